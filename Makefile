@@ -1,0 +1,33 @@
+# The two commands of the README, over the CMake presets.
+#   make run    builds the console host and measures the built-in sample yacht
+#   make test   builds every preset and runs every test
+# Both install the Debian packages they need first (scripts/setup.sh).
+
+JOBS ?= $(shell nproc)
+CTEST_FLAGS = --timeout 900 -j $(JOBS)
+
+.PHONY: run test setup linux windows asan fuzz
+
+setup:
+	@scripts/setup.sh
+
+linux: setup
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS)
+
+run: setup
+	@cmake --preset linux >/dev/null
+	@cmake --build --preset linux -j $(JOBS) --target tarvenholm >/dev/null
+	@build/linux/bin/tarvenholm measure
+
+windows: setup
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+asan: setup
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+test: linux windows
+	ctest --preset linux $(CTEST_FLAGS)
+	xvfb-run -a ctest --preset windows $(CTEST_FLAGS)
