@@ -6,9 +6,9 @@ set(TARVENHOLM_OCCT_LIBS
     TKMesh TKTopAlgo TKGeomAlgo TKShHealing TKBRep TKG3d TKG2d TKGeomBase
     TKMath TKernel)
 
-add_library(tarvenholm_step step_reader.cpp)
+add_library(tarvenholm_step ${CMAKE_CURRENT_LIST_DIR}/step_reader.cpp)
 target_include_directories(tarvenholm_step SYSTEM PUBLIC ${OpenCASCADE_INCLUDE_DIR})
 target_link_libraries(tarvenholm_step PUBLIC tarvenholm_base PRIVATE ${TARVENHOLM_OCCT_LIBS})
 
-tarvenholm_test(step_reader_test SOURCES step_reader_test.cpp
+tarvenholm_test(step_reader_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/step_reader_test.cpp
                 LIBS tarvenholm_step TKPrim ${TARVENHOLM_OCCT_LIBS})

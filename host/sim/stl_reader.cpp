@@ -1,0 +1,525 @@
+#include "host/sim/stl_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "base/error.h"
+
+namespace tarvenholm {
+
+namespace {
+
+constexpr size_t kBinaryHeader = 84;
+constexpr size_t kBinaryTriangle = 50;
+// Triangles read per slice of a binary file (about 200 KB).
+constexpr size_t kSliceTriangles = 4096;
+constexpr size_t kAsciiSlice = 1 << 16;
+constexpr size_t kLongestWord = 256;
+
+std::string Number(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Point(const Vector3& v) {
+  return "(" + Number(v.X) + ", " + Number(v.Y) + ", " + Number(v.Z) + ")";
+}
+
+Vector3 Sub(const Vector3& a, const Vector3& b) {
+  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z,
+          a.X * b.Y - a.Y * b.X};
+}
+
+double Dot(const Vector3& a, const Vector3& b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void Bad(const std::string& path, const std::string& what) {
+  throw Error(ErrorKind::kBadInput, path + ": " + what);
+}
+
+[[noreturn]] void IoFailure(const std::string& path, const std::string& what,
+                            int error) {
+  throw Error(ErrorKind::kIo, path + ": " + what + ": " +
+                                  std::strerror(error) + ".");
+}
+
+File Open(const std::string& path, uint64_t& size) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) {
+    Bad(path, "the mesh file does not exist.");
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    Bad(path, "the mesh is not a regular file.");
+  }
+  size = std::filesystem::file_size(path, error);
+  if (error) IoFailure(path, "cannot read the mesh", error.value());
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) IoFailure(path, "cannot open the mesh", errno);
+  return file;
+}
+
+void ReadExactly(std::FILE* file, unsigned char* into, size_t bytes,
+                 const std::string& path) {
+  if (std::fread(into, 1, bytes, file) != bytes) {
+    if (std::ferror(file)) IoFailure(path, "cannot read the mesh", errno);
+    Bad(path, "the mesh file ended early; it changed while being read.");
+  }
+}
+
+uint32_t LittleEndian32(const unsigned char* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+         uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+float Float32(const unsigned char* bytes) {
+  const uint32_t bits = LittleEndian32(bytes);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+Vector3 BinaryVertex(const unsigned char* bytes, double scale) {
+  return {Float32(bytes) * scale, Float32(bytes + 4) * scale,
+          Float32(bytes + 8) * scale};
+}
+
+void ReadBinary(std::FILE* file, uint64_t count, double scale,
+                const std::string& path,
+                const std::function<void(const Triangle&, int64_t)>& visit) {
+  std::vector<unsigned char> slice(kSliceTriangles * kBinaryTriangle);
+  uint64_t number = 0;
+  while (number < count) {
+    const size_t n = static_cast<size_t>(
+        std::min<uint64_t>(kSliceTriangles, count - number));
+    ReadExactly(file, slice.data(), n * kBinaryTriangle, path);
+    for (size_t i = 0; i < n; ++i) {
+      // 12 bytes of normal, which the measure does not need, then A, B, C.
+      const unsigned char* record = slice.data() + i * kBinaryTriangle;
+      Triangle triangle{BinaryVertex(record + 12, scale),
+                        BinaryVertex(record + 24, scale),
+                        BinaryVertex(record + 36, scale)};
+      visit(triangle, static_cast<int64_t>(++number));
+    }
+  }
+}
+
+// Raised inside the ASCII parser; the caller words it with the binary
+// alternative, since a damaged binary file may begin with "solid" too.
+struct AsciiSyntaxError {
+  std::string what;
+};
+
+class AsciiReader {
+ public:
+  AsciiReader(std::FILE* file, const std::string& path)
+      : file_(file), path_(path), buffer_(kAsciiSlice) {}
+
+  // The next whitespace-separated word, lower-cased; empty at the end.
+  std::string Word() {
+    int c;
+    do {
+      c = Get();
+      if (c == '\n') ++line_;
+    } while (c != kEnd && std::isspace(c));
+    std::string word;
+    while (c != kEnd && !std::isspace(c)) {
+      if (word.size() == kLongestWord) {
+        Fail("a word longer than " + std::to_string(kLongestWord) +
+             " characters");
+      }
+      word.push_back(static_cast<char>(c));
+      c = Get();
+    }
+    if (c == '\n') pending_newline_ = true;
+    return word;
+  }
+
+  void SkipLine() {
+    if (pending_newline_) {
+      pending_newline_ = false;
+      ++line_;
+      return;
+    }
+    int c;
+    do {
+      c = Get();
+    } while (c != kEnd && c != '\n');
+    if (c == '\n') ++line_;
+  }
+
+  void Expect(const char* keyword, const char* context) {
+    const std::string word = Lower(Word());
+    if (word != keyword) Unexpected(std::string("'") + keyword + "'", word, context);
+  }
+
+  double NumberWord(const char* context) {
+    const std::string word = Word();
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    if (first != last && *first == '+') ++first;
+    double value = 0;
+    auto result = std::from_chars(first, last, value);
+    if (word.empty() || result.ec == std::errc::invalid_argument ||
+        result.ptr != last) {
+      Unexpected("a number", word, context);
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+      Fail("the number '" + word + "' is out of range");
+    }
+    return value;
+  }
+
+  [[noreturn]] void Unexpected(const std::string& expected,
+                               const std::string& found,
+                               const std::string& context) {
+    if (found.empty()) {
+      Fail("the file ends " + context + "; expected " + expected);
+    }
+    Fail("expected " + expected + " " + context + ", found '" + found + "'");
+  }
+
+  [[noreturn]] void Fail(const std::string& what) {
+    throw AsciiSyntaxError{"line " + std::to_string(line_) + ": " + what};
+  }
+
+  static std::string Lower(std::string word) {
+    for (char& c : word) c = static_cast<char>(std::tolower(
+                             static_cast<unsigned char>(c)));
+    return word;
+  }
+
+ private:
+  static constexpr int kEnd = -1;
+
+  int Get() {
+    if (pending_newline_) {
+      pending_newline_ = false;
+      ++line_;
+    }
+    if (at_ == size_) {
+      size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      at_ = 0;
+      if (size_ == 0) {
+        if (std::ferror(file_)) IoFailure(path_, "cannot read the mesh", errno);
+        return kEnd;
+      }
+    }
+    return buffer_[at_++];
+  }
+
+  std::FILE* file_;
+  const std::string& path_;
+  std::vector<unsigned char> buffer_;
+  size_t at_ = 0;
+  size_t size_ = 0;
+  int64_t line_ = 1;
+  bool pending_newline_ = false;
+};
+
+void ReadAscii(std::FILE* file, double scale, const std::string& path,
+               const std::function<void(const Triangle&, int64_t)>& visit) {
+  AsciiReader reader(file, path);
+  reader.Expect("solid", "at the start");
+  reader.SkipLine();
+  int64_t number = 0;
+  for (;;) {
+    const std::string context = "in triangle " + std::to_string(number + 1);
+    std::string word = AsciiReader::Lower(reader.Word());
+    if (word == "endsolid") {
+      reader.SkipLine();
+      word = AsciiReader::Lower(reader.Word());
+      if (word.empty()) return;
+      if (word != "solid") {
+        reader.Unexpected("'solid' or the end of the file", word,
+                          "after 'endsolid'");
+      }
+      reader.SkipLine();
+      continue;
+    }
+    if (word != "facet") {
+      reader.Unexpected("'facet' or 'endsolid'", word,
+                        "after triangle " + std::to_string(number));
+    }
+    reader.Expect("normal", context.c_str());
+    for (int i = 0; i < 3; ++i) reader.NumberWord(context.c_str());
+    reader.Expect("outer", context.c_str());
+    reader.Expect("loop", context.c_str());
+    Vector3 v[3];
+    for (Vector3& vertex : v) {
+      reader.Expect("vertex", context.c_str());
+      vertex.X = reader.NumberWord(context.c_str()) * scale;
+      vertex.Y = reader.NumberWord(context.c_str()) * scale;
+      vertex.Z = reader.NumberWord(context.c_str()) * scale;
+    }
+    reader.Expect("endloop", context.c_str());
+    reader.Expect("endfacet", context.c_str());
+    visit(Triangle{v[0], v[1], v[2]}, ++number);
+  }
+}
+
+}  // namespace
+
+double LengthUnitScale(LengthUnit unit) {
+  switch (unit) {
+    case LengthUnit::kMetre: return 1;
+    case LengthUnit::kMillimetre: return 0.001;
+    case LengthUnit::kInch: return 0.0254;
+  }
+  return 1;
+}
+
+// --- MeshMeasure ---
+
+void MeshMeasure::Sum::Add(double value) {
+  // Neumaier's compensated sum: keeps the low-order bits that a long sum of
+  // terms of mixed sign would otherwise lose.
+  const double t = sum + value;
+  if (std::fabs(sum) >= std::fabs(value)) {
+    compensation += (sum - t) + value;
+  } else {
+    compensation += (value - t) + sum;
+  }
+  sum = t;
+}
+
+size_t MeshMeasure::VertexKeyHash::operator()(const VertexKey& key) const {
+  return static_cast<size_t>(Mix(key.x ^ Mix(key.y ^ Mix(key.z))));
+}
+
+MeshMeasure::MeshMeasure(std::string source, MeshOptions options)
+    : source_(std::move(source)), options_(options) {}
+
+MeshMeasure::VertexKey MeshMeasure::KeyOf(const Vector3& v) {
+  // Adding 0 turns -0 into +0, so equal coordinates have equal bits.
+  const double x = v.X + 0.0, y = v.Y + 0.0, z = v.Z + 0.0;
+  VertexKey key;
+  std::memcpy(&key.x, &x, sizeof x);
+  std::memcpy(&key.y, &y, sizeof y);
+  std::memcpy(&key.z, &z, sizeof z);
+  return key;
+}
+
+uint32_t MeshMeasure::VertexId(const Vector3& v) {
+  auto [it, added] = vertex_ids_.emplace(
+      KeyOf(v), static_cast<uint32_t>(vertices_.size()));
+  if (added) vertices_.push_back(v);
+  return it->second;
+}
+
+void MeshMeasure::Fail(const std::string& what) const {
+  throw Error(ErrorKind::kBadInput, source_ + ": " + what);
+}
+
+void MeshMeasure::Add(const Triangle& triangle) {
+  ++count_;
+  const Vector3* v[3] = {&triangle.A, &triangle.B, &triangle.C};
+  for (const Vector3* p : v) {
+    if (!std::isfinite(p->X) || !std::isfinite(p->Y) || !std::isfinite(p->Z)) {
+      Fail("triangle " + std::to_string(count_) +
+           " has a coordinate that is not a finite number.");
+    }
+  }
+  if (count_ == 1) origin_ = triangle.A;
+
+  const Vector3 a = Sub(triangle.A, origin_);
+  const Vector3 b = Sub(triangle.B, origin_);
+  const Vector3 c = Sub(triangle.C, origin_);
+  const double v6 = Dot(a, Cross(b, c));
+  volume6_.Add(v6);
+  cx_.Add(v6 * (a.X + b.X + c.X));
+  cy_.Add(v6 * (a.Y + b.Y + c.Y));
+  cz_.Add(v6 * (a.Z + b.Z + c.Z));
+  const Vector3 n = Cross(Sub(b, a), Sub(c, a));
+  area2_.Add(std::sqrt(Dot(n, n)));
+
+  // Signature: each directed edge adds its hash and takes away the hash of
+  // its reverse, so a surface whose edges pair up sums to zero.
+  uint64_t h[3];
+  for (int i = 0; i < 3; ++i) {
+    const VertexKey key = KeyOf(*v[i]);
+    h[i] = Mix(key.x ^ Mix(key.y ^ Mix(key.z)));
+  }
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t from = h[i], to = h[(i + 1) % 3];
+    if (from == to) continue;
+    signature_a_ += Mix(from * 31 + to) - Mix(to * 31 + from);
+    signature_b_ += Mix(from ^ Mix(to)) - Mix(to ^ Mix(from));
+  }
+
+  if (exact_ && count_ > options_.exact_check_limit) {
+    exact_ = false;
+    decltype(vertex_ids_)().swap(vertex_ids_);
+    decltype(vertices_)().swap(vertices_);
+    decltype(edges_)().swap(edges_);
+  }
+  if (!exact_) return;
+  const uint32_t ids[3] = {VertexId(*v[0]), VertexId(*v[1]), VertexId(*v[2])};
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t from = ids[i], to = ids[(i + 1) % 3];
+    if (from == to) continue;
+    EdgeUse& use = edges_[uint64_t{from} << 32 | to];
+    if (use.count == 0) use.first = static_cast<uint32_t>(count_);
+    if (use.count == 1) use.second = static_cast<uint32_t>(count_);
+    ++use.count;
+  }
+}
+
+void MeshMeasure::CheckEdges() const {
+  if (!exact_) {
+    if (signature_a_ != 0 || signature_b_ != 0) {
+      Fail("the mesh is not closed and consistently oriented: its edges do "
+           "not pair up.");
+    }
+    return;
+  }
+  // Report the problem met first in file order, whatever the table's order.
+  const EdgeUse* twice = nullptr;
+  uint64_t twice_key = 0;
+  const EdgeUse* open = nullptr;
+  uint64_t open_key = 0;
+  for (const auto& [key, use] : edges_) {
+    if (use.count > 1) {
+      if (!twice || use.second < twice->second) {
+        twice = &use;
+        twice_key = key;
+      }
+      continue;
+    }
+    const uint64_t reverse = (key << 32) | (key >> 32);
+    if (edges_.count(reverse) == 0 && (!open || use.first < open->first)) {
+      open = &use;
+      open_key = key;
+    }
+  }
+  auto from = [this](uint64_t key) { return Point(vertices_[key >> 32]); };
+  auto to = [this](uint64_t key) {
+    return Point(vertices_[key & 0xffffffffu]);
+  };
+  if (twice) {
+    Fail("the mesh is not consistently oriented: triangles " +
+         std::to_string(twice->first) + " and " +
+         std::to_string(twice->second) + " both run the edge from " +
+         from(twice_key) + " to " + to(twice_key) +
+         " in the same direction.");
+  }
+  if (open) {
+    Fail("the mesh is not closed: the edge from " + from(open_key) + " to " +
+         to(open_key) + " of triangle " + std::to_string(open->first) +
+         " borders no other triangle.");
+  }
+}
+
+MeshProperties MeshMeasure::Finish() {
+  if (count_ == 0) Fail("the mesh has no triangles.");
+  CheckEdges();
+  const double volume6 = volume6_.Value();
+  MeshProperties result;
+  result.triangles = count_;
+  result.volume = volume6 / 6;
+  result.area = area2_.Value() / 2;
+  if (!std::isfinite(result.volume) || !std::isfinite(cx_.Value()) ||
+      !std::isfinite(cy_.Value()) || !std::isfinite(cz_.Value())) {
+    Fail("the mesh's coordinates are too large to measure.");
+  }
+  if (result.volume < 0) {
+    Fail("the mesh is inside out: its triangles are wound inward, so its "
+         "volume is negative.");
+  }
+  if (result.volume == 0) Fail("the mesh encloses no volume.");
+  // Each tetrahedron's centroid is a quarter of its three vertices' sum
+  // (the fourth vertex is the origin of the sums).
+  result.centroid = {origin_.X + cx_.Value() / (4 * volume6),
+                     origin_.Y + cy_.Value() / (4 * volume6),
+                     origin_.Z + cz_.Value() / (4 * volume6)};
+  return result;
+}
+
+// --- reading ---
+
+void ReadStlTriangles(
+    const std::string& path, double scale,
+    const std::function<void(const Triangle&, int64_t)>& visit) {
+  uint64_t size = 0;
+  File file = Open(path, size);
+  unsigned char header[kBinaryHeader] = {};
+  const size_t head = std::fread(header, 1, kBinaryHeader, file.get());
+  if (head < kBinaryHeader && std::ferror(file.get())) {
+    IoFailure(path, "cannot read the mesh", errno);
+  }
+  std::string binary_reason;
+  if (head == kBinaryHeader) {
+    const uint64_t count = LittleEndian32(header + 80);
+    const uint64_t expected = kBinaryHeader + kBinaryTriangle * count;
+    if (expected == size) {
+      ReadBinary(file.get(), count, scale, path, visit);
+      return;
+    }
+    binary_reason = "its header declares " + std::to_string(count) +
+                    " triangles, which take " + std::to_string(expected) +
+                    " bytes, but the file has " + std::to_string(size);
+  } else {
+    binary_reason = "it is shorter than the 84 bytes of a binary header";
+  }
+  if (head < 5 || AsciiReader::Lower(std::string(
+                       reinterpret_cast<const char*>(header), 5)) != "solid") {
+    Bad(path, "the file is neither binary STL (" + binary_reason +
+                  ") nor ASCII STL (it does not begin with \"solid\").");
+  }
+  std::rewind(file.get());
+  try {
+    ReadAscii(file.get(), scale, path, visit);
+  } catch (const AsciiSyntaxError& error) {
+    Bad(path, "the file is neither binary STL (" + binary_reason +
+                  ") nor ASCII STL (" + error.what + ").");
+  }
+}
+
+MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
+                          const MeshOptions& options) {
+  MeshMeasure measure(path, options);
+  ReadStlTriangles(path, LengthUnitScale(unit),
+                   [&](const Triangle& t, int64_t) { measure.Add(t); });
+  return measure.Finish();
+}
+
+StlMesh ReadStl(const std::string& path, LengthUnit unit,
+                const MeshOptions& options) {
+  StlMesh mesh;
+  MeshMeasure measure(path, options);
+  ReadStlTriangles(path, LengthUnitScale(unit),
+                   [&](const Triangle& t, int64_t) {
+                     measure.Add(t);
+                     mesh.triangles.push_back(t);
+                   });
+  mesh.properties = measure.Finish();
+  return mesh;
+}
+
+}  // namespace tarvenholm

@@ -1,0 +1,128 @@
+// STL meshes, binary and ASCII, read as a stream: the file is read in fixed
+// slices and never held whole, and nothing is allocated from a count the
+// file declares. MeasureStl keeps only running sums (plus the edge check's
+// tables, bounded below); ReadStl also hands the triangles on.
+//
+// A file whose size is 84 + 50 n, where n is the little-endian count in bytes
+// 80 to 83, is binary whatever its header says; otherwise a file that begins
+// with "solid" is ASCII; anything else is an error.
+//
+// Errors are kBadInput with the path, the place (line, triangle, counted from
+// 1) and what is wrong, or kIo when the file cannot be read.
+
+#ifndef TARVENHOLM_HOST_SIM_STL_READER_H_
+#define TARVENHOLM_HOST_SIM_STL_READER_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/body_table.h"
+#include "engine/triangle.h"
+
+namespace tarvenholm {
+
+enum class LengthUnit { kMetre, kMillimetre, kInch };
+
+// Metres per unit: 1, 0.001, 0.0254.
+double LengthUnitScale(LengthUnit unit);
+
+// The figures of a closed, outward-wound triangle mesh, in metres.
+struct MeshProperties {
+  double volume = 0;
+  Vector3 centroid;  // the centre of the enclosed volume
+  double area = 0;
+  int64_t triangles = 0;
+};
+
+struct MeshOptions {
+  // Up to this many triangles the closed-surface check is exact: every
+  // directed edge must be matched by exactly one opposite edge, and a
+  // failure names a triangle. Beyond it the check keeps constant memory: an
+  // order-independent signature over the directed edges, which sums to zero
+  // for a closed, consistently wound mesh.
+  int64_t exact_check_limit = 250000;
+};
+
+// Accumulates volume, centroid and area of a triangle stream in one pass,
+// by the divergence theorem (signed tetrahedra from the first vertex, with
+// compensated sums), and checks that the surface is closed and consistently
+// oriented. `source` heads every message ("hull.stl").
+class MeshMeasure {
+ public:
+  explicit MeshMeasure(std::string source, MeshOptions options = {});
+
+  // Raises kBadInput naming the triangle when a coordinate is NaN or
+  // infinite.
+  void Add(const Triangle& triangle);
+  // Raises kBadInput when there are no triangles, the surface is open or
+  // inconsistently oriented, the mesh is inside out (negative volume) or
+  // encloses no volume.
+  MeshProperties Finish();
+
+ private:
+  struct Sum {
+    double sum = 0;
+    double compensation = 0;
+    void Add(double value);
+    double Value() const { return sum + compensation; }
+  };
+  struct VertexKey {
+    uint64_t x, y, z;
+    bool operator==(const VertexKey& other) const {
+      return x == other.x && y == other.y && z == other.z;
+    }
+  };
+  struct VertexKeyHash {
+    size_t operator()(const VertexKey& key) const;
+  };
+  struct EdgeUse {
+    uint32_t count = 0;
+    uint32_t first = 0;   // 1-based triangle numbers
+    uint32_t second = 0;
+  };
+
+  static VertexKey KeyOf(const Vector3& v);
+  uint32_t VertexId(const Vector3& v);
+  void CheckEdges() const;
+  [[noreturn]] void Fail(const std::string& what) const;
+
+  std::string source_;
+  MeshOptions options_;
+  int64_t count_ = 0;
+  Vector3 origin_;
+  Sum volume6_, cx_, cy_, cz_, area2_;
+  // Exact check, dropped once the count passes the limit.
+  bool exact_ = true;
+  std::unordered_map<VertexKey, uint32_t, VertexKeyHash> vertex_ids_;
+  std::vector<Vector3> vertices_;
+  std::unordered_map<uint64_t, EdgeUse> edges_;
+  // Signature check, always kept.
+  uint64_t signature_a_ = 0;
+  uint64_t signature_b_ = 0;
+};
+
+// Calls `visit` with each triangle of the file in file order, its vertices
+// multiplied by `scale`, and its 1-based number.
+void ReadStlTriangles(
+    const std::string& path, double scale,
+    const std::function<void(const Triangle&, int64_t number)>& visit);
+
+// Measures the mesh in the file without keeping its triangles.
+MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
+                          const MeshOptions& options = {});
+
+struct StlMesh {
+  TriangleList triangles;
+  MeshProperties properties;
+};
+
+// Reads and measures the mesh, keeping its triangles (in metres).
+StlMesh ReadStl(const std::string& path, LengthUnit unit,
+                const MeshOptions& options = {});
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_HOST_SIM_STL_READER_H_

@@ -1,0 +1,306 @@
+#include "host/sim/stl_reader.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+
+namespace tarvenholm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Outward-wound cube [x0, x0 + 1] x [y0, y0 + 1] x [z0, z0 + 1].
+TriangleList Cube(double x0, double y0, double z0) {
+  const Vector3 p[8] = {
+      {x0, y0, z0},         {x0 + 1, y0, z0},         {x0 + 1, y0 + 1, z0},
+      {x0, y0 + 1, z0},     {x0, y0, z0 + 1},         {x0 + 1, y0, z0 + 1},
+      {x0 + 1, y0 + 1, z0 + 1}, {x0, y0 + 1, z0 + 1}};
+  const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+  TriangleList list;
+  for (const auto& q : quads) {
+    list.push_back({p[q[0]], p[q[1]], p[q[2]]});
+    list.push_back({p[q[0]], p[q[2]], p[q[3]]});
+  }
+  return list;
+}
+
+class StlFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tarvenholm_stl_" +
+            std::string(::testing::UnitTest::GetInstance()
+                            ->current_test_info()
+                            ->name()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const {
+    return (dir_ / name).string();
+  }
+
+  static void PutFloat(std::string& out, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(bits >> (8 * i)));
+  }
+
+  static std::string Binary(const TriangleList& list,
+                            const std::string& header = "binary",
+                            int64_t declared = -1) {
+    std::string out = header;
+    out.resize(80, ' ');
+    const uint32_t n = declared < 0 ? static_cast<uint32_t>(list.size())
+                                    : static_cast<uint32_t>(declared);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(n >> (8 * i)));
+    for (const Triangle& t : list) {
+      for (int i = 0; i < 3; ++i) PutFloat(out, 0);
+      for (const Vector3* v : {&t.A, &t.B, &t.C}) {
+        PutFloat(out, static_cast<float>(v->X));
+        PutFloat(out, static_cast<float>(v->Y));
+        PutFloat(out, static_cast<float>(v->Z));
+      }
+      out += std::string(2, '\0');
+    }
+    return out;
+  }
+
+  static std::string Ascii(const TriangleList& list) {
+    std::string out = "solid cube\n";
+    char line[200];
+    for (const Triangle& t : list) {
+      out += "  facet normal 0 0 0\n    outer loop\n";
+      for (const Vector3* v : {&t.A, &t.B, &t.C}) {
+        std::snprintf(line, sizeof line, "      vertex %.17g %.17g %.17g\n",
+                      v->X, v->Y, v->Z);
+        out += line;
+      }
+      out += "    endloop\n  endfacet\n";
+    }
+    return out + "endsolid cube\n";
+  }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    return Path(name);
+  }
+
+  static std::string ErrorOf(const std::string& path,
+                             const MeshOptions& options = {}) {
+    try {
+      MeasureStl(path, LengthUnit::kMetre, options);
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+      return e.what();
+    }
+    return "no error";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(StlFiles, CubeAndTetrahedronMatchTheirClosedForms) {
+  StlMesh cube =
+      ReadStl(Write("cube.stl", Binary(Cube(2, -3, 0.5))), LengthUnit::kMetre);
+  EXPECT_NEAR(1.0, cube.properties.volume, 1e-15);
+  EXPECT_NEAR(2.5, cube.properties.centroid.X, 1e-15);
+  EXPECT_NEAR(-2.5, cube.properties.centroid.Y, 1e-15);
+  EXPECT_NEAR(1.0, cube.properties.centroid.Z, 1e-15);
+  EXPECT_NEAR(6.0, cube.properties.area, 1e-15);
+  EXPECT_EQ(12u, cube.triangles.size());
+
+  // Corner (1, 1, 1) with unit edges along the axes: volume 1/6, centroid a
+  // quarter of the way from the corner along each edge.
+  const Vector3 o{1, 1, 1}, x{2, 1, 1}, y{1, 2, 1}, z{1, 1, 2};
+  TriangleList tetra = {{o, y, x}, {o, x, z}, {o, z, y}, {x, y, z}};
+  MeshProperties t =
+      MeasureStl(Write("tetra.stl", Binary(tetra)), LengthUnit::kMetre);
+  EXPECT_NEAR(1.0 / 6, t.volume, 1e-15);
+  EXPECT_NEAR(1.25, t.centroid.X, 1e-15);
+  EXPECT_NEAR(1.25, t.centroid.Z, 1e-15);
+}
+
+TEST_F(StlFiles, UnitsScaleTheVertices) {
+  const std::string path = Write("cube.stl", Binary(Cube(0, 0, 0)));
+  struct Case {
+    LengthUnit unit;
+    double length;
+  };
+  for (const Case& c : {Case{LengthUnit::kMetre, 1},
+                        Case{LengthUnit::kMillimetre, 0.001},
+                        Case{LengthUnit::kInch, 0.0254}}) {
+    MeshProperties p = MeasureStl(path, c.unit);
+    EXPECT_NEAR(c.length * c.length * c.length, p.volume,
+                1e-15 * c.length * c.length * c.length);
+    EXPECT_NEAR(c.length / 2, p.centroid.X, 1e-16);
+  }
+}
+
+// A latitude-longitude sphere is a stack of frusta of regular polygons, so
+// its exact polyhedral volume follows from the frustum formula, independent
+// of the divergence-theorem sum under test.
+TEST_F(StlFiles, FineSphereMatchesItsPolyhedralVolume) {
+  const int kRings = 120, kSectors = 240;
+  const double r = 0.75;
+  const Vector3 c{3, -2, 1};
+  const double pi = std::acos(-1.0);
+  auto at = [&](int i, int j) {
+    const double theta = pi * i / kRings,
+                 phi = 2 * pi * (j % kSectors) / kSectors;
+    return Vector3{c.X + r * std::sin(theta) * std::cos(phi),
+                   c.Y + r * std::sin(theta) * std::sin(phi),
+                   c.Z + r * std::cos(theta)};
+  };
+  TriangleList list;
+  for (int i = 0; i < kRings; ++i) {
+    for (int j = 0; j < kSectors; ++j) {
+      const Vector3 a = at(i, j), b = at(i + 1, j), d = at(i + 1, j + 1),
+                    e = at(i, j + 1);
+      if (i == 0) {
+        list.push_back({at(0, 0), b, d});
+      } else if (i == kRings - 1) {
+        list.push_back({a, at(kRings, 0), e});
+      } else {
+        list.push_back({a, b, d});
+        list.push_back({a, d, e});
+      }
+    }
+  }
+  double exact = 0;
+  auto polygon = [&](int i) {
+    const double ring = r * std::sin(pi * i / kRings);
+    return 0.5 * kSectors * ring * ring * std::sin(2 * pi / kSectors);
+  };
+  for (int i = 0; i < kRings; ++i) {
+    const double h = r * (std::cos(pi * i / kRings) - std::cos(pi * (i + 1) / kRings));
+    const double a1 = polygon(i), a2 = polygon(i + 1);
+    exact += h / 3 * (a1 + a2 + std::sqrt(a1 * a2));
+  }
+  // ASCII keeps the doubles exact; binary would round them to floats.
+  MeshProperties p =
+      MeasureStl(Write("sphere.stl", Ascii(list)), LengthUnit::kMetre);
+  EXPECT_NEAR(exact, p.volume, 1e-12 * exact);
+  EXPECT_LT(p.volume, 4.0 / 3 * pi * r * r * r);
+  EXPECT_NEAR(c.X, p.centroid.X, 1e-12);
+  EXPECT_NEAR(c.Y, p.centroid.Y, 1e-12);
+  EXPECT_NEAR(c.Z, p.centroid.Z, 1e-12);
+}
+
+TEST_F(StlFiles, FormatIsDecidedBySizeThenByTheWordSolid) {
+  // Binary files often begin with "solid"; the size decides.
+  MeshProperties binary = MeasureStl(
+      Write("b.stl", Binary(Cube(0, 0, 0), "solid exported by a CAD tool")),
+      LengthUnit::kMetre);
+  EXPECT_NEAR(1.0, binary.volume, 1e-15);
+  MeshProperties ascii =
+      MeasureStl(Write("a.stl", Ascii(Cube(0, 0, 0))), LengthUnit::kMetre);
+  EXPECT_NEAR(1.0, ascii.volume, 1e-15);
+  EXPECT_EQ(12, ascii.triangles);
+  // Keywords in capitals, several solids, no name after endsolid.
+  std::string two = Ascii(Cube(0, 0, 0));
+  for (char& ch : two) ch = static_cast<char>(std::toupper(ch));
+  two += Ascii(Cube(5, 0, 0));
+  EXPECT_NEAR(2.0, MeasureStl(Write("two.stl", two), LengthUnit::kMetre).volume,
+              1e-15);
+}
+
+TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
+  TriangleList open = Cube(0, 0, 0);
+  open.pop_back();
+  TriangleList flipped = Cube(0, 0, 0);
+  std::swap(flipped[3].B, flipped[3].C);
+  TriangleList inside_out = Cube(0, 0, 0);
+  for (Triangle& t : inside_out) std::swap(t.B, t.C);
+  TriangleList not_finite = Cube(0, 0, 0);
+  not_finite[4].B.Y = std::numeric_limits<double>::infinity();
+  TriangleList flat = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                       {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}};
+  const std::string cube = Binary(Cube(0, 0, 0));
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;  // after "<path>: "
+  };
+  const Case kCases[] = {
+      {"open.stl", Binary(open),
+       "the mesh is not closed: the edge from (0, 0, 0) to (0, 1, 0) of "
+       "triangle 1 borders no other triangle."},
+      {"flipped.stl", Binary(flipped),
+       "the mesh is not consistently oriented: triangles 3 and 4 both run "
+       "the edge from (1, 1, 1) to (0, 0, 1) in the same direction."},
+      {"inside_out.stl", Binary(inside_out),
+       "the mesh is inside out: its triangles are wound inward, so its "
+       "volume is negative."},
+      {"inf.stl", Binary(not_finite),
+       "triangle 5 has a coordinate that is not a finite number."},
+      {"flat.stl", Binary(flat), "the mesh encloses no volume."},
+      {"empty.stl", Binary({}), "the mesh has no triangles."},
+      {"truncated.stl", cube.substr(0, cube.size() - 7),
+       "the file is neither binary STL (its header declares 12 triangles, "
+       "which take 684 bytes, but the file has 677) nor ASCII STL (it does "
+       "not begin with \"solid\")."},
+      {"huge.stl", Binary(Cube(0, 0, 0), "binary", 0xffffffffu),
+       "the file is neither binary STL (its header declares 4294967295 "
+       "triangles, which take 214748364834 bytes, but the file has 684) nor "
+       "ASCII STL (it does not begin with \"solid\")."},
+      {"truncated_solid.stl",
+       Binary(Cube(0, 0, 0), "solid part").substr(0, 300),
+       "the file is neither binary STL (its header declares 12 triangles, "
+       "which take 684 bytes, but the file has 300) nor ASCII STL (line 1: "
+       "the file ends after triangle 0; expected 'facet' or 'endsolid')."},
+      {"short.stl", "hello", "the file is neither binary STL (it is shorter "
+       "than the 84 bytes of a binary header) nor ASCII STL (it does not "
+       "begin with \"solid\")."},
+      {"cut.stl", Ascii(Cube(0, 0, 0)).substr(0, 400),
+       "the file is neither binary STL (its header declares 807416096 "
+       "triangles, which take 40370804884 bytes, but the file has 400) nor "
+       "ASCII STL (line 25: the file ends in triangle 4; expected 'vertex')."},
+      {"word.stl", "solid x\nfacet normal 0 0 0\nouter loop\nvertex 1 2 zz\n",
+       "the file is neither binary STL (it is shorter than the 84 bytes of a "
+       "binary header) nor ASCII STL (line 4: expected a number in triangle "
+       "1, found 'zz')."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.bytes);
+    EXPECT_EQ(path + ": " + c.message, ErrorOf(path));
+  }
+  EXPECT_EQ(Path("none.stl") + ": the mesh file does not exist.",
+            ErrorOf(Path("none.stl")));
+  EXPECT_EQ(Path("") + ": the mesh is not a regular file.", ErrorOf(Path("")));
+}
+
+TEST_F(StlFiles, LargeMeshesAreCheckedBySignature) {
+  MeshOptions signature;
+  signature.exact_check_limit = 0;
+  TriangleList open = Cube(0, 0, 0);
+  open.pop_back();
+  TriangleList flipped = Cube(0, 0, 0);
+  std::swap(flipped[3].B, flipped[3].C);
+  EXPECT_NEAR(1.0,
+              MeasureStl(Write("cube.stl", Binary(Cube(0, 0, 0))),
+                         LengthUnit::kMetre, signature)
+                  .volume,
+              1e-15);
+  for (const TriangleList* bad : {&open, &flipped}) {
+    const std::string path = Write("bad.stl", Binary(*bad));
+    EXPECT_EQ(path + ": the mesh is not closed and consistently oriented: its "
+                     "edges do not pair up.",
+              ErrorOf(path, signature));
+  }
+}
+
+}  // namespace
+}  // namespace tarvenholm
