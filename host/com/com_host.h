@@ -1,0 +1,44 @@
+// The host interfaces of host/host.h over the real host's IDispatch objects.
+// The active document is read through the first member of the host's
+// application interface; every other operation is a late-bound call by name.
+
+#ifndef TARVENHOLM_HOST_COM_COM_HOST_H_
+#define TARVENHOLM_HOST_COM_COM_HOST_H_
+
+#include <memory>
+#include <string>
+
+#include "host/com/com_resources.h"
+#include "host/com/dispatch_object.h"
+#include "host/host.h"
+
+namespace tarvenholm {
+
+// The host application interface {83A33D22-27C5-11CE-BFD4-00400513BB57}, as
+// far as the add-in knows its function table: the property get ActiveDoc
+// comes right after the seven members of IDispatch.
+struct IHostAppDispatch : public IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE get_ActiveDoc(IDispatch** result) = 0;
+};
+extern const IID IID_IHostAppDispatch;
+
+// Wraps the host application object, which must offer IHostAppDispatch.
+std::shared_ptr<HostApplication> MakeComHostApplication(
+    ComPtr<IHostAppDispatch> application);
+
+// The callback object as the host sees it: the IDispatch of the add-in's
+// Application object, on which the host calls the menu callbacks by name.
+// Holds no reference: the object it belongs to owns it.
+class ComAddinCallbacks : public AddinCallbacks {
+ public:
+  explicit ComAddinCallbacks(IDispatch* dispatch) : dispatch_(dispatch) {}
+  IDispatch* dispatch() const { return dispatch_; }
+  void InvokeByName(const std::string& method) override;
+
+ private:
+  IDispatch* dispatch_;
+};
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_HOST_COM_COM_HOST_H_
