@@ -14,6 +14,7 @@ namespace tarvenholm {
 // on its exact binary value to `decimals` places (none when decimals < 1),
 // no digit before the separator when the integer part is zero, and the
 // separator always written. A value that rounds to zero has no minus sign.
+// A NaN or infinity raises the floating-point error (invalid operation).
 std::string FormatNumber(double value, int16_t decimals,
                          std::string_view separator);
 
