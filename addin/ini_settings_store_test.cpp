@@ -1,0 +1,236 @@
+#include "addin/ini_settings_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "addin/settings.h"
+#include "base/error.h"
+#include "gtest/gtest.h"
+
+namespace tarvenholm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniSettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("tarvenholm-ini-" + std::to_string(random()));
+    fs::create_directories(dir_);
+    path_ = (dir_ / "settings.ini").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void WriteFile(const std::string& text) {
+    std::ofstream out(path_, std::ios::binary);
+    out << text;
+  }
+  std::string ReadFile() {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(IniSettingsStoreTest, MissingFileReadsEmptyAndIsNotCreated) {
+  const std::string nested = (dir_ / "Quorvel" / "settings.ini").string();
+  IniSettingsStore store(nested);
+  EXPECT_EQ(std::nullopt, store.GetSetting("Quorvel", "Startup", "Units"));
+  EXPECT_FALSE(fs::exists(dir_ / "Quorvel"));
+
+  PublicVars vars;
+  LoadSettings(store, vars, ".");
+  EXPECT_EQ(2, vars.UnitsIndex);
+  EXPECT_FALSE(fs::exists(dir_ / "Quorvel"));
+}
+
+TEST_F(IniSettingsStoreTest, NewFileHoldsTheSectionAndKeys) {
+  const std::string nested = (dir_ / "Quorvel" / "settings.ini").string();
+  IniSettingsStore store(nested);
+  PublicVars vars;
+  vars.UseLightweight = -1;
+  vars.UnitsIndex = 1;
+  SaveSettings(store, vars);
+  std::ifstream in(nested, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(
+      "[Startup]\nLightweight=-1\nSuppressed=0\nCoordSys=0\nUnits=1\n"
+      "Decimals=0\n",
+      text.str());
+  PublicVars loaded;
+  LoadSettings(store, loaded, ".");
+  EXPECT_EQ(-1, loaded.UseLightweight);
+  EXPECT_EQ(1, loaded.UnitsIndex);
+  EXPECT_EQ(0, loaded.DecimalPlaces);
+}
+
+TEST_F(IniSettingsStoreTest, WriteKeepsEveryOtherLine) {
+  WriteFile(
+      "; written by hand\n"
+      "[Other]\n"
+      "Units=5\n"
+      "\n"
+      "[ startup ]\n"
+      "# the unit set\n"
+      "  UNITS = 0\n"
+      "Extra=x\n"
+      "; trailing comment\n"
+      "\n"
+      "[Last]\n"
+      "key=value\n");
+  IniSettingsStore store(path_);
+  EXPECT_EQ(" 0", store.GetSetting("Quorvel", "Startup", "units"));
+  EXPECT_EQ("5", store.GetSetting("Quorvel", "OTHER", "Units"));
+  EXPECT_EQ(std::nullopt, store.GetSetting("Quorvel", "Startup", "key"));
+
+  store.SaveSetting("Quorvel", "Startup", "Units", "1");
+  store.SaveSetting("Quorvel", "Startup", "Decimals", "4");
+  store.SaveSetting("Quorvel", "New", "Flag", "-1");
+  EXPECT_EQ(
+      "; written by hand\n"
+      "[Other]\n"
+      "Units=5\n"
+      "\n"
+      "[ startup ]\n"
+      "# the unit set\n"
+      "UNITS=1\n"
+      "Extra=x\n"
+      "Decimals=4\n"
+      "; trailing comment\n"
+      "\n"
+      "[Last]\n"
+      "key=value\n"
+      "\n"
+      "[New]\n"
+      "Flag=-1\n",
+      ReadFile());
+  EXPECT_EQ("1", store.GetSetting("Quorvel", "startup", "units"));
+  EXPECT_EQ("-1", store.GetSetting("Quorvel", "new", "FLAG"));
+  // Only the file itself is left: the temporary file was renamed.
+  EXPECT_EQ(std::vector<std::string>{"settings.ini"}, Entries());
+}
+
+TEST_F(IniSettingsStoreTest, KeepsWindowsLineEnds) {
+  WriteFile("[Startup]\r\nUnits=0\r\n");
+  IniSettingsStore store(path_);
+  EXPECT_EQ("0", store.GetSetting("Quorvel", "Startup", "Units"));
+  store.SaveSetting("Quorvel", "Startup", "Units", "2");
+  EXPECT_EQ("[Startup]\r\nUnits=2\r\n", ReadFile());
+}
+
+TEST_F(IniSettingsStoreTest, FailedWriteLeavesTheFileAsItWas) {
+  const std::string original = "[Startup]\nUnits=0\n";
+  WriteFile(original);
+  // A folder where the temporary file would go makes that write fail.
+  const std::string temporary = path_ + ".new";
+  fs::create_directory(temporary);
+  IniSettingsStore store(path_, temporary);
+  std::FILE* probe = std::fopen(temporary.c_str(), "wb");
+  ASSERT_EQ(nullptr, probe);
+  const std::string cause = std::strerror(errno);
+  try {
+    store.SaveSetting("Quorvel", "Startup", "Units", "1");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::kIo, e.kind());
+    EXPECT_EQ("Cannot write the settings file \"" + temporary + "\": " +
+                  cause + ".",
+              e.what());
+  }
+  EXPECT_EQ(original, ReadFile());
+  EXPECT_TRUE(fs::is_directory(temporary));
+}
+
+TEST_F(IniSettingsStoreTest, UnwritableFolderRaisesNamingItsPath) {
+  // Tests may run as root, for whom permissions fail nothing: a regular
+  // file in place of the folder does.
+  WriteFile("not a folder");
+  const fs::path folder = fs::path(path_) / "Quorvel";
+  IniSettingsStore store((folder / "settings.ini").string());
+  std::error_code expected;
+  fs::create_directories(folder, expected);
+  ASSERT_TRUE(expected);
+  try {
+    store.SaveSetting("Quorvel", "Startup", "Units", "1");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::kIo, e.kind());
+    EXPECT_EQ("Cannot create the settings folder \"" + folder.string() +
+                  "\": " + expected.message() + ".",
+              e.what());
+  }
+  EXPECT_EQ("not a folder", ReadFile());
+  EXPECT_EQ(std::vector<std::string>{"settings.ini"}, Entries());
+}
+
+TEST_F(IniSettingsStoreTest, FolderAtTheFilePathCannotBeRead) {
+  fs::create_directory(path_);
+  IniSettingsStore store(path_);
+  const std::string message = "Cannot read the settings file \"" + path_ +
+                              "\": a folder stands at its path.";
+  try {
+    store.GetSetting("Quorvel", "Startup", "Units");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::kIo, e.kind());
+    EXPECT_EQ(message, e.what());
+  }
+  try {
+    store.SaveSetting("Quorvel", "Startup", "Units", "1");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(message, e.what());
+  }
+}
+
+TEST_F(IniSettingsStoreTest, RefusesWhatALineCannotHold) {
+  IniSettingsStore store(path_);
+  EXPECT_THROW(store.SaveSetting("Quorvel", "Startup", "a=b", "1"), Error);
+  EXPECT_THROW(store.SaveSetting("Quorvel", "Start]", "Units", "1"), Error);
+  EXPECT_THROW(store.SaveSetting("Quorvel", "Startup", "Units", "1\n[X]"),
+               Error);
+  EXPECT_THROW(store.SaveSetting("Quorvel", "Startup", ";Units", "1"), Error);
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(IniSettingsStoreTest, DefaultPathFollowsTheConfigFolder) {
+  static char xdg[] = "XDG_CONFIG_HOME=/srv/config";
+  static char home[] = "HOME=/home/sailor";
+  static char relative[] = "XDG_CONFIG_HOME=relative/config";
+  putenv(home);
+  putenv(xdg);
+  EXPECT_EQ((fs::path("/srv/config") / "Quorvel" / "settings.ini").string(),
+            IniSettingsStore::DefaultPath("Quorvel"));
+  putenv(relative);
+  EXPECT_EQ(
+      (fs::path("/home/sailor") / ".config" / "Quorvel" / "settings.ini")
+          .string(),
+      IniSettingsStore::DefaultPath("Quorvel"));
+}
+
+}  // namespace
+}  // namespace tarvenholm
