@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "addin/settings.h"
 #include "base/error.h"
@@ -217,19 +218,31 @@ TEST_F(IniSettingsStoreTest, RefusesWhatALineCannotHold) {
   EXPECT_FALSE(fs::exists(path_));
 }
 
+// Sets an environment variable for the rest of the process; putenv keeps
+// the text, so it lives as long as the process.
+void SetEnvironment(const std::string& name, const std::string& value) {
+  static std::vector<std::string>* texts = new std::vector<std::string>();
+  texts->reserve(16);
+  texts->push_back(name + "=" + value);
+  putenv(&texts->back()[0]);
+}
+
 TEST_F(IniSettingsStoreTest, DefaultPathFollowsTheConfigFolder) {
-  static char xdg[] = "XDG_CONFIG_HOME=/srv/config";
-  static char home[] = "HOME=/home/sailor";
-  static char relative[] = "XDG_CONFIG_HOME=relative/config";
-  putenv(home);
-  putenv(xdg);
-  EXPECT_EQ((fs::path("/srv/config") / "Quorvel" / "settings.ini").string(),
+  const fs::path config = dir_ / "config";
+  const fs::path home = dir_ / "home";
+  SetEnvironment("HOME", home.string());
+  SetEnvironment("XDG_CONFIG_HOME", config.string());
+  EXPECT_EQ((config / "Quorvel" / "settings.ini").string(),
             IniSettingsStore::DefaultPath("Quorvel"));
-  putenv(relative);
-  EXPECT_EQ(
-      (fs::path("/home/sailor") / ".config" / "Quorvel" / "settings.ini")
-          .string(),
-      IniSettingsStore::DefaultPath("Quorvel"));
+  // A relative folder is not a config folder.
+  SetEnvironment("XDG_CONFIG_HOME", "relative/config");
+  EXPECT_EQ((home / ".config" / "Quorvel" / "settings.ini").string(),
+            IniSettingsStore::DefaultPath("Quorvel"));
+  SetEnvironment("XDG_CONFIG_HOME", config.string());
+  IniSettingsStore store;
+  store.SaveSetting("Quorvel", "Startup", "Units", "1");
+  EXPECT_EQ("1", store.GetSetting("Quorvel", "Startup", "Units"));
+  EXPECT_TRUE(fs::exists(config / "Quorvel" / "settings.ini"));
 }
 
 }  // namespace
