@@ -12,11 +12,11 @@ namespace tarvenholm {
 
 namespace {
 
-// A figure for a message: up to ten significant digits, no exponent for
-// the sizes bodies have.
+// A figure for a message: up to fifteen significant digits, so that two
+// figures that differ show it, without trailing zeros.
 std::string Figure(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.10g", value);
+  std::snprintf(text, sizeof text, "%.15g", value);
   return text;
 }
 
