@@ -351,6 +351,23 @@ void CheckStepHeader(const std::string& path) {
     Fail(path, "it is not a STEP file.");
 }
 
+// An entity that failed to parse, or that refers to one of the wrong type,
+// is kept with empty fields, and OpenCASCADE's transfer follows those
+// without checking; such a file is refused before it is transferred.
+void RejectMalformedEntities(const std::string& path,
+                             STEPCAFControl_Reader& reader) {
+  Handle(Interface_InterfaceModel) model = reader.Reader().Model();
+  if (model.IsNull()) Fail(path, "its STEP data could not be parsed.");
+  for (int i = 1; i <= model->NbEntities(); ++i) {
+    if (!model->IsErrorEntity(i)) continue;
+    Handle(TCollection_HAsciiString) label = model->StringLabel(model->Value(i));
+    Fail(path, "STEP entity " +
+                   std::string(label.IsNull() ? "#" + std::to_string(i)
+                                              : label->ToCString()) +
+                   " is malformed.");
+  }
+}
+
 // Component labels whose assembly usage carries an empty name. The reader
 // names those after the usage's identifier, but the product name is the
 // name a user knows them by.
@@ -429,6 +446,7 @@ StepAssembly ReadStepAssembly(const std::string& path,
       if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
         Fail(path, "its STEP data could not be parsed.");
     }
+    RejectMalformedEntities(path, reader);
     bool transferred = false;
     try {
       transferred = reader.Transfer(document, root.Next(25));
@@ -450,7 +468,6 @@ StepAssembly ReadStepAssembly(const std::string& path,
     if (XCAFDoc_DocumentTool::GetLengthUnit(document, document_unit) &&
         document_unit > 0)
       unit_m = document_unit;
-    assembly.file_unit_m = unit_m;
 
     AssemblyBuilder builder(shapes, UnnamedInstances(reader, shapes), unit_m);
     const bool single = free_shapes.Length() == 1;

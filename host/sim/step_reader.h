@@ -58,8 +58,6 @@ struct StepAssembly {
   std::vector<StepNode> components;
   // Every distinct measured part, indexed by part_id.
   std::vector<std::shared_ptr<const StepPart>> parts;
-  // The length unit the file's geometry was written in, in metres.
-  double file_unit_m = 1;
 };
 
 struct StepReadOptions {

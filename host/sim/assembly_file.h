@@ -1,0 +1,78 @@
+// Assembly files: one simulated assembly document as JSON, all quantities SI.
+//
+//   {
+//     "title": "Boat",            default: the file's name without extension
+//     "density": 1000,            kg/m^3, default 1000; parts inherit it
+//     "root": {                   the root component, or null for none
+//       "name": "Boat",           Name2, unique in the file
+//       "state": "resolved",      "lightweight", "suppressed" or a code
+//       "transform": [...],       13 to 16 numbers as GetXform returns them
+//                                 (never composed with the parents')
+//       "components": [...],      children; absent or empty: a leaf
+//       "measurable": true,       false: GetMassProperties2 status non-zero
+//       "density": 7850,          this part's document density
+//       "body": {"centroid": [x, y, z], "volume": V, "mass": M}
+//            or {"mesh": "hull.stl", "units": "m" | "mm" | "in"}
+//            or null / absent for no body
+//     },
+//     "selection": ["Hull-1", {"type": 2}, {"type": 20, "component": "K"}],
+//     "features": [               oldest first
+//       {"name": "COV_Helper", "type": "3dsketch", "points": [[x, y, z]]},
+//       {"name": "Center of Volume", "type": "coordsys",
+//        "origin": "COV_Helper"},  the sketch whose Point1 is the origin
+//       {"name": "Boss-Extrude1", "type": "other"}
+//     ]
+//   }
+//
+// Paths of geometry files are relative to the assembly file. Every error is
+// kBadInput naming the file, where in it (a JSON pointer such as
+// /root/components/1/transform, or line and column for malformed JSON) and
+// what is wrong; a file that cannot be read is kIo. The whole file is checked
+// before anything is returned, so nothing is ever half-loaded.
+
+#ifndef TARVENHOLM_HOST_SIM_ASSEMBLY_FILE_H_
+#define TARVENHOLM_HOST_SIM_ASSEMBLY_FILE_H_
+
+#include <functional>
+#include <string>
+
+#include "host/sim/sim_model.h"
+#include "host/sim/sim_objects.h"
+
+namespace tarvenholm {
+
+// Nesting deeper than this many JSON levels is refused before it can
+// exhaust the stack.
+constexpr int kMaxAssemblyFileDepth = 1000;
+
+// Reads and checks the file, measuring its meshes.
+SimDocumentSpec ReadAssemblyFile(const std::string& path);
+
+// Reads the file and makes the session: a host (`host`, or a fresh one), an
+// application whose active document is the file's document.
+SimSession LoadAssemblyFile(const std::string& path,
+                            SimHostPtr host = nullptr);
+
+// The document in the file format, with its current state: component states
+// (after SetSuppression), features with their points' current places, and
+// the selection's components and plain entries (selected features and sketch
+// points are left out: the format cannot name them). Geometry paths are
+// written relative to `path`'s folder.
+std::string AssemblyFileText(const SimDocument& document,
+                             const std::string& path);
+
+// Writes AssemblyFileText to a temporary file beside `path` and renames it
+// into place, so a failed save leaves the old file as it was. Raises kIo.
+void SaveAssemblyFile(const SimDocument& document, const std::string& path);
+
+// Another kind of body, such as {"step": "PATH"}: `field` is the key that
+// names the kind, and the loader gets the geometry file's absolute path and
+// returns the body's figures in metres (its source is filled in here). The
+// loader raises Error for a bad file; the message is prefixed with the
+// assembly file, the place and the component. Registering again replaces.
+using SimBodyKindLoader = std::function<SimBodySpec(const std::string& path)>;
+void RegisterSimBodyKind(const std::string& field, SimBodyKindLoader loader);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_HOST_SIM_ASSEMBLY_FILE_H_
