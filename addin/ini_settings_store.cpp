@@ -146,8 +146,7 @@ void CheckName(const std::string& what, const std::string& name,
       name.find_first_of(forbidden) != std::string::npos ||
       (what == "key" && (name[0] == ';' || name[0] == '#' || name[0] == '['))) {
     throw Error(ErrorKind::kBadInput, "Cannot store the settings " + what +
-                                          " \"" + name +
-                                          "\" in an INI file.");
+                                          " \"" + name + "\" in an INI file.");
   }
 }
 
@@ -220,8 +219,8 @@ void IniSettingsStore::SaveSetting(const std::string& app,
       if (line_key && SameName(*line_key, key)) {
         ini.lines[i] = *line_key + "=" + value;
         done = true;
-      } else if (!IsComment(Trim(line)) &&
-                 insert_at != std::string::npos && insert_at <= i) {
+      } else if (!IsComment(Trim(line)) && insert_at != std::string::npos &&
+                 insert_at <= i) {
         insert_at = i + 1;
       }
     }
@@ -245,7 +244,8 @@ void IniSettingsStore::SaveSetting(const std::string& app,
   if (!folder.empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) RaiseIo("create the settings folder", folder.string(), ec.message());
+    if (ec)
+      RaiseIo("create the settings folder", folder.string(), ec.message());
   }
   ReplaceFile(path,
               temporary_path_.empty() ? TemporaryPath(path) : temporary_path_,

@@ -158,9 +158,9 @@ TEST_F(IniSettingsStoreTest, FailedWriteLeavesTheFileAsItWas) {
     FAIL();
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kIo, e.kind());
-    EXPECT_EQ("Cannot write the settings file \"" + temporary + "\": " +
-                  cause + ".",
-              e.what());
+    EXPECT_EQ(
+        "Cannot write the settings file \"" + temporary + "\": " + cause + ".",
+        e.what());
   }
   EXPECT_EQ(original, ReadFile());
   EXPECT_TRUE(fs::is_directory(temporary));

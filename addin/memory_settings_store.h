@@ -45,8 +45,7 @@ class MemorySettingsStore : public SettingsStore {
   size_t size() const { return values_.size(); }
 
  private:
-  static std::string Address(const std::string& app,
-                             const std::string& section,
+  static std::string Address(const std::string& app, const std::string& section,
                              const std::string& key);
   std::map<std::string, std::string> values_;
   std::vector<Write> writes_;

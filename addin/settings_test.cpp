@@ -34,14 +34,30 @@ TEST(SettingTextTest, ReadsNumbersInTheLocaleAndRoundsHalvesToEven) {
     int16_t value;
   };
   const Case kCases[] = {
-      {" 3 ", ".", 3},        {"\t12\t", ".", 12},    {"2.5", ".", 2},
-      {"3.5", ".", 4},        {"-2.5", ".", -2},      {"-3.5", ".", -4},
-      {"0.5", ".", 0},        {"0.50001", ".", 1},    {"2.4999", ".", 2},
-      {"+7", ".", 7},         {"007", ".", 7},        {"3.", ".", 3},
-      {".6", ".", 1},         {"-0.4", ".", 0},       {"32767", ".", 32767},
+      {" 3 ", ".", 3},
+      {"\t12\t", ".", 12},
+      {"2.5", ".", 2},
+      {"3.5", ".", 4},
+      {"-2.5", ".", -2},
+      {"-3.5", ".", -4},
+      {"0.5", ".", 0},
+      {"0.50001", ".", 1},
+      {"2.4999", ".", 2},
+      {"+7", ".", 7},
+      {"007", ".", 7},
+      {"3.", ".", 3},
+      {".6", ".", 1},
+      {"-0.4", ".", 0},
+      {"32767", ".", 32767},
       {"000000000000000000001", ".", 1},
-      {"-32768", ".", -32768}, {"32767.4", ".", 32767}, {"-32768.5", ".", -32768},
-      {"2,5", ",", 2},        {" 3,5 ", ",", 4},      {"1\xD9\xAB" "6", "\xD9\xAB", 2},
+      {"-32768", ".", -32768},
+      {"32767.4", ".", 32767},
+      {"-32768.5", ".", -32768},
+      {"2,5", ",", 2},
+      {" 3,5 ", ",", 4},
+      {"1\xD9\xAB"
+       "6",
+       "\xD9\xAB", 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -160,15 +176,21 @@ TEST(LoadSettingsTest, StopsAtTheFailingKeyKeepingEarlierOnes) {
     std::vector<int16_t> after;
   };
   const Case kCases[] = {
-      {"CoordSys", "abc", ErrorKind::kTypeMismatch,
+      {"CoordSys",
+       "abc",
+       ErrorKind::kTypeMismatch,
        "Type mismatch loading the setting Quorvel\\Startup\\CoordSys: \"abc\" "
        "is not a number.",
        {1, 1, 9, 9, 9}},
-      {"Lightweight", "", ErrorKind::kTypeMismatch,
+      {"Lightweight",
+       "",
+       ErrorKind::kTypeMismatch,
        "Type mismatch loading the setting Quorvel\\Startup\\Lightweight: \"\" "
        "is not a number.",
        {9, 9, 9, 9, 9}},
-      {"Decimals", "40000", ErrorKind::kOverflow,
+      {"Decimals",
+       "40000",
+       ErrorKind::kOverflow,
        "Overflow loading the setting Quorvel\\Startup\\Decimals: \"40000\" "
        "does not fit a 16-bit integer (-32768 to 32767).",
        {1, 1, 1, 1, 9}},

@@ -187,7 +187,7 @@ TEST(BodyTableTest, GrowsBy50WhenTheNextRecordNeedsIt) {
     int records;
     int capacity;
   };
-  const Case kCases[] = {{0, 50}, {1, 50}, {50, 50}, {51, 100},
+  const Case kCases[] = {{0, 50},    {1, 50},    {50, 50},  {51, 100},
                          {100, 100}, {101, 150}, {151, 200}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.records);

@@ -67,8 +67,9 @@ void AccumulateComponent(const HostComponentPtr& component,
     throw Error(ErrorKind::kObjectRequired,
                 "Object required: the component to measure is nothing.");
   }
-  const int16_t code = CheckedNarrow16(
-      component->GetSuppression(), "reading the suppression state of a component");
+  const int16_t code =
+      CheckedNarrow16(component->GetSuppression(),
+                      "reading the suppression state of a component");
   if (!TakesPart(*component, code, settings)) return;
 
   const std::vector<HostComponentPtr> children = component->GetChildren();

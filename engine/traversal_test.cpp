@@ -65,8 +65,9 @@ TEST_F(TraversalTest, SubAssemblyYieldsItsLeavesInOrder) {
   auto root = host_.Assembly("Root", {rig, hull});
   AccumulateComponent(root, settings_, table_);
 
-  std::vector<std::string> expected = {"Root.GetSuppression", "Root.GetChildren",
-                                       "Rig.GetSuppression", "Rig.GetChildren"};
+  std::vector<std::string> expected = {"Root.GetSuppression",
+                                       "Root.GetChildren", "Rig.GetSuppression",
+                                       "Rig.GetChildren"};
   for (const auto& call : LeafCalls("Mast", "1000")) expected.push_back(call);
   expected.push_back("Hidden.GetSuppression");
   for (const auto& call : LeafCalls("Boom", "1000")) expected.push_back(call);
@@ -94,9 +95,9 @@ TEST_F(TraversalTest, SuppressionStateAndSettingsDecideWhoTakesPart) {
       {3, 1, 1, false, false},           {-1, 1, 1, false, false},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << "code " << c.code << " lightweight "
-                                      << c.use_lightweight << " suppressed "
-                                      << c.use_suppressed);
+    SCOPED_TRACE(::testing::Message()
+                 << "code " << c.code << " lightweight " << c.use_lightweight
+                 << " suppressed " << c.use_suppressed);
     RecordingAssembly host;
     auto part = host.Part("P", {0, 0, 0}, 1, 1);
     part->suppression = c.code;
@@ -134,17 +135,18 @@ TEST_F(TraversalTest, UnmeasurableOrBodilessLeafIsLeftOutSilently) {
   auto unmeasurable = host_.Part("U", {0, 0, 0}, 1, 1);
   unmeasurable->document->status = 2;
   AccumulateComponent(unmeasurable, settings_, table_);
-  EXPECT_THAT(Log(), ElementsAre("U.GetSuppression", "U.GetChildren",
-                                 "U.GetModelDoc", "U.doc.GetMassProperties2(0)"));
+  EXPECT_THAT(Log(),
+              ElementsAre("U.GetSuppression", "U.GetChildren", "U.GetModelDoc",
+                          "U.doc.GetMassProperties2(0)"));
 
   Log().clear();
   auto bodiless = host_.Part("B", {0, 0, 0}, 1, 1);
   bodiless->body = nullptr;
   AccumulateComponent(bodiless, settings_, table_);
-  EXPECT_THAT(Log(), ElementsAre("B.GetSuppression", "B.GetChildren",
-                                 "B.GetModelDoc", "B.doc.GetMassProperties2(0)",
-                                 "B.doc.GetUserPreferenceDoubleValue(7)",
-                                 "B.GetBody"));
+  EXPECT_THAT(
+      Log(), ElementsAre("B.GetSuppression", "B.GetChildren", "B.GetModelDoc",
+                         "B.doc.GetMassProperties2(0)",
+                         "B.doc.GetUserPreferenceDoubleValue(7)", "B.GetBody"));
   EXPECT_EQ(0, table_.Count());
 }
 
@@ -225,8 +227,8 @@ TEST_F(TraversalTest, FailuresStopTheWalkAtTheirStep) {
 TEST_F(TraversalTest, MoreThan32768ChildrenOverflowBeforeAnyIsVisited) {
   auto skipped = host_.Part("C", {0, 0, 0}, 1, 1);
   skipped->suppression = 3;
-  auto parent = host_.Assembly(
-      "A", std::vector<HostComponentPtr>(32769, skipped));
+  auto parent =
+      host_.Assembly("A", std::vector<HostComponentPtr>(32769, skipped));
   try {
     AccumulateComponent(parent, settings_, table_);
     FAIL();

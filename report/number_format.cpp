@@ -63,8 +63,7 @@ void ExactDecimal(double magnitude, std::string& integer,
                   std::string& fraction) {
   int exponent = 0;
   const double mantissa = std::frexp(magnitude, &exponent);
-  const uint64_t significand =
-      static_cast<uint64_t>(std::ldexp(mantissa, 53));
+  const uint64_t significand = static_cast<uint64_t>(std::ldexp(mantissa, 53));
   exponent -= 53;  // magnitude = significand * 2^exponent, exactly
   BigDecimal number(significand);
   int fraction_digits = 0;
@@ -121,8 +120,8 @@ std::string FormatNumber(double value, int16_t decimals,
 
   const size_t first = integer.find_first_not_of('0');
   integer = first == std::string::npos ? "" : integer.substr(first);
-  const bool zero = integer.empty() &&
-                    fraction.find_first_not_of('0') == std::string::npos;
+  const bool zero =
+      integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
 
   std::string text;
   if (std::signbit(value) && !zero) text += '-';

@@ -41,13 +41,13 @@ TEST(FormatNumberTest, RoundsHalvesAwayFromZeroOnTheExactValue) {
     const char* text;
   };
   const Case kCases[] = {
-      {0.125, 2, ".13"},       // exact halves go away from zero
+      {0.125, 2, ".13"},  // exact halves go away from zero
       {-0.125, 2, "-.13"},
       {2.5, 0, "3."},
       {-2.5, 0, "-3."},
       {0.5, 0, "1."},
-      {1.005, 2, "1.00"},      // the double lies below 1.005
-      {9.995, 2, "9.99"},      // ... and below 9.995
+      {1.005, 2, "1.00"},  // the double lies below 1.005
+      {9.995, 2, "9.99"},  // ... and below 9.995
       {0.95, 1, ".9"},
       {999999.5, 0, "1000000."},  // a carry through every digit
       {0.96, 1, "1.0"},
@@ -72,7 +72,10 @@ TEST(FormatNumberTest, ValueRoundingToZeroHasNoSign) {
 TEST(FormatNumberTest, WritesTheLocaleSeparator) {
   EXPECT_EQ("1234,5", FormatNumber(1234.5, 1, ","));
   EXPECT_EQ(",25", FormatNumber(0.25, 2, ","));
-  EXPECT_EQ("3\xD9\xAB" "14", FormatNumber(3.14159, 2, "\xD9\xAB"));
+  EXPECT_EQ(
+      "3\xD9\xAB"
+      "14",
+      FormatNumber(3.14159, 2, "\xD9\xAB"));
   EXPECT_EQ("7,", FormatNumber(7.2, 0, ","));
 }
 

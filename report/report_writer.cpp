@@ -43,8 +43,8 @@ std::string WriteMassReport(const CalcTotals& totals, const UnitTables& units,
   const double mass_factor =
       Factor(units, CheckedAdd16(u, 3, "forming the mass factor index"));
   const double mass = CheckedMul(mass_factor, totals.TotalMass);
-  const double displacement = CheckedMul(
-      CheckedMul(totals.TotalVolume, kSeaWaterDensity), mass_factor);
+  const double displacement =
+      CheckedMul(CheckedMul(totals.TotalVolume, kSeaWaterDensity), mass_factor);
 
   const double volume_factor =
       Factor(units, CheckedAdd16(u, 6, "forming the volume factor index"));
@@ -73,8 +73,7 @@ std::string WriteMassReport(const CalcTotals& totals, const UnitTables& units,
 }
 
 std::string WriteVolumeReport(const std::string& current_text,
-                              const CalcTotals& totals,
-                              const UnitTables& units,
+                              const CalcTotals& totals, const UnitTables& units,
                               const ReportInputs& inputs) {
   const Vector3 centre =
       Scaled(Factor(units, inputs.UnitsIndex), totals.VolumeCenter);
@@ -83,8 +82,8 @@ std::string WriteVolumeReport(const std::string& current_text,
   text += kLineBreak;
   text += "Center of volume: ( " + inputs.ShownUnitText + " )";
   text += kLineBreak;
-  text += CoordinateLines(centre, inputs.DecimalPlaces,
-                          inputs.DecimalSeparator);
+  text +=
+      CoordinateLines(centre, inputs.DecimalPlaces, inputs.DecimalSeparator);
   return text;
 }
 

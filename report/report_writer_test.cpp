@@ -118,8 +118,7 @@ TEST(ReportWriterTest, ValuesConvertAndFormatPerLine) {
   // 2.204623. The shown text heads the centres whatever it says.
   ReportInputs pounds = Inputs(0, 6);
   pounds.ShownUnitText = "any text";
-  const std::string report =
-      WriteMassReport(totals, BuildUnitTables(), pounds);
+  const std::string report = WriteMassReport(totals, BuildUnitTables(), pounds);
   EXPECT_EQ("Mass = 2.204622 pounds\r\n", report.substr(0, 24));
   EXPECT_NE(std::string::npos,
             report.find("Center of mass: ( any text )\r\n\tX = -9.842520\r\n"))
@@ -148,21 +147,28 @@ TEST(ReportWriterTest, LookUpsFailInTheirOrder) {
   };
   const Case kCases[] = {
       // 3 to 5 pass the length and mass look-ups, not the volume one.
-      {3, 2, "Subscript out of range: index 9 of the unit factors, which "
-             "holds 9 elements."},
-      {5, 2, "Subscript out of range: index 11 of the unit factors, which "
-             "holds 9 elements."},
-      {6, 2, "Subscript out of range: index 9 of the unit factors, which "
-             "holds 9 elements."},
-      {-1, 2, "Subscript out of range: index -1 of the unit factors, which "
-              "holds 9 elements."},
-      {32767, 2, "Subscript out of range: index 32767 of the unit factors, "
-                 "which holds 9 elements."},
+      {3, 2,
+       "Subscript out of range: index 9 of the unit factors, which "
+       "holds 9 elements."},
+      {5, 2,
+       "Subscript out of range: index 11 of the unit factors, which "
+       "holds 9 elements."},
+      {6, 2,
+       "Subscript out of range: index 9 of the unit factors, which "
+       "holds 9 elements."},
+      {-1, 2,
+       "Subscript out of range: index -1 of the unit factors, which "
+       "holds 9 elements."},
+      {32767, 2,
+       "Subscript out of range: index 32767 of the unit factors, "
+       "which holds 9 elements."},
       // No item selected in the units box.
-      {2, -1, "Subscript out of range: index -1 of the mass unit names, "
-              "which holds 3 elements."},
-      {2, 3, "Subscript out of range: index 3 of the mass unit names, "
-             "which holds 3 elements."},
+      {2, -1,
+       "Subscript out of range: index -1 of the mass unit names, "
+       "which holds 3 elements."},
+      {2, 3,
+       "Subscript out of range: index 3 of the mass unit names, "
+       "which holds 3 elements."},
   };
   const UnitTables units = BuildUnitTables();
   for (const Case& c : kCases) {

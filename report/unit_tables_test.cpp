@@ -9,9 +9,9 @@ TEST(UnitTablesTest, FactorsAreBuiltAsComputed) {
   const UnitTables units = BuildUnitTables();
   ASSERT_EQ(9u, units.UnitFactors.size());
   const double inch = 1000.0 / 25.4;
-  const double expected[9] = {inch,   1000.0, 1.0, 2.20462159563119,
-                              1000.0, 1.0,    inch * inch * inch,
-                              1.0e9,  1.0};
+  const double expected[9] = {
+      inch,  1000.0, 1.0, 2.20462159563119, 1000.0, 1.0, inch * inch * inch,
+      1.0e9, 1.0};
   for (int i = 0; i < 9; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(expected[i], units.UnitFactors[i]);

@@ -18,8 +18,8 @@ std::string Number(double value) {
 }  // namespace
 
 void RecordingDocument::GetMassProperties2(int32_t& status_out) {
-  log_->push_back(name_ + ".GetMassProperties2(" +
-                  std::to_string(status_out) + ")");
+  log_->push_back(name_ + ".GetMassProperties2(" + std::to_string(status_out) +
+                  ")");
   status_out = status;
 }
 

@@ -98,8 +98,8 @@ class RecordingAssembly {
   std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
 
   std::shared_ptr<RecordingComponent> Part(const std::string& name,
-                                           const Vector3& centre,
-                                           double volume, double mass);
+                                           const Vector3& centre, double volume,
+                                           double mass);
   std::shared_ptr<RecordingComponent> Assembly(
       const std::string& name, std::vector<HostComponentPtr> children);
 };
