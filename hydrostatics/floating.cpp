@@ -35,8 +35,10 @@ class Bodies {
     if (input.Bodies.empty())
       BadInput("There is nothing to float: no bodies were measured.");
     if (!std::isfinite(input.WaterDensity) || !(input.WaterDensity > 0)) {
-      BadInput("The water density must be a positive number of kilograms "
-               "per cubic meter, not " + Figure(input.WaterDensity) + ".");
+      BadInput(
+          "The water density must be a positive number of kilograms "
+          "per cubic meter, not " +
+          Figure(input.WaterDensity) + ".");
     }
     if (!Finite(input.MassCenter))
       BadInput("The centre of mass is not a finite point.");
@@ -124,8 +126,8 @@ class Bodies {
     const SubmergedPart part = integrals.Submerged();
     if (!(part.Volume > 0)) {
       BadInput("Nothing lies below the water " + where +
-               ": the lowest point of the bodies is at z = " +
-               Figure(lo_z_) + " m.");
+               ": the lowest point of the bodies is at z = " + Figure(lo_z_) +
+               " m.");
     }
     const WaterplaneSection section = integrals.Waterplane();
     FloatResult r;
@@ -270,9 +272,9 @@ FloatResult SolveFloating(const FloatInput& input) {
 
   // The bracket's top reaches just past the highest point, so that a mass
   // equal to the whole displacement finds point bodies there wet.
-  const double top = hi + std::max(kWaterplaneTolerance,
-                                   std::abs(hi) * 4 *
-                                       std::numeric_limits<double>::epsilon());
+  const double top =
+      hi + std::max(kWaterplaneTolerance,
+                    std::abs(hi) * 4 * std::numeric_limits<double>::epsilon());
   const double z = FindWaterplane(bodies, lo, top);
   return bodies.Evaluate(z, AtHeight(z));
 }
@@ -285,8 +287,7 @@ FloatResult EvaluateAtDraft(const FloatInput& input, double draft) {
                          "at a draft of " + Figure(draft) + " m");
 }
 
-FloatResult EvaluateAtWaterplane(const FloatInput& input,
-                                 double waterplane_z) {
+FloatResult EvaluateAtWaterplane(const FloatInput& input, double waterplane_z) {
   const Bodies bodies(input);
   if (!std::isfinite(waterplane_z))
     BadInput("The waterplane height must be a finite number of meters.");

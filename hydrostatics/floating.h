@@ -62,13 +62,15 @@ struct FloatResult {
   Vector3 GToB;
 
   double WaterplaneArea = 0;  // m²
-  Vector3 CenterOfFlotation;  // F, with Z = WaterplaneZ
+  // F, with Z = WaterplaneZ; X and Y are 0 when nothing crosses the plane
+  // (WaterplaneArea 0: the bodies are wholly submerged).
+  Vector3 CenterOfFlotation;
   // ∫ (y - yF)² dA and ∫ (x - xF)² dA over the waterplane (m⁴).
   double WaterplaneIxx = 0;
   double WaterplaneIyy = 0;
 
-  double KB = 0;  // B above K (m)
-  double KG = 0;  // G above K (m)
+  double KB = 0;              // B above K (m)
+  double KG = 0;              // G above K (m)
   double BMTransverse = 0;    // WaterplaneIxx / SubmergedVolume
   double BMLongitudinal = 0;  // WaterplaneIyy / SubmergedVolume
   double GMTransverse = 0;    // KB + BMTransverse - KG

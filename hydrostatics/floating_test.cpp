@@ -53,10 +53,18 @@ TEST(FloatingTest, BargeMatchesClosedForms) {
     Vector3 mass_center;
   };
   const Case kCases[] = {
-      {"barge on the origin", {0, -2, 0}, {20, 2, 3}, 60000, 1025,
+      {"barge on the origin",
+       {0, -2, 0},
+       {20, 2, 3},
+       60000,
+       1025,
        {10, 0, 1.2}},
-      {"fresh water, placed off the origin", {-7, 1, -1.5}, {5, 4, 0.5},
-       9000, 1000, {-1, 2.6, -0.8}},
+      {"fresh water, placed off the origin",
+       {-7, 1, -1.5},
+       {5, 4, 0.5},
+       9000,
+       1000,
+       {-1, 2.6, -0.8}},
       {"nearly awash", {0, 0, 0}, {4, 1, 1}, 4099.5, 1025, {2, 0.5, 0.5}},
       {"lightly loaded", {0, 0, 0}, {4, 1, 1}, 41, 1025, {2, 0.5, 0.1}},
   };
@@ -101,7 +109,8 @@ TEST(FloatingTest, BargeMatchesClosedForms) {
 
 TEST(FloatingTest, DraftGivenGivesTheFiguresThere) {
   FloatInput input;
-  input.Bodies.push_back(MeshBody("Barge", 1000, MakeBox({0, 0, -1}, {6, 2, 1})));
+  input.Bodies.push_back(
+      MeshBody("Barge", 1000, MakeBox({0, 0, -1}, {6, 2, 1})));
   input.MassCenter = {3, 1, -0.2};
   const FloatResult r = EvaluateAtDraft(input, 0.5);
   EXPECT_EQ(-0.5, r.WaterplaneZ);
@@ -208,7 +217,8 @@ TEST(FloatingTest, PointBodiesCountWhollyWetOrDry) {
   // A barge 10 × 2 from z = 0 to 1, a ballast bulb known only by its
   // centroid below it, and a mast above it.
   FloatInput input;
-  input.Bodies.push_back(MeshBody("Barge", 8000, MakeBox({0, -1, 0}, {10, 1, 1})));
+  input.Bodies.push_back(
+      MeshBody("Barge", 8000, MakeBox({0, -1, 0}, {10, 1, 1})));
   input.Bodies.push_back(PointBody("Bulb", 4000, 0.5, {5, 0, -0.6}));
   input.Bodies.push_back(PointBody("Mast", 300, 0.2, {5, 0, 6}));
   input.MassCenter = {5, 0, 0.1};
@@ -231,7 +241,8 @@ TEST(FloatingTest, MassInsideAPointBodysStepStopsAtTheStep) {
   // Below z = 0.3 the barge displaces at most 6 × 1025 kg; a point body
   // centred there adds 2 m³ at once.
   FloatInput input;
-  input.Bodies.push_back(MeshBody("Barge", 5000, MakeBox({0, 0, 0}, {10, 2, 1})));
+  input.Bodies.push_back(
+      MeshBody("Barge", 5000, MakeBox({0, 0, 0}, {10, 2, 1})));
   input.Bodies.push_back(PointBody("Tank", 2000, 2, {5, 1, 0.3}));
   input.MassCenter = {5, 1, 0.3};
   const FloatResult r = SolveFloating(input);
@@ -251,7 +262,8 @@ TEST(FloatingTest, MassInsideAPointBodysStepStopsAtTheStep) {
 
 TEST(FloatingTest, MassOfTheWholeVolumeFloatsAwash) {
   FloatInput input;
-  input.Bodies.push_back(MeshBody("Box", 1025 * 8, MakeBox({0, 0, 0}, {2, 2, 2})));
+  input.Bodies.push_back(
+      MeshBody("Box", 1025 * 8, MakeBox({0, 0, 0}, {2, 2, 2})));
   input.MassCenter = {1, 1, 1};
   const FloatResult r = SolveFloating(input);
   EXPECT_NEAR(2, r.WaterplaneZ, kWaterplaneTolerance);
@@ -267,7 +279,8 @@ TEST(FloatingTest, RejectsWhatCannotFloat) {
     const char* message;
   };
   const Case kCases[] = {
-      {"sinks", {{MeshBody("Hull", 3000, box)}, {1, 0.5, 0.5}, 1025},
+      {"sinks",
+       {{MeshBody("Hull", 3000, box)}, {1, 0.5, 0.5}, 1025},
        "The assembly sinks: its mass of 3000 kg is more than the 2050 kg of "
        "water its whole volume of 2 cubic meters displaces."},
       // Only just heavier than the water its volume displaces, the
@@ -279,15 +292,20 @@ TEST(FloatingTest, RejectsWhatCannotFloat) {
         1000},
        "The assembly sinks: its mass of 2100.0000001 kg is more than the "
        "2100 kg of water its whole volume of 2.1 cubic meters displaces."},
-      {"no bodies", {{}, {}, 1025},
+      {"no bodies",
+       {{}, {}, 1025},
        "There is nothing to float: no bodies were measured."},
-      {"no mass", {{MeshBody("Hull", 0, box)}, {}, 1025},
+      {"no mass",
+       {{MeshBody("Hull", 0, box)}, {}, 1025},
        "The total mass is 0 kg: only a positive mass can float."},
-      {"negative density", {{MeshBody("Hull", 10, box)}, {}, -5},
+      {"negative density",
+       {{MeshBody("Hull", 10, box)}, {}, -5},
        "The water density must be a positive number of kilograms per cubic "
        "meter, not -5."},
       {"vertex not a number",
-       {{MeshBody("Hull", 10, {{{0, 0, 0}, {1, 0, nan}, {0, 1, 0}}})}, {}, 1025},
+       {{MeshBody("Hull", 10, {{{0, 0, 0}, {1, 0, nan}, {0, 1, 0}}})},
+        {},
+        1025},
        "Body 'Hull' has a vertex that is not a finite point."},
       {"point body without a volume",
        {{PointBody("Ballast", 10, -1, {0, 0, 0})}, {}, 1025},

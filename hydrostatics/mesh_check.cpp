@@ -49,8 +49,7 @@ double EnclosedVolume(const TriangleList& mesh) {
     const Vector3& b = t.B;
     const Vector3& c = t.C;
     six_volume += a.X * (b.Y * c.Z - b.Z * c.Y) -
-                  a.Y * (b.X * c.Z - b.Z * c.X) +
-                  a.Z * (b.X * c.Y - b.Y * c.X);
+                  a.Y * (b.X * c.Z - b.Z * c.X) + a.Z * (b.X * c.Y - b.Y * c.X);
   }
   return six_volume / 6;
 }

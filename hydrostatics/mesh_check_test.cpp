@@ -10,8 +10,8 @@ namespace tarvenholm {
 namespace {
 
 TEST(MeshCheckTest, FindsOpenAndFlippedTriangles) {
-  const TriangleList box =
-      testing::MakeBox({0, 0, 0}, {2, 1, 1}, 2, 1, 1, testing::Diagonals::kRising);
+  const TriangleList box = testing::MakeBox({0, 0, 0}, {2, 1, 1}, 2, 1, 1,
+                                            testing::Diagonals::kRising);
   TriangleList open = box;
   open.pop_back();
   TriangleList flipped = box;

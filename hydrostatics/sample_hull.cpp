@@ -118,7 +118,8 @@ TriangleList MakeSampleKeel(const SampleKeelShape& shape) {
   std::vector<Ring> rings;
   for (int k = 0; k <= shape.SpanSteps; ++k) {
     const double f = static_cast<double>(k) / shape.SpanSteps;
-    const double length = shape.RootChord + (shape.TipChord - shape.RootChord) * f;
+    const double length =
+        shape.RootChord + (shape.TipChord - shape.RootChord) * f;
     const double leading = shape.RootLeadingEdgeX + shape.Sweep * f;
     const double z = shape.RootZ - shape.Span * f;
     // Leading edge along starboard to the trailing edge, back along port:

@@ -16,9 +16,9 @@
 namespace tarvenholm {
 
 struct SampleHullShape {
-  double Length = 10;  // m
-  double Beam = 3;     // m, the greatest, a little aft of amidships
-  double Depth = 1.5;  // m, deck to keel line over the middle fifth
+  double Length = 10;     // m
+  double Beam = 3;        // m, the greatest, a little aft of amidships
+  double Depth = 1.5;     // m, deck to keel line over the middle fifth
   int Stations = 40;      // sections along the length, less one
   int SectionSteps = 16;  // steps of each half section, keel to deck edge
 };
@@ -27,12 +27,12 @@ struct SampleKeelShape {
   double RootLeadingEdgeX = 4.4;  // m, where the fin meets the hull
   double RootChord = 1.2;         // m
   double TipChord = 0.8;          // m
-  double Sweep = 0.35;            // m the tip's leading edge lies aft of the root's
-  double Span = 1.3;              // m, root to tip
-  double RootZ = -1.5;            // m, the hull's keel line
-  double Thickness = 0.12;        // of the chord, a symmetric foil section
-  int ChordSteps = 24;            // steps of each side of the section
-  int SpanSteps = 8;              // sections from root to tip, less one
+  double Sweep = 0.35;      // m the tip's leading edge lies aft of the root's
+  double Span = 1.3;        // m, root to tip
+  double RootZ = -1.5;      // m, the hull's keel line
+  double Thickness = 0.12;  // of the chord, a symmetric foil section
+  int ChordSteps = 24;      // steps of each side of the section
+  int SpanSteps = 8;        // sections from root to tip, less one
 };
 
 // At the default shape: 2,706 triangles, sections whose sides curve from

@@ -84,7 +84,8 @@ TEST(SampleHullTest, YachtFloatsUprightAndStable) {
   // The hull's own mass sits in its shell, a little above its volume's
   // centroid; the keel is solid.
   input.MassCenter = {
-      (hull_mass * hull_solid.Centroid.X + keel_mass * keel_solid.Centroid.X) / m,
+      (hull_mass * hull_solid.Centroid.X + keel_mass * keel_solid.Centroid.X) /
+          m,
       0,
       (hull_mass * (hull_solid.Centroid.Z + 0.2) +
        keel_mass * keel_solid.Centroid.Z) /

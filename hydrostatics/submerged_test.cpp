@@ -40,27 +40,74 @@ struct BoxCase {
 
 TEST(SubmergedTest, BoxMatchesClosedForms) {
   const BoxCase kCases[] = {
-      {"unit box at half height", {0, 0, 0}, {1, 1, 1}, 1, 1, 1,
-       Diagonals::kRising, 0.5},
-      {"barge away from the origin", {12, -3, -1}, {22, 1, 0.5}, 1, 1, 1,
-       Diagonals::kFalling, -0.2},
-      {"fine grid, plane between grid levels", {-5, -1.5, 0}, {5, 1.5, 2},
-       7, 5, 9, Diagonals::kAlternating, 0.731},
-      {"plane on a grid level of the sides", {-5, -1.5, 0}, {5, 1.5, 2}, 3,
-       4, 8, Diagonals::kAlternating, 0.5},
-      {"plane on the top face", {0, 0, 0}, {2, 3, 1}, 2, 2, 2,
-       Diagonals::kRising, 1},
-      {"plane on the bottom face", {0, 0, 0}, {2, 3, 1}, 2, 2, 2,
-       Diagonals::kRising, 0},
-      {"wholly below the plane", {1, 2, 3}, {2, 4, 7}, 1, 1, 1,
-       Diagonals::kRising, 9},
-      {"wholly above the plane", {1, 2, 3}, {2, 4, 7}, 1, 1, 1,
-       Diagonals::kRising, -1},
+      {"unit box at half height",
+       {0, 0, 0},
+       {1, 1, 1},
+       1,
+       1,
+       1,
+       Diagonals::kRising,
+       0.5},
+      {"barge away from the origin",
+       {12, -3, -1},
+       {22, 1, 0.5},
+       1,
+       1,
+       1,
+       Diagonals::kFalling,
+       -0.2},
+      {"fine grid, plane between grid levels",
+       {-5, -1.5, 0},
+       {5, 1.5, 2},
+       7,
+       5,
+       9,
+       Diagonals::kAlternating,
+       0.731},
+      {"plane on a grid level of the sides",
+       {-5, -1.5, 0},
+       {5, 1.5, 2},
+       3,
+       4,
+       8,
+       Diagonals::kAlternating,
+       0.5},
+      {"plane on the top face",
+       {0, 0, 0},
+       {2, 3, 1},
+       2,
+       2,
+       2,
+       Diagonals::kRising,
+       1},
+      {"plane on the bottom face",
+       {0, 0, 0},
+       {2, 3, 1},
+       2,
+       2,
+       2,
+       Diagonals::kRising,
+       0},
+      {"wholly below the plane",
+       {1, 2, 3},
+       {2, 4, 7},
+       1,
+       1,
+       1,
+       Diagonals::kRising,
+       9},
+      {"wholly above the plane",
+       {1, 2, 3},
+       {2, 4, 7},
+       1,
+       1,
+       1,
+       Diagonals::kRising,
+       -1},
   };
   for (const BoxCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    const TriangleList box =
-        MakeBox(c.lo, c.hi, c.nx, c.ny, c.nz, c.diagonals);
+    const TriangleList box = MakeBox(c.lo, c.hi, c.nx, c.ny, c.nz, c.diagonals);
     const double length = c.hi.X - c.lo.X;
     const double beam = c.hi.Y - c.lo.Y;
     const double top = std::min(std::max(c.waterplane_z, c.lo.Z), c.hi.Z);
@@ -118,7 +165,8 @@ TEST(SubmergedTest, VerticalPrismHasItsPolygonsAreaAndMoments) {
     const double area = c.sides * r2 * std::sin(a) / 2;
     // Half the polar moment of the polygon's triangles about its centre;
     // a regular polygon's second moment is the same about every axis.
-    const double moment = c.sides * r2 * r2 * std::sin(a) * (2 + std::cos(a)) / 24;
+    const double moment =
+        c.sides * r2 * r2 * std::sin(a) * (2 + std::cos(a)) / 24;
     const double depth = c.waterplane_z - c.z0;
 
     const SubmergedPart part = ComputeSubmerged(prism, c.waterplane_z);
@@ -185,8 +233,7 @@ TEST(SubmergedTest, VerticesOnThePlaneCountAsDry) {
   };
   const double whole = 4 * r * r * r / 3;
   const Case kCases[] = {
-      {"equator", c.Z, whole / 2, c.Z - r / 4, 2 * r * r,
-       r * r * r * r / 3},
+      {"equator", c.Z, whole / 2, c.Z - r / 4, 2 * r * r, r * r * r * r / 3},
       {"top pole", c.Z + r, whole, c.Z, 0, 0},
       {"bottom pole", c.Z - r, 0, 0, 0, 0},
   };
@@ -212,9 +259,8 @@ TEST(SubmergedTest, IsIndependentOfTheTriangulation) {
       MakeBox(lo, hi, 3, 2, 4, Diagonals::kAlternating),
       testing::SplitAtCentroids(MakeBox(lo, hi, 1, 1, 4, Diagonals::kFalling)),
   };
-  const TriangleList torus =
-      Moved(MakeTorus({0, 0, 0}, 2, 0.6, 24, 12), {0.6, 0.8, 0}, 0.3,
-            {1, 2, 3});
+  const TriangleList torus = Moved(MakeTorus({0, 0, 0}, 2, 0.6, 24, 12),
+                                   {0.6, 0.8, 0}, 0.3, {1, 2, 3});
   const std::vector<TriangleList> tori = {torus,
                                           testing::SplitAtCentroids(torus)};
   // 0.0 is a grid level of the boxes' sides; the torus planes include the
@@ -298,8 +344,7 @@ TEST(SubmergedTest, AgreesWithSlicingTheSameMesh) {
              {-1, 0.5, 2}),
        {0.8, 1.9, 2.4, 3.5}},
       {"tilted sphere",
-       Moved(MakeUvSphere({0, 0, 0}, 1.3, 20, 11), {1, 0, 0}, 0.35,
-             {4, -3, 0}),
+       Moved(MakeUvSphere({0, 0, 0}, 1.3, 20, 11), {1, 0, 0}, 0.35, {4, -3, 0}),
        {-1.1, 0.2, 1.0}},
   };
   for (const auto& c : kCases) {

@@ -120,11 +120,11 @@ TriangleList MakeUvSphere(const Vector3& center, double radius, int slices,
       const Vector3& p11 = rings[i + 1][k];
       const Vector3& p01 = rings[i][k];
       if (i == 0) {
-        mesh.push_back({Vector3{center.X, center.Y, center.Z + radius}, p10,
-                        p11});
+        mesh.push_back(
+            {Vector3{center.X, center.Y, center.Z + radius}, p10, p11});
       } else if (i == stacks - 1) {
-        mesh.push_back({p00, Vector3{center.X, center.Y, center.Z - radius},
-                        p01});
+        mesh.push_back(
+            {p00, Vector3{center.X, center.Y, center.Z - radius}, p01});
       } else {
         AddQuad(mesh, p00, p10, p11, p01, false);
       }
@@ -135,16 +135,15 @@ TriangleList MakeUvSphere(const Vector3& center, double radius, int slices,
 
 TriangleList MakeTorus(const Vector3& center, double major, double minor,
                        int segments, int sides) {
-  std::vector<std::vector<Vector3>> grid(segments,
-                                         std::vector<Vector3>(sides));
+  std::vector<std::vector<Vector3>> grid(segments, std::vector<Vector3>(sides));
   for (int i = 0; i < segments; ++i) {
     const double u = 2 * kPi * i / segments;
     for (int j = 0; j < sides; ++j) {
       const double v = 2 * kPi * j / sides;
       const double r = major + minor * std::cos(v);
-      grid[i][j] = Vector3{center.X + r * std::cos(u),
-                           center.Y + r * std::sin(u),
-                           center.Z + minor * std::sin(v)};
+      grid[i][j] =
+          Vector3{center.X + r * std::cos(u), center.Y + r * std::sin(u),
+                  center.Z + minor * std::sin(v)};
     }
   }
   TriangleList mesh;
@@ -152,8 +151,7 @@ TriangleList MakeTorus(const Vector3& center, double major, double minor,
     const int i1 = (i + 1) % segments;
     for (int j = 0; j < sides; ++j) {
       const int j1 = (j + 1) % sides;
-      AddQuad(mesh, grid[i][j], grid[i1][j], grid[i1][j1], grid[i][j1],
-              false);
+      AddQuad(mesh, grid[i][j], grid[i1][j], grid[i1][j1], grid[i][j1], false);
     }
   }
   return mesh;
@@ -172,9 +170,10 @@ TriangleList Moved(const TriangleList& mesh, const Vector3& axis, double angle,
   // Rodrigues' rotation about the unit axis.
   const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
   const double x = axis.X, y = axis.Y, z = axis.Z;
-  const double m[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
-                          {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
-                          {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+  const double m[3][3] = {
+      {t * x * x + c, t * x * y - s * z, t * x * z + s * y},
+      {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
+      {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
   auto move = [&](const Vector3& p) {
     return Vector3{m[0][0] * p.X + m[0][1] * p.Y + m[0][2] * p.Z + offset.X,
                    m[1][0] * p.X + m[1][1] * p.Y + m[1][2] * p.Z + offset.Y,
