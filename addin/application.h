@@ -1,0 +1,89 @@
+// The add-in's one public class: connection to and disconnection from the
+// host, the "Quorvel" menu with its two commands, and the one instance of
+// each dialog that the commands show. All state lives in PublicVars and the
+// two dialogs.
+//
+// Errors of connect, disconnect and the commands go to the caller (the COM
+// boundary or the console host converts them). Errors inside the dialogs'
+// handlers are shown by the dialogs and do not reach the caller.
+
+#ifndef TARVENHOLM_ADDIN_APPLICATION_H_
+#define TARVENHOLM_ADDIN_APPLICATION_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "addin/public_vars.h"
+#include "addin/settings_store.h"
+#include "engine/traversal.h"
+#include "host/host.h"
+#include "ui/dialog_window.h"
+#include "ui/options_dlg.h"
+#include "ui/services.h"
+#include "ui/tarvenholm_dlg.h"
+
+namespace tarvenholm {
+
+// What the Application is given by its creator (the COM module or the
+// console host). Everything here outlives the Application.
+struct ApplicationServices {
+  SettingsStore& store;
+  DialogFactory& dialogs;
+  MessageBoxService& message_box;
+  ClipboardService& clipboard;
+  DecimalSymbolService& decimal_symbol;
+};
+
+class Application : public AddinCallbacks {
+ public:
+  // `module_handle` is the low 32 bits of the module's instance handle.
+  // `callbacks` is the object registered with the host for the menu
+  // callbacks; nullptr registers this Application itself.
+  Application(PublicVars& vars, ApplicationServices services,
+              int32_t module_handle, AddinCallbacks* callbacks = nullptr);
+  ~Application() override;
+
+  // Stores the host and the cookie, registers the callbacks object, adds
+  // the menu and loads the settings. Returns true when every step
+  // completed; raises at the first failed step, leaving the steps before it
+  // in effect. A null host raises kObjectRequired before anything changes.
+  bool SwAddin_ConnectToSW(std::shared_ptr<HostApplication> this_sw,
+                           int32_t cookie);
+  // Saves the settings, removes the menu and releases the host. Returns
+  // true when every step completed. Open dialogs stay open.
+  bool SwAddin_DisconnectFromSW();
+
+  // The two menu commands: create the dialog on first use and show it
+  // without modality. Raise only when the dialog's window cannot be made.
+  void OnTarvenholm();
+  void OnOptions();
+
+  // Runs "OnTarvenholm" or "OnOptions"; any other name raises kBadInput.
+  void InvokeByName(const std::string& method) override;
+
+  // Told of each record the properties dialog's traversal appends.
+  void SetRecordObserver(RecordObserver* observer);
+
+  // The dialog instances, or nullptr before their first command.
+  TarvenholmDlg* PropertiesDialog() const { return tarvenholm_dlg_.get(); }
+  OptionsDlg* OptionsDialog() const { return options_dlg_.get(); }
+
+ private:
+  void AddMenus();
+  void RemoveMenus();
+  void LoadSettings();
+  void SaveSettings();
+
+  PublicVars& vars_;
+  ApplicationServices services_;
+  int32_t module_handle_;
+  AddinCallbacks* callbacks_;
+  RecordObserver* observer_ = nullptr;
+  std::unique_ptr<TarvenholmDlg> tarvenholm_dlg_;
+  std::unique_ptr<OptionsDlg> options_dlg_;
+};
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_ADDIN_APPLICATION_H_
