@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libocct-data-exchange-dev libocct-foundation-dev libocct-modeling-data-dev
   libocct-modeling-algorithms-dev libocct-ocaf-dev libocct-visualization-dev
+  libtbb-dev
   mingw-w64 mingw-w64-tools libwine-dev wine wine64 xvfb xauth
   clang libclang-rt-14-dev
   librsvg2-bin imagemagick locales

@@ -426,6 +426,34 @@ TEST(StepReaderTest, RejectsFilesItCannotMeasure) {
   }
 }
 
+// OpenCASCADE's transfer follows a reference to an entity of the wrong type
+// into a null pointer; such a file must be refused, not crash the host.
+TEST(StepReaderTest, RefusesAnEntityOfTheWrongTypeBeforeTransfer) {
+  StepFixture fixture;
+  fixture.Part(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), "Hull");
+  TempFile file("wrong_type");
+  fixture.Write(file.path());
+  std::stringstream text;
+  text << std::ifstream(file.path()).rdbuf();
+  std::string step = text.str();
+  const std::regex kPoint(R"(#(\d+) = CARTESIAN_POINT\('',\(([^,]*),([^,]*),([^)]*)\)\);)");
+  std::smatch point;
+  ASSERT_TRUE(std::regex_search(step, point, kPoint));
+  // The point becomes a direction; the placement that uses it goes wrong.
+  step.replace(point.position(), point.length(),
+               "#" + point[1].str() + " = DIRECTION('',(0.,0.,1.));");
+  file.Write(step);
+
+  try {
+    ReadStepAssembly(file.path());
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+    EXPECT_THAT(e.what(), testing::MatchesRegex("Could not read '.*': STEP entity "
+                                                "#[0-9]+ is malformed\\."));
+  }
+}
+
 TEST(StepReaderTest, ReportsAMissingFileAsAnInputOutputError) {
   try {
     ReadStepAssembly("/nonexistent/boat.step");
