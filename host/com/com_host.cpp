@@ -269,7 +269,7 @@ class ComApplication : public HostApplication {
   bool SetAddinCallbackInfo(int32_t module_handle, AddinCallbacks& callbacks,
                             int32_t cookie) override {
     auto* com_callbacks = dynamic_cast<ComAddinCallbacks*>(&callbacks);
-    if (!com_callbacks)
+    if (!com_callbacks || !com_callbacks->dispatch())
       throw Error(ErrorKind::kTypeMismatch,
                   "SetAddinCallbackInfo needs a callback object the host can "
                   "call through IDispatch.");
@@ -325,6 +325,9 @@ std::shared_ptr<HostApplication> MakeComHostApplication(
 }
 
 void ComAddinCallbacks::InvokeByName(const std::string& method) {
+  if (!dispatch_)
+    throw Error(ErrorKind::kObjectRequired,
+                "There is no callback object to call " + method + " on.");
   DispatchObject(ComPtr<IDispatch>(dispatch_)).Call(method.c_str());
 }
 

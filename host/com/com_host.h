@@ -28,11 +28,13 @@ std::shared_ptr<HostApplication> MakeComHostApplication(
 
 // The callback object as the host sees it: the IDispatch of the add-in's
 // Application object, on which the host calls the menu callbacks by name.
-// Holds no reference: the object it belongs to owns it.
+// Holds no reference: the object it belongs to owns it, and sets it to the
+// object that connects.
 class ComAddinCallbacks : public AddinCallbacks {
  public:
-  explicit ComAddinCallbacks(IDispatch* dispatch) : dispatch_(dispatch) {}
+  explicit ComAddinCallbacks(IDispatch* dispatch = nullptr) : dispatch_(dispatch) {}
   IDispatch* dispatch() const { return dispatch_; }
+  void set_dispatch(IDispatch* dispatch) { dispatch_ = dispatch; }
   void InvokeByName(const std::string& method) override;
 
  private:

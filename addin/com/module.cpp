@@ -1,0 +1,48 @@
+#include "addin/com/module.h"
+
+#include <atomic>
+#include <vector>
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace tarvenholm {
+namespace {
+
+std::atomic<long> g_objects{0};
+std::atomic<long> g_locks{0};
+std::atomic<OpenWindowCounter> g_window_counter{nullptr};
+
+}  // namespace
+
+HMODULE ModuleHandle() { return reinterpret_cast<HMODULE>(&__ImageBase); }
+
+std::wstring ModulePath() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD length = GetModuleFileNameW(ModuleHandle(), buffer.data(),
+                                      static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::wstring();
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+void ModuleObjectCreated() { ++g_objects; }
+void ModuleObjectDestroyed() { --g_objects; }
+
+void ModuleLock(bool lock) {
+  if (lock)
+    ++g_locks;
+  else
+    --g_locks;
+}
+
+void SetOpenWindowCounter(OpenWindowCounter counter) { g_window_counter = counter; }
+
+bool ModuleCanUnload() {
+  if (g_objects > 0 || g_locks > 0) return false;
+  OpenWindowCounter counter = g_window_counter;
+  return !counter || counter() == 0;
+}
+
+}  // namespace tarvenholm

@@ -1,0 +1,36 @@
+// The module's own bookkeeping: its handle, and what keeps it loaded. The
+// module may be unloaded (DllCanUnloadNow answers S_OK) only while no COM
+// object or class factory reference is alive, no lock is held, and no
+// dialog window is open.
+
+#ifndef TARVENHOLM_ADDIN_COM_MODULE_H_
+#define TARVENHOLM_ADDIN_COM_MODULE_H_
+
+#include <string>
+
+#include "host/com/windows_api.h"
+
+namespace tarvenholm {
+
+// The handle under which Windows loaded the image holding this code.
+HMODULE ModuleHandle();
+// Its full path, for registration and for loading the type library.
+std::wstring ModulePath();
+
+// Counted by every COM object and class factory reference of the module.
+void ModuleObjectCreated();
+void ModuleObjectDestroyed();
+// IClassFactory::LockServer.
+void ModuleLock(bool lock);
+
+// The number of the add-in's dialog windows now open, asked by
+// ModuleCanUnload. The window layer installs its counter here when the
+// module sets up its dialog factory; until then no window counts.
+using OpenWindowCounter = long (*)();
+void SetOpenWindowCounter(OpenWindowCounter counter);
+
+bool ModuleCanUnload();
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_ADDIN_COM_MODULE_H_
