@@ -9,12 +9,11 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/error.h"
 #include "host/sim/stl_reader.h"
@@ -73,7 +72,8 @@ class FileReader {
     spec.title = doc.contains("title")
                      ? Name(doc["title"], "/title", "the title")
                      : fs::path(path_).stem().string();
-    if (doc.contains("density")) spec.density = Number(doc["density"], "/density");
+    if (doc.contains("density"))
+      spec.density = Number(doc["density"], "/density");
     if (!doc.contains("root")) Fail("", "the field \"root\" is missing.");
     if (!doc["root"].is_null()) spec.root = Component(doc["root"], "/root");
     if (doc.contains("selection")) Selection(doc["selection"], spec);
@@ -90,10 +90,10 @@ class FileReader {
   [[noreturn]] void Mistyped(const std::string& where, const Json& value,
                              const char* expected) {
     Fail(where, std::string("expected ") + expected + ", found " +
-                    (value.is_number() ? "a number"
-                     : value.is_string() ? "a string"
-                     : value.is_object() ? "an object"
-                     : value.is_array()  ? "an array"
+                    (value.is_number()    ? "a number"
+                     : value.is_string()  ? "a string"
+                     : value.is_object()  ? "an object"
+                     : value.is_array()   ? "an array"
                      : value.is_boolean() ? "a boolean"
                                           : "null") +
                     ".");
@@ -212,9 +212,9 @@ class FileReader {
     if (!value.is_number_integer()) Mistyped(where, value, "an integer");
     const int64_t min = std::numeric_limits<int32_t>::min();
     const int64_t max = std::numeric_limits<int32_t>::max();
-    if (value.is_number_unsigned() ? value.get<uint64_t>() > uint64_t(max)
-                                   : (value.get<int64_t>() < min ||
-                                      value.get<int64_t>() > max)) {
+    if (value.is_number_unsigned()
+            ? value.get<uint64_t>() > uint64_t(max)
+            : (value.get<int64_t>() < min || value.get<int64_t>() > max)) {
       Fail(where, "the integer is out of the range of a 32-bit code.");
     }
     return static_cast<int32_t>(value.get<int64_t>());
@@ -235,8 +235,8 @@ class FileReader {
   Vector3 Point(const Json& value, const std::string& where) {
     if (!value.is_array()) Mistyped(where, value, "an array of 3 numbers");
     if (value.size() != 3) {
-      Fail(where, "expected 3 numbers, found " +
-                      std::to_string(value.size()) + ".");
+      Fail(where,
+           "expected 3 numbers, found " + std::to_string(value.size()) + ".");
     }
     return {Number(value[0], where + "/0"), Number(value[1], where + "/1"),
             Number(value[2], where + "/2")};
@@ -256,7 +256,8 @@ class FileReader {
                                 "\" is used twice (first at " + it->second +
                                 ").");
     }
-    if (value.contains("state")) node.state = State(value["state"], where + "/state");
+    if (value.contains("state"))
+      node.state = State(value["state"], where + "/state");
     if (value.contains("transform")) {
       const std::string at = where + "/transform";
       const Json& transform = value["transform"];
@@ -323,8 +324,8 @@ class FileReader {
   SimBodySpec Body(const Json& value, const std::string& where,
                    const std::string& component) {
     if (!value.is_object()) Mistyped(where, value, "an object or null");
-    const std::string context = path_ + ": at " + where + " (component \"" +
-                                component + "\"): ";
+    const std::string context =
+        path_ + ": at " + where + " (component \"" + component + "\"): ";
     if (value.contains("mesh")) {
       CheckKnown(value, where, {"mesh", "units"});
       SimBodySpec body;
@@ -371,7 +372,8 @@ class FileReader {
     }
     if (!value.contains("centroid") && !value.contains("volume")) {
       std::string kinds = "\"centroid\" and \"volume\", or \"mesh\"";
-      for (const auto& entry : BodyKinds()) kinds += ", or \"" + entry.first + "\"";
+      for (const auto& entry : BodyKinds())
+        kinds += ", or \"" + entry.first + "\"";
       Fail(where, "a body needs " + kinds + ".");
     }
     CheckKnown(value, where, {"centroid", "volume", "mass"});
@@ -379,7 +381,8 @@ class FileReader {
     body.centroid =
         Point(Required(value, "centroid", where), where + "/centroid");
     body.volume = Number(Required(value, "volume", where), where + "/volume");
-    if (value.contains("mass")) body.mass = Number(value["mass"], where + "/mass");
+    if (value.contains("mass"))
+      body.mass = Number(value["mass"], where + "/mass");
     return body;
   }
 
@@ -393,7 +396,8 @@ class FileReader {
         selection.component = Name(entry, where, "the component name");
       } else if (entry.is_object()) {
         CheckKnown(entry, where, {"type", "component"});
-        selection.type = Integer(Required(entry, "type", where), where + "/type");
+        selection.type =
+            Integer(Required(entry, "type", where), where + "/type");
         if (entry.contains("component")) {
           selection.component = Name(entry["component"], where + "/component",
                                      "the component name");
@@ -423,8 +427,8 @@ class FileReader {
       feature.name = Name(Required(entry, "name", where), where + "/name",
                           "the feature name");
       if (!names.insert(feature.name).second) {
-        Fail(where + "/name", "the feature name \"" + feature.name +
-                                  "\" is used twice.");
+        Fail(where + "/name",
+             "the feature name \"" + feature.name + "\" is used twice.");
       }
       const Json& type = Required(entry, "type", where);
       if (!type.is_string()) Mistyped(where + "/type", type, "a string");
@@ -460,13 +464,12 @@ class FileReader {
         const std::string& point = feature.origin_point;
         const std::string digits =
             point.size() > 5 && point.compare(0, 5, "Point") == 0
-                ? point.substr(5) : "";
-        const bool is_number = !digits.empty() && digits[0] != '0' &&
-                               digits.size() < 10 &&
-                               digits.find_first_not_of("0123456789") ==
-                                   std::string::npos;
-        if (!is_number ||
-            std::stoul(digits) > sketch->second->points.size()) {
+                ? point.substr(5)
+                : "";
+        const bool is_number =
+            !digits.empty() && digits[0] != '0' && digits.size() < 10 &&
+            digits.find_first_not_of("0123456789") == std::string::npos;
+        if (!is_number || std::stoul(digits) > sketch->second->points.size()) {
           Fail(where, "the sketch \"" + feature.origin_sketch +
                           "\" has no point \"" + point + "\".");
         }
@@ -493,9 +496,12 @@ class FileReader {
 
 std::string StateWord(int32_t state) {
   switch (state) {
-    case kResolved: return "resolved";
-    case kLightweight: return "lightweight";
-    case kSuppressed: return "suppressed";
+    case kResolved:
+      return "resolved";
+    case kLightweight:
+      return "lightweight";
+    case kSuppressed:
+      return "suppressed";
   }
   return "";
 }
@@ -505,8 +511,7 @@ Json PointJson(const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); }
 class FileWriter {
  public:
   FileWriter(const SimDocument& document, const std::string& path)
-      : document_(document),
-        dir_(fs::absolute(fs::path(path)).parent_path()) {}
+      : document_(document), dir_(fs::absolute(fs::path(path)).parent_path()) {}
 
   Json Write() {
     Json doc = Json::object();
@@ -519,7 +524,8 @@ class FileWriter {
       if (component && entry.type == kSelectionTypeComponent) {
         selection.push_back(component->Name());
       } else if (component) {
-        selection.push_back({{"type", entry.type}, {"component", component->Name()}});
+        selection.push_back(
+            {{"type", entry.type}, {"component", component->Name()}});
       } else if (!entry.object || entry.object->Kind() == "entity") {
         selection.push_back({{"type", entry.type}});
       }
@@ -582,7 +588,8 @@ class FileWriter {
     }
     if (const SimDocumentPtr& part = component.Document()) {
       if (!part->Measurable()) c["measurable"] = false;
-      if (part->Density() != document_.Density()) c["density"] = part->Density();
+      if (part->Density() != document_.Density())
+        c["density"] = part->Density();
     }
     if (const SimBodyPtr& body = component.Body()) {
       const SimBodySource& source = body->Source();

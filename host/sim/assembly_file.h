@@ -50,8 +50,7 @@ SimDocumentSpec ReadAssemblyFile(const std::string& path);
 
 // Reads the file and makes the session: a host (`host`, or a fresh one), an
 // application whose active document is the file's document.
-SimSession LoadAssemblyFile(const std::string& path,
-                            SimHostPtr host = nullptr);
+SimSession LoadAssemblyFile(const std::string& path, SimHostPtr host = nullptr);
 
 // The document in the file format, with its current state: component states
 // (after SetSuppression), features with their points' current places, and

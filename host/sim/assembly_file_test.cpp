@@ -1,12 +1,12 @@
 #include "host/sim/assembly_file.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "base/error.h"
 
@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 class AssemblyFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tarvenholm_asm_" + std::string(::testing::UnitTest::GetInstance()
-                                                ->current_test_info()
-                                                ->name()));
+    dir_ =
+        fs::temp_directory_path() /
+        ("tarvenholm_asm_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -161,9 +162,9 @@ TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
 }
 
 TEST_F(AssemblyFileTest, HostileFilesGiveClearErrors) {
-  const std::string deep = Write(
-      "deep.json", "{\"root\": " + std::string(100000, '[') +
-                       std::string(100000, ']') + "}");
+  const std::string deep =
+      Write("deep.json", "{\"root\": " + std::string(100000, '[') +
+                             std::string(100000, ']') + "}");
   EXPECT_EQ(deep + ": at /: the file nests deeper than 1000 levels.",
             ErrorOf(deep));
   const std::string latin1 =
@@ -201,7 +202,8 @@ TEST_F(AssemblyFileTest, DefaultsAndInheritance) {
   EXPECT_TRUE(s.Component("Bare")->Document()->Measurable());
 
   double density = 7850;
-  std::vector<double> keel = s.Component("Keel")->GetBody()->GetMassProperties(density);
+  std::vector<double> keel =
+      s.Component("Keel")->GetBody()->GetMassProperties(density);
   EXPECT_NEAR(0.5, keel[0], 1e-15);
   EXPECT_NEAR(1.0, keel[3], 1e-15);  // units default to metres
   EXPECT_NEAR(7850, keel[5], 1e-9);

@@ -28,10 +28,10 @@ std::vector<std::string> SimHost::CallTexts(
 void SimHost::FailCall(const std::string& operation, int nth,
                        const std::string& description,
                        const std::string& object) {
-  FailCallWith(operation,
-               Error(ErrorKind::kHostCall,
-                     operation + " failed: " + description),
-               nth, object);
+  FailCallWith(
+      operation,
+      Error(ErrorKind::kHostCall, operation + " failed: " + description), nth,
+      object);
 }
 
 void SimHost::FailCallWith(const std::string& operation, const Error& error,

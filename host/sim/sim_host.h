@@ -72,18 +72,18 @@ class SimHost {
   // The operation fails with kHostCall and the message
   // "<operation> failed: <description>" (on `object` only when it is not
   // empty; on the nth matching call only when nth > 0, else every time).
-  void FailCall(const std::string& operation, int nth = 0,
-                const std::string& description =
-                    "the simulated host refused the call.",
-                const std::string& object = "");
+  void FailCall(
+      const std::string& operation, int nth = 0,
+      const std::string& description = "the simulated host refused the call.",
+      const std::string& object = "");
   // The operation raises `error` instead: a result of the wrong kind
   // (kTypeMismatch), a NaN the binding rejects (kFloatingPoint), ...
   void FailCallWith(const std::string& operation, const Error& error,
                     int nth = 0, const std::string& object = "");
   // An array result (GetChildren, GetXform, GetMassProperties) keeps only
   // its first `length` elements.
-  void TruncateResult(const std::string& operation, size_t length,
-                      int nth = 0, const std::string& object = "");
+  void TruncateResult(const std::string& operation, size_t length, int nth = 0,
+                      const std::string& object = "");
   // An object result (GetModelDoc, GetBody, GetRootComponent,
   // GetSelectedObject2, ...) is nothing.
   void ReturnNothing(const std::string& operation, int nth = 0,

@@ -105,7 +105,8 @@ SimSession BuildSimSession(const SimDocumentSpec& spec, SimHostPtr host) {
         session.document->AddSketch(feature.name, feature.points);
         break;
       case SimFeatureType::kCoordinateSystem: {
-        SimFeaturePtr sketch = session.document->FindFeature(feature.origin_sketch);
+        SimFeaturePtr sketch =
+            session.document->FindFeature(feature.origin_sketch);
         SimSketchPointPtr origin;
         if (sketch && sketch->Type() == SimFeatureType::kSketch3D) {
           origin = sketch->FindPoint(feature.origin_point);
@@ -113,8 +114,8 @@ SimSession BuildSimSession(const SimDocumentSpec& spec, SimHostPtr host) {
         if (!origin) {
           throw Error(ErrorKind::kBadInput,
                       "The coordinate system '" + feature.name +
-                          "' has its origin at '" + feature.origin_point +
-                          "@" + feature.origin_sketch +
+                          "' has its origin at '" + feature.origin_point + "@" +
+                          feature.origin_sketch +
                           "', which is not a point of a 3D sketch.");
         }
         session.document->AddCoordinateSystem(feature.name, origin);

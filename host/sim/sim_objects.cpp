@@ -11,9 +11,9 @@ namespace {
 
 Error TypeMismatch(const std::string& kind, const std::string& label,
                    const char* wanted) {
-  return Error(ErrorKind::kTypeMismatch,
-               "Type mismatch: the selected " + kind + " '" + label +
-                   "' is not a " + wanted + ".");
+  return Error(ErrorKind::kTypeMismatch, "Type mismatch: the selected " + kind +
+                                             " '" + label + "' is not a " +
+                                             wanted + ".");
 }
 
 // The binding rejects a NaN or infinity when it converts a host array.
@@ -52,10 +52,9 @@ std::vector<double> SimBody::GetMassProperties(double& density) {
   SimOutcome outcome =
       host_->Enter("body", label_, "GetMassProperties", SimArgs(density));
   const double mass = mass_ ? *mass_ : density * volume_;
-  std::vector<double> values = {centroid_.X, centroid_.Y, centroid_.Z,
-                                volume_,     area_,       mass,
-                                0,           0,           0,
-                                0,           0,           0};
+  std::vector<double> values = {centroid_.X, centroid_.Y, centroid_.Z, volume_,
+                                area_,       mass,        0,           0,
+                                0,           0,           0,           0};
   Truncate(values, outcome);
   RejectNonFinite(values);
   return values;
@@ -305,9 +304,8 @@ bool SimDocument::SelectByID(const std::string& name, const std::string& type,
   return true;
 }
 
-bool SimDocument::SelectByMark(const std::string& name,
-                               const std::string& type, int16_t x, int16_t y,
-                               int16_t z, int16_t mark) {
+bool SimDocument::SelectByMark(const std::string& name, const std::string& type,
+                               int16_t x, int16_t y, int16_t z, int16_t mark) {
   Enter("SelectByMark", SimArgs(name, type, x, y, z, mark));
   SimSelectionEntry entry;
   if (!Find(name, type, entry)) return false;
@@ -361,9 +359,9 @@ void SimDocument::InsertCoordinateSystem(int16_t a, int16_t b, int16_t c) {
   for (const SimSelectionEntry& entry : selection_) {
     auto point = std::dynamic_pointer_cast<SimSketchPoint>(entry.object);
     if (point) {
-      SimFeaturePtr system = AddFeature(
-          NextFreeName("Coordinate System", next_coordinate_system_),
-          SimFeatureType::kCoordinateSystem);
+      SimFeaturePtr system =
+          AddFeature(NextFreeName("Coordinate System", next_coordinate_system_),
+                     SimFeatureType::kCoordinateSystem);
       system->SetOrigin(point);
       return;
     }
@@ -385,9 +383,9 @@ SimFeaturePtr SimDocument::FindFeature(const std::string& name) const {
 SimFeaturePtr SimDocument::AddFeature(const std::string& name,
                                       SimFeatureType type) {
   if (FindFeature(name)) {
-    throw Error(ErrorKind::kBadInput,
-                "The document '" + title_ + "' already has a feature named '" +
-                    name + "'.");
+    throw Error(ErrorKind::kBadInput, "The document '" + title_ +
+                                          "' already has a feature named '" +
+                                          name + "'.");
   }
   auto feature =
       std::make_shared<SimFeature>(host_, name, type, weak_from_this());
@@ -460,8 +458,7 @@ bool SimApplication::AddMenuItem2(int32_t doc_type, int32_t cookie,
   return false;
 }
 
-bool SimApplication::RemoveMenu(int32_t doc_type,
-                                const std::string& menu_item,
+bool SimApplication::RemoveMenu(int32_t doc_type, const std::string& menu_item,
                                 const std::string& callback_fcn_and_module) {
   Enter("RemoveMenu", SimArgs(doc_type, menu_item, callback_fcn_and_module));
   for (auto it = menus_.begin(); it != menus_.end(); ++it) {

@@ -71,7 +71,8 @@ std::vector<double> SimIdentityTransform();
 class SimObject : public HostObject {
  public:
   SimObject(SimHostPtr host, std::string kind, std::string label)
-      : host_(std::move(host)), kind_(std::move(kind)),
+      : host_(std::move(host)),
+        kind_(std::move(kind)),
         label_(std::move(label)) {}
 
   HostComponentPtr AsComponent() override;
@@ -103,8 +104,12 @@ class SimBody : public HostBody {
  public:
   SimBody(SimHostPtr host, std::string label, const Vector3& centroid,
           double volume, std::optional<double> mass, double area = 0)
-      : host_(std::move(host)), label_(std::move(label)), centroid_(centroid),
-        volume_(volume), mass_(mass), area_(area) {}
+      : host_(std::move(host)),
+        label_(std::move(label)),
+        centroid_(centroid),
+        volume_(volume),
+        mass_(mass),
+        area_(area) {}
 
   std::vector<double> GetMassProperties(double& density) override;
 
@@ -134,8 +139,11 @@ class SimComponent : public SimObject,
   SimComponent(SimHostPtr host, std::string name, int32_t state,
                SimDocumentPtr document, SimBodyPtr body,
                std::vector<double> transform)
-      : SimObject(std::move(host), "component", name), name_(std::move(name)),
-        state_(state), document_(std::move(document)), body_(std::move(body)),
+      : SimObject(std::move(host), "component", name),
+        name_(std::move(name)),
+        state_(state),
+        document_(std::move(document)),
+        body_(std::move(body)),
         transform_(std::move(transform)) {}
 
   HostComponentPtr AsComponent() override { return shared_from_this(); }
@@ -152,7 +160,9 @@ class SimComponent : public SimObject,
   int32_t State() const { return state_; }
   void SetState(int32_t state) { state_ = state; }
   // A null child stands for an element the host gives as nothing.
-  void AddChild(SimComponentPtr child) { children_.push_back(std::move(child)); }
+  void AddChild(SimComponentPtr child) {
+    children_.push_back(std::move(child));
+  }
   const std::vector<SimComponentPtr>& Children() const { return children_; }
   const SimDocumentPtr& Document() const { return document_; }
   const SimBodyPtr& Body() const { return body_; }
@@ -174,7 +184,9 @@ class SimSketchPoint : public SimObject,
   SimSketchPoint(SimHostPtr host, std::string name, const Vector3& at,
                  std::weak_ptr<SimFeature> sketch)
       : SimObject(std::move(host), "sketch point", name),
-        name_(std::move(name)), at_(at), sketch_(std::move(sketch)) {}
+        name_(std::move(name)),
+        at_(at),
+        sketch_(std::move(sketch)) {}
 
   HostSketchPointPtr AsSketchPoint() override { return shared_from_this(); }
   // "Point1@COV_Helper", with the sketch's current name.
@@ -200,8 +212,10 @@ class SimFeature : public SimObject,
  public:
   SimFeature(SimHostPtr host, std::string name, SimFeatureType type,
              std::weak_ptr<SimDocument> document)
-      : SimObject(std::move(host), "feature", name), name_(std::move(name)),
-        type_(type), document_(std::move(document)) {}
+      : SimObject(std::move(host), "feature", name),
+        name_(std::move(name)),
+        type_(type),
+        document_(std::move(document)) {}
 
   std::string Label() const override { return name_; }
 
@@ -256,7 +270,8 @@ class SimSelectionManager : public HostSelectionManager {
  public:
   SimSelectionManager(SimHostPtr host, std::string label,
                       std::weak_ptr<SimDocument> document)
-      : host_(std::move(host)), label_(std::move(label)),
+      : host_(std::move(host)),
+        label_(std::move(label)),
         document_(std::move(document)) {}
 
   int32_t GetSelectedObjectCount() override;
@@ -289,8 +304,8 @@ class SimDocument : public HostDocument,
   HostFeaturePtr FeatureByPositionReverse(int16_t position) override;
   bool SelectByID(const std::string& name, const std::string& type, int16_t x,
                   int16_t y, int16_t z) override;
-  bool SelectByMark(const std::string& name, const std::string& type,
-                    int16_t x, int16_t y, int16_t z, int16_t mark) override;
+  bool SelectByMark(const std::string& name, const std::string& type, int16_t x,
+                    int16_t y, int16_t z, int16_t mark) override;
   void EditSketch() override;
   void ClearSelection() override;
   void Insert3DSketch() override;
@@ -304,7 +319,9 @@ class SimDocument : public HostDocument,
   bool Measurable() const { return measurable_; }
   void SetMeasurable(bool measurable) { measurable_ = measurable; }
   const SimComponentPtr& Root() const { return configuration_->Root(); }
-  void SetRoot(SimComponentPtr root) { configuration_->SetRoot(std::move(root)); }
+  void SetRoot(SimComponentPtr root) {
+    configuration_->SetRoot(std::move(root));
+  }
 
   const std::vector<SimSelectionEntry>& Selection() const { return selection_; }
   void AddSelection(SimSelectionEntry entry) {

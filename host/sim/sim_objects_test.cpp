@@ -1,12 +1,12 @@
 #include "host/sim/sim_objects.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "host/sim/testing/sim_document_builder.h"
 
@@ -18,12 +18,13 @@ using ::testing::ElementsAre;
 SimSession TwoParts() {
   return SimDocumentBuilder("Boat")
       .Density(500)
-      .Root(Assembly("Boat", {
-                                 Part("Hull-1", {1, 2, 3}, 2.0),
-                                 Part("Keel-1", {0, 0, -1}, 0.5, 4000.0)
-                                     .State(kLightweight)
-                                     .Density(8000),
-                             }))
+      .Root(Assembly("Boat",
+                     {
+                         Part("Hull-1", {1, 2, 3}, 2.0),
+                         Part("Keel-1", {0, 0, -1}, 0.5, 4000.0)
+                             .State(kLightweight)
+                             .Density(8000),
+                     }))
       .Build();
 }
 
@@ -34,11 +35,10 @@ TEST(SimComponentTest, SetSuppressionResolvesForGood) {
   keel->SetSuppression(kResolved);
   EXPECT_EQ(kResolved, keel->GetSuppression());
   EXPECT_EQ(kResolved, keel->GetSuppression());
-  EXPECT_THAT(s.host->CallTexts(),
-              ElementsAre("Keel-1.GetSuppression()",
-                          "Keel-1.SetSuppression(2)",
-                          "Keel-1.GetSuppression()",
-                          "Keel-1.GetSuppression()"));
+  EXPECT_THAT(
+      s.host->CallTexts(),
+      ElementsAre("Keel-1.GetSuppression()", "Keel-1.SetSuppression(2)",
+                  "Keel-1.GetSuppression()", "Keel-1.GetSuppression()"));
 }
 
 TEST(SimComponentTest, PartsGiveDensityStatusAndMassProperties) {
@@ -125,8 +125,10 @@ TEST(SimDocumentTest, SketchPointCoordinateSystemAndNames) {
   EXPECT_EQ(nullptr, doc->FeatureByPositionReverse(int32_t{2}));
 
   doc->ClearSelection();
-  EXPECT_TRUE(doc->SelectByMark("Point1@3DSketch1", "EXTSKETCHPOINT", 0, 0, 0, 1));
-  EXPECT_FALSE(doc->SelectByMark("Point2@3DSketch1", "EXTSKETCHPOINT", 0, 0, 0, 1));
+  EXPECT_TRUE(
+      doc->SelectByMark("Point1@3DSketch1", "EXTSKETCHPOINT", 0, 0, 0, 1));
+  EXPECT_FALSE(
+      doc->SelectByMark("Point2@3DSketch1", "EXTSKETCHPOINT", 0, 0, 0, 1));
   doc->InsertCoordinateSystem(0, 0, 0);
   HostFeaturePtr axes = doc->FeatureByPositionReverse(int16_t{0});
   EXPECT_EQ("Coordinate System1", axes->Name());
@@ -193,9 +195,8 @@ TEST(SimHostTest, FaultsRaiseOrShapeTheChosenCalls) {
     FAIL() << "second call should fail";
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kHostCall, e.kind());
-    EXPECT_STREQ(
-        "GetSuppression failed: the simulated host refused the call.",
-        e.what());
+    EXPECT_STREQ("GetSuppression failed: the simulated host refused the call.",
+                 e.what());
   }
   EXPECT_EQ(kResolved, hull->GetSuppression());  // only the 2nd fails
 
@@ -222,8 +223,9 @@ TEST(SimHostTest, NonFiniteResultsRaiseTheFloatingPointError) {
   SimSession s =
       SimDocumentBuilder()
           .Root(Assembly("Top", {Part("A", {nan, 0, 0}, 1),
-                                 Part("B", {}, 1).Transform(
-                                     {1, 0, 0, 0, 1, 0, 0, 0, 1, inf, 0, 0, 1})}))
+                                 Part("B", {}, 1)
+                                     .Transform({1, 0, 0, 0, 1, 0, 0, 0, 1, inf,
+                                                 0, 0, 1})}))
           .Build();
   double density = 1000;
   try {
@@ -264,8 +266,8 @@ TEST(SimApplicationTest, MenusAndPickingAnItemCallsBack) {
   app.AddMenu(kAssemblyDocumentType, "Quorvel", 5);
   EXPECT_TRUE(app.AddMenuItem2(2, 5, "Tarvenholm...@Quorvel", -1,
                                "OnTarvenholm", "", "Mass properties"));
-  EXPECT_TRUE(app.AddMenuItem2(2, 5, "Options...@Quorvel", -1, "OnOptions",
-                               "", "Options"));
+  EXPECT_TRUE(app.AddMenuItem2(2, 5, "Options...@Quorvel", -1, "OnOptions", "",
+                               "Options"));
   EXPECT_FALSE(app.AddMenuItem2(2, 5, "Other@Nowhere", -1, "X", "", ""));
   app.PickMenuItem("Tarvenholm...");
   app.PickMenuItem("Options...@Quorvel");

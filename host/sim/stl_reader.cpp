@@ -39,8 +39,7 @@ Vector3 Sub(const Vector3& a, const Vector3& b) {
 }
 
 Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z,
-          a.X * b.Y - a.Y * b.X};
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
 
 double Dot(const Vector3& a, const Vector3& b) {
@@ -65,8 +64,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 [[noreturn]] void IoFailure(const std::string& path, const std::string& what,
                             int error) {
-  throw Error(ErrorKind::kIo, path + ": " + what + ": " +
-                                  std::strerror(error) + ".");
+  throw Error(ErrorKind::kIo,
+              path + ": " + what + ": " + std::strerror(error) + ".");
 }
 
 File Open(const std::string& path, uint64_t& size) {
@@ -176,7 +175,8 @@ class AsciiReader {
 
   void Expect(const char* keyword, const char* context) {
     const std::string word = Lower(Word());
-    if (word != keyword) Unexpected(std::string("'") + keyword + "'", word, context);
+    if (word != keyword)
+      Unexpected(std::string("'") + keyword + "'", word, context);
   }
 
   double NumberWord(const char* context) {
@@ -210,8 +210,8 @@ class AsciiReader {
   }
 
   static std::string Lower(std::string word) {
-    for (char& c : word) c = static_cast<char>(std::tolower(
-                             static_cast<unsigned char>(c)));
+    for (char& c : word)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return word;
   }
 
@@ -288,9 +288,12 @@ void ReadAscii(std::FILE* file, double scale, const std::string& path,
 
 double LengthUnitScale(LengthUnit unit) {
   switch (unit) {
-    case LengthUnit::kMetre: return 1;
-    case LengthUnit::kMillimetre: return 0.001;
-    case LengthUnit::kInch: return 0.0254;
+    case LengthUnit::kMetre:
+      return 1;
+    case LengthUnit::kMillimetre:
+      return 0.001;
+    case LengthUnit::kInch:
+      return 0.0254;
   }
   return 1;
 }
@@ -327,8 +330,8 @@ MeshMeasure::VertexKey MeshMeasure::KeyOf(const Vector3& v) {
 }
 
 uint32_t MeshMeasure::VertexId(const Vector3& v) {
-  auto [it, added] = vertex_ids_.emplace(
-      KeyOf(v), static_cast<uint32_t>(vertices_.size()));
+  auto [it, added] =
+      vertex_ids_.emplace(KeyOf(v), static_cast<uint32_t>(vertices_.size()));
   if (added) vertices_.push_back(v);
   return it->second;
 }
@@ -394,8 +397,9 @@ void MeshMeasure::Add(const Triangle& triangle) {
 void MeshMeasure::CheckEdges() const {
   if (!exact_) {
     if (signature_a_ != 0 || signature_b_ != 0) {
-      Fail("the mesh is not closed and consistently oriented: its edges do "
-           "not pair up.");
+      Fail(
+          "the mesh is not closed and consistently oriented: its edges do "
+          "not pair up.");
     }
     return;
   }
@@ -426,8 +430,7 @@ void MeshMeasure::CheckEdges() const {
     Fail("the mesh is not consistently oriented: triangles " +
          std::to_string(twice->first) + " and " +
          std::to_string(twice->second) + " both run the edge from " +
-         from(twice_key) + " to " + to(twice_key) +
-         " in the same direction.");
+         from(twice_key) + " to " + to(twice_key) + " in the same direction.");
   }
   if (open) {
     Fail("the mesh is not closed: the edge from " + from(open_key) + " to " +
@@ -449,8 +452,9 @@ MeshProperties MeshMeasure::Finish() {
     Fail("the mesh's coordinates are too large to measure.");
   }
   if (result.volume < 0) {
-    Fail("the mesh is inside out: its triangles are wound inward, so its "
-         "volume is negative.");
+    Fail(
+        "the mesh is inside out: its triangles are wound inward, so its "
+        "volume is negative.");
   }
   if (result.volume == 0) Fail("the mesh encloses no volume.");
   // Each tetrahedron's centroid is a quarter of its three vertices' sum
@@ -488,7 +492,7 @@ void ReadStlTriangles(
     binary_reason = "it is shorter than the 84 bytes of a binary header";
   }
   if (head < 5 || AsciiReader::Lower(std::string(
-                       reinterpret_cast<const char*>(header), 5)) != "solid") {
+                      reinterpret_cast<const char*>(header), 5)) != "solid") {
     Bad(path, "the file is neither binary STL (" + binary_reason +
                   ") nor ASCII STL (it does not begin with \"solid\").");
   }

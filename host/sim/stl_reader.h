@@ -80,7 +80,7 @@ class MeshMeasure {
   };
   struct EdgeUse {
     uint32_t count = 0;
-    uint32_t first = 0;   // 1-based triangle numbers
+    uint32_t first = 0;  // 1-based triangle numbers
     uint32_t second = 0;
   };
 

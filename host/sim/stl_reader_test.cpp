@@ -1,5 +1,7 @@
 #include "host/sim/stl_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +10,6 @@
 #include <fstream>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "base/error.h"
 
@@ -20,10 +20,14 @@ namespace fs = std::filesystem;
 
 // Outward-wound cube [x0, x0 + 1] x [y0, y0 + 1] x [z0, z0 + 1].
 TriangleList Cube(double x0, double y0, double z0) {
-  const Vector3 p[8] = {
-      {x0, y0, z0},         {x0 + 1, y0, z0},         {x0 + 1, y0 + 1, z0},
-      {x0, y0 + 1, z0},     {x0, y0, z0 + 1},         {x0 + 1, y0, z0 + 1},
-      {x0 + 1, y0 + 1, z0 + 1}, {x0, y0 + 1, z0 + 1}};
+  const Vector3 p[8] = {{x0, y0, z0},
+                        {x0 + 1, y0, z0},
+                        {x0 + 1, y0 + 1, z0},
+                        {x0, y0 + 1, z0},
+                        {x0, y0, z0 + 1},
+                        {x0 + 1, y0, z0 + 1},
+                        {x0 + 1, y0 + 1, z0 + 1},
+                        {x0, y0 + 1, z0 + 1}};
   const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                            {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
   TriangleList list;
@@ -37,11 +41,11 @@ TriangleList Cube(double x0, double y0, double z0) {
 class StlFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tarvenholm_stl_" +
-            std::string(::testing::UnitTest::GetInstance()
-                            ->current_test_info()
-                            ->name()));
+    dir_ =
+        fs::temp_directory_path() /
+        ("tarvenholm_stl_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -53,7 +57,8 @@ class StlFiles : public ::testing::Test {
   static void PutFloat(std::string& out, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(bits >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<char>(bits >> (8 * i)));
   }
 
   static std::string Binary(const TriangleList& list,
@@ -137,9 +142,9 @@ TEST_F(StlFiles, UnitsScaleTheVertices) {
     LengthUnit unit;
     double length;
   };
-  for (const Case& c : {Case{LengthUnit::kMetre, 1},
-                        Case{LengthUnit::kMillimetre, 0.001},
-                        Case{LengthUnit::kInch, 0.0254}}) {
+  for (const Case& c :
+       {Case{LengthUnit::kMetre, 1}, Case{LengthUnit::kMillimetre, 0.001},
+        Case{LengthUnit::kInch, 0.0254}}) {
     MeshProperties p = MeasureStl(path, c.unit);
     EXPECT_NEAR(c.length * c.length * c.length, p.volume,
                 1e-15 * c.length * c.length * c.length);
@@ -183,7 +188,8 @@ TEST_F(StlFiles, FineSphereMatchesItsPolyhedralVolume) {
     return 0.5 * kSectors * ring * ring * std::sin(2 * pi / kSectors);
   };
   for (int i = 0; i < kRings; ++i) {
-    const double h = r * (std::cos(pi * i / kRings) - std::cos(pi * (i + 1) / kRings));
+    const double h =
+        r * (std::cos(pi * i / kRings) - std::cos(pi * (i + 1) / kRings));
     const double a1 = polygon(i), a2 = polygon(i + 1);
     exact += h / 3 * (a1 + a2 + std::sqrt(a1 * a2));
   }
@@ -260,7 +266,8 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
        "the file is neither binary STL (its header declares 12 triangles, "
        "which take 684 bytes, but the file has 300) nor ASCII STL (line 1: "
        "the file ends after triangle 0; expected 'facet' or 'endsolid')."},
-      {"short.stl", "hello", "the file is neither binary STL (it is shorter "
+      {"short.stl", "hello",
+       "the file is neither binary STL (it is shorter "
        "than the 84 bytes of a binary header) nor ASCII STL (it does not "
        "begin with \"solid\")."},
       {"cut.stl", Ascii(Cube(0, 0, 0)).substr(0, 400),
@@ -296,8 +303,9 @@ TEST_F(StlFiles, LargeMeshesAreCheckedBySignature) {
               1e-15);
   for (const TriangleList* bad : {&open, &flipped}) {
     const std::string path = Write("bad.stl", Binary(*bad));
-    EXPECT_EQ(path + ": the mesh is not closed and consistently oriented: its "
-                     "edges do not pair up.",
+    EXPECT_EQ(path +
+                  ": the mesh is not closed and consistently oriented: its "
+                  "edges do not pair up.",
               ErrorOf(path, signature));
   }
 }
