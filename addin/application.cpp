@@ -24,8 +24,8 @@ Application::Application(PublicVars& vars, ApplicationServices services,
 
 Application::~Application() = default;
 
-bool Application::SwAddin_ConnectToSW(
-    std::shared_ptr<HostApplication> this_sw, int32_t cookie) {
+bool Application::SwAddin_ConnectToSW(std::shared_ptr<HostApplication> this_sw,
+                                      int32_t cookie) {
   if (!this_sw) {
     throw Error(ErrorKind::kObjectRequired,
                 "Could not connect to the host: no host application object "
@@ -53,8 +53,8 @@ void Application::AddMenus() {
   app.AddMenuItem2(kAssemblyDocumentType, vars_.SwCookie,
                    "Tarvenholm...@Quorvel", kItemPosition, "OnTarvenholm", "",
                    "Calculates mass properties including center of volume.");
-  app.AddMenuItem2(kAssemblyDocumentType, vars_.SwCookie,
-                   "Options...@Quorvel", kItemPosition, "OnOptions", "",
+  app.AddMenuItem2(kAssemblyDocumentType, vars_.SwCookie, "Options...@Quorvel",
+                   kItemPosition, "OnOptions", "",
                    "Set mass property options.");
 }
 

@@ -1,11 +1,11 @@
 #include "addin/application.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "addin/memory_settings_store.h"
 #include "base/error.h"
@@ -44,10 +44,10 @@ class ApplicationTest : public ::testing::Test {
   RecordingMessageBox message_box_;
   RecordingClipboard clipboard_;
   FixedDecimalSymbol decimal_symbol_;
-  Application app_{vars_,
-                   {store_, factory_, message_box_, clipboard_,
-                    decimal_symbol_},
-                   kModuleHandle};
+  Application app_{
+      vars_,
+      {store_, factory_, message_box_, clipboard_, decimal_symbol_},
+      kModuleHandle};
 };
 
 TEST_F(ApplicationTest, ConnectRegistersAddsTheMenuAndLoadsSettings) {
@@ -82,12 +82,11 @@ TEST_F(ApplicationTest, ConnectThenDisconnectWritesAllFiveKeys) {
 
   EXPECT_TRUE(app_.SwAddin_DisconnectFromSW());
 
-  EXPECT_THAT(StoreWrites(),
-              ElementsAre("Quorvel/Startup/Lightweight=0",
-                          "Quorvel/Startup/Suppressed=0",
-                          "Quorvel/Startup/CoordSys=-1",
-                          "Quorvel/Startup/Units=2",
-                          "Quorvel/Startup/Decimals=4"));
+  EXPECT_THAT(
+      StoreWrites(),
+      ElementsAre("Quorvel/Startup/Lightweight=0",
+                  "Quorvel/Startup/Suppressed=0", "Quorvel/Startup/CoordSys=-1",
+                  "Quorvel/Startup/Units=2", "Quorvel/Startup/Decimals=4"));
   EXPECT_THAT(session_.host->CallTexts(),
               ElementsAre("Application.RemoveMenu(2, \"Quorvel\", \"\")"));
   EXPECT_EQ(nullptr, vars_.SwApp);
@@ -115,8 +114,7 @@ TEST_F(ApplicationTest, FailingSecondMenuItemLeavesTheFirstAndSkipsSettings) {
 
 TEST_F(ApplicationTest, BadStoredSettingFailsTheConnectAfterTheMenu) {
   store_.Set("Quorvel", "Startup", "Suppressed", "x");
-  EXPECT_THROW(app_.SwAddin_ConnectToSW(session_.application, kCookie),
-               Error);
+  EXPECT_THROW(app_.SwAddin_ConnectToSW(session_.application, kCookie), Error);
   EXPECT_EQ(1u, session_.application->Menus().size());
 }
 
@@ -222,8 +220,7 @@ TEST_F(ApplicationTest, CreatorMayRegisterItsOwnCallbacksObject) {
     void InvokeByName(const std::string&) override {}
   } callbacks;
   Application app(vars_,
-                  {store_, factory_, message_box_, clipboard_,
-                   decimal_symbol_},
+                  {store_, factory_, message_box_, clipboard_, decimal_symbol_},
                   7, &callbacks);
   app.SwAddin_ConnectToSW(session_.application, kCookie);
   EXPECT_EQ(&callbacks, session_.application->Callbacks());

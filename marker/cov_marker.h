@@ -12,8 +12,8 @@
 
 namespace tarvenholm {
 
-extern const char kMarkerSketchName[];     // "COV_Helper"
-extern const char kMarkerAxesName[];       // "Center of Volume"
+extern const char kMarkerSketchName[];  // "COV_Helper"
+extern const char kMarkerAxesName[];    // "Center of Volume"
 
 // Moves the marker's point to `center` (metres, assembly coordinates) when
 // the document has a feature named exactly "COV_Helper", searching newest

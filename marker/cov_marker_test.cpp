@@ -1,11 +1,11 @@
 #include "marker/cov_marker.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "base/error.h"
 #include "host/sim/sim_objects.h"
@@ -28,7 +28,8 @@ HostSelectionManagerPtr SelMgr(const SimSession& s) {
 
 std::vector<std::string> FeatureNames(const SimDocument& doc) {
   std::vector<std::string> names;
-  for (const SimFeaturePtr& f : doc.Features()) names.push_back(f->CurrentName());
+  for (const SimFeaturePtr& f : doc.Features())
+    names.push_back(f->CurrentName());
   return names;
 }
 
@@ -38,20 +39,19 @@ TEST(CovMarkerTest, FirstMarkCreatesTheSketchAndAxesAtTheCentre) {
 
   PlaceCovMarker(s.document, SelMgr(s), center);
 
-  EXPECT_THAT(s.host->CallTexts(),
-              ElementsAre("Boat.GetFeatureCount()",
-                          "Boat.FeatureByPositionReverse(0)", "Origin.Name()",
-                          "Boat.Insert3DSketch()",
-                          "Boat.CreatePoint2(0.1, 0.2, 0.3)",
-                          "Boat.Insert3DSketch()",
-                          "Boat.FeatureByPositionReverse(0)",
-                          "3DSketch1.Name()", "Boat.ClearSelection()",
-                          "Boat.SelectByMark(\"Point1@3DSketch1\", "
-                          "\"EXTSKETCHPOINT\", 0, 0, 0, 1)",
-                          "Boat.InsertCoordinateSystem(0, 0, 0)",
-                          "3DSketch1.Name(\"COV_Helper\")",
-                          "Boat.FeatureByPositionReverse(0)",
-                          "Coordinate System1.Name(\"Center of Volume\")"));
+  EXPECT_THAT(
+      s.host->CallTexts(),
+      ElementsAre("Boat.GetFeatureCount()", "Boat.FeatureByPositionReverse(0)",
+                  "Origin.Name()", "Boat.Insert3DSketch()",
+                  "Boat.CreatePoint2(0.1, 0.2, 0.3)", "Boat.Insert3DSketch()",
+                  "Boat.FeatureByPositionReverse(0)", "3DSketch1.Name()",
+                  "Boat.ClearSelection()",
+                  "Boat.SelectByMark(\"Point1@3DSketch1\", "
+                  "\"EXTSKETCHPOINT\", 0, 0, 0, 1)",
+                  "Boat.InsertCoordinateSystem(0, 0, 0)",
+                  "3DSketch1.Name(\"COV_Helper\")",
+                  "Boat.FeatureByPositionReverse(0)",
+                  "Coordinate System1.Name(\"Center of Volume\")"));
   EXPECT_THAT(FeatureNames(*s.document),
               ElementsAre("Origin", "COV_Helper", "Center of Volume"));
   SimFeaturePtr sketch = s.document->FindFeature("COV_Helper");
@@ -76,8 +76,8 @@ TEST(CovMarkerTest, LaterMarkMovesThePointAndAddsNoFeature) {
       s.host->CallTexts(),
       ElementsAre("Boat.GetFeatureCount()", "Boat.FeatureByPositionReverse(0)",
                   "Fillet1.Name()", "Boat.FeatureByPositionReverse(1)",
-                  "Center of Volume.Name()",
-                  "Boat.FeatureByPositionReverse(2)", "COV_Helper.Name()",
+                  "Center of Volume.Name()", "Boat.FeatureByPositionReverse(2)",
+                  "COV_Helper.Name()",
                   "Boat.SelectByID(\"COV_Helper\", \"SKETCH\", 0, 0, 0)",
                   "Boat.EditSketch()", "Boat.ClearSelection()",
                   "Boat.SelectByID(\"Point1\", \"SKETCHPOINT\", 0, 0, 0)",
@@ -97,10 +97,8 @@ TEST(CovMarkerTest, OnlyTheExactNameCountsAsTheMarker) {
   for (const char* name : {"cov_helper", "COV_Helper2", "COV_HELPER",
                            " COV_Helper", "COV_Helpe"}) {
     SCOPED_TRACE(name);
-    SimSession s =
-        SimDocumentBuilder("Boat").Sketch(name, {{9, 9, 9}}).Build();
-    EXPECT_FALSE(
-        MoveCovMarker(s.document, SelMgr(s), {1, 1, 1}));
+    SimSession s = SimDocumentBuilder("Boat").Sketch(name, {{9, 9, 9}}).Build();
+    EXPECT_FALSE(MoveCovMarker(s.document, SelMgr(s), {1, 1, 1}));
     EXPECT_THAT(s.host->CallTexts(),
                 ElementsAre("Boat.GetFeatureCount()",
                             "Boat.FeatureByPositionReverse(0)",
@@ -128,8 +126,8 @@ TEST(CovMarkerTest, FailedMoveClosesTheSketchItOpened) {
     bool sketch_was_opened;
   };
   const Case kCases[] = {
-      {"SelectByID", 1, false},   {"EditSketch", 1, false},
-      {"ClearSelection", 1, true}, {"SelectByID", 2, true},
+      {"SelectByID", 1, false},        {"EditSketch", 1, false},
+      {"ClearSelection", 1, true},     {"SelectByID", 2, true},
       {"GetSelectedObject3", 1, true}, {"SetCoords", 1, true},
   };
   for (const Case& c : kCases) {
@@ -155,8 +153,7 @@ TEST(CovMarkerTest, FailedMoveClosesTheSketchItOpened) {
 }
 
 TEST(CovMarkerTest, SketchWithoutItsPointFailsAndIsClosed) {
-  SimSession s =
-      SimDocumentBuilder("Boat").Sketch("COV_Helper", {}).Build();
+  SimSession s = SimDocumentBuilder("Boat").Sketch("COV_Helper", {}).Build();
   try {
     PlaceCovMarker(s.document, SelMgr(s), {7, 8, 9});
     FAIL() << "a marker without its point was moved";
@@ -173,9 +170,7 @@ TEST(CovMarkerTest, SketchWithoutItsPointFailsAndIsClosed) {
 TEST(CovMarkerTest, FailedPointCreationClosesTheNewSketch) {
   SimSession s = SimDocumentBuilder("Boat").Build();
   s.host->FailCall("CreatePoint2");
-  EXPECT_THROW(
-      PlaceCovMarker(s.document, SelMgr(s), {1, 2, 3}),
-      Error);
+  EXPECT_THROW(PlaceCovMarker(s.document, SelMgr(s), {1, 2, 3}), Error);
   EXPECT_EQ(nullptr, s.document->EditedSketch());
   EXPECT_THAT(FeatureNames(*s.document), ElementsAre("3DSketch1"));
 }
@@ -185,9 +180,7 @@ TEST(CovMarkerTest, FailedPointCreationClosesTheNewSketch) {
 TEST(CovMarkerTest, FailureAfterTheSketchKeepsTheHalfMadeMarker) {
   SimSession s = SimDocumentBuilder("Boat").Build();
   s.host->FailCall("InsertCoordinateSystem");
-  EXPECT_THROW(
-      PlaceCovMarker(s.document, SelMgr(s), {1, 2, 3}),
-      Error);
+  EXPECT_THROW(PlaceCovMarker(s.document, SelMgr(s), {1, 2, 3}), Error);
   EXPECT_THAT(FeatureNames(*s.document), ElementsAre("3DSketch1"));
   s.host->ClearFaults();
   PlaceCovMarker(s.document, SelMgr(s), {1, 2, 3});
@@ -203,10 +196,8 @@ class MockDocument : public HostDocument {
   MOCK_METHOD(void, GetMassProperties2, (int32_t&), (override));
   MOCK_METHOD(double, GetUserPreferenceDoubleValue, (int16_t), (override));
   MOCK_METHOD(int32_t, GetFeatureCount, (), (override));
-  MOCK_METHOD(HostFeaturePtr, FeatureByPositionReverse, (int32_t),
-              (override));
-  MOCK_METHOD(HostFeaturePtr, FeatureByPositionReverse, (int16_t),
-              (override));
+  MOCK_METHOD(HostFeaturePtr, FeatureByPositionReverse, (int32_t), (override));
+  MOCK_METHOD(HostFeaturePtr, FeatureByPositionReverse, (int16_t), (override));
   MOCK_METHOD(bool, SelectByID,
               (const std::string&, const std::string&, int16_t, int16_t,
                int16_t),
@@ -242,14 +233,16 @@ TEST(CovMarkerTest, PassesThePositionsWithTheirWidths) {
       .WillOnce(Return(other));
   EXPECT_CALL(*other, Name()).WillOnce(Return("Origin"));
   EXPECT_CALL(*doc, Insert3DSketch());
-  EXPECT_CALL(*doc, CreatePoint2(::testing::DoubleEq(1.5), ::testing::DoubleEq(2.5), ::testing::DoubleEq(3.5)));
+  EXPECT_CALL(*doc,
+              CreatePoint2(::testing::DoubleEq(1.5), ::testing::DoubleEq(2.5),
+                           ::testing::DoubleEq(3.5)));
   EXPECT_CALL(*doc, Insert3DSketch());
   EXPECT_CALL(*doc, FeatureByPositionReverse(::testing::TypedEq<int16_t>(0)))
       .WillOnce(Return(sketch));
   EXPECT_CALL(*sketch, Name()).WillOnce(Return("3DSketch7"));
   EXPECT_CALL(*doc, ClearSelection());
-  EXPECT_CALL(*doc, SelectByMark("Point1@3DSketch7", "EXTSKETCHPOINT", 0, 0,
-                                 0, 1));
+  EXPECT_CALL(*doc,
+              SelectByMark("Point1@3DSketch7", "EXTSKETCHPOINT", 0, 0, 0, 1));
   EXPECT_CALL(*doc, InsertCoordinateSystem(0, 0, 0));
   EXPECT_CALL(*sketch, Name(Matcher<const std::string&>("COV_Helper")));
   EXPECT_CALL(*doc, FeatureByPositionReverse(::testing::TypedEq<int16_t>(0)))

@@ -1,10 +1,10 @@
 #include "ui/controls.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/error.h"
 
@@ -43,9 +43,9 @@ TEST(ControlsTest, WritesRaiseTheHandlerOnlyWhenTheValueChanges) {
   combo.SetSelectedIndex(1);
   combo.SetSelectedIndex(1);
 
-  EXPECT_EQ((std::vector<std::string>{"text 4", "spin 3", "check 1",
-                                      "combo 1"}),
-            raised);
+  EXPECT_EQ(
+      (std::vector<std::string>{"text 4", "spin 3", "check 1", "combo 1"}),
+      raised);
 }
 
 // Two controls that write each other, as the spin button and the decimals
@@ -81,8 +81,10 @@ TEST(ControlsTest, SpinArrowsAndWritesStopAtTheBounds) {
     bool raised;
   };
   const Case kCases[] = {
-      {6, true, 6, false}, {0, false, 0, false},
-      {5, true, 6, true},  {1, false, 0, true},
+      {6, true, 6, false},
+      {0, false, 0, false},
+      {5, true, 6, true},
+      {1, false, 0, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.start) + (c.up ? " up" : " down"));
@@ -159,8 +161,8 @@ TEST(ControlsTest, ObserverSeesEveryChangeBeforeTheHandler) {
   text.SetText("5");   // the user types over the selection
   text.SetText("54");  // and one more digit, which the handler refuses
 
-  EXPECT_EQ((std::vector<std::string>{"5", "handler 5", "54", "handler 54",
-                                      "5", "handler 5"}),
+  EXPECT_EQ((std::vector<std::string>{"5", "handler 5", "54", "handler 54", "5",
+                                      "handler 5"}),
             window);
 
   ListBox list("lbSelItems", {});

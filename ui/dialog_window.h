@@ -27,8 +27,11 @@ struct PropertiesControls {
   Caption Label2{"Label2", {152, 24, 89, 17, 5, "Frame1"}, "Decimal Places:"};
   TextBox txtDecimals{"txtDecimals", {240, 24, 41, 19, 6, "Frame1"}, "Text1"};
   SpinButton spnDecimals{"spnDecimals", {280, 23, 15, 21, 7, "Frame1"}};
-  TextBox txtPropsOutput{"txtPropsOutput", {8, 184, 313, 161, 8}, "",
-                         /*read_only=*/true, /*multi_line=*/true};
+  TextBox txtPropsOutput{"txtPropsOutput",
+                         {8, 184, 313, 161, 8},
+                         "",
+                         /*read_only=*/true,
+                         /*multi_line=*/true};
   Button btnCopy{"btnCopy", {168, 352, 73, 25, 9}, "Copy"};
   Button btnOK{"btnOK", {248, 352, 73, 25, 0}, "OK"};
 };
@@ -43,11 +46,12 @@ struct OptionsControls {
   static constexpr const char* kCaption = "Options";
 
   Caption Frame2{"Frame2", {8, 8, 337, 97, 2}, "Mass Prop Calculation"};
-  CheckBox chkSuppressed{"chkSuppressed", {24, 24, 169, 25, 3},
-                         "Use suppressed components"};
-  CheckBox chkLightweight{"chkLightweight", {24, 48, 161, 25, 4},
-                          "Use lightweight components"};
-  CheckBox chkCoordSys{"chkCoordSys", {16, 72, 217, 17, 10, "Frame2"},
+  CheckBox chkSuppressed{
+      "chkSuppressed", {24, 24, 169, 25, 3}, "Use suppressed components"};
+  CheckBox chkLightweight{
+      "chkLightweight", {24, 48, 161, 25, 4}, "Use lightweight components"};
+  CheckBox chkCoordSys{"chkCoordSys",
+                       {16, 72, 217, 17, 10, "Frame2"},
                        "Show C.O.V. coordinate location"};
   Caption Frame1{"Frame1", {8, 112, 337, 65, 5}, "Units"};
   ComboBox cbxUnits{"cbxUnits", {16, 24, 145, 21, 6, "Frame1"}};

@@ -1,10 +1,10 @@
 #include "ui/options_dlg.h"
 
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "addin/public_vars.h"
 #include "ui/headless_window.h"

@@ -22,9 +22,9 @@ void GatherSelection(const HostDocumentPtr& model,
     for (int32_t i = 1; i <= last; ++i) {
       int16_t index = static_cast<int16_t>(i);
       HostObjectPtr object = sel_mgr->GetSelectedObject2(index);
-      const int16_t type = CheckedNarrow16(
-          sel_mgr->GetSelectedObjectType(index),
-          "reading the type of a selected entry");
+      const int16_t type =
+          CheckedNarrow16(sel_mgr->GetSelectedObjectType(index),
+                          "reading the type of a selected entry");
       if (type != kSelectionTypeComponent || !object) continue;
       HostComponentPtr component = object->AsComponent();
       if (!component) {

@@ -1,11 +1,11 @@
 #include "ui/selection.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "base/error.h"
 #include "host/sim/sim_objects.h"
@@ -19,10 +19,10 @@ using ::testing::Return;
 
 SimDocumentBuilder Boat() {
   SimDocumentBuilder builder("Boat");
-  builder.Root(Assembly(
-      "Boat", {Part("Hull-1", {0, 0, 0}, 2.0),
-               Assembly("Rig-1", {Part("Mast-1", {0, 0, 5}, 0.05),
-                                  Part("Boom-1", {1, 0, 2}, 0.01)})}));
+  builder.Root(
+      Assembly("Boat", {Part("Hull-1", {0, 0, 0}, 2.0),
+                        Assembly("Rig-1", {Part("Mast-1", {0, 0, 5}, 0.05),
+                                           Part("Boom-1", {1, 0, 2}, 0.01)})}));
   return builder;
 }
 
@@ -55,18 +55,26 @@ TEST(GatherSelectionTest, WhatIsListedAndMeasured) {
   };
   const Case kCases[] = {
       {"nothing selected", Boat(), {"Boat"}, {2.0, 0.05, 0.01}},
-      {"only faces", Boat().SelectFace().SelectFace(),
-       {"Boat"}, {2.0, 0.05, 0.01}},
+      {"only faces",
+       Boat().SelectFace().SelectFace(),
+       {"Boat"},
+       {2.0, 0.05, 0.01}},
       {"two components and a face",
        Boat().Select("Mast-1").SelectFace().Select("Hull-1"),
-       {"Mast-1", "Hull-1"}, {0.05, 2.0}},
+       {"Mast-1", "Hull-1"},
+       {0.05, 2.0}},
       {"a sub-assembly with its own part",
        Boat().Select("Rig-1").Select("Boom-1"),
-       {"Rig-1", "Boom-1"}, {0.05, 0.01, 0.01}},
-      {"a component entry without an object", Boat().SelectNothing(),
-       {"Boat"}, {2.0, 0.05, 0.01}},
+       {"Rig-1", "Boom-1"},
+       {0.05, 0.01, 0.01}},
+      {"a component entry without an object",
+       Boat().SelectNothing(),
+       {"Boat"},
+       {2.0, 0.05, 0.01}},
       {"an empty entry before a component",
-       Boat().SelectNothing().Select("Boom-1"), {"Boom-1"}, {0.01}},
+       Boat().SelectNothing().Select("Boom-1"),
+       {"Boom-1"},
+       {0.01}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -106,8 +114,8 @@ TEST(GatherSelectionTest, FailureKeepsTheLinesAndRecordsSoFar) {
   s.host->FailCall("GetXform", 2);
   ListBox list("lbSelItems", {});
   BodyTable table;
-  EXPECT_THROW(GatherSelection(s.document, s.document->SelectionManager(),
-                               list, TraversalSettings{}, table),
+  EXPECT_THROW(GatherSelection(s.document, s.document->SelectionManager(), list,
+                               TraversalSettings{}, table),
                Error);
   EXPECT_THAT(list.Items(), ElementsAre("Hull-1", "Mast-1"));
   EXPECT_EQ(1, table.Count());
@@ -122,7 +130,8 @@ class MockSelectionManager : public HostSelectionManager {
 };
 
 TEST(GatherSelectionTest, CountAboveTheIndexRangeOverflowsBeforeAnyEntry) {
-  auto sel_mgr = std::make_shared<::testing::StrictMock<MockSelectionManager>>();
+  auto sel_mgr =
+      std::make_shared<::testing::StrictMock<MockSelectionManager>>();
   EXPECT_CALL(*sel_mgr, GetSelectedObjectCount()).WillOnce(Return(32768));
   SimSession s = Boat().Build();
   ListBox list("lbSelItems", {});

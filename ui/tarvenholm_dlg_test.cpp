@@ -1,11 +1,11 @@
 #include "ui/tarvenholm_dlg.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "addin/public_vars.h"
 #include "host/sim/sim_objects.h"
@@ -232,8 +232,8 @@ TEST_F(TarvenholmDlgTest, ReturningFromTheOptionsDialogMeasuresAfresh) {
   UseDocument(OneBox());
   OptionsDlg options(vars_, factory_, message_box_);
   PropertiesControls& c = Show();
-  const int walks = static_cast<int>(
-      session_.host->CallTexts("GetSuppression").size());
+  const int walks =
+      static_cast<int>(session_.host->CallTexts("GetSuppression").size());
 
   // Returning from a host window is no activation.
   factory_.ActivateHostWindow();
@@ -327,19 +327,28 @@ TEST_F(TarvenholmDlgTest, FailedActivationShowsWhyAndLeavesControlsInert) {
     std::vector<std::string> lines;
   };
   SimDocumentBuilder suppressed("Boat");
-  suppressed.Root(Assembly(
-      "Boat", {Part("Box-1", {0, 0, 0}, 1.0).State(kSuppressed)}));
+  suppressed.Root(
+      Assembly("Boat", {Part("Box-1", {0, 0, 0}, 1.0).State(kSuppressed)}));
   const Case kCases[] = {
-      {"no active document", OneBox(), false, nullptr,
+      {"no active document",
+       OneBox(),
+       false,
+       nullptr,
        "Could not measure the selection: There is no active document. Open "
        "an assembly in the host and choose Tarvenholm... again.",
        {}},
-      {"nothing measurable", suppressed, true, nullptr,
+      {"nothing measurable",
+       suppressed,
+       true,
+       nullptr,
        "Could not measure the selection: Nothing measurable was found: no "
        "component in the selection or the assembly has a body that the "
        "options let in.",
        {"Boat"}},
-      {"host call fails", OneBox(), true, "GetXform",
+      {"host call fails",
+       OneBox(),
+       true,
+       "GetXform",
        "Could not measure the selection: GetXform failed: the simulated host "
        "refused the call.",
        {"Boat"}},
