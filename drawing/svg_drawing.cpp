@@ -1,0 +1,391 @@
+#include "drawing/svg_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+#include "drawing/convex_hull.h"
+
+namespace tarvenholm {
+namespace {
+
+// Size of each view's drawing area and the space around it, in pixels.
+constexpr double kViewWidth = 420;
+constexpr double kViewHeight = 300;
+constexpr double kMargin = 24;
+constexpr double kTitleHeight = 22;
+constexpr double kLegendHeight = 150;
+constexpr double kMarkerRadius = 6;
+
+// A number for an SVG attribute: two decimals and '.', whatever the locale.
+std::string Num(double value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.setf(std::ios::fixed);
+  out.precision(2);
+  out << (std::abs(value) < 0.005 ? 0.0 : value);
+  return out.str();
+}
+
+// A length for the scale bar: as few digits as it needs.
+std::string Plain(double value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(6);
+  out << value;
+  return out.str();
+}
+
+// Text as XML character data or attribute value. Bytes that are not UTF-8,
+// and control characters that XML forbids, become U+FFFD.
+std::string Escape(const std::string& text) {
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+          if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            out += "\xEF\xBF\xBD";
+          else
+            out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (c >= 0xF5) length = 0;
+    bool valid = length != 0 && i + length <= n;
+    uint32_t code = 0;
+    if (valid) {
+      code = c & (0xFF >> (length + 1));
+      for (size_t k = 1; k < length; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) {
+          valid = false;
+          break;
+        }
+        code = (code << 6) | (s[i + k] & 0x3F);
+      }
+    }
+    // Overlong forms, surrogates and the two non-characters XML excludes.
+    if (valid && ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+                  code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+                  code == 0xFFFE || code == 0xFFFF))
+      valid = false;
+    if (valid) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+enum class Axis { kX, kY, kZ };
+
+double Along(const Vector3& p, Axis axis) {
+  return axis == Axis::kX ? p.X : axis == Axis::kY ? p.Y : p.Z;
+}
+
+const char* AxisName(Axis axis) {
+  return axis == Axis::kX ? "x" : axis == Axis::kY ? "y" : "z";
+}
+
+struct View {
+  const char* id;
+  const char* title;
+  Axis across;
+  Axis up;
+  // Top-left corner of the drawing area on the page.
+  double left = 0;
+  double top = 0;
+  // Extent of what the view shows, in metres.
+  double min_u = std::numeric_limits<double>::infinity();
+  double max_u = -std::numeric_limits<double>::infinity();
+  double min_v = std::numeric_limits<double>::infinity();
+  double max_v = -std::numeric_limits<double>::infinity();
+
+  void Include(const Vector3& p) {
+    const double u = Along(p, across), v = Along(p, up);
+    if (!std::isfinite(u) || !std::isfinite(v)) return;
+    min_u = std::min(min_u, u);
+    max_u = std::max(max_u, u);
+    min_v = std::min(min_v, v);
+    max_v = std::max(max_v, v);
+  }
+  bool Empty() const { return min_u > max_u; }
+};
+
+class Page {
+ public:
+  Page(std::vector<View> views, double scale)
+      : views_(std::move(views)), scale_(scale) {}
+
+  // The page position of an assembly point in a view.
+  Point2 Place(const View& view, const Vector3& p) const {
+    const double centre_u = view.Empty() ? 0 : (view.min_u + view.max_u) / 2;
+    const double centre_v = view.Empty() ? 0 : (view.min_v + view.max_v) / 2;
+    return Point2{view.left + kViewWidth / 2 + (Along(p, view.across) - centre_u) * scale_,
+                  view.top + kViewHeight / 2 - (Along(p, view.up) - centre_v) * scale_};
+  }
+  const std::vector<View>& views() const { return views_; }
+  double scale() const { return scale_; }
+
+ private:
+  std::vector<View> views_;
+  double scale_;
+};
+
+std::string Coordinates(const Vector3& p, const DrawingUnits& units) {
+  auto format = [&](double metres) {
+    return units.format ? units.format(metres) : Plain(metres / units.metres_per_unit);
+  };
+  return "(" + format(p.X) + ", " + format(p.Y) + ", " + format(p.Z) + ")";
+}
+
+// The quartered circle of a centre of mass: two opposite quarters filled.
+void MassSymbol(std::ostringstream& svg) {
+  const std::string r = Num(kMarkerRadius);
+  svg << "<circle r=\"" << r << "\" fill=\"white\" stroke=\"black\" stroke-width=\"1.2\"/>"
+      << "<path d=\"M0,0 L" << r << ",0 A" << r << "," << r << " 0 0,1 0," << r
+      << " Z\" fill=\"black\"/>"
+      << "<path d=\"M0,0 L-" << r << ",0 A" << r << "," << r << " 0 0,1 0,-" << r
+      << " Z\" fill=\"black\"/>";
+}
+
+// A circled cross, for a centre of volume.
+void VolumeSymbol(std::ostringstream& svg) {
+  const std::string r = Num(kMarkerRadius);
+  svg << "<circle r=\"" << r << "\" fill=\"white\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"/>"
+      << "<path d=\"M-" << r << ",0 L" << r << ",0 M0,-" << r << " L0," << r
+      << "\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"/>";
+}
+
+// A diamond, for the centre of buoyancy.
+void BuoyancySymbol(std::ostringstream& svg) {
+  const std::string r = Num(kMarkerRadius + 1);
+  svg << "<path d=\"M0,-" << r << " L" << r << ",0 L0," << r << " L-" << r
+      << ",0 Z\" fill=\"#1f5fbf\" stroke=\"black\" stroke-width=\"1\"/>";
+}
+
+void Marker(std::ostringstream& svg, const std::string& id, const Point2& at,
+            void (*symbol)(std::ostringstream&), const std::string& label,
+            double label_dy) {
+  svg << "<g id=\"" << id << "\" transform=\"translate(" << Num(at.X) << ","
+      << Num(at.Y) << ")\">";
+  symbol(svg);
+  svg << "<text x=\"" << Num(kMarkerRadius + 3) << "\" y=\"" << Num(label_dy)
+      << "\" font-size=\"10\">" << Escape(label) << "</text></g>\n";
+}
+
+// The largest length of 1, 2 or 5 times a power of ten, in the drawing's
+// units, that is at most `most` units.
+double RoundLength(double most) {
+  if (!(most > 0) || !std::isfinite(most)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(most)));
+  for (double step : {5.0, 2.0, 1.0})
+    if (step * power <= most) return step * power;
+  return power;
+}
+
+}  // namespace
+
+std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
+  const bool floating = input.waterline.has_value();
+  std::vector<View> views = {{"side", "Side view (x, z)", Axis::kX, Axis::kZ},
+                             {"front", "Front view (y, z)", Axis::kY, Axis::kZ}};
+  if (!floating) views.push_back({"plan", "Plan view (x, y)", Axis::kX, Axis::kY});
+
+  // Hulls are taken per view; the extents take in every marker too.
+  for (View& view : views) {
+    for (const DrawingBody& body : input.bodies)
+      for (const Vector3& p : body.vertices) view.Include(p);
+    view.Include(input.center_of_mass);
+    if (floating) {
+      view.Include(input.waterline->center_of_buoyancy);
+      if (view.up == Axis::kZ && !view.Empty()) {
+        view.min_v = std::min(view.min_v, input.waterline->z);
+        view.max_v = std::max(view.max_v, input.waterline->z);
+      }
+    } else {
+      view.Include(input.center_of_volume);
+    }
+  }
+  double scale = std::numeric_limits<double>::infinity();
+  for (const View& view : views) {
+    if (view.Empty()) continue;
+    if (view.max_u > view.min_u) scale = std::min(scale, kViewWidth / (view.max_u - view.min_u));
+    if (view.max_v > view.min_v) scale = std::min(scale, kViewHeight / (view.max_v - view.min_v));
+  }
+  // Nothing with an extent: one metre fills a view.
+  if (!std::isfinite(scale)) scale = kViewHeight;
+  // Keep the outlines clear of the frame.
+  scale *= 0.85;
+
+  for (size_t i = 0; i < views.size(); ++i) {
+    views[i].left = kMargin + (i % 2) * (kViewWidth + kMargin);
+    views[i].top = kMargin + kTitleHeight + (i / 2) * (kViewHeight + kMargin + kTitleHeight);
+  }
+  const Page page(views, scale);
+  const double page_width = 2 * kViewWidth + 3 * kMargin;
+  const double rows = floating ? 1 : 2;
+  const double legend_top = kMargin + rows * (kTitleHeight + kViewHeight + kMargin);
+  const double page_height = legend_top + kLegendHeight;
+
+  std::ostringstream svg;
+  svg.imbue(std::locale::classic());
+  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
+      << Num(page_width) << "\" height=\"" << Num(page_height) << "\" viewBox=\"0 0 "
+      << Num(page_width) << " " << Num(page_height)
+      << "\" font-family=\"sans-serif\">\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+
+  for (const View& view : page.views()) {
+    svg << "<g id=\"view-" << view.id << "\">\n"
+        << "<text x=\"" << Num(view.left) << "\" y=\"" << Num(view.top - 7)
+        << "\" font-size=\"13\" font-weight=\"bold\">" << view.title << "</text>\n"
+        << "<rect x=\"" << Num(view.left) << "\" y=\"" << Num(view.top) << "\" width=\""
+        << Num(kViewWidth) << "\" height=\"" << Num(kViewHeight)
+        << "\" fill=\"none\" stroke=\"#999999\"/>\n";
+    // The assembly's axes through its origin, where they cross the view.
+    const Point2 origin = page.Place(view, Vector3{});
+    if (origin.X > view.left && origin.X < view.left + kViewWidth)
+      svg << "<line x1=\"" << Num(origin.X) << "\" y1=\"" << Num(view.top) << "\" x2=\""
+          << Num(origin.X) << "\" y2=\"" << Num(view.top + kViewHeight)
+          << "\" stroke=\"#bbbbbb\" stroke-dasharray=\"4,3\"/>\n";
+    if (origin.Y > view.top && origin.Y < view.top + kViewHeight)
+      svg << "<line x1=\"" << Num(view.left) << "\" y1=\"" << Num(origin.Y) << "\" x2=\""
+          << Num(view.left + kViewWidth) << "\" y2=\"" << Num(origin.Y)
+          << "\" stroke=\"#bbbbbb\" stroke-dasharray=\"4,3\"/>\n";
+    // Axis arrows in the corner name the directions.
+    const double ax = view.left + 12, ay = view.top + kViewHeight - 12;
+    svg << "<path d=\"M" << Num(ax) << "," << Num(ay) << " L" << Num(ax + 36) << ","
+        << Num(ay) << " M" << Num(ax + 31) << "," << Num(ay - 3) << " L" << Num(ax + 36)
+        << "," << Num(ay) << " L" << Num(ax + 31) << "," << Num(ay + 3) << " M" << Num(ax)
+        << "," << Num(ay) << " L" << Num(ax) << "," << Num(ay - 36) << " M" << Num(ax - 3)
+        << "," << Num(ay - 31) << " L" << Num(ax) << "," << Num(ay - 36) << " L"
+        << Num(ax + 3) << "," << Num(ay - 31) << "\" fill=\"none\" stroke=\"black\"/>\n"
+        << "<text x=\"" << Num(ax + 40) << "\" y=\"" << Num(ay + 4)
+        << "\" font-size=\"11\">" << AxisName(view.across) << "</text>\n"
+        << "<text x=\"" << Num(ax - 3) << "\" y=\"" << Num(ay - 40)
+        << "\" font-size=\"11\">" << AxisName(view.up) << "</text>\n";
+
+    if (floating) {
+      const Point2 w = page.Place(view, Vector3{0, 0, input.waterline->z});
+      svg << "<line id=\"waterline-" << view.id << "\" x1=\"" << Num(view.left)
+          << "\" y1=\"" << Num(w.Y) << "\" x2=\"" << Num(view.left + kViewWidth)
+          << "\" y2=\"" << Num(w.Y) << "\" stroke=\"#1f5fbf\" stroke-width=\"1.5\"/>\n";
+    }
+
+    for (size_t b = 0; b < input.bodies.size(); ++b) {
+      const DrawingBody& body = input.bodies[b];
+      std::vector<Point2> projected;
+      projected.reserve(body.vertices.size());
+      for (const Vector3& p : body.vertices) {
+        const Point2 q = page.Place(view, p);
+        if (std::isfinite(q.X) && std::isfinite(q.Y)) projected.push_back(q);
+      }
+      // On the page y grows downward, so the hull's order is reversed there;
+      // the outline is the same set of corners.
+      const std::vector<Point2> hull = ConvexHull(projected);
+      if (hull.empty()) continue;
+      const std::string id = "body-" + std::to_string(b) + "-" + view.id;
+      if (hull.size() == 1) {
+        svg << "<circle id=\"" << id << "\" cx=\"" << Num(hull[0].X) << "\" cy=\""
+            << Num(hull[0].Y) << "\" r=\"2\" fill=\"#555555\"/>\n";
+      } else {
+        svg << "<polygon id=\"" << id << "\" points=\"";
+        for (size_t i = 0; i < hull.size(); ++i)
+          svg << (i ? " " : "") << Num(hull[i].X) << "," << Num(hull[i].Y);
+        svg << "\" fill=\"#e8eef7\" fill-opacity=\"0.6\" stroke=\"#333333\" "
+               "stroke-width=\"1\"/>\n";
+      }
+      double min_x = hull[0].X, max_x = hull[0].X, min_y = hull[0].Y, max_y = hull[0].Y;
+      for (const Point2& q : hull) {
+        min_x = std::min(min_x, q.X);
+        max_x = std::max(max_x, q.X);
+        min_y = std::min(min_y, q.Y);
+        max_y = std::max(max_y, q.Y);
+      }
+      svg << "<text x=\"" << Num((min_x + max_x) / 2) << "\" y=\""
+          << Num((min_y + max_y) / 2 + 4)
+          << "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#333333\">"
+          << Escape(body.name) << "</text>\n";
+    }
+
+    Marker(svg, std::string("com-") + view.id, page.Place(view, input.center_of_mass),
+           MassSymbol, "G " + Coordinates(input.center_of_mass, units), -8);
+    if (floating) {
+      const Vector3& b = input.waterline->center_of_buoyancy;
+      Marker(svg, std::string("cob-") + view.id, page.Place(view, b), BuoyancySymbol,
+             "B " + Coordinates(b, units), 16);
+    } else {
+      Marker(svg, std::string("cov-") + view.id, page.Place(view, input.center_of_volume),
+             VolumeSymbol, "V " + Coordinates(input.center_of_volume, units), 16);
+    }
+    svg << "</g>\n";
+  }
+
+  // The legend: the symbols, the centres in full, and the scale bar.
+  const std::string unit = Escape(units.name);
+  double y = legend_top + 10;
+  svg << "<g id=\"legend\" font-size=\"12\">\n";
+  auto entry = [&](void (*symbol)(std::ostringstream&), const std::string& text) {
+    svg << "<g transform=\"translate(" << Num(kMargin + 8) << "," << Num(y) << ")\">";
+    symbol(svg);
+    svg << "</g><text x=\"" << Num(kMargin + 22) << "\" y=\"" << Num(y + 4) << "\">"
+        << Escape(text) << "</text>\n";
+    y += 22;
+  };
+  entry(MassSymbol,
+        "Centre of mass G " + Coordinates(input.center_of_mass, units) + " " + units.name);
+  if (floating) {
+    entry(BuoyancySymbol, "Centre of buoyancy B " +
+                              Coordinates(input.waterline->center_of_buoyancy, units) +
+                              " " + units.name);
+    svg << "<line x1=\"" << Num(kMargin) << "\" y1=\"" << Num(y) << "\" x2=\""
+        << Num(kMargin + 16) << "\" y2=\"" << Num(y)
+        << "\" stroke=\"#1f5fbf\" stroke-width=\"1.5\"/><text x=\"" << Num(kMargin + 22)
+        << "\" y=\"" << Num(y + 4) << "\">"
+        << Escape("Waterline z = " +
+                  (units.format ? units.format(input.waterline->z)
+                                : Plain(input.waterline->z / units.metres_per_unit)) +
+                  " " + units.name)
+        << "</text>\n";
+    y += 22;
+  } else {
+    entry(VolumeSymbol, "Centre of volume V " + Coordinates(input.center_of_volume, units) +
+                            " " + units.name);
+  }
+  svg << "<text x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4) << "\">"
+      << "Outlines: convex hulls of " << input.bodies.size()
+      << (input.bodies.size() == 1 ? " body" : " bodies") << "</text>\n";
+  y += 26;
+  const double per_unit_px = scale * units.metres_per_unit;
+  const double bar_units = RoundLength(kViewWidth / 3 / per_unit_px);
+  const double bar_px = bar_units * per_unit_px;
+  svg << "<g id=\"scale-bar\"><path d=\"M" << Num(kMargin) << "," << Num(y - 4) << " L"
+      << Num(kMargin) << "," << Num(y + 4) << " M" << Num(kMargin) << "," << Num(y) << " L"
+      << Num(kMargin + bar_px) << "," << Num(y) << " M" << Num(kMargin + bar_px) << ","
+      << Num(y - 4) << " L" << Num(kMargin + bar_px) << "," << Num(y + 4)
+      << "\" stroke=\"black\" stroke-width=\"1.5\" fill=\"none\"/>"
+      << "<text x=\"" << Num(kMargin + bar_px + 8) << "\" y=\"" << Num(y + 4) << "\">"
+      << Plain(bar_units) << " " << unit << "</text></g>\n";
+  svg << "</g>\n</svg>\n";
+  return svg.str();
+}
+
+}  // namespace tarvenholm

@@ -1,0 +1,61 @@
+// The drawing of a measured assembly: its bodies' outlines and its centres
+// in three views, as an SVG 1.1 document.
+
+#ifndef TARVENHOLM_DRAWING_SVG_DRAWING_H_
+#define TARVENHOLM_DRAWING_SVG_DRAWING_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/body_table.h"
+
+namespace tarvenholm {
+
+struct DrawingBody {
+  // The component's name, written as the body's label.
+  std::string name;
+  // Points of the body in assembly coordinates, metres: mesh or
+  // triangulation vertices. Only their convex hull in each view is drawn.
+  std::vector<Vector3> vertices;
+};
+
+struct DrawingUnits {
+  // Formats a length given in metres in the report's units and decimals,
+  // without the unit's name.
+  std::function<std::string(double metres)> format;
+  // The unit's name as the report writes it, e.g. "mm".
+  std::string name = "m";
+  // The length of one unit in metres, for the scale bar.
+  double metres_per_unit = 1;
+};
+
+// A level waterplane with the centre of buoyancy, for a float drawing.
+struct DrawingWaterline {
+  double z = 0;
+  Vector3 center_of_buoyancy;
+};
+
+struct DrawingInput {
+  std::vector<DrawingBody> bodies;
+  Vector3 center_of_mass;
+  Vector3 center_of_volume;
+  // When present, the drawing shows the side and front views only, with the
+  // waterline, the centre of mass G and the centre of buoyancy B; the centre
+  // of volume is left out.
+  std::optional<DrawingWaterline> waterline;
+};
+
+// Returns the SVG document. The views are side (x across, z up), plan
+// (x across, y up) and front (y across, z up), all at one scale. Each
+// marker is a group with the id "<what>-<view>", what being "com", "cov" or
+// "cob" and view "side", "plan" or "front", placed by
+// transform="translate(X,Y)" at its point; each body's outline carries the
+// id "body-<index>-<view>", the waterline "waterline-<view>". Numbers use
+// '.' whatever the locale.
+std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_DRAWING_SVG_DRAWING_H_
