@@ -182,12 +182,16 @@ void BuoyancySymbol(std::ostringstream& svg) {
 
 void Marker(std::ostringstream& svg, const std::string& id, const Point2& at,
             void (*symbol)(std::ostringstream&), const std::string& label,
-            double label_dy) {
+            double label_dy, bool label_left) {
   svg << "<g id=\"" << id << "\" transform=\"translate(" << Num(at.X) << ","
       << Num(at.Y) << ")\">";
   symbol(svg);
-  svg << "<text x=\"" << Num(kMarkerRadius + 3) << "\" y=\"" << Num(label_dy)
-      << "\" font-size=\"10\">" << Escape(label) << "</text></g>\n";
+  // The two markers of a view label on opposite sides, so labels of
+  // centres that lie close together do not overlap.
+  svg << "<text x=\"" << Num(label_left ? -(kMarkerRadius + 3) : kMarkerRadius + 3)
+      << "\" y=\"" << Num(label_dy) << "\" font-size=\"10\""
+      << (label_left ? " text-anchor=\"end\"" : "") << ">" << Escape(label)
+      << "</text></g>\n";
 }
 
 // The largest length of 1, 2 or 5 times a power of ten, in the drawing's
@@ -327,14 +331,14 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
     }
 
     Marker(svg, std::string("com-") + view.id, page.Place(view, input.center_of_mass),
-           MassSymbol, "G " + Coordinates(input.center_of_mass, units), -8);
+           MassSymbol, "G " + Coordinates(input.center_of_mass, units), -8, false);
     if (floating) {
       const Vector3& b = input.waterline->center_of_buoyancy;
       Marker(svg, std::string("cob-") + view.id, page.Place(view, b), BuoyancySymbol,
-             "B " + Coordinates(b, units), 16);
+             "B " + Coordinates(b, units), 16, true);
     } else {
       Marker(svg, std::string("cov-") + view.id, page.Place(view, input.center_of_volume),
-             VolumeSymbol, "V " + Coordinates(input.center_of_volume, units), 16);
+             VolumeSymbol, "V " + Coordinates(input.center_of_volume, units), 16, true);
     }
     svg << "</g>\n";
   }
