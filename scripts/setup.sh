@@ -13,7 +13,8 @@ packages=(
   libtbb-dev
   mingw-w64 mingw-w64-tools libwine-dev wine wine64 xvfb xauth
   clang libclang-rt-14-dev
-  librsvg2-bin imagemagick locales
+  librsvg2-bin libxml2-utils imagemagick locales
+  nsis lintian dpkg-dev python3 python3-jsonschema
 )
 
 missing=()
