@@ -24,8 +24,9 @@ ComPtr<ITypeInfo> TypeInfoOf(ITypeLib& library, REFIID iid) {
   ComPtr<ITypeInfo> info;
   HRESULT hr = library.GetTypeInfoOfGuid(iid, info.Put());
   if (FAILED(hr))
-    throw ComError(ErrorKind::kIo,
-                   "The type library lacks an interface: " + DescribeHResult(hr), hr);
+    throw ComError(
+        ErrorKind::kIo,
+        "The type library lacks an interface: " + DescribeHResult(hr), hr);
   return info;
 }
 
@@ -39,7 +40,8 @@ HRESULT TypeInfoDispatch<Interface>::GetTypeInfoCount(UINT* count) {
 }
 
 template <typename Interface>
-HRESULT TypeInfoDispatch<Interface>::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+HRESULT TypeInfoDispatch<Interface>::GetTypeInfo(UINT index, LCID,
+                                                 ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
@@ -49,14 +51,16 @@ HRESULT TypeInfoDispatch<Interface>::GetTypeInfo(UINT index, LCID, ITypeInfo** i
 
 template <typename Interface>
 HRESULT TypeInfoDispatch<Interface>::GetIDsOfNames(REFIID, LPOLESTR* names,
-                                                   UINT count, LCID, DISPID* ids) {
+                                                   UINT count, LCID,
+                                                   DISPID* ids) {
   return DispGetIDsOfNames(type_info_.Get(), names, count, ids);
 }
 
 template <typename Interface>
 HRESULT TypeInfoDispatch<Interface>::Invoke(DISPID id, REFIID, LCID, WORD flags,
                                             DISPPARAMS* params, VARIANT* result,
-                                            EXCEPINFO* exception, UINT* bad_argument) {
+                                            EXCEPINFO* exception,
+                                            UINT* bad_argument) {
   return type_info_->Invoke(static_cast<Interface*>(this), id, flags, params,
                             result, exception, bad_argument);
 }
@@ -67,7 +71,8 @@ ComPtr<ComApplication> ComApplication::Create() {
 }
 
 ComApplication::ComApplication(ITypeLib& library) {
-  TypeInfoDispatch<_Application>::type_info_ = TypeInfoOf(library, IID__Application);
+  TypeInfoDispatch<_Application>::type_info_ =
+      TypeInfoOf(library, IID__Application);
   TypeInfoDispatch<SwAddin>::type_info_ = TypeInfoOf(library, IID_SwAddin);
   ModuleObjectCreated();
 }
@@ -185,7 +190,8 @@ ULONG ClassFactory::Release() {
   return 1;
 }
 
-HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
+HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid,
+                                     void** object) {
   try {
     if (!object) return E_POINTER;
     *object = nullptr;

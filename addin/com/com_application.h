@@ -22,12 +22,14 @@ template <typename Interface>
 class TypeInfoDispatch : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID,
+                                        ITypeInfo** info) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count,
                                           LCID, DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags,
                                    DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO* exception, UINT* bad_argument) override;
+                                   EXCEPINFO* exception,
+                                   UINT* bad_argument) override;
 
  protected:
   ComPtr<ITypeInfo> type_info_;
@@ -51,7 +53,8 @@ class ComApplication final : public TypeInfoDispatch<_Application>,
   // SwAddin
   HRESULT STDMETHODCALLTYPE ConnectToSW(IDispatch* this_sw, LONG cookie,
                                         VARIANT_BOOL* is_connected) override;
-  HRESULT STDMETHODCALLTYPE DisconnectFromSW(VARIANT_BOOL* is_disconnected) override;
+  HRESULT STDMETHODCALLTYPE
+  DisconnectFromSW(VARIANT_BOOL* is_disconnected) override;
   // ISupportErrorInfo
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
 

@@ -27,10 +27,10 @@ struct ModuleState {
   RecordingClipboard clipboard;
   FixedDecimalSymbol decimal_symbol;
   ComAddinCallbacks callbacks;
-  Application application{
-      vars,
-      ApplicationServices{store, dialogs, message_box, clipboard, decimal_symbol},
-      ModuleHandleLow32(), &callbacks};
+  Application application{vars,
+                          ApplicationServices{store, dialogs, message_box,
+                                              clipboard, decimal_symbol},
+                          ModuleHandleLow32(), &callbacks};
 };
 
 // Never destroyed: at process exit the host's objects may already be gone,

@@ -12,7 +12,8 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   try {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (!IsEqualCLSID(clsid, CLSID_Application)) return CLASS_E_CLASSNOTAVAILABLE;
+    if (!IsEqualCLSID(clsid, CLSID_Application))
+      return CLASS_E_CLASSNOTAVAILABLE;
     return tarvenholm::TheClassFactory().QueryInterface(iid, object);
   } catch (...) {
     return HResultFromCurrentException();

@@ -11,14 +11,16 @@ namespace {
 const wchar_t kAddInKey[] =
     L"SOFTWARE\\SolidWorks\\AddIns\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}";
 const wchar_t kStartupKey[] =
-    L"Software\\SolidWorks\\AddInsStartup\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}";
+    L"Software\\SolidWorks\\AddInsStartup\\{33012FD5-8F11-47B8-8069-"
+    L"F29D7E047DB9}";
 const wchar_t kClassKey[] = L"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}";
 
 // Runs `script` with `arguments` through cmd.exe and returns its exit code.
 DWORD RunScript(const std::string& script, const std::wstring& arguments) {
-  std::wstring command = L"cmd.exe /c \"\"" +
-                         WindowsPath(std::string(TARVENHOLM_SCRIPTS_DIR) + "/" + script) +
-                         L"\" " + arguments + L"\"";
+  std::wstring command =
+      L"cmd.exe /c \"\"" +
+      WindowsPath(std::string(TARVENHOLM_SCRIPTS_DIR) + "/" + script) + L"\" " +
+      arguments + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -68,7 +70,8 @@ TEST(InstallScriptTest, RegistersTheModuleAndListsItAmongTheHostsAddIns) {
 }
 
 TEST(InstallScriptTest, FailsForAMissingModule) {
-  EXPECT_EQ(1u, RunScript("install-addin.cmd", L"\"Z:\\nowhere\\Tarvenholm.dll\""));
+  EXPECT_EQ(1u,
+            RunScript("install-addin.cmd", L"\"Z:\\nowhere\\Tarvenholm.dll\""));
   EXPECT_TRUE(SnapshotKey(HKEY_LOCAL_MACHINE, kAddInKey).empty());
 }
 

@@ -37,7 +37,9 @@ void ModuleLock(bool lock) {
     --g_locks;
 }
 
-void SetOpenWindowCounter(OpenWindowCounter counter) { g_window_counter = counter; }
+void SetOpenWindowCounter(OpenWindowCounter counter) {
+  g_window_counter = counter;
+}
 
 bool ModuleCanUnload() {
   if (g_objects > 0 || g_locks > 0) return false;

@@ -15,10 +15,14 @@ namespace {
 
 const wchar_t kClassKey[] = L"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}";
 const wchar_t kProgIdKey[] = L"Tarvenholm.Application";
-const wchar_t kInterfaceKey[] = L"Interface\\{522EEC9C-5ACD-4FF5-9BA4-6925505DCB95}";
-const wchar_t kTypeLibKey[] = L"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}";
-const wchar_t kSwAddinKey[] = L"Interface\\{DA306A0D-EAC5-4406-8610-B1DA805D9270}";
-const wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Settings\\Quorvel";
+const wchar_t kInterfaceKey[] =
+    L"Interface\\{522EEC9C-5ACD-4FF5-9BA4-6925505DCB95}";
+const wchar_t kTypeLibKey[] =
+    L"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}";
+const wchar_t kSwAddinKey[] =
+    L"Interface\\{DA306A0D-EAC5-4406-8610-B1DA805D9270}";
+const wchar_t kSettingsKey[] =
+    L"Software\\VB and VBA Program Settings\\Quorvel";
 
 std::string Text(const std::wstring& text) {
   // A REG_SZ as the snapshot shows it: type 1, UTF-16LE bytes, terminator.
@@ -60,21 +64,22 @@ class ModuleTest : public ::testing::Test {
   AddinModule module_;
 };
 
-TEST_F(ModuleTest, RegistersTheClassItsInterfaceAndTypeLibraryAndRemovesThemAgain) {
+TEST_F(ModuleTest,
+       RegistersTheClassItsInterfaceAndTypeLibraryAndRemovesThemAgain) {
   // The host's own registration of SwAddin, pointing at its library.
   const wchar_t kHostLib[] = L"{C71C31CD-898C-11D4-AEF6-00C04F603FAF}";
-  for (auto [sub, name, value] : {
-           std::tuple{L"", (const wchar_t*)nullptr, L"ISwAddin"},
-           std::tuple{L"\\ProxyStubClsid32", (const wchar_t*)nullptr,
-                      L"{00020424-0000-0000-C000-000000000046}"},
-           std::tuple{L"\\TypeLib", (const wchar_t*)nullptr, kHostLib},
-           std::tuple{L"\\TypeLib", L"Version", L"1.0"}}) {
+  for (auto [sub, name, value] :
+       {std::tuple{L"", (const wchar_t*)nullptr, L"ISwAddin"},
+        std::tuple{L"\\ProxyStubClsid32", (const wchar_t*)nullptr,
+                   L"{00020424-0000-0000-C000-000000000046}"},
+        std::tuple{L"\\TypeLib", (const wchar_t*)nullptr, kHostLib},
+        std::tuple{L"\\TypeLib", L"Version", L"1.0"}}) {
     UniqueHKey key;
     ASSERT_EQ(ERROR_SUCCESS,
               RegCreateKeyExW(HKEY_CLASSES_ROOT,
-                              (std::wstring(kSwAddinKey) + sub).c_str(), 0, nullptr,
-                              0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
-                              key.Put(), nullptr));
+                              (std::wstring(kSwAddinKey) + sub).c_str(), 0,
+                              nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                              nullptr, key.Put(), nullptr));
     std::wstring text = value;
     RegSetValueExW(key.Get(), name, 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(text.c_str()),
@@ -90,9 +95,12 @@ TEST_F(ModuleTest, RegistersTheClassItsInterfaceAndTypeLibraryAndRemovesThemAgai
   const std::wstring dir = dll.substr(0, dll.find_last_of(L'\\'));
   const std::wstring lib = L"{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}";
   const RegistrySnapshot expected_new = {
-      {"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}|", Text(L"Tarvenholm.Application")},
-      {"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}\\InprocServer32|", Text(dll)},
-      {"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}\\InprocServer32|ThreadingModel",
+      {"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}|",
+       Text(L"Tarvenholm.Application")},
+      {"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}\\InprocServer32|",
+       Text(dll)},
+      {"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}\\InprocServer32|"
+       "ThreadingModel",
        Text(L"Apartment")},
       {"CLSID\\{33012FD5-8F11-47B8-8069-F29D7E047DB9}\\ProgID|",
        Text(L"Tarvenholm.Application")},
@@ -101,17 +109,22 @@ TEST_F(ModuleTest, RegistersTheClassItsInterfaceAndTypeLibraryAndRemovesThemAgai
       {"Tarvenholm.Application|", Text(L"Tarvenholm.Application")},
       {"Tarvenholm.Application\\CLSID|",
        Text(L"{33012FD5-8F11-47B8-8069-F29D7E047DB9}")},
-      {"Interface\\{522EEC9C-5ACD-4FF5-9BA4-6925505DCB95}|", Text(L"_Application")},
+      {"Interface\\{522EEC9C-5ACD-4FF5-9BA4-6925505DCB95}|",
+       Text(L"_Application")},
       {"Interface\\{522EEC9C-5ACD-4FF5-9BA4-6925505DCB95}\\ProxyStubClsid32|",
        Text(L"{00020424-0000-0000-C000-000000000046}")},
-      {"Interface\\{522EEC9C-5ACD-4FF5-9BA4-6925505DCB95}\\TypeLib|", Text(lib)},
+      {"Interface\\{522EEC9C-5ACD-4FF5-9BA4-6925505DCB95}\\TypeLib|",
+       Text(lib)},
       {"Interface\\{522EEC9C-5ACD-4FF5-9BA4-6925505DCB95}\\TypeLib|Version",
        Text(L"1.0")},
       {"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}\\1.0|",
        Text(L"Mass props with center of volume.")},
-      {"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}\\1.0\\0\\win64|", Text(dll)},
-      {"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}\\1.0\\FLAGS|", Text(L"0")},
-      {"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}\\1.0\\HELPDIR|", Text(dir)},
+      {"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}\\1.0\\0\\win64|",
+       Text(dll)},
+      {"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}\\1.0\\FLAGS|",
+       Text(L"0")},
+      {"TypeLib\\{76BB76B0-42EA-4CB0-BF26-A1865A7BEE87}\\1.0\\HELPDIR|",
+       Text(dir)},
   };
   for (const auto& [name, value] : expected_new) {
     SCOPED_TRACE(name);
@@ -143,11 +156,12 @@ TEST_F(ModuleTest, CarriesItsVersionAndTypeLibrary) {
   DWORD size = GetFileVersionInfoSizeW(module_.path().c_str(), &ignored);
   ASSERT_GT(size, 0u);
   std::vector<BYTE> info(size);
-  ASSERT_TRUE(GetFileVersionInfoW(module_.path().c_str(), 0, size, info.data()));
+  ASSERT_TRUE(
+      GetFileVersionInfoW(module_.path().c_str(), 0, size, info.data()));
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed),
-                             &length));
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\",
+                             reinterpret_cast<void**>(&fixed), &length));
   EXPECT_EQ(MAKELONG(0, 1), fixed->dwFileVersionMS);  // 1.0
   EXPECT_EQ(0u, fixed->dwFileVersionLS);              // .0.0
   EXPECT_EQ(MAKELONG(0, 1), fixed->dwProductVersionMS);
@@ -156,8 +170,8 @@ TEST_F(ModuleTest, CarriesItsVersionAndTypeLibrary) {
     wchar_t* value = nullptr;
     UINT chars = 0;
     std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-    if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value),
-                        &chars))
+    if (!VerQueryValueW(info.data(), path.c_str(),
+                        reinterpret_cast<void**>(&value), &chars))
       return "<absent>";
     return WideToUtf8(value);
   };
@@ -167,7 +181,8 @@ TEST_F(ModuleTest, CarriesItsVersionAndTypeLibrary) {
   EXPECT_EQ("Tarvenholm mass properties add-in", text(L"FileDescription"));
 
   ComPtr<ITypeLib> library;
-  ASSERT_EQ(S_OK, LoadTypeLibEx(module_.path().c_str(), REGKIND_NONE, library.Put()));
+  ASSERT_EQ(S_OK,
+            LoadTypeLibEx(module_.path().c_str(), REGKIND_NONE, library.Put()));
   TLIBATTR* attributes = nullptr;
   ASSERT_EQ(S_OK, library->GetLibAttr(&attributes));
   EXPECT_TRUE(IsEqualGUID(LIBID_Tarvenholm, attributes->guid));
@@ -233,17 +248,18 @@ TEST_F(ModuleTest, ServesTheClassByItsProgIdAndStaysLoadedWhileItIsAlive) {
   EXPECT_EQ(S_OK, module_.DllCanUnloadNow());
 
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(S_OK, module_.DllGetClassObject(CLSID_Application, IID_IClassFactory,
-                                            factory.PutVoid()));
+  ASSERT_EQ(S_OK, module_.DllGetClassObject(
+                      CLSID_Application, IID_IClassFactory, factory.PutVoid()));
   EXPECT_EQ(S_FALSE, module_.DllCanUnloadNow());
   IUnknown* outer = reinterpret_cast<IUnknown*>(factory.Get());
   void* object = nullptr;
-  EXPECT_EQ(CLASS_E_NOAGGREGATION, factory->CreateInstance(outer, IID_IUnknown, &object));
+  EXPECT_EQ(CLASS_E_NOAGGREGATION,
+            factory->CreateInstance(outer, IID_IUnknown, &object));
   factory->LockServer(TRUE);
   factory.Reset();
   EXPECT_EQ(S_FALSE, module_.DllCanUnloadNow());
-  ASSERT_EQ(S_OK, module_.DllGetClassObject(CLSID_Application, IID_IClassFactory,
-                                            factory.PutVoid()));
+  ASSERT_EQ(S_OK, module_.DllGetClassObject(
+                      CLSID_Application, IID_IClassFactory, factory.PutVoid()));
   factory->LockServer(FALSE);
   factory.Reset();
   EXPECT_EQ(S_OK, module_.DllCanUnloadNow());
@@ -258,9 +274,9 @@ class ConnectTest : public ModuleTest {
   void SetUp() override {
     ASSERT_EQ(S_OK, module_.DllRegisterServer());
     DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_Application, nullptr,
-                                     CLSCTX_INPROC_SERVER, IID_SwAddin,
-                                     addin_.PutVoid()));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_SwAddin, addin_.PutVoid()));
   }
   void TearDown() override {
     host_->ClearCalls();  // drops the callback object it was handed
@@ -362,7 +378,8 @@ TEST_F(ConnectTest, RegistersItselfAddsTheMenuAndSavesTheSettingsOnDisconnect) {
 }
 
 TEST_F(ConnectTest, ReturnsAFailedHostCallToTheHostWithItsText) {
-  host_->Fails("AddMenuItem2", DISP_E_EXCEPTION, "The menu bar is locked.", E_ACCESSDENIED);
+  host_->Fails("AddMenuItem2", DISP_E_EXCEPTION, "The menu bar is locked.",
+               E_ACCESSDENIED);
   VARIANT_BOOL connected = VARIANT_TRUE;
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(E_ACCESSDENIED, addin_->ConnectToSW(host_.Get(), 7, &connected));
@@ -373,6 +390,29 @@ TEST_F(ConnectTest, ReturnsAFailedHostCallToTheHostWithItsText) {
   EXPECT_EQ(3u, host_->calls().size());
   VARIANT_BOOL disconnected = VARIANT_FALSE;
   EXPECT_EQ(S_OK, addin_->DisconnectFromSW(&disconnected));
+}
+
+TEST_F(ConnectTest, LateBoundCallsReachTheMethodsAndReturnTheirErrors) {
+  // Disconnecting without a connection fails at removing the menu; through
+  // IDispatch the failure arrives as an exception with its description.
+  ComPtr<IDispatch> dispatch(addin_.Get());
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"DisconnectFromSW")};
+  DISPID id = DISPID_UNKNOWN;
+  ASSERT_EQ(S_OK, dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
+  DISPPARAMS none = {};
+  UniqueVariant result;
+  EXCEPINFO exception = {};
+  UINT bad_argument = 0;
+  EXPECT_EQ(DISP_E_EXCEPTION,
+            dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, result.Put(),
+                             &exception, &bad_argument));
+  UniqueBstr source(exception.bstrSource);
+  UniqueBstr description(exception.bstrDescription);
+  UniqueBstr help(exception.bstrHelpFile);
+  EXPECT_EQ(E_POINTER, exception.scode);
+  EXPECT_EQ(
+      "Could not remove the menu: the add-in is not connected to the host.",
+      BstrToUtf8(description.Get()));
 }
 
 }  // namespace

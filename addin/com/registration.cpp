@@ -12,7 +12,8 @@ const wchar_t kProgId[] = L"Tarvenholm.Application";
 namespace {
 
 // The marshaler of oleautomation interfaces, described by a type library.
-const wchar_t kAutomationMarshaler[] = L"{00020424-0000-0000-C000-000000000046}";
+const wchar_t kAutomationMarshaler[] =
+    L"{00020424-0000-0000-C000-000000000046}";
 const wchar_t kTypeLibVersion[] = L"1.0";
 
 std::wstring GuidText(REFGUID guid) {
@@ -34,14 +35,13 @@ std::wstring GuidText(REFGUID guid) {
 void SetText(const std::wstring& path, const wchar_t* name,
              const std::wstring& value) {
   UniqueHKey key;
-  LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE,
-                                KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
-                                key.Put(), nullptr);
+  LONG status = RegCreateKeyExW(
+      HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+      KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr);
   if (status != ERROR_SUCCESS) RaiseRegistry("create", path, status);
-  status = RegSetValueExW(key.Get(), name, 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  status = RegSetValueExW(
+      key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   if (status != ERROR_SUCCESS) RaiseRegistry("write", path, status);
 }
 
@@ -68,12 +68,11 @@ void DeleteIfEmpty(const std::wstring& path) {
                               KEY_READ | KEY_WOW64_64KEY, key.Put());
   if (status != ERROR_SUCCESS) return;
   DWORD subkeys = 0, values = 0;
-  status = RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys,
-                            nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                            nullptr);
+  status =
+      RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr,
+                       nullptr, &values, nullptr, nullptr, nullptr, nullptr);
   key.Reset();
-  if (status == ERROR_SUCCESS && subkeys == 0 && values == 0)
-    DeleteTree(path);
+  if (status == ERROR_SUCCESS && subkeys == 0 && values == 0) DeleteTree(path);
 }
 
 std::wstring Directory(const std::wstring& path) {
@@ -97,7 +96,8 @@ void RegisterServer(const std::wstring& module_path) {
   const Keys keys;
   SetText(keys.class_key, nullptr, kProgId);
   SetText(keys.class_key + L"\\InprocServer32", nullptr, module_path);
-  SetText(keys.class_key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+  SetText(keys.class_key + L"\\InprocServer32", L"ThreadingModel",
+          L"Apartment");
   SetText(keys.class_key + L"\\ProgID", nullptr, kProgId);
   SetText(keys.class_key + L"\\TypeLib", nullptr, keys.libid);
   SetText(keys.class_key + L"\\Version", nullptr, kTypeLibVersion);
@@ -106,14 +106,17 @@ void RegisterServer(const std::wstring& module_path) {
   SetText(keys.progid_key + L"\\CLSID", nullptr, keys.clsid);
 
   SetText(keys.interface_key, nullptr, L"_Application");
-  SetText(keys.interface_key + L"\\ProxyStubClsid32", nullptr, kAutomationMarshaler);
+  SetText(keys.interface_key + L"\\ProxyStubClsid32", nullptr,
+          kAutomationMarshaler);
   SetText(keys.interface_key + L"\\TypeLib", nullptr, keys.libid);
   SetText(keys.interface_key + L"\\TypeLib", L"Version", kTypeLibVersion);
 
-  SetText(keys.typelib_version_key, nullptr, L"Mass props with center of volume.");
+  SetText(keys.typelib_version_key, nullptr,
+          L"Mass props with center of volume.");
   SetText(keys.typelib_version_key + L"\\0\\win64", nullptr, module_path);
   SetText(keys.typelib_version_key + L"\\FLAGS", nullptr, L"0");
-  SetText(keys.typelib_version_key + L"\\HELPDIR", nullptr, Directory(module_path));
+  SetText(keys.typelib_version_key + L"\\HELPDIR", nullptr,
+          Directory(module_path));
 }
 
 void UnregisterServer() {

@@ -26,15 +26,18 @@ std::wstring SubKey(const std::string& app, const std::string& section) {
 
 }  // namespace
 
-std::string SettingsKeyName(const std::string& app, const std::string& section) {
-  return "HKEY_CURRENT_USER\\" + std::string(kSettingsRoot) + app + "\\" + section;
+std::string SettingsKeyName(const std::string& app,
+                            const std::string& section) {
+  return "HKEY_CURRENT_USER\\" + std::string(kSettingsRoot) + app + "\\" +
+         section;
 }
 
 std::optional<std::string> RegistrySettingsStore::GetSetting(
-    const std::string& app, const std::string& section, const std::string& key) {
+    const std::string& app, const std::string& section,
+    const std::string& key) {
   UniqueHKey section_key;
-  LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, SubKey(app, section).c_str(), 0,
-                              KEY_QUERY_VALUE, section_key.Put());
+  LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, SubKey(app, section).c_str(),
+                              0, KEY_QUERY_VALUE, section_key.Put());
   if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (status != ERROR_SUCCESS)
     RaiseIo("read", app, section, key, SystemMessage(status), status);
@@ -67,15 +70,17 @@ void RegistrySettingsStore::SaveSetting(const std::string& app,
                                         const std::string& key,
                                         const std::string& value) {
   UniqueHKey section_key;
-  LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, SubKey(app, section).c_str(), 0,
-                                nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                                nullptr, section_key.Put(), nullptr);
+  LONG status =
+      RegCreateKeyExW(HKEY_CURRENT_USER, SubKey(app, section).c_str(), 0,
+                      nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+                      section_key.Put(), nullptr);
   if (status != ERROR_SUCCESS)
     RaiseIo("write", app, section, key, SystemMessage(status), status);
   std::wstring text = Utf8ToWide(value);
-  status = RegSetValueExW(section_key.Get(), Utf8ToWide(key).c_str(), 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  status =
+      RegSetValueExW(section_key.Get(), Utf8ToWide(key).c_str(), 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
   if (status != ERROR_SUCCESS)
     RaiseIo("write", app, section, key, SystemMessage(status), status);
 }

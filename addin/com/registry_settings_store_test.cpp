@@ -9,29 +9,37 @@
 namespace tarvenholm {
 namespace {
 
-const wchar_t kAppKey[] = L"Software\\VB and VBA Program Settings\\TarvenholmStoreTest";
+const wchar_t kAppKey[] =
+    L"Software\\VB and VBA Program Settings\\TarvenholmStoreTest";
 
 class RegistrySettingsStoreTest : public ::testing::Test {
  protected:
   RegistrySettingsStoreTest() { DeleteKeyTree(HKEY_CURRENT_USER, kAppKey); }
-  ~RegistrySettingsStoreTest() override { DeleteKeyTree(HKEY_CURRENT_USER, kAppKey); }
+  ~RegistrySettingsStoreTest() override {
+    DeleteKeyTree(HKEY_CURRENT_USER, kAppKey);
+  }
 
   RegistrySettingsStore store_;
 };
 
 TEST_F(RegistrySettingsStoreTest, KeepsOneTextValuePerKeyUnderTheSection) {
-  EXPECT_EQ(std::nullopt, store_.GetSetting("TarvenholmStoreTest", "Startup", "Units"));
+  EXPECT_EQ(std::nullopt,
+            store_.GetSetting("TarvenholmStoreTest", "Startup", "Units"));
   store_.SaveSetting("TarvenholmStoreTest", "Startup", "Units", "2");
   store_.SaveSetting("TarvenholmStoreTest", "Startup", "Decimals", " 3.5 ");
   store_.SaveSetting("TarvenholmStoreTest", "Startup", "Units", "-1");
   store_.SaveSetting("TarvenholmStoreTest", "Startup", "Empty", "");
   store_.SaveSetting("TarvenholmStoreTest", "Startup", "Name", "K\xC3\xB6l");
   EXPECT_EQ("-1", store_.GetSetting("TarvenholmStoreTest", "Startup", "Units"));
-  EXPECT_EQ(" 3.5 ", store_.GetSetting("TarvenholmStoreTest", "Startup", "Decimals"));
+  EXPECT_EQ(" 3.5 ",
+            store_.GetSetting("TarvenholmStoreTest", "Startup", "Decimals"));
   EXPECT_EQ("", store_.GetSetting("TarvenholmStoreTest", "Startup", "Empty"));
-  EXPECT_EQ("K\xC3\xB6l", store_.GetSetting("TarvenholmStoreTest", "Startup", "Name"));
-  EXPECT_EQ(std::nullopt, store_.GetSetting("TarvenholmStoreTest", "Startup", "CoordSys"));
-  EXPECT_EQ(std::nullopt, store_.GetSetting("TarvenholmStoreTest", "Other", "Units"));
+  EXPECT_EQ("K\xC3\xB6l",
+            store_.GetSetting("TarvenholmStoreTest", "Startup", "Name"));
+  EXPECT_EQ(std::nullopt,
+            store_.GetSetting("TarvenholmStoreTest", "Startup", "CoordSys"));
+  EXPECT_EQ(std::nullopt,
+            store_.GetSetting("TarvenholmStoreTest", "Other", "Units"));
 
   RegistrySnapshot values = SnapshotKey(HKEY_CURRENT_USER, kAppKey);
   EXPECT_EQ("1:2d0031000000", values["\\Startup|Units"]);  // REG_SZ "-1"
@@ -70,8 +78,8 @@ TEST_F(RegistrySettingsStoreTest, AFailedWriteNamesTheSettingAndTheCause) {
     EXPECT_EQ(ErrorKind::kIo, error.kind());
     EXPECT_EQ(
         "Could not write the setting HKEY_CURRENT_USER\\Software\\VB and VBA "
-        "Program Settings\\TarvenholmStoreTest\\" + section + "\\Units: " +
-            SystemMessage(ERROR_INVALID_PARAMETER),
+        "Program Settings\\TarvenholmStoreTest\\" +
+            section + "\\Units: " + SystemMessage(ERROR_INVALID_PARAMETER),
         error.what());
   }
 }

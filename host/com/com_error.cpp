@@ -107,8 +107,9 @@ std::string SystemMessage(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string message;
   if (length && buffer) {
-    while (length && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' ||
-                      buffer[length - 1] == L' '))
+    while (length &&
+           (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' ||
+            buffer[length - 1] == L' '))
       --length;
     message = WideToUtf8(buffer, length);
   }

@@ -27,7 +27,8 @@ HRESULT Boundary(Raise raise) {
   }
 }
 
-TEST(HResultFromCurrentExceptionTest, GivesTheCodeOfTheKindAndSetsTheErrorInfo) {
+TEST(HResultFromCurrentExceptionTest,
+     GivesTheCodeOfTheKindAndSetsTheErrorInfo) {
   struct Case {
     ErrorKind kind;
     FloatCause cause;
@@ -48,19 +49,23 @@ TEST(HResultFromCurrentExceptionTest, GivesTheCodeOfTheKindAndSetsTheErrorInfo) 
     SCOPED_TRACE(static_cast<int>(c.kind));
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(c.hr, Boundary([&] {
-                throw Error(c.kind, "Could not total body 2 of 'Keel-1'.", c.cause);
+                throw Error(c.kind, "Could not total body 2 of 'Keel-1'.",
+                            c.cause);
               }));
     EXPECT_EQ("Could not total body 2 of 'Keel-1'.", ErrorInfoDescription());
   }
 }
 
-TEST(HResultFromCurrentExceptionTest, PassesOnTheHostsCodeAndHandlesForeignExceptions) {
+TEST(HResultFromCurrentExceptionTest,
+     PassesOnTheHostsCodeAndHandlesForeignExceptions) {
   EXPECT_EQ(RPC_E_DISCONNECTED, Boundary([] {
-              throw ComError(ErrorKind::kHostCall, "Host call GetTitle failed: gone",
+              throw ComError(ErrorKind::kHostCall,
+                             "Host call GetTitle failed: gone",
                              RPC_E_DISCONNECTED);
             }));
   EXPECT_EQ("Host call GetTitle failed: gone", ErrorInfoDescription());
-  EXPECT_EQ(E_FAIL, Boundary([] { throw std::runtime_error("vector too long"); }));
+  EXPECT_EQ(E_FAIL,
+            Boundary([] { throw std::runtime_error("vector too long"); }));
   EXPECT_EQ("vector too long", ErrorInfoDescription());
   EXPECT_EQ(E_UNEXPECTED, Boundary([] { throw 42; }));
   EXPECT_EQ("An unexpected error occurred.", ErrorInfoDescription());

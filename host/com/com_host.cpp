@@ -9,7 +9,10 @@ namespace tarvenholm {
 
 // {83A33D22-27C5-11CE-BFD4-00400513BB57}
 const IID IID_IHostAppDispatch = {
-    0x83A33D22, 0x27C5, 0x11CE, {0xBF, 0xD4, 0x00, 0x40, 0x05, 0x13, 0xBB, 0x57}};
+    0x83A33D22,
+    0x27C5,
+    0x11CE,
+    {0xBF, 0xD4, 0x00, 0x40, 0x05, 0x13, 0xBB, 0x57}};
 
 namespace {
 
@@ -51,7 +54,8 @@ class ComFeature : public HostFeature {
 
 class ComSketchPoint : public HostSketchPoint {
  public:
-  explicit ComSketchPoint(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  explicit ComSketchPoint(ComPtr<IDispatch> object)
+      : object_(std::move(object)) {}
   void SetCoords(double& x, double& y, double& z) override {
     DispatchArgs args;
     args.DoubleRef(x).DoubleRef(y).DoubleRef(z);
@@ -78,7 +82,8 @@ class ComBody : public HostBody {
 
 class ComComponent : public HostComponent {
  public:
-  explicit ComComponent(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  explicit ComComponent(ComPtr<IDispatch> object)
+      : object_(std::move(object)) {}
   std::string Name2() override {
     return ResultString(*object_.Call("Name2").Get(), "Name2");
   }
@@ -112,10 +117,11 @@ class ComComponent : public HostComponent {
 
 class ComConfiguration : public HostConfiguration {
  public:
-  explicit ComConfiguration(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  explicit ComConfiguration(ComPtr<IDispatch> object)
+      : object_(std::move(object)) {}
   HostComponentPtr GetRootComponent() override {
-    return Wrap<HostComponent, ComComponent>(
-        ResultObject(*object_.Call("GetRootComponent").Get(), "GetRootComponent"));
+    return Wrap<HostComponent, ComComponent>(ResultObject(
+        *object_.Call("GetRootComponent").Get(), "GetRootComponent"));
   }
 
  private:
@@ -176,11 +182,13 @@ class ComDocument : public HostDocument {
   double GetUserPreferenceDoubleValue(int16_t preference) override {
     DispatchArgs args;
     args.Integer(preference);
-    return ResultDouble(*object_.Call("GetUserPreferenceDoubleValue", args).Get(),
-                        "GetUserPreferenceDoubleValue");
+    return ResultDouble(
+        *object_.Call("GetUserPreferenceDoubleValue", args).Get(),
+        "GetUserPreferenceDoubleValue");
   }
   int32_t GetFeatureCount() override {
-    return ResultLong(*object_.Call("GetFeatureCount").Get(), "GetFeatureCount");
+    return ResultLong(*object_.Call("GetFeatureCount").Get(),
+                      "GetFeatureCount");
   }
   HostFeaturePtr FeatureByPositionReverse(int32_t position) override {
     DispatchArgs args;
@@ -201,7 +209,8 @@ class ComDocument : public HostDocument {
   bool SelectByMark(const std::string& name, const std::string& type, int16_t x,
                     int16_t y, int16_t z, int16_t mark) override {
     DispatchArgs args;
-    args.String(name).String(type).Integer(x).Integer(y).Integer(z).Integer(mark);
+    args.String(name).String(type).Integer(x).Integer(y).Integer(z).Integer(
+        mark);
     return ResultBoolean(*object_.Call("SelectByMark", args).Get(),
                          "SelectByMark");
   }
@@ -260,8 +269,8 @@ class ComApplication : public HostApplication {
             SysStringLen(description.Get()) > 0)
           text = BstrToUtf8(description.Get());
       }
-      throw ComError(ErrorKind::kHostCall, "Host call ActiveDoc failed: " + text,
-                     hr);
+      throw ComError(ErrorKind::kHostCall,
+                     "Host call ActiveDoc failed: " + text, hr);
     }
     return Wrap<HostDocument, ComDocument>(std::move(document));
   }
@@ -320,7 +329,8 @@ class ComApplication : public HostApplication {
 std::shared_ptr<HostApplication> MakeComHostApplication(
     ComPtr<IHostAppDispatch> application) {
   if (!application)
-    throw Error(ErrorKind::kObjectRequired, "There is no host application object.");
+    throw Error(ErrorKind::kObjectRequired,
+                "There is no host application object.");
   return std::make_shared<ComApplication>(std::move(application));
 }
 

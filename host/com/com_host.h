@@ -32,7 +32,8 @@ std::shared_ptr<HostApplication> MakeComHostApplication(
 // object that connects.
 class ComAddinCallbacks : public AddinCallbacks {
  public:
-  explicit ComAddinCallbacks(IDispatch* dispatch = nullptr) : dispatch_(dispatch) {}
+  explicit ComAddinCallbacks(IDispatch* dispatch = nullptr)
+      : dispatch_(dispatch) {}
   IDispatch* dispatch() const { return dispatch_; }
   void set_dispatch(IDispatch* dispatch) { dispatch_ = dispatch; }
   void InvokeByName(const std::string& method) override;

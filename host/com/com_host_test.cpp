@@ -142,9 +142,10 @@ TEST_F(ComHostTest, ReadsEachFormOfAnArrayOfObjects) {
   UniqueVariant va = VariantObject(a.Get()), vb = VariantObject(b.Get());
   UniqueVariant empty, null_value, null_object = VariantObject(nullptr);
   V_VT(null_value.Get()) = VT_NULL;
-  UniqueVariant variants =
-      VariantArray({va.Get(), empty.Get(), vb.Get(), null_value.Get(), null_object.Get()});
-  UniqueVariant dispatches = DispatchArray({a.Get(), nullptr, b.Get(), nullptr, nullptr});
+  UniqueVariant variants = VariantArray(
+      {va.Get(), empty.Get(), vb.Get(), null_value.Get(), null_object.Get()});
+  UniqueVariant dispatches =
+      DispatchArray({a.Get(), nullptr, b.Get(), nullptr, nullptr});
   UniqueVariant by_ref = ByRef(dispatches.Get());
   const struct {
     const char* form;
@@ -205,7 +206,8 @@ TEST_F(ComHostTest, RejectsArraysOfObjectsOfTheWrongKind) {
 TEST_F(ComHostTest, ReadsNothingAsNullAndRejectsANonObject) {
   UniqueVariant empty, null_value, null_object = VariantObject(nullptr);
   V_VT(null_value.Get()) = VT_NULL;
-  for (const VARIANT* nothing : {empty.Get(), null_value.Get(), null_object.Get()}) {
+  for (const VARIANT* nothing :
+       {empty.Get(), null_value.Get(), null_object.Get()}) {
     SCOPED_TRACE(V_VT(nothing));
     component_->Returns("GetBody", *nothing);
     EXPECT_EQ(nullptr, Component()->GetBody());
@@ -248,12 +250,24 @@ TEST_F(ComHostTest, ConvertsNumbersOfAnyTypeWithARangeCheck) {
     SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.value));
     UniqueVariant value;
     switch (c.type) {
-      case VT_I2: V_I2(value.Get()) = static_cast<SHORT>(c.value); break;
-      case VT_UI1: V_UI1(value.Get()) = static_cast<BYTE>(c.value); break;
-      case VT_R8: V_R8(value.Get()) = c.value; break;
-      case VT_I8: V_I8(value.Get()) = static_cast<LONGLONG>(c.value); break;
-      case VT_BSTR: value = VariantString("2"); break;
-      case VT_DISPATCH: value = VariantObject(nullptr); break;
+      case VT_I2:
+        V_I2(value.Get()) = static_cast<SHORT>(c.value);
+        break;
+      case VT_UI1:
+        V_UI1(value.Get()) = static_cast<BYTE>(c.value);
+        break;
+      case VT_R8:
+        V_R8(value.Get()) = c.value;
+        break;
+      case VT_I8:
+        V_I8(value.Get()) = static_cast<LONGLONG>(c.value);
+        break;
+      case VT_BSTR:
+        value = VariantString("2");
+        break;
+      case VT_DISPATCH:
+        value = VariantObject(nullptr);
+        break;
     }
     V_VT(value.Get()) = c.type;
     component_->Returns("GetSuppression", *value.Get());
@@ -317,7 +331,9 @@ TEST_F(ComHostTest, PassesArgumentsWithTheirWidthAndReadsBackByReference) {
     size_t call;
     std::vector<VARTYPE> types;
   } kCalls[] = {
-      {"CreatePoint2", 0, {VT_BYREF | VT_R8, VT_BYREF | VT_R8, VT_BYREF | VT_R8}},
+      {"CreatePoint2",
+       0,
+       {VT_BYREF | VT_R8, VT_BYREF | VT_R8, VT_BYREF | VT_R8}},
       {"FeatureByPositionReverse", 0, {VT_I2}},
       {"FeatureByPositionReverse", 1, {VT_I4}},
       {"SelectByID", 0, {VT_BSTR, VT_BSTR, VT_I2, VT_I2, VT_I2}},
@@ -359,7 +375,8 @@ TEST_F(ComHostTest, AFailedCallNamesTheOperationAndCarriesTheHostsText) {
     ADD_FAILURE() << "GetTitle did not fail";
   } catch (const ComError& error) {
     EXPECT_EQ(ErrorKind::kHostCall, error.kind());
-    EXPECT_STREQ("Host call GetTitle failed: The document is closed.", error.what());
+    EXPECT_STREQ("Host call GetTitle failed: The document is closed.",
+                 error.what());
     // The boundary hands the host's own code back.
     EXPECT_EQ(E_ABORT, HResultForError(error));
   }
@@ -409,7 +426,8 @@ TEST_F(ComHostTest, RegistersTheCallbackObjectAndTheMenusWithTheirArguments) {
   EXPECT_EQ("SetAddinCallbackInfo", calls[0].name);
   EXPECT_EQ((std::vector<VARTYPE>{VT_I4, VT_DISPATCH, VT_I4}), calls[0].types);
   EXPECT_EQ(0x12345678, V_I4(calls[0].values[0].Get()));
-  EXPECT_EQ(static_cast<IDispatch*>(addin.Get()), V_DISPATCH(calls[0].values[1].Get()));
+  EXPECT_EQ(static_cast<IDispatch*>(addin.Get()),
+            V_DISPATCH(calls[0].values[1].Get()));
   EXPECT_EQ(77, V_I4(calls[0].values[2].Get()));
   EXPECT_EQ((std::vector<VARTYPE>{VT_I4, VT_BSTR, VT_I4}), calls[1].types);
   EXPECT_EQ((std::vector<VARTYPE>{VT_I4, VT_I4, VT_BSTR, VT_I4, VT_BSTR,

@@ -55,13 +55,14 @@ TEST(UniqueHKeyTest, MovingOverAHeldKeyClosesIt) {
   HKEY closed = second.Get();
   second = std::move(first);
   EXPECT_FALSE(first);
-  EXPECT_NE(ERROR_SUCCESS, RegQueryInfoKeyW(closed, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr));
-  EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(second.Get(), nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr,
-                                            nullptr));
+  EXPECT_NE(
+      ERROR_SUCCESS,
+      RegQueryInfoKeyW(closed, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS,
+            RegQueryInfoKeyW(second.Get(), nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr));
 }
 
 TEST(UniqueHModuleTest, ResetFreesTheLibrary) {

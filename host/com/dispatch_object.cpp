@@ -13,8 +13,7 @@ namespace {
                                  const char* expected) {
   throw Error(ErrorKind::kTypeMismatch,
               std::string(operation) + " returned a value of type " +
-                  VarTypeName(type) + " where " + expected +
-                  " was expected.");
+                  VarTypeName(type) + " where " + expected + " was expected.");
 }
 
 // The value with every level of VT_BYREF taken away.
@@ -29,16 +28,28 @@ UniqueVariant Dereferenced(const VARIANT& value, const char* operation) {
   }
   if (FAILED(hr))
     throw Error(ErrorKind::kTypeMismatch,
-                std::string(operation) + " returned a value that cannot be read: " +
+                std::string(operation) +
+                    " returned a value that cannot be read: " +
                     DescribeHResult(hr) + ".");
   return copy;
 }
 
 bool IsNumberType(VARTYPE type) {
   switch (type) {
-    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_INT:
-    case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8: case VT_UINT:
-    case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL:
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_INT:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DECIMAL:
       return true;
     default:
       return false;
@@ -76,9 +87,10 @@ double FiniteDouble(const VARIANT& value, const char* operation) {
       ConvertNumber(value, VT_R8, operation, "a number", "a Double");
   double number = V_R8(converted.Get());
   if (!std::isfinite(number))
-    throw Error(ErrorKind::kFloatingPoint,
-                std::string(operation) + " returned a number that is not finite.",
-                FloatCause::kInvalid);
+    throw Error(
+        ErrorKind::kFloatingPoint,
+        std::string(operation) + " returned a number that is not finite.",
+        FloatCause::kInvalid);
   return number;
 }
 
@@ -86,7 +98,8 @@ double FiniteDouble(const VARIANT& value, const char* operation) {
 template <typename Visit>
 void ForEachElement(const VARIANT& array, const char* operation,
                     const char* expected, Visit visit) {
-  if (!(V_VT(&array) & VT_ARRAY)) RaiseWrongKind(operation, V_VT(&array), expected);
+  if (!(V_VT(&array) & VT_ARRAY))
+    RaiseWrongKind(operation, V_VT(&array), expected);
   SAFEARRAY* elements = V_ARRAY(&array);
   if (!elements) return;
   if (SafeArrayGetDim(elements) != 1)
@@ -113,7 +126,8 @@ void ForEachElement(const VARIANT& array, const char* operation,
     }
     if (FAILED(hr))
       throw Error(ErrorKind::kTypeMismatch,
-                  std::string(operation) + " returned an array that cannot be read: " +
+                  std::string(operation) +
+                      " returned an array that cannot be read: " +
                       DescribeHResult(hr) + ".");
     visit(*Dereferenced(*element.Get(), operation).Get());
   }
@@ -124,30 +138,54 @@ void ForEachElement(const VARIANT& array, const char* operation,
 std::string VarTypeName(VARTYPE type) {
   if (type & VT_ARRAY) return VarTypeName(type & VT_TYPEMASK) + "()";
   switch (type & VT_TYPEMASK) {
-    case VT_EMPTY: return "Empty";
-    case VT_NULL: return "Null";
-    case VT_I2: return "Integer";
-    case VT_I4: return "Long";
-    case VT_R4: return "Single";
-    case VT_R8: return "Double";
-    case VT_CY: return "Currency";
-    case VT_DATE: return "Date";
-    case VT_BSTR: return "String";
-    case VT_DISPATCH: return "Object";
-    case VT_ERROR: return "Error";
-    case VT_BOOL: return "Boolean";
-    case VT_VARIANT: return "Variant";
-    case VT_UNKNOWN: return "Unknown";
-    case VT_DECIMAL: return "Decimal";
-    case VT_I1: return "SByte";
-    case VT_UI1: return "Byte";
-    case VT_UI2: return "UShort";
-    case VT_UI4: return "ULong";
-    case VT_I8: return "LongLong";
-    case VT_UI8: return "ULongLong";
-    case VT_INT: return "Long";
-    case VT_UINT: return "ULong";
-    default: return "type " + std::to_string(type & VT_TYPEMASK);
+    case VT_EMPTY:
+      return "Empty";
+    case VT_NULL:
+      return "Null";
+    case VT_I2:
+      return "Integer";
+    case VT_I4:
+      return "Long";
+    case VT_R4:
+      return "Single";
+    case VT_R8:
+      return "Double";
+    case VT_CY:
+      return "Currency";
+    case VT_DATE:
+      return "Date";
+    case VT_BSTR:
+      return "String";
+    case VT_DISPATCH:
+      return "Object";
+    case VT_ERROR:
+      return "Error";
+    case VT_BOOL:
+      return "Boolean";
+    case VT_VARIANT:
+      return "Variant";
+    case VT_UNKNOWN:
+      return "Unknown";
+    case VT_DECIMAL:
+      return "Decimal";
+    case VT_I1:
+      return "SByte";
+    case VT_UI1:
+      return "Byte";
+    case VT_UI2:
+      return "UShort";
+    case VT_UI4:
+      return "ULong";
+    case VT_I8:
+      return "LongLong";
+    case VT_UI8:
+      return "ULongLong";
+    case VT_INT:
+      return "Long";
+    case VT_UINT:
+      return "ULong";
+    default:
+      return "type " + std::to_string(type & VT_TYPEMASK);
   }
 }
 
@@ -266,12 +304,13 @@ DISPID DispatchObject::IdOf(const char* name) {
   std::wstring wide = Utf8ToWide(name);
   LPOLESTR names[] = {wide.data()};
   DISPID id = DISPID_UNKNOWN;
-  HRESULT hr = object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  HRESULT hr =
+      object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   if (FAILED(hr))
-    throw ComError(ErrorKind::kHostCall,
-                   std::string("Host call ") + name + " failed: " +
-                       DescribeHResult(hr),
-                   hr);
+    throw ComError(
+        ErrorKind::kHostCall,
+        std::string("Host call ") + name + " failed: " + DescribeHResult(hr),
+        hr);
   ids_.emplace(name, id);
   return id;
 }
@@ -295,9 +334,9 @@ UniqueVariant DispatchObject::Invoke(const char* name, WORD flags,
   EXCEPINFO exception = {};
   UINT bad_argument = 0;
   UniqueVariant result;
-  HRESULT hr = object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                               put ? nullptr : result.Put(), &exception,
-                               &bad_argument);
+  HRESULT hr =
+      object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                      put ? nullptr : result.Put(), &exception, &bad_argument);
   if (hr == DISP_E_EXCEPTION && exception.pfnDeferredFillIn)
     exception.pfnDeferredFillIn(&exception);
   UniqueBstr source(exception.bstrSource);
@@ -316,8 +355,7 @@ UniqueVariant DispatchObject::Invoke(const char* name, WORD flags,
       text = DescribeHResult(hr);
     }
     throw ComError(ErrorKind::kHostCall,
-                   std::string("Host call ") + name + " failed: " + text,
-                   code);
+                   std::string("Host call ") + name + " failed: " + text, code);
   }
   args.WriteBack();
   return result;
@@ -366,22 +404,23 @@ std::vector<ComPtr<IDispatch>> ResultObjects(const VARIANT& result,
       element_type != VT_DISPATCH && element_type != VT_UNKNOWN)
     RaiseWrongKind(operation, V_VT(array.Get()), "an array of objects");
   std::vector<ComPtr<IDispatch>> objects;
-  ForEachElement(*array.Get(), operation, "an array of objects",
-                 [&](const VARIANT& element) {
-                   VARTYPE type = V_VT(&element);
-                   if (type != VT_EMPTY && type != VT_NULL &&
-                       type != VT_DISPATCH && type != VT_UNKNOWN)
-                     throw Error(ErrorKind::kTypeMismatch,
-                                 std::string(operation) +
-                                     " returned an array holding a value of type " +
-                                     VarTypeName(type) +
-                                     " where an object was expected.");
-                   objects.push_back(ResultObject(element, operation));
-                 });
+  ForEachElement(
+      *array.Get(), operation, "an array of objects",
+      [&](const VARIANT& element) {
+        VARTYPE type = V_VT(&element);
+        if (type != VT_EMPTY && type != VT_NULL && type != VT_DISPATCH &&
+            type != VT_UNKNOWN)
+          throw Error(ErrorKind::kTypeMismatch,
+                      std::string(operation) +
+                          " returned an array holding a value of type " +
+                          VarTypeName(type) + " where an object was expected.");
+        objects.push_back(ResultObject(element, operation));
+      });
   return objects;
 }
 
-std::vector<double> ResultDoubles(const VARIANT& result, const char* operation) {
+std::vector<double> ResultDoubles(const VARIANT& result,
+                                  const char* operation) {
   UniqueVariant array = Dereferenced(result, operation);
   VARTYPE element_type = V_VT(array.Get()) & VT_TYPEMASK;
   if ((V_VT(array.Get()) & VT_ARRAY) && element_type != VT_VARIANT &&
@@ -391,11 +430,12 @@ std::vector<double> ResultDoubles(const VARIANT& result, const char* operation) 
   ForEachElement(*array.Get(), operation, "an array of numbers",
                  [&](const VARIANT& element) {
                    if (!IsNumberType(V_VT(&element)))
-                     throw Error(ErrorKind::kTypeMismatch,
-                                 std::string(operation) +
-                                     " returned an array holding a value of type " +
-                                     VarTypeName(V_VT(&element)) +
-                                     " where a number was expected.");
+                     throw Error(
+                         ErrorKind::kTypeMismatch,
+                         std::string(operation) +
+                             " returned an array holding a value of type " +
+                             VarTypeName(V_VT(&element)) +
+                             " where a number was expected.");
                    numbers.push_back(FiniteDouble(element, operation));
                  });
   return numbers;

@@ -91,8 +91,7 @@ std::vector<ComPtr<IDispatch>> ResultObjects(const VARIANT& result,
                                              const char* operation);
 // VT_ARRAY of any number type, or of VT_VARIANT holding numbers; possibly
 // VT_BYREF. Every element must be finite.
-std::vector<double> ResultDoubles(const VARIANT& result,
-                                  const char* operation);
+std::vector<double> ResultDoubles(const VARIANT& result, const char* operation);
 int32_t ResultLong(const VARIANT& result, const char* operation);
 bool ResultBoolean(const VARIANT& result, const char* operation);
 double ResultDouble(const VARIANT& result, const char* operation);

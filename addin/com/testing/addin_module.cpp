@@ -13,7 +13,8 @@ template <typename T>
 T Export(HMODULE module, const char* name) {
   FARPROC address = GetProcAddress(module, name);
   if (!address)
-    throw Error(ErrorKind::kIo, std::string("The module lacks the export ") + name);
+    throw Error(ErrorKind::kIo,
+                std::string("The module lacks the export ") + name);
   return reinterpret_cast<T>(reinterpret_cast<void*>(address));
 }
 
@@ -73,7 +74,8 @@ AddinModule::AddinModule(const std::wstring& path)
   register_ = Export<Simple>(module_.Get(), "DllRegisterServer");
   unregister_ = Export<Simple>(module_.Get(), "DllUnregisterServer");
   can_unload_ = Export<Simple>(module_.Get(), "DllCanUnloadNow");
-  get_class_object_ = Export<GetClassObject>(module_.Get(), "DllGetClassObject");
+  get_class_object_ =
+      Export<GetClassObject>(module_.Get(), "DllGetClassObject");
 }
 
 ComPtr<FakeDispatch> MakeFakeHostApplication() {

@@ -10,8 +10,9 @@ namespace tarvenholm {
 namespace {
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
   return text;
 }
 
@@ -24,7 +25,8 @@ UniqueVariant Copy(const VARIANT& value) {
 }  // namespace
 
 ComPtr<FakeDispatch> FakeDispatch::Create(bool offers_host_application) {
-  return ComPtr<FakeDispatch>::Attach(new FakeDispatch(offers_host_application));
+  return ComPtr<FakeDispatch>::Attach(
+      new FakeDispatch(offers_host_application));
 }
 
 void FakeDispatch::On(const std::string& name, Handler handler) {
@@ -63,7 +65,8 @@ void FakeDispatch::ReturnsLong(const std::string& name, int32_t value) {
   Returns(name, *VariantLong(value).Get());
 }
 
-void FakeDispatch::ReturnsString(const std::string& name, const std::string& value) {
+void FakeDispatch::ReturnsString(const std::string& name,
+                                 const std::string& value) {
   Returns(name, *VariantString(value).Get());
 }
 
@@ -82,7 +85,8 @@ void FakeDispatch::Fails(const std::string& name, HRESULT hr,
   });
 }
 
-std::vector<const FakeCall*> FakeDispatch::CallsOf(const std::string& name) const {
+std::vector<const FakeCall*> FakeDispatch::CallsOf(
+    const std::string& name) const {
   std::vector<const FakeCall*> found;
   for (const FakeCall& call : calls_)
     if (Lower(call.name) == Lower(name)) found.push_back(&call);
@@ -150,7 +154,8 @@ HRESULT FakeDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags,
   call.result = result;
   call.exception = exception;
   if (params) {
-    record.property_put = params->cNamedArgs == 1 && params->rgdispidNamedArgs &&
+    record.property_put = params->cNamedArgs == 1 &&
+                          params->rgdispidNamedArgs &&
                           params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
     for (UINT i = params->cArgs; i-- > 0;) {
       VARIANT* arg = &params->rgvarg[i];
@@ -196,7 +201,8 @@ UniqueVariant VariantString(const std::string& utf8) {
   std::wstring wide = Utf8ToWide(utf8);
   UniqueVariant v;
   V_VT(v.Get()) = VT_BSTR;
-  V_BSTR(v.Get()) = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  V_BSTR(v.Get()) =
+      SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
   return v;
 }
 
@@ -209,7 +215,8 @@ UniqueVariant VariantObject(IDispatch* object) {
 }
 
 UniqueVariant DoubleArray(const std::vector<double>& values) {
-  SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
+  SAFEARRAY* array =
+      SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
   for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i)
     SafeArrayPutElement(array, &i, const_cast<double*>(&values[i]));
   UniqueVariant v;

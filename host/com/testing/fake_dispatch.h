@@ -57,7 +57,9 @@ class FakeDispatch : public IHostAppDispatch {
   void Fails(const std::string& name, HRESULT hr,
              const std::string& description = "", HRESULT scode = E_FAIL);
 
-  void SetActiveDoc(IDispatch* document) { active_doc_ = ComPtr<IDispatch>(document); }
+  void SetActiveDoc(IDispatch* document) {
+    active_doc_ = ComPtr<IDispatch>(document);
+  }
   void SetActiveDocFailure(HRESULT hr) { active_doc_hr_ = hr; }
 
   const std::vector<FakeCall>& calls() const { return calls_; }
@@ -81,7 +83,8 @@ class FakeDispatch : public IHostAppDispatch {
                                           LCID, DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags,
                                    DISPPARAMS* params, VARIANT* result,
-                                   EXCEPINFO* exception, UINT* bad_argument) override;
+                                   EXCEPINFO* exception,
+                                   UINT* bad_argument) override;
   // IHostAppDispatch
   HRESULT STDMETHODCALLTYPE get_ActiveDoc(IDispatch** result) override;
 
