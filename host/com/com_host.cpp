@@ -204,15 +204,14 @@ class ComDocument : public HostDocument {
                   int16_t y, int16_t z) override {
     DispatchArgs args;
     args.String(name).String(type).Integer(x).Integer(y).Integer(z);
-    return ResultBoolean(*object_.Call("SelectByID", args).Get(), "SelectByID");
+    return UnreadBoolean(*object_.Call("SelectByID", args).Get());
   }
   bool SelectByMark(const std::string& name, const std::string& type, int16_t x,
                     int16_t y, int16_t z, int16_t mark) override {
     DispatchArgs args;
     args.String(name).String(type).Integer(x).Integer(y).Integer(z).Integer(
         mark);
-    return ResultBoolean(*object_.Call("SelectByMark", args).Get(),
-                         "SelectByMark");
+    return UnreadBoolean(*object_.Call("SelectByMark", args).Get());
   }
   void EditSketch() override { object_.Call("EditSketch"); }
   void ClearSelection() override { object_.Call("ClearSelection"); }
@@ -284,15 +283,14 @@ class ComApplication : public HostApplication {
                   "call through IDispatch.");
     DispatchArgs args;
     args.Long(module_handle).Object(com_callbacks->dispatch()).Long(cookie);
-    return ResultBoolean(*object_.Call("SetAddinCallbackInfo", args).Get(),
-                         "SetAddinCallbackInfo");
+    return UnreadBoolean(*object_.Call("SetAddinCallbackInfo", args).Get());
   }
 
   int32_t AddMenu(int32_t doc_type, const std::string& menu,
                   int32_t position) override {
     DispatchArgs args;
     args.Long(doc_type).String(menu).Long(position);
-    return ResultLong(*object_.Call("AddMenu", args).Get(), "AddMenu");
+    return UnreadLong(*object_.Call("AddMenu", args).Get());
   }
 
   bool AddMenuItem2(int32_t doc_type, int32_t cookie,
@@ -308,15 +306,14 @@ class ComApplication : public HostApplication {
         .String(menu_callback)
         .String(menu_enable_method)
         .String(hint);
-    return ResultBoolean(*object_.Call("AddMenuItem2", args).Get(),
-                         "AddMenuItem2");
+    return UnreadBoolean(*object_.Call("AddMenuItem2", args).Get());
   }
 
   bool RemoveMenu(int32_t doc_type, const std::string& menu_item,
                   const std::string& callback_fcn_and_module) override {
     DispatchArgs args;
     args.Long(doc_type).String(menu_item).String(callback_fcn_and_module);
-    return ResultBoolean(*object_.Call("RemoveMenu", args).Get(), "RemoveMenu");
+    return UnreadBoolean(*object_.Call("RemoveMenu", args).Get());
   }
 
  private:

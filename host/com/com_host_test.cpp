@@ -449,6 +449,30 @@ TEST_F(ComHostTest, RegistersTheCallbackObjectAndTheMenusWithTheirArguments) {
               "through IDispatch.");
 }
 
+TEST_F(ComHostTest, ResultsTheAddinNeverReadsCannotFailTheCall) {
+  UniqueVariant empty, text = VariantString("done");
+  for (const VARIANT* odd : {static_cast<const VARIANT*>(empty.Get()),
+                             static_cast<const VARIANT*>(text.Get())}) {
+    SCOPED_TRACE(V_VT(odd));
+    for (const char* name :
+         {"SetAddinCallbackInfo", "AddMenu", "AddMenuItem2", "RemoveMenu"})
+      app_->Returns(name, *odd);
+    doc_->Returns("SelectByID", *odd);
+    doc_->Returns("SelectByMark", *odd);
+    ComPtr<FakeDispatch> addin = FakeDispatch::Create();
+    ComAddinCallbacks callbacks(addin.Get());
+    EXPECT_FALSE(host_->SetAddinCallbackInfo(1, callbacks, 2));
+    EXPECT_EQ(0, host_->AddMenu(kAssemblyDocumentType, "Quorvel", 5));
+    EXPECT_FALSE(host_->AddMenuItem2(kAssemblyDocumentType, 2, "A@Quorvel", -1,
+                                     "OnOptions", "", ""));
+    EXPECT_FALSE(host_->RemoveMenu(kAssemblyDocumentType, "Quorvel", ""));
+    EXPECT_FALSE(Document()->SelectByID("COV_Helper", "SKETCH", 0, 0, 0));
+    EXPECT_FALSE(
+        Document()->SelectByMark("Center of Volume", "COORDSYS", 0, 0, 0, 1));
+    app_->ClearCalls();
+  }
+}
+
 TEST(ComAddinCallbacksTest, InvokesTheMethodByName) {
   ComPtr<FakeDispatch> addin = FakeDispatch::Create();
   addin->ReturnsNothing("OnOptions");

@@ -68,8 +68,7 @@ std::string ValueText(const VARIANT& value) {
 UniqueVariant ConvertNumber(const VARIANT& value, VARTYPE target,
                             const char* operation, const char* expected,
                             const char* range_name) {
-  if (!IsNumberType(V_VT(&value)) &&
-      !(target == VT_BOOL && V_VT(&value) == VT_BOOL))
+  if (!IsNumberType(V_VT(&value)))
     RaiseWrongKind(operation, V_VT(&value), expected);
   UniqueVariant converted;
   HRESULT hr = VariantChangeType(converted.Put(), const_cast<VARIANT*>(&value),
@@ -448,16 +447,25 @@ int32_t ResultLong(const VARIANT& result, const char* operation) {
   return V_I4(converted.Get());
 }
 
-bool ResultBoolean(const VARIANT& result, const char* operation) {
-  UniqueVariant value = Dereferenced(result, operation);
-  UniqueVariant converted =
-      ConvertNumber(*value.Get(), VT_BOOL, operation, "a Boolean", "a Boolean");
-  return V_BOOL(converted.Get()) != VARIANT_FALSE;
-}
-
 double ResultDouble(const VARIANT& result, const char* operation) {
   UniqueVariant value = Dereferenced(result, operation);
   return FiniteDouble(*value.Get(), operation);
+}
+
+bool UnreadBoolean(const VARIANT& result) {
+  UniqueVariant converted;
+  if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&result),
+                               0, VT_BOOL)))
+    return false;
+  return V_BOOL(converted.Get()) != VARIANT_FALSE;
+}
+
+int32_t UnreadLong(const VARIANT& result) {
+  UniqueVariant converted;
+  if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&result),
+                               0, VT_I4)))
+    return 0;
+  return V_I4(converted.Get());
 }
 
 std::string ResultString(const VARIANT& result, const char* operation) {

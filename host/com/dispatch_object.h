@@ -93,9 +93,14 @@ std::vector<ComPtr<IDispatch>> ResultObjects(const VARIANT& result,
 // VT_BYREF. Every element must be finite.
 std::vector<double> ResultDoubles(const VARIANT& result, const char* operation);
 int32_t ResultLong(const VARIANT& result, const char* operation);
-bool ResultBoolean(const VARIANT& result, const char* operation);
 double ResultDouble(const VARIANT& result, const char* operation);
 std::string ResultString(const VARIANT& result, const char* operation);
+
+// For results the add-in never reads (the menu operations, the selection
+// calls): the value when it converts, else false or 0. Never raises, so an
+// odd result cannot fail the call.
+bool UnreadBoolean(const VARIANT& result);
+int32_t UnreadLong(const VARIANT& result);
 
 // The automation name of a VARIANT type: "Empty", "Long", "String",
 // "Object", "Double()" for an array of doubles, ...
