@@ -1,0 +1,44 @@
+// The `tarvenholm` console host: it runs the add-in against the simulated
+// host, with commands `measure` (show the properties dialog on an assembly
+// and print what it shows) and `options` (show or change the stored
+// defaults through the options dialog).
+//
+// Exit statuses: 0 success; 1 a failed measurement or bad input (a file, a
+// mesh, the settings, a --select name); 2 a malformed command line. Errors
+// are one line on standard error, "tarvenholm: " and the message; a failed
+// run writes nothing to standard output and saves nothing.
+
+#ifndef TARVENHOLM_CLI_CONSOLE_HOST_H_
+#define TARVENHOLM_CLI_CONSOLE_HOST_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarvenholm {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct ConsoleEnvironment {
+  // The decimal symbol of the user's locale, read once at start.
+  std::string decimal_symbol = ".";
+  // Whether standard error is a terminal, for the progress line.
+  bool stderr_is_terminal = false;
+  // The line end of text output: LF, or CR LF in the Windows build.
+  std::string line_end = "\n";
+};
+
+// Runs one command line; `args` excludes the program name. Output goes to
+// `out` only once the run has succeeded.
+int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err, const ConsoleEnvironment& env);
+
+// The decimal symbol of the user's LC_NUMERIC locale. The C locale is in
+// force again when it returns.
+std::string LocaleDecimalSymbol();
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_CLI_CONSOLE_HOST_H_

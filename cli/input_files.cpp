@@ -1,0 +1,241 @@
+#include "cli/input_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "base/error.h"
+#include "cli/sample_yacht.h"
+#include "host/sim/assembly_file.h"
+
+#ifdef TARVENHOLM_HAVE_STEP
+#include "cli/step_document.h"
+#include "host/sim/step_reader.h"
+#endif
+
+namespace tarvenholm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
+  return ext;
+}
+
+std::string Stem(const std::string& path) {
+  return fs::path(path).stem().string();
+}
+
+const char* UnitWord(LengthUnit unit) {
+  switch (unit) {
+    case LengthUnit::kMillimetre:
+      return "mm";
+    case LengthUnit::kInch:
+      return "in";
+    case LengthUnit::kMetre:
+      break;
+  }
+  return "m";
+}
+
+void CollectNames(const SimNode& node, std::set<std::string>& names) {
+  names.insert(node.name);
+  for (const SimNode& child : node.children) CollectNames(child, names);
+}
+
+// Binary STL holds 50 bytes a triangle after an 84-byte head; ASCII about
+// 250. The estimate only paces the progress line.
+int64_t EstimatedTriangles(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  if (error || size < 84) return 0;
+  if ((size - 84) % 50 == 0) return static_cast<int64_t>((size - 84) / 50);
+  return static_cast<int64_t>(size / 250);
+}
+
+LoadedInput LoadStl(const std::string& path, const InputOptions& options,
+                    ProgressLine& progress) {
+  LoadedInput input;
+  input.kind = InputKind::kStl;
+  input.path = path;
+  const std::string stem = Stem(path);
+
+  const int64_t estimate = EstimatedTriangles(path);
+  progress.Start(path);
+  MeshMeasure measure(path);
+  TriangleList triangles;
+  ReadStlTriangles(path, LengthUnitScale(options.mesh_units),
+                   [&](const Triangle& t, int64_t number) {
+                     measure.Add(t);
+                     if (options.keep_geometry) triangles.push_back(t);
+                     if (estimate > 0 && number % 4096 == 0) {
+                       progress.Update(std::min(
+                           0.99, static_cast<double>(number) / estimate));
+                     }
+                   });
+  const MeshProperties mesh = measure.Finish();
+  progress.Erase();
+
+  SimBodySpec body;
+  body.centroid = mesh.centroid;
+  body.volume = mesh.volume;
+  body.area = mesh.area;
+  body.source = SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
+                              UnitWord(options.mesh_units)};
+  SimNode part;
+  part.name = stem + "-1";
+  part.body = std::move(body);
+  SimNode root;
+  root.name = stem;
+  root.children.push_back(std::move(part));
+
+  input.spec.title = stem;
+  input.spec.density = 1000;
+  input.spec.root = std::move(root);
+  if (options.keep_geometry) input.meshes[stem + "-1"] = std::move(triangles);
+  return input;
+}
+
+#ifdef TARVENHOLM_HAVE_STEP
+
+LoadedInput LoadStep(const std::string& path, const InputOptions& options,
+                     ProgressLine& progress) {
+  LoadedInput input;
+  input.kind = InputKind::kStep;
+  input.path = path;
+  StepReadOptions read_options;
+  read_options.outline = options.keep_geometry;
+  progress.Start(path);
+  const StepAssembly assembly = ReadStepAssembly(
+      path, [&](double fraction) { progress.Update(fraction); }, read_options);
+  progress.Erase();
+  input.spec = StepDocumentSpec(assembly, Stem(path),
+                                fs::absolute(path).lexically_normal().string(),
+                                1000, &input.meshes);
+  return input;
+}
+
+// Lets an assembly file give a part as {"step": "part.step"}.
+void RegisterStepBodies() {
+  static const bool registered = [] {
+    RegisterSimBodyKind("step", [](const std::string& path) {
+      StepReadOptions read_options;
+      read_options.outline = false;
+      const StepPart part = ReadStepPart(path, {}, read_options);
+      SimBodySpec body;
+      body.centroid = part.centroid_m;
+      body.volume = part.volume_m3;
+      return body;
+    });
+    return true;
+  }();
+  (void)registered;
+}
+
+#endif  // TARVENHOLM_HAVE_STEP
+
+}  // namespace
+
+InputKind InputKindOf(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  if (ext == ".step" || ext == ".stp") return InputKind::kStep;
+  if (ext == ".stl") return InputKind::kStl;
+  return InputKind::kJson;
+}
+
+bool StepSupported() {
+#ifdef TARVENHOLM_HAVE_STEP
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string InputName(const LoadedInput& input) {
+  return input.path.empty() ? std::string("the sample assembly") : input.path;
+}
+
+LoadedInput LoadInput(const std::string& path, const InputOptions& options,
+                      ProgressLine& progress) {
+  LoadedInput input;
+  if (path.empty()) {
+    SampleYacht yacht = MakeSampleYacht();
+    input.spec = std::move(yacht.document);
+    input.meshes = std::move(yacht.meshes);
+  } else {
+    switch (InputKindOf(path)) {
+      case InputKind::kStl:
+        input = LoadStl(path, options, progress);
+        break;
+      case InputKind::kStep:
+#ifdef TARVENHOLM_HAVE_STEP
+        input = LoadStep(path, options, progress);
+#else
+        throw Error(ErrorKind::kBadInput,
+                    path +
+                        ": this build of tarvenholm cannot read STEP files "
+                        "(they need OpenCASCADE, which the Windows build "
+                        "leaves out); use the Linux build.");
+#endif
+        break;
+      case InputKind::kJson:
+      case InputKind::kSample:
+#ifdef TARVENHOLM_HAVE_STEP
+        RegisterStepBodies();
+#endif
+        input.spec = ReadAssemblyFile(path);
+        input.kind = InputKind::kJson;
+        input.path = path;
+        break;
+    }
+  }
+  input.input_density = input.spec.density;
+  if (options.density) input.spec.density = *options.density;
+
+  if (options.select) {
+    std::set<std::string> names;
+    if (input.spec.root) CollectNames(*input.spec.root, names);
+    input.spec.selection.clear();
+    for (const std::string& name : *options.select) {
+      if (names.count(name) == 0) {
+        throw Error(ErrorKind::kBadInput,
+                    InputName(input) + ": --select names the component \"" +
+                        name + "\", which " +
+                        (input.path.empty() ? "it" : "the file") +
+                        " does not have.");
+      }
+      SimSelectionSpec entry;
+      entry.component = name;
+      input.spec.selection.push_back(entry);
+    }
+  }
+  return input;
+}
+
+TriangleList ReadBodyGeometry(const SimBodySource& source) {
+  if (source.path.empty()) return {};
+  if (source.kind == "mesh") {
+    LengthUnit unit = LengthUnit::kMetre;
+    if (source.units == "mm") unit = LengthUnit::kMillimetre;
+    if (source.units == "in") unit = LengthUnit::kInch;
+    TriangleList triangles;
+    ReadStlTriangles(source.path, LengthUnitScale(unit),
+                     [&](const Triangle& t, int64_t) { triangles.push_back(t); });
+    return triangles;
+  }
+#ifdef TARVENHOLM_HAVE_STEP
+  if (source.kind == "step") return ReadStepPart(source.path).outline;
+#endif
+  return {};
+}
+
+}  // namespace tarvenholm

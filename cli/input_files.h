@@ -1,0 +1,69 @@
+// The files `tarvenholm measure` reads: JSON assembly files, STEP
+// assemblies (where the build has OpenCASCADE), bare STL meshes, and the
+// built-in sample when no file is given. Each becomes a simulated document
+// description, plus the geometry of the bodies it knows at once.
+
+#ifndef TARVENHOLM_CLI_INPUT_FILES_H_
+#define TARVENHOLM_CLI_INPUT_FILES_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/progress_line.h"
+#include "engine/triangle.h"
+#include "host/sim/sim_model.h"
+#include "host/sim/stl_reader.h"
+
+namespace tarvenholm {
+
+enum class InputKind { kSample, kJson, kStep, kStl };
+
+// What the extension says the file is: ".step" and ".stp" STEP, ".stl" a
+// mesh, in any case; anything else an assembly file.
+InputKind InputKindOf(const std::string& path);
+
+// Whether this build reads STEP files.
+bool StepSupported();
+
+struct InputOptions {
+  // Replaces the document density (the density of parts without their own).
+  std::optional<double> density;
+  // The length unit of a bare STL file.
+  LengthUnit mesh_units = LengthUnit::kMetre;
+  // Replaces the document's selection when given.
+  std::optional<std::vector<std::string>> select;
+  // Whether to keep the triangles of STEP parts and bare meshes.
+  bool keep_geometry = false;
+};
+
+struct LoadedInput {
+  InputKind kind = InputKind::kSample;
+  std::string path;  // empty for the sample
+  SimDocumentSpec spec;
+  // The document density as the input gave it, before --density.
+  double input_density = 1000;
+  // Triangles of bodies by component name, in their parts' coordinates.
+  // Bodies read from mesh files named in an assembly file are not here;
+  // their source names the file.
+  std::map<std::string, TriangleList> meshes;
+};
+
+// The name the messages use for the input: the path, or "the sample
+// assembly".
+std::string InputName(const LoadedInput& input);
+
+// Reads the input (an empty path is the sample). Raises kBadInput or kIo
+// with a message naming the file; a --select name that names no component
+// of the document is kBadInput too.
+LoadedInput LoadInput(const std::string& path, const InputOptions& options,
+                      ProgressLine& progress);
+
+// The triangles of a body read from a mesh or STEP file named in an
+// assembly file, in its part's coordinates; empty for any other body.
+TriangleList ReadBodyGeometry(const SimBodySource& source);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_CLI_INPUT_FILES_H_

@@ -1,0 +1,109 @@
+#include "cli/measurement.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "report/unit_tables.h"
+
+namespace tarvenholm {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json VectorJson(const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); }
+
+Vector3 Minus(const Vector3& a, const Vector3& b) {
+  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string WithLineEnds(const std::string& text, const std::string& line_end) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += line_end;
+    } else if (text[i] == '\n') {
+      out += line_end;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string TextOutput(const Measurement& m, bool list,
+                       const std::string& line_end) {
+  std::string out;
+  if (list) {
+    for (const std::string& line : m.list_lines) out += line + line_end;
+    out += line_end;
+  }
+  out += WithLineEnds(m.report, line_end) + line_end;
+  return out;
+}
+
+std::string JsonOutput(const Measurement& m) {
+  const UnitTables units = BuildUnitTables();
+  const size_t u = static_cast<size_t>(m.units_index);
+  const CalcTotals& t = m.totals;
+  const double displacement = t.TotalVolume * kSeaWaterDensity;
+
+  Json doc;
+  doc["document"] = m.document;
+  doc["units"] = {{"length", kLengthUnitNames[u]},
+                  {"mass", units.MassUnitNames.at(u)},
+                  {"volume", units.VolumeUnitNames.at(u)}};
+  doc["decimals"] = m.decimals;
+  doc["report"] = WithLineEnds(m.report, "\n");
+  doc["mass_kg"] = t.TotalMass;
+  doc["volume_m3"] = t.TotalVolume;
+  doc["displacement_kg"] = displacement;
+  doc["center_of_mass_m"] = VectorJson(t.MassCenter);
+  doc["center_of_volume_m"] = VectorJson(t.VolumeCenter);
+  doc["net_buoyancy_kg"] = displacement - t.TotalMass;
+  doc["com_to_cov_m"] = VectorJson(Minus(t.VolumeCenter, t.MassCenter));
+  Json bodies = Json::array();
+  for (const MeasuredBody& body : m.bodies) {
+    bodies.push_back({{"component", body.component},
+                      {"centroid_m", VectorJson(body.record.Centroid)},
+                      {"volume_m3", body.record.Volume},
+                      {"mass_kg", body.record.Mass}});
+  }
+  doc["bodies"] = bodies;
+  return doc.dump(2) + "\n";
+}
+
+std::string CsvOutput(const Measurement& m, const std::string& line_end) {
+  std::string out = "component,x_m,y_m,z_m,volume_m3,mass_kg" + line_end;
+  for (const MeasuredBody& body : m.bodies) {
+    const BodyRecord& r = body.record;
+    out += CsvField(body.component) + "," + ShortestNumber(r.Centroid.X) +
+           "," + ShortestNumber(r.Centroid.Y) + "," +
+           ShortestNumber(r.Centroid.Z) + "," + ShortestNumber(r.Volume) +
+           "," + ShortestNumber(r.Mass) + line_end;
+  }
+  return out;
+}
+
+std::string ShortestNumber(double value) {
+  char buffer[64];
+  const std::to_chars_result result =
+      std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace tarvenholm

@@ -1,0 +1,27 @@
+// A STEP assembly as a simulated document: every assembly node and part
+// instance becomes a component of the same name with its full placement as
+// its transform, and each part instance's solids its body.
+
+#ifndef TARVENHOLM_CLI_STEP_DOCUMENT_H_
+#define TARVENHOLM_CLI_STEP_DOCUMENT_H_
+
+#include <map>
+#include <string>
+
+#include "engine/triangle.h"
+#include "host/sim/sim_model.h"
+#include "host/sim/step_reader.h"
+
+namespace tarvenholm {
+
+// The document titled `title`, whose root component carries the assembly's
+// name, with `density` for every part. The body sources name `path`.
+// `meshes` receives each part instance's triangulation by component name.
+SimDocumentSpec StepDocumentSpec(const StepAssembly& assembly,
+                                 const std::string& title,
+                                 const std::string& path, double density,
+                                 std::map<std::string, TriangleList>* meshes);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_CLI_STEP_DOCUMENT_H_
