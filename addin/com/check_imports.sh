@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when the module imports a DLL that Windows itself does not ship,
+# Fails when the module imports a DLL outside the Windows system DLLs it may
+# use,
 # such as a mingw runtime DLL.
 set -euo pipefail
 dll=$1
@@ -9,7 +10,7 @@ imports=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p')
 [ -n "$imports" ] || { echo "no imports found in $dll" >&2; exit 1; }
 for name in $imports; do
   if ! echo "$name" | tr 'A-Z' 'a-z' | grep -Eq "$allowed"; then
-    echo "$dll imports $name, which is not a Windows system DLL" >&2
+    echo "$dll imports $name, which is not among the Windows system DLLs it may use" >&2
     status=1
   fi
 done
