@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Fails when the module imports a DLL outside the Windows system DLLs it may
-# use,
-# such as a mingw runtime DLL.
+# use, such as a mingw runtime DLL.
 set -euo pipefail
 dll=$1
 allowed='^(kernel32|user32|gdi32|advapi32|ole32|oleaut32|comctl32|comdlg32|shell32|shlwapi|version|msvcrt|uxtheme|imm32|rpcrt4|ntdll)\.dll$'
