@@ -1,6 +1,7 @@
 #include "host/sim/stl_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -9,7 +10,16 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <exception>
 #include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "base/error.h"
 
@@ -21,6 +31,9 @@ constexpr size_t kBinaryHeader = 84;
 constexpr size_t kBinaryTriangle = 50;
 // Triangles read per slice of a binary file (about 200 KB).
 constexpr size_t kSliceTriangles = 4096;
+// Records per slice of a binary file measured on several threads (about
+// 400 KB). Fixed, so that the sums do not depend on the thread count.
+constexpr uint64_t kParallelSlice = 8192;
 constexpr size_t kAsciiSlice = 1 << 16;
 constexpr size_t kLongestWord = 256;
 
@@ -128,6 +141,60 @@ void ReadBinary(std::FILE* file, uint64_t count, double scale,
     }
   }
 }
+
+// One reader's own handle on a file, read at given offsets: pread where
+// there is one, a stream of its own with a seek elsewhere. Each thread of
+// the sliced measure opens its own.
+class SliceFile {
+ public:
+  explicit SliceFile(const std::string& path) : path_(path) {
+#ifdef _WIN32
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!file_) IoFailure(path, "cannot open the mesh", errno);
+#else
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) IoFailure(path, "cannot open the mesh", errno);
+#endif
+  }
+  ~SliceFile() {
+#ifndef _WIN32
+    if (fd_ >= 0) ::close(fd_);
+#endif
+  }
+  SliceFile(const SliceFile&) = delete;
+  SliceFile& operator=(const SliceFile&) = delete;
+
+  void Read(uint64_t offset, unsigned char* into, size_t bytes) {
+#ifdef _WIN32
+    if (_fseeki64(file_.get(), static_cast<__int64>(offset), SEEK_SET) != 0) {
+      IoFailure(path_, "cannot read the mesh", errno);
+    }
+    ReadExactly(file_.get(), into, bytes, path_);
+#else
+    while (bytes > 0) {
+      const ssize_t got = ::pread(fd_, into, bytes, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        IoFailure(path_, "cannot read the mesh", errno);
+      }
+      if (got == 0) {
+        Bad(path_, "the mesh file ended early; it changed while being read.");
+      }
+      into += got;
+      offset += static_cast<uint64_t>(got);
+      bytes -= static_cast<size_t>(got);
+    }
+#endif
+  }
+
+ private:
+  const std::string& path_;
+#ifdef _WIN32
+  File file_;
+#else
+  int fd_ = -1;
+#endif
+};
 
 // Raised inside the ASCII parser; the caller words it with the binary
 // alternative, since a damaged binary file may begin with "solid" too.
@@ -340,30 +407,35 @@ void MeshMeasure::Fail(const std::string& what) const {
   throw Error(ErrorKind::kBadInput, source_ + ": " + what);
 }
 
-void MeshMeasure::Add(const Triangle& triangle) {
-  ++count_;
-  const Vector3* v[3] = {&triangle.A, &triangle.B, &triangle.C};
-  for (const Vector3* p : v) {
+void MeshMeasure::Sum::Add(const Sum& other) {
+  Add(other.sum);
+  Add(other.compensation);
+}
+
+bool MeshMeasure::Finite(const Triangle& triangle) {
+  for (const Vector3* p : {&triangle.A, &triangle.B, &triangle.C}) {
     if (!std::isfinite(p->X) || !std::isfinite(p->Y) || !std::isfinite(p->Z)) {
-      Fail("triangle " + std::to_string(count_) +
-           " has a coordinate that is not a finite number.");
+      return false;
     }
   }
-  if (count_ == 1) origin_ = triangle.A;
+  return true;
+}
 
-  const Vector3 a = Sub(triangle.A, origin_);
-  const Vector3 b = Sub(triangle.B, origin_);
-  const Vector3 c = Sub(triangle.C, origin_);
+void MeshMeasure::Sums::Add(const Triangle& triangle, const Vector3& origin) {
+  const Vector3 a = Sub(triangle.A, origin);
+  const Vector3 b = Sub(triangle.B, origin);
+  const Vector3 c = Sub(triangle.C, origin);
   const double v6 = Dot(a, Cross(b, c));
-  volume6_.Add(v6);
-  cx_.Add(v6 * (a.X + b.X + c.X));
-  cy_.Add(v6 * (a.Y + b.Y + c.Y));
-  cz_.Add(v6 * (a.Z + b.Z + c.Z));
+  volume6.Add(v6);
+  cx.Add(v6 * (a.X + b.X + c.X));
+  cy.Add(v6 * (a.Y + b.Y + c.Y));
+  cz.Add(v6 * (a.Z + b.Z + c.Z));
   const Vector3 n = Cross(Sub(b, a), Sub(c, a));
-  area2_.Add(std::sqrt(Dot(n, n)));
+  area2.Add(std::sqrt(Dot(n, n)));
 
   // Signature: each directed edge adds its hash and takes away the hash of
   // its reverse, so a surface whose edges pair up sums to zero.
+  const Vector3* v[3] = {&triangle.A, &triangle.B, &triangle.C};
   uint64_t h[3];
   for (int i = 0; i < 3; ++i) {
     const VertexKey key = KeyOf(*v[i]);
@@ -372,9 +444,29 @@ void MeshMeasure::Add(const Triangle& triangle) {
   for (int i = 0; i < 3; ++i) {
     const uint64_t from = h[i], to = h[(i + 1) % 3];
     if (from == to) continue;
-    signature_a_ += Mix(from * 31 + to) - Mix(to * 31 + from);
-    signature_b_ += Mix(from ^ Mix(to)) - Mix(to ^ Mix(from));
+    signature_a += Mix(from * 31 + to) - Mix(to * 31 + from);
+    signature_b += Mix(from ^ Mix(to)) - Mix(to ^ Mix(from));
   }
+}
+
+void MeshMeasure::Sums::Add(const Sums& other) {
+  volume6.Add(other.volume6);
+  cx.Add(other.cx);
+  cy.Add(other.cy);
+  cz.Add(other.cz);
+  area2.Add(other.area2);
+  signature_a += other.signature_a;
+  signature_b += other.signature_b;
+}
+
+void MeshMeasure::Add(const Triangle& triangle) {
+  ++count_;
+  if (!Finite(triangle)) {
+    Fail("triangle " + std::to_string(count_) +
+         " has a coordinate that is not a finite number.");
+  }
+  if (count_ == 1) origin_ = triangle.A;
+  sums_.Add(triangle, origin_);
 
   if (exact_ && count_ > options_.exact_check_limit) {
     exact_ = false;
@@ -383,6 +475,7 @@ void MeshMeasure::Add(const Triangle& triangle) {
     decltype(edges_)().swap(edges_);
   }
   if (!exact_) return;
+  const Vector3* v[3] = {&triangle.A, &triangle.B, &triangle.C};
   const uint32_t ids[3] = {VertexId(*v[0]), VertexId(*v[1]), VertexId(*v[2])};
   for (int i = 0; i < 3; ++i) {
     const uint32_t from = ids[i], to = ids[(i + 1) % 3];
@@ -396,7 +489,7 @@ void MeshMeasure::Add(const Triangle& triangle) {
 
 void MeshMeasure::CheckEdges() const {
   if (!exact_) {
-    if (signature_a_ != 0 || signature_b_ != 0) {
+    if (sums_.signature_a != 0 || sums_.signature_b != 0) {
       Fail(
           "the mesh is not closed and consistently oriented: its edges do "
           "not pair up.");
@@ -442,13 +535,15 @@ void MeshMeasure::CheckEdges() const {
 MeshProperties MeshMeasure::Finish() {
   if (count_ == 0) Fail("the mesh has no triangles.");
   CheckEdges();
-  const double volume6 = volume6_.Value();
+  const double volume6 = sums_.volume6.Value();
   MeshProperties result;
   result.triangles = count_;
   result.volume = volume6 / 6;
-  result.area = area2_.Value() / 2;
-  if (!std::isfinite(result.volume) || !std::isfinite(cx_.Value()) ||
-      !std::isfinite(cy_.Value()) || !std::isfinite(cz_.Value())) {
+  result.area = sums_.area2.Value() / 2;
+  const double cx = sums_.cx.Value(), cy = sums_.cy.Value(),
+               cz = sums_.cz.Value();
+  if (!std::isfinite(result.volume) || !std::isfinite(cx) ||
+      !std::isfinite(cy) || !std::isfinite(cz)) {
     Fail("the mesh's coordinates are too large to measure.");
   }
   if (result.volume < 0) {
@@ -459,9 +554,9 @@ MeshProperties MeshMeasure::Finish() {
   if (result.volume == 0) Fail("the mesh encloses no volume.");
   // Each tetrahedron's centroid is a quarter of its three vertices' sum
   // (the fourth vertex is the origin of the sums).
-  result.centroid = {origin_.X + cx_.Value() / (4 * volume6),
-                     origin_.Y + cy_.Value() / (4 * volume6),
-                     origin_.Z + cz_.Value() / (4 * volume6)};
+  result.centroid = {origin_.X + cx / (4 * volume6),
+                     origin_.Y + cy / (4 * volume6),
+                     origin_.Z + cz / (4 * volume6)};
   return result;
 }
 
@@ -505,10 +600,138 @@ void ReadStlTriangles(
   }
 }
 
+MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
+                                                uint64_t count, double scale,
+                                                const MeshOptions& options) {
+  const uint64_t slices = (count + kParallelSlice - 1) / kParallelSlice;
+  unsigned threads = options.threads > 0
+                         ? static_cast<unsigned>(options.threads)
+                         : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<uint64_t>(threads, slices));
+
+  // Per slice: its sums, the number of its first triangle with a coordinate
+  // that is not finite (0: none), and the error that stopped it.
+  struct SliceResult {
+    Sums sums;
+    uint64_t bad_triangle = 0;
+    std::exception_ptr error;
+  };
+  std::vector<SliceResult> results(static_cast<size_t>(slices));
+  std::atomic<uint64_t> next{0};
+  std::atomic<uint64_t> done{0};
+  std::atomic<bool> stop{false};
+
+  // Every sum is taken from the first triangle's first vertex.
+  Vector3 origin;
+  {
+    SliceFile file(path);
+    unsigned char first[kBinaryTriangle];
+    file.Read(kBinaryHeader, first, kBinaryTriangle);
+    origin = BinaryVertex(first + 12, scale);
+  }
+
+  // Slices are taken in increasing order, so when one fails every slice
+  // before it still completes, and the first failure in file order is
+  // the one reported.
+  std::vector<std::exception_ptr> thread_errors(threads);
+  auto work = [&](unsigned index) {
+    const bool report_progress = index == 0;
+    try {
+      SliceFile file(path);
+      std::vector<unsigned char> buffer(kParallelSlice * kBinaryTriangle);
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        const uint64_t slice = next.fetch_add(1);
+        if (slice >= slices) return;
+        SliceResult& result = results[static_cast<size_t>(slice)];
+        try {
+          const uint64_t first = slice * kParallelSlice;
+          const size_t n = static_cast<size_t>(
+              std::min<uint64_t>(kParallelSlice, count - first));
+          file.Read(kBinaryHeader + first * kBinaryTriangle, buffer.data(),
+                    n * kBinaryTriangle);
+          for (size_t i = 0; i < n; ++i) {
+            const unsigned char* record = buffer.data() + i * kBinaryTriangle;
+            const Triangle triangle{BinaryVertex(record + 12, scale),
+                                    BinaryVertex(record + 24, scale),
+                                    BinaryVertex(record + 36, scale)};
+            if (!Finite(triangle)) {
+              result.bad_triangle = first + i + 1;
+              stop = true;
+              break;
+            }
+            result.sums.Add(triangle, origin);
+          }
+        } catch (...) {
+          result.error = std::current_exception();
+          stop = true;
+        }
+        const uint64_t finished = done.fetch_add(1) + 1;
+        if (report_progress && options.progress) {
+          options.progress(static_cast<double>(finished) /
+                           static_cast<double>(slices));
+        }
+      }
+    } catch (...) {
+      // Opening the file or the buffer failed: the slices this thread
+      // would have taken are left to the others.
+      thread_errors[index] = std::current_exception();
+    }
+  };
+
+  std::vector<std::thread> helpers;
+  std::exception_ptr start_error;
+  try {
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work, i);
+  } catch (...) {
+    // Fewer threads than asked for: the calling thread still does the rest.
+    start_error = std::current_exception();
+  }
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+
+  MeshMeasure total(path, options);
+  total.exact_ = false;
+  total.origin_ = origin;
+  for (uint64_t slice = 0; slice < slices; ++slice) {
+    SliceResult& result = results[static_cast<size_t>(slice)];
+    if (result.error) std::rethrow_exception(result.error);
+    if (result.bad_triangle != 0) {
+      total.Fail("triangle " + std::to_string(result.bad_triangle) +
+                 " has a coordinate that is not a finite number.");
+    }
+    if (slice >= done.load()) {
+      // Not measured: no thread could read the file.
+      for (const std::exception_ptr& error : thread_errors) {
+        if (error) std::rethrow_exception(error);
+      }
+      if (start_error) std::rethrow_exception(start_error);
+      IoFailure(path, "cannot read the mesh", EIO);
+    }
+    total.sums_.Add(result.sums);
+  }
+  total.count_ = static_cast<int64_t>(count);
+  return total.Finish();
+}
+
 MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
                           const MeshOptions& options) {
+  const double scale = LengthUnitScale(unit);
+  {
+    uint64_t size = 0;
+    File file = Open(path, size);
+    unsigned char header[kBinaryHeader];
+    if (std::fread(header, 1, kBinaryHeader, file.get()) == kBinaryHeader) {
+      const uint64_t count = LittleEndian32(header + 80);
+      if (count > 0 && kBinaryHeader + kBinaryTriangle * count == size &&
+          static_cast<int64_t>(count) > options.exact_check_limit) {
+        file.reset();
+        return MeshMeasure::MeasureBinarySlices(path, count, scale, options);
+      }
+    }
+  }
   MeshMeasure measure(path, options);
-  ReadStlTriangles(path, LengthUnitScale(unit),
+  ReadStlTriangles(path, scale,
                    [&](const Triangle& t, int64_t) { measure.Add(t); });
   return measure.Finish();
 }

@@ -44,6 +44,14 @@ struct MeshOptions {
   // order-independent signature over the directed edges, which sums to zero
   // for a closed, consistently wound mesh.
   int64_t exact_check_limit = 250000;
+  // A binary file past the exact check's limit is measured in fixed slices
+  // of its records by this many threads, each reading its own slices; 0 is
+  // one thread a processor. The slices and the order in which their sums
+  // are combined do not depend on the count, so neither does the result.
+  int threads = 0;
+  // When set, told the fraction of such a file measured so far, always on
+  // the calling thread.
+  std::function<void(double fraction)> progress;
 };
 
 // Accumulates volume, centroid and area of a triangle stream in one pass,
@@ -63,11 +71,26 @@ class MeshMeasure {
   MeshProperties Finish();
 
  private:
+  friend MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
+                                   const MeshOptions& options);
+
   struct Sum {
     double sum = 0;
     double compensation = 0;
     void Add(double value);
+    void Add(const Sum& other);
     double Value() const { return sum + compensation; }
+  };
+  // The running sums of a stretch of triangles, all measured from the same
+  // origin. Stretches combine in file order.
+  struct Sums {
+    Sum volume6, cx, cy, cz, area2;
+    // Directed-edge signature: sums modulo 2^64, so any order gives the
+    // same bits.
+    uint64_t signature_a = 0;
+    uint64_t signature_b = 0;
+    void Add(const Triangle& triangle, const Vector3& origin);
+    void Add(const Sums& other);
   };
   struct VertexKey {
     uint64_t x, y, z;
@@ -85,6 +108,12 @@ class MeshMeasure {
   };
 
   static VertexKey KeyOf(const Vector3& v);
+  static bool Finite(const Triangle& triangle);
+  // Measures the `count` records of a binary file in fixed slices on
+  // several threads; only the signature checks the edges.
+  static MeshProperties MeasureBinarySlices(const std::string& path,
+                                            uint64_t count, double scale,
+                                            const MeshOptions& options);
   uint32_t VertexId(const Vector3& v);
   void CheckEdges() const;
   [[noreturn]] void Fail(const std::string& what) const;
@@ -93,15 +122,12 @@ class MeshMeasure {
   MeshOptions options_;
   int64_t count_ = 0;
   Vector3 origin_;
-  Sum volume6_, cx_, cy_, cz_, area2_;
+  Sums sums_;
   // Exact check, dropped once the count passes the limit.
   bool exact_ = true;
   std::unordered_map<VertexKey, uint32_t, VertexKeyHash> vertex_ids_;
   std::vector<Vector3> vertices_;
   std::unordered_map<uint64_t, EdgeUse> edges_;
-  // Signature check, always kept.
-  uint64_t signature_a_ = 0;
-  uint64_t signature_b_ = 0;
 };
 
 // Calls `visit` with each triangle of the file in file order, its vertices
@@ -110,7 +136,8 @@ void ReadStlTriangles(
     const std::string& path, double scale,
     const std::function<void(const Triangle&, int64_t number)>& visit);
 
-// Measures the mesh in the file without keeping its triangles.
+// Measures the mesh in the file without keeping its triangles. A large
+// binary file is read in slices by several threads (MeshOptions::threads).
 MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
                           const MeshOptions& options = {});
 
