@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Writes the man page tarvenholm(1) from the program's own help texts.
+
+    make_manpage.py PROGRAM VERSION OUTPUT
+
+Runs `PROGRAM --help` and `PROGRAM COMMAND --help` for every command the
+first lists, and turns each into roff: "Name:" headings become subsections,
+"  term   text" lines become tagged paragraphs, everything else is text.
+"""
+
+import re
+import subprocess
+import sys
+
+ENTRY = re.compile(r"^(\s+)(\S.*?)(?:\s{2,}(\S.*))?$")
+HEADING = re.compile(r"^(\w[\w ]*):\s*$")
+
+
+def roff(text):
+    text = text.replace("\\", "\\e").replace("-", "\\-")
+    return "\\&" + text if text[:1] in (".", "'") else text
+
+
+def help_text(argv):
+    run = subprocess.run(argv + ["--help"], capture_output=True, text=True, check=True)
+    return run.stdout
+
+
+def commands_of(text):
+    """The command names listed under a "Subcommands:" or "Commands:" heading."""
+    names, inside = [], False
+    for line in text.splitlines():
+        heading = HEADING.match(line)
+        if heading:
+            inside = heading.group(1).lower() in ("subcommands", "commands")
+            continue
+        entry = ENTRY.match(line)
+        if inside and entry and not entry.group(2).startswith("-"):
+            names.append(entry.group(2).split()[0])
+        elif inside and not line.strip():
+            inside = False
+    return names
+
+
+def description_column(lines):
+    """Where the descriptions of an option table start: the most common
+    column of a text that follows a term after two or more spaces."""
+    columns = {}
+    for line in lines:
+        entry = ENTRY.match(line)
+        if entry and entry.group(3):
+            column = line.index(entry.group(3), len(entry.group(1)) + len(entry.group(2)))
+            columns[column] = columns.get(column, 0) + 1
+    return max(columns, key=columns.get) if columns else None
+
+
+def convert(text, heading_macro):
+    """The roff body of one help text, and its usage lines."""
+    lines = text.rstrip("\n").splitlines()
+    column = description_column(lines)
+    out, usage = [], []
+    for line in lines:
+        indent = len(line) - len(line.lstrip())
+        heading = HEADING.match(line)
+        if line.startswith("Usage:"):
+            usage.append(line[len("Usage:"):].strip())
+            out += [".PP", "\\fBUsage:\\fR " + roff(usage[-1])]
+        elif heading:
+            out += [heading_macro + " " + roff(heading.group(1))]
+        elif not line.strip():
+            continue
+        elif indent == 0:
+            out += [".PP", roff(line.strip())]
+        elif column is not None and indent >= column:
+            # The description of the term above, on lines of its own.
+            out += [roff(line.strip())]
+        else:
+            # A term, with its description from the table's column on.
+            if column is not None and len(line) > column and line[column - 1] == " ":
+                term, description = line[:column].strip(), line[column:].strip()
+            else:
+                term, description = line.strip(), ""
+            out += [".TP", "\\fB" + roff(term) + "\\fR"]
+            if description:
+                out.append(roff(description))
+    return out, usage
+
+
+def main():
+    program, version, output = sys.argv[1:4]
+    main_help = help_text([program])
+    body, usage = convert(main_help, ".SS")
+    lines = [
+        '.TH TARVENHOLM 1 "" "tarvenholm %s" "User Commands"' % version,
+        ".SH NAME",
+        "tarvenholm \\- mass properties with centre of volume of CAD assemblies",
+        ".SH SYNOPSIS",
+    ]
+    commands = commands_of(main_help)
+    synopses = []
+    for command in commands:
+        _, sub_usage = convert(help_text([program, command]), ".SS")
+        synopses += sub_usage
+    for synopsis in (synopses or usage or ["tarvenholm [OPTIONS]"]):
+        lines += [".PP", "\\fB" + roff(synopsis) + "\\fR"]
+    lines += [".SH DESCRIPTION"] + body
+    for command in commands:
+        sub_body, _ = convert(help_text([program, command]), ".SS")
+        lines += [".SH \"COMMAND " + roff(command.upper()) + "\""] + sub_body
+    lines += [
+        ".SH FILES",
+        ".TP",
+        "\\fI/usr/share/doc/tarvenholm/examples\\fR",
+        "Example assembly files.",
+        ".TP",
+        "\\fI/usr/share/tarvenholm/assembly.schema.json\\fR",
+        "The JSON Schema of assembly files, for editors that check and complete JSON.",
+        ".TP",
+        "\\fI${XDG_CONFIG_HOME:\\-$HOME/.config}/Quorvel/settings.ini\\fR",
+        "The stored defaults that \\fBtarvenholm options\\fR shows and changes.",
+    ]
+    with open(output, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

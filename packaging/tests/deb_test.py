@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Tests of the Debian package, each on a fresh scratch root.
+
+    deb_test.py deb_install|deb_lintian|deb_help_coverage PACKAGE EXAMPLES
+
+deb_install        the package unpacks into a scratch root with every file in
+                   its place, and the unpacked program runs: --version, and
+                   measure on each installed example.
+deb_lintian        lintian reports no errors.
+deb_help_coverage  every option that a --help text lists is in the man page
+                   and among what the bash completion offers in that place.
+"""
+
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)")
+COMMANDS = ["measure", "options"]
+
+
+def run(argv, **kwargs):
+    return subprocess.run(argv, capture_output=True, text=True, **kwargs)
+
+
+def field(package, name):
+    return run(["dpkg-deb", "-f", package, name], check=True).stdout.strip()
+
+
+def unpack(package, root):
+    run(["dpkg-deb", "-x", package, root], check=True)
+
+
+def test_install(package, examples, root, failures):
+    version = field(package, "Version")
+    depends = field(package, "Depends")
+    if "libc6" not in depends:
+        failures.append("Depends lacks the C library, shlibdeps did not run: %r" % depends)
+    expected = [
+        "usr/bin/tarvenholm",
+        "usr/share/man/man1/tarvenholm.1.gz",
+        "usr/share/bash-completion/completions/tarvenholm",
+        "usr/share/doc/tarvenholm/copyright",
+        "usr/share/doc/tarvenholm/changelog.gz",
+        "usr/share/tarvenholm/assembly.schema.json",
+    ] + ["usr/share/doc/tarvenholm/examples/" + n for n in sorted(os.listdir(examples))]
+    for path in expected:
+        if not os.path.isfile(os.path.join(root, path)):
+            failures.append("the package lacks /" + path)
+    program = os.path.join(root, "usr/bin/tarvenholm")
+    if not os.access(program, os.X_OK):
+        failures.append("/usr/bin/tarvenholm is not executable")
+        return
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(root, "config"))
+    out = run([program, "--version"], env=env)
+    if out.returncode != 0 or version not in out.stdout:
+        failures.append("tarvenholm --version: exit %d, %r, expected the version %s"
+                        % (out.returncode, out.stdout, version))
+    installed = os.path.join(root, "usr/share/doc/tarvenholm/examples")
+    for name in sorted(os.listdir(installed)):
+        if not name.endswith(".json"):
+            continue
+        out = run([program, "measure", os.path.join(installed, name)], env=env)
+        lines = out.stdout.split("\n")
+        if out.returncode != 0 or len(lines) != 16 or lines[-1] != "":
+            failures.append("tarvenholm measure %s: exit %d, stderr %r, output %r"
+                            % (name, out.returncode, out.stderr, out.stdout))
+    if os.path.exists(os.path.join(root, "config")):
+        failures.append("tarvenholm measure wrote the settings store")
+
+
+def test_lintian(package, failures):
+    out = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", package])
+    print(out.stdout + out.stderr)
+    if out.returncode != 0:
+        failures.append("lintian reports errors (exit %d)" % out.returncode)
+
+
+def options_in(text):
+    return sorted(set(OPTION.findall(text)))
+
+
+def offered(completion, words):
+    """What the completion offers for the last of `words` (being typed)."""
+    script = (
+        'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); '
+        "_tarvenholm; printf '%s\\n' \"${COMPREPLY[@]}\"")
+    out = run(["bash", "-c", script, "bash", completion] + words, check=True)
+    return set(out.stdout.split())
+
+
+def test_help_coverage(root, failures):
+    program = os.path.join(root, "usr/bin/tarvenholm")
+    completion = os.path.join(root, "usr/share/bash-completion/completions/tarvenholm")
+    with gzip.open(os.path.join(root, "usr/share/man/man1/tarvenholm.1.gz"), "rt") as f:
+        man = re.sub(r"\\f[BIRP]", "", f.read()).replace("\\-", "-").replace("\\e", "\\")
+    man_options = set(OPTION.findall(man))
+    for command in [None] + COMMANDS:
+        argv = [program] + ([command] if command else [])
+        out = run(argv + ["--help"])
+        if out.returncode != 0 or not out.stdout.strip():
+            failures.append("%s --help: exit %d" % (" ".join(argv), out.returncode))
+            continue
+        listed = options_in(out.stdout)
+        if "--help" not in listed:
+            failures.append("%s --help lists no options: %r" % (" ".join(argv), out.stdout))
+        offers = offered(completion, ["tarvenholm"] + ([command] if command else []) + ["-"])
+        where = "tarvenholm" + (" " + command if command else "")
+        for option in listed:
+            if option not in man_options:
+                failures.append("the man page lacks %s of %s" % (option, where))
+            if option.startswith("--") and option not in offers:
+                failures.append("the completion does not offer %s after %r" % (option, where))
+        if command is None:
+            for name in COMMANDS:
+                if name not in out.stdout:
+                    failures.append("tarvenholm --help does not list the command " + name)
+                if name not in offered(completion, ["tarvenholm", ""]):
+                    failures.append("the completion does not offer the command " + name)
+
+
+def main():
+    test, package, examples = sys.argv[1:4]
+    failures = []
+    root = tempfile.mkdtemp(prefix="tarvenholm-deb-")
+    try:
+        if test == "deb_lintian":
+            test_lintian(package, failures)
+        else:
+            unpack(package, root)
+            if test == "deb_install":
+                test_install(package, examples, root, failures)
+            elif test == "deb_help_coverage":
+                test_help_coverage(root, failures)
+            else:
+                sys.exit("unknown test " + test)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
