@@ -1,6 +1,7 @@
 # The two commands of the README, over the CMake presets.
 #   make run    builds the console host and measures the built-in sample yacht
-#   make test   builds every preset and runs every test
+#   make test   builds every preset and runs every test, the sanitizer
+#               build's included, then runs the fuzz targets for a while
 # Both install the Debian packages they need first (scripts/setup.sh).
 
 JOBS ?= $(shell nproc)
@@ -28,6 +29,15 @@ asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
-test: linux windows
+# The libFuzzer targets (clang), each run for FUZZ_SECONDS over its corpus.
+FUZZ_SECONDS ?= 15
+fuzz: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+test: linux windows asan
 	ctest --preset linux $(CTEST_FLAGS)
 	xvfb-run -a ctest --preset windows $(CTEST_FLAGS)
+	ctest --preset asan $(CTEST_FLAGS)
+	$(MAKE) --no-print-directory fuzz
