@@ -1,0 +1,876 @@
+#include "ui/win32/win32_dialog_factory.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "base/error.h"
+#include "ui/handler_errors.h"
+#include "ui/services.h"
+#include "ui/win32/win32_services.h"
+
+namespace tarvenholm {
+
+namespace {
+
+constexpr wchar_t kDialogClass[] = L"TarvenholmDialog";
+constexpr wchar_t kOwnerClass[] = L"TarvenholmOwner";
+// Posted to a window whose dialog is to be activated.
+constexpr UINT kActivateMessage = WM_APP + 1;
+constexpr int kFirstControlId = 100;
+constexpr COLORREF kListColour = RGB(255, 192, 192);
+constexpr COLORREF kOutputColour = RGB(255, 255, 192);
+// Tahoma 8.25 pt is 11 pixels at 96 DPI.
+constexpr int kFontPixels = 11;
+// How far a combo box's list drops down, at 96 DPI.
+constexpr int kDropDownHeight = 120;
+
+long open_dialog_windows = 0;
+// The factory whose hook is installed; the hook procedure has no context.
+Win32DialogFactory* hooked_factory = nullptr;
+
+template <typename Object>
+class GdiObject {
+ public:
+  GdiObject() = default;
+  explicit GdiObject(Object object) : object_(object) {}
+  ~GdiObject() {
+    if (object_ != nullptr) DeleteObject(object_);
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  Object Get() const { return object_; }
+
+ private:
+  Object object_ = nullptr;
+};
+
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(std::max(copied, 0)));
+  return text;
+}
+
+bool HasClass(HWND window, const wchar_t* name) {
+  wchar_t class_name[32] = {};
+  GetClassNameW(window, class_name, 32);
+  return lstrcmpiW(class_name, name) == 0;
+}
+
+HFONT MakeTahoma(int dpi) {
+  return CreateFontW(-MulDiv(kFontPixels, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE,
+                     FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+[[noreturn]] void RaiseWindowFailure(const char* what) {
+  throw Error(ErrorKind::kIo, std::string("Could not create the ") + what +
+                                  " window (Windows error " +
+                                  std::to_string(GetLastError()) + ").");
+}
+
+}  // namespace
+
+enum class ControlKind {
+  kLabel,
+  kFrame,
+  kList,
+  kCombo,
+  kText,
+  kSpin,
+  kCheck,
+  kButton,
+  kCancelButton
+};
+
+struct ControlSpec {
+  Control* control;
+  ControlKind kind;
+  // Drawn in the dialog's own font rather than Tahoma.
+  bool dialog_font = false;
+};
+
+class Win32DialogWindow;
+
+// One control's window, kept in step with its model.
+class ControlBinding {
+ public:
+  ControlBinding(Win32DialogWindow& window, HWND handle)
+      : window_(window), handle_(handle) {}
+  virtual ~ControlBinding() = default;
+  HWND Handle() const { return handle_; }
+  // Model to window.
+  virtual void Sync() {}
+  // A WM_COMMAND notification from the control.
+  virtual void OnCommand(WORD) {}
+  // A WM_NOTIFY from the control; true when handled, with `result` set.
+  virtual bool OnNotify(const NMHDR&, LRESULT*) { return false; }
+  // Stops mirroring: the model outlives the window.
+  virtual void Detach() = 0;
+  virtual bool IsCancel() const { return false; }
+  virtual bool IsPushButton() const { return false; }
+
+ protected:
+  Win32DialogWindow& window_;
+  HWND handle_;
+};
+
+class Win32DialogWindow : public DialogWindow {
+ public:
+  Win32DialogWindow(Win32DialogFactory& factory, DialogEvents& events,
+                    const char* caption, int client_width, int client_height,
+                    const std::vector<ControlSpec>& controls);
+  ~Win32DialogWindow() override;
+
+  void Show() override;
+  void BringToFront() override;
+  void Close() override;
+
+  HWND Handle() const { return hwnd_; }
+  // A key the host's message loop is about to deliver to this window or one
+  // of its controls; true when it was handled here.
+  bool HandleKey(const MSG& message);
+  // Runs `action` as one of this window's handlers: message boxes it shows
+  // belong to this window, and no exception leaves it.
+  template <typename Action>
+  void Dispatch(Action&& action);
+
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam,
+                                     LPARAM lparam);
+
+ private:
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void CreateControl(const ControlSpec& spec, int id, int offset_left,
+                     int offset_top);
+  int Scale(int pixels) const { return MulDiv(pixels, factory_.Dpi(), 96); }
+  ControlBinding* BindingOf(HWND control) const;
+  void PostActivation();
+
+  Win32DialogFactory& factory_;
+  DialogEvents& events_;
+  HWND hwnd_ = nullptr;
+  GdiObject<HFONT> tahoma_;
+  GdiObject<HBRUSH> list_brush_{CreateSolidBrush(kListColour)};
+  GdiObject<HBRUSH> output_brush_{CreateSolidBrush(kOutputColour)};
+  std::vector<std::unique_ptr<ControlBinding>> bindings_;
+  HWND list_ = nullptr;
+  HWND output_ = nullptr;
+  HWND initial_focus_ = nullptr;
+  // The control that had the focus when the window was last deactivated.
+  HWND focus_ = nullptr;
+  std::vector<HWND> frames_;
+  bool activation_posted_ = false;
+};
+
+namespace {
+
+class StaticBinding : public ControlBinding {
+ public:
+  using ControlBinding::ControlBinding;
+  void Detach() override {}
+};
+
+class ListBinding : public ControlBinding {
+ public:
+  ListBinding(Win32DialogWindow& window, HWND handle, ListBox& model)
+      : ControlBinding(window, handle), model_(model) {
+    model_.observer = [this] { Sync(); };
+  }
+  void Sync() override {
+    const std::vector<std::string>& items = model_.Items();
+    const bool is_prefix =
+        shown_.size() <= items.size() &&
+        std::equal(shown_.begin(), shown_.end(), items.begin());
+    if (!is_prefix) {
+      SendMessageW(handle_, LB_RESETCONTENT, 0, 0);
+      shown_.clear();
+    }
+    for (size_t i = shown_.size(); i < items.size(); ++i) {
+      SendMessageW(handle_, LB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(WideFromUtf8(items[i]).c_str()));
+      shown_.push_back(items[i]);
+    }
+  }
+  void Detach() override { model_.observer = nullptr; }
+
+ private:
+  ListBox& model_;
+  std::vector<std::string> shown_;
+};
+
+class ComboBinding : public ControlBinding {
+ public:
+  ComboBinding(Win32DialogWindow& window, HWND handle, ComboBox& model)
+      : ControlBinding(window, handle), model_(model) {
+    model_.observer = [this] { Sync(); };
+  }
+  void Sync() override {
+    const std::vector<std::string>& items = model_.Items();
+    const bool is_prefix =
+        shown_.size() <= items.size() &&
+        std::equal(shown_.begin(), shown_.end(), items.begin());
+    if (!is_prefix) {
+      SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
+      shown_.clear();
+    }
+    for (size_t i = shown_.size(); i < items.size(); ++i) {
+      SendMessageW(handle_, CB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(WideFromUtf8(items[i]).c_str()));
+      shown_.push_back(items[i]);
+    }
+    // CB_SETCURSEL sends no notification, so nothing comes back.
+    const LRESULT shown = SendMessageW(handle_, CB_GETCURSEL, 0, 0);
+    if (shown != model_.SelectedIndex())
+      SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(model_.SelectedIndex()), 0);
+  }
+  void OnCommand(WORD code) override {
+    if (code != CBN_SELCHANGE) return;
+    const LRESULT picked = SendMessageW(handle_, CB_GETCURSEL, 0, 0);
+    if (picked == CB_ERR || picked == model_.SelectedIndex()) return;
+    model_.SetSelectedIndex(static_cast<int16_t>(picked));
+  }
+  void Detach() override { model_.observer = nullptr; }
+
+ private:
+  ComboBox& model_;
+  std::vector<std::string> shown_;
+};
+
+class TextBinding : public ControlBinding {
+ public:
+  TextBinding(Win32DialogWindow& window, HWND handle, TextBox& model)
+      : ControlBinding(window, handle), model_(model) {
+    model_.observer = [this] { Sync(); };
+  }
+  void Sync() override {
+    const std::wstring text = WideFromUtf8(model_.Text());
+    if (WindowText(handle_) == text) return;
+    // The edit control answers with EN_CHANGE, which is our own write.
+    ++writing_;
+    SetWindowTextW(handle_, text.c_str());
+    --writing_;
+  }
+  void OnCommand(WORD code) override {
+    if (code != EN_CHANGE || writing_ > 0) return;
+    model_.SetText(Utf8FromWide(WindowText(handle_)));
+  }
+  void Detach() override { model_.observer = nullptr; }
+
+ private:
+  TextBox& model_;
+  int writing_ = 0;
+};
+
+class SpinBinding : public ControlBinding {
+ public:
+  SpinBinding(Win32DialogWindow& window, HWND handle, SpinButton& model)
+      : ControlBinding(window, handle), model_(model) {
+    model_.observer = [this] { Sync(); };
+  }
+  void Sync() override {
+    // Neither message notifies the parent.
+    SendMessageW(handle_, UDM_SETRANGE32, static_cast<WPARAM>(model_.Min()),
+                 static_cast<LPARAM>(model_.Max()));
+    if (SendMessageW(handle_, UDM_GETPOS32, 0, 0) != model_.Value())
+      SendMessageW(handle_, UDM_SETPOS32, 0, static_cast<LPARAM>(model_.Value()));
+  }
+  bool OnNotify(const NMHDR& header, LRESULT* result) override {
+    if (header.code != UDN_DELTAPOS) return false;
+    const auto& change = reinterpret_cast<const NMUPDOWN&>(header);
+    // The model moves and stops at its bounds; the control only shows it.
+    *result = TRUE;
+    if (change.iDelta > 0) {
+      model_.SpinUp();
+    } else if (change.iDelta < 0) {
+      model_.SpinDown();
+    }
+    return true;
+  }
+  void Detach() override { model_.observer = nullptr; }
+
+ private:
+  SpinButton& model_;
+};
+
+class CheckBinding : public ControlBinding {
+ public:
+  CheckBinding(Win32DialogWindow& window, HWND handle, CheckBox& model)
+      : ControlBinding(window, handle), model_(model) {
+    model_.observer = [this] { Sync(); };
+  }
+  void Sync() override {
+    const WPARAM state = model_.Value() != 0 ? BST_CHECKED : BST_UNCHECKED;
+    if (static_cast<WPARAM>(SendMessageW(handle_, BM_GETCHECK, 0, 0)) != state)
+      SendMessageW(handle_, BM_SETCHECK, state, 0);
+  }
+  void OnCommand(WORD code) override {
+    if (code != BN_CLICKED) return;
+    const int16_t value =
+        SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    if (value != model_.Value()) model_.SetValue(value);
+  }
+  void Detach() override { model_.observer = nullptr; }
+
+ private:
+  CheckBox& model_;
+};
+
+class ButtonBinding : public ControlBinding {
+ public:
+  ButtonBinding(Win32DialogWindow& window, HWND handle, Button& model,
+                bool cancel)
+      : ControlBinding(window, handle), model_(model), cancel_(cancel) {}
+  void OnCommand(WORD code) override {
+    // The handler may close the window: nothing of it is touched after.
+    if (code == BN_CLICKED) model_.Click();
+  }
+  void Detach() override {}
+  bool IsCancel() const override { return cancel_; }
+  bool IsPushButton() const override { return true; }
+  // Esc.
+  void Press() { model_.Click(); }
+
+ private:
+  Button& model_;
+  bool cancel_;
+};
+
+}  // namespace
+
+Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
+                                     DialogEvents& events, const char* caption,
+                                     int client_width, int client_height,
+                                     const std::vector<ControlSpec>& controls)
+    : factory_(factory), events_(events), tahoma_(MakeTahoma(factory.Dpi())) {
+  factory_.WindowOpened(this);
+  try {
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    RECT frame = {0, 0, Scale(client_width), Scale(client_height)};
+    AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int left = work.left + std::max(0L, (work.right - work.left - width) / 2);
+    const int top = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
+    hwnd_ = CreateWindowExW(ex_style, kDialogClass, WideFromUtf8(caption).c_str(),
+                            style, left, top, width, height, factory_.OwnerWindow(),
+                            nullptr, factory_.Module(), this);
+    if (hwnd_ == nullptr) RaiseWindowFailure("dialog");
+
+    // Controls inside a frame are placed relative to it; the frame is a
+    // sibling here, so they are offset by the frame's position.
+    std::vector<ControlSpec> ordered = controls;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ControlSpec& a, const ControlSpec& b) {
+                       return a.control->Layout().tab_index <
+                              b.control->Layout().tab_index;
+                     });
+    int id = kFirstControlId;
+    for (const ControlSpec& spec : ordered) {
+      int offset_left = 0;
+      int offset_top = 0;
+      if (const char* parent = spec.control->Layout().parent) {
+        for (const ControlSpec& other : controls) {
+          if (std::string(other.control->Name()) == parent) {
+            offset_left = other.control->Layout().left;
+            offset_top = other.control->Layout().top;
+          }
+        }
+      }
+      CreateControl(spec, id++, offset_left, offset_top);
+    }
+    // Frames lie beneath everything: the controls over them are drawn in
+    // front, and the tab order among the controls that take the focus
+    // stays the creation order.
+    for (HWND frame_window : frames_) {
+      SetWindowPos(frame_window, HWND_BOTTOM, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    for (auto& binding : bindings_) binding->Sync();
+    focus_ = initial_focus_;
+  } catch (...) {
+    for (auto& binding : bindings_) binding->Detach();
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+    factory_.WindowClosed(this);
+    factory_.ReleaseIfUnused();
+    throw;
+  }
+}
+
+Win32DialogWindow::~Win32DialogWindow() { Close(); }
+
+void Win32DialogWindow::CreateControl(const ControlSpec& spec, int id,
+                                      int offset_left, int offset_top) {
+  const ControlLayout& layout = spec.control->Layout();
+  const wchar_t* window_class = L"STATIC";
+  std::wstring text;
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  DWORD ex_style = 0;
+  int height = layout.height;
+  switch (spec.kind) {
+    case ControlKind::kLabel:
+      style |= SS_LEFT | SS_NOPREFIX;
+      text = WideFromUtf8(static_cast<Caption*>(spec.control)->Text());
+      break;
+    case ControlKind::kFrame:
+      window_class = L"BUTTON";
+      style |= BS_GROUPBOX;
+      text = WideFromUtf8(static_cast<Caption*>(spec.control)->Text());
+      break;
+    case ControlKind::kList:
+      window_class = L"LISTBOX";
+      style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+      ex_style = WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::kCombo:
+      window_class = L"COMBOBOX";
+      style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+      height += kDropDownHeight;
+      break;
+    case ControlKind::kText: {
+      window_class = L"EDIT";
+      auto* box = static_cast<TextBox*>(spec.control);
+      style |= WS_TABSTOP | ES_AUTOHSCROLL;
+      if (box->MultiLine()) style |= ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL;
+      if (box->ReadOnly()) style |= ES_READONLY;
+      ex_style = WS_EX_CLIENTEDGE;
+      break;
+    }
+    case ControlKind::kSpin:
+      window_class = UPDOWN_CLASSW;
+      style |= WS_TABSTOP | UDS_ARROWKEYS;
+      break;
+    case ControlKind::kCheck:
+      window_class = L"BUTTON";
+      style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+      text = WideFromUtf8(static_cast<CheckBox*>(spec.control)->Text());
+      break;
+    case ControlKind::kButton:
+    case ControlKind::kCancelButton:
+      window_class = L"BUTTON";
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+      text = WideFromUtf8(static_cast<Button*>(spec.control)->Text());
+      break;
+  }
+  HWND control = CreateWindowExW(
+      ex_style, window_class, text.c_str(), style,
+      Scale(offset_left + layout.left), Scale(offset_top + layout.top),
+      Scale(layout.width), Scale(height), hwnd_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), factory_.Module(), nullptr);
+  if (control == nullptr) RaiseWindowFailure(spec.control->Name());
+  HFONT font = spec.dialog_font ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))
+                                : tahoma_.Get();
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+  std::unique_ptr<ControlBinding> binding;
+  switch (spec.kind) {
+    case ControlKind::kLabel:
+      binding = std::make_unique<StaticBinding>(*this, control);
+      break;
+    case ControlKind::kFrame:
+      frames_.push_back(control);
+      binding = std::make_unique<StaticBinding>(*this, control);
+      break;
+    case ControlKind::kList:
+      list_ = control;
+      binding = std::make_unique<ListBinding>(*this, control,
+                                              *static_cast<ListBox*>(spec.control));
+      break;
+    case ControlKind::kCombo:
+      // The shown field is as tall as the layout says.
+      SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                   Scale(layout.height) - 6);
+      binding = std::make_unique<ComboBinding>(*this, control,
+                                               *static_cast<ComboBox*>(spec.control));
+      break;
+    case ControlKind::kText: {
+      auto* box = static_cast<TextBox*>(spec.control);
+      if (box->MultiLine()) output_ = control;
+      binding = std::make_unique<TextBinding>(*this, control, *box);
+      break;
+    }
+    case ControlKind::kSpin:
+      // The up-down control picks its own width when created; the layout's
+      // width is wanted.
+      SetWindowPos(control, nullptr, 0, 0, Scale(layout.width), Scale(layout.height),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      binding = std::make_unique<SpinBinding>(*this, control,
+                                              *static_cast<SpinButton*>(spec.control));
+      break;
+    case ControlKind::kCheck:
+      binding = std::make_unique<CheckBinding>(*this, control,
+                                               *static_cast<CheckBox*>(spec.control));
+      break;
+    case ControlKind::kButton:
+    case ControlKind::kCancelButton:
+      binding = std::make_unique<ButtonBinding>(
+          *this, control, *static_cast<Button*>(spec.control),
+          spec.kind == ControlKind::kCancelButton);
+      break;
+  }
+  // Tab index 0 holds the focus when the window opens.
+  if (layout.tab_index == 0) initial_focus_ = control;
+  bindings_.push_back(std::move(binding));
+}
+
+void Win32DialogWindow::Show() {
+  if (hwnd_ == nullptr) return;
+  // The showing is the activation; becoming active on the way is not a
+  // second one.
+  factory_.SetLastActive(this);
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+  SetActiveWindow(hwnd_);
+  if (initial_focus_ != nullptr) SetFocus(initial_focus_);
+  PostActivation();
+}
+
+void Win32DialogWindow::BringToFront() {
+  if (hwnd_ == nullptr) return;
+  if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+  // WM_ACTIVATE decides whether this is an activation.
+  SetForegroundWindow(hwnd_);
+  SetActiveWindow(hwnd_);
+}
+
+void Win32DialogWindow::Close() {
+  if (hwnd_ == nullptr) return;
+  for (auto& binding : bindings_) binding->Detach();
+  const HWND closing = hwnd_;
+  // Leaving the active dialog returns to the add-in's other open dialog,
+  // which is then activated, as on every return from one to the other.
+  if (GetActiveWindow() == closing) {
+    for (HWND other : factory_.OpenWindows()) {
+      if (other != closing && IsWindowVisible(other) && IsWindowEnabled(other)) {
+        SetActiveWindow(other);
+        break;
+      }
+    }
+  }
+  DestroyWindow(closing);
+  factory_.ReleaseIfUnused();
+}
+
+template <typename Action>
+void Win32DialogWindow::Dispatch(Action&& action) {
+  factory_.dispatching_.push_back(this);
+  try {
+    action();
+  } catch (...) {
+    // The dialogs show their own handlers' errors; this catches what a
+    // control raised outside them.
+    const std::string message =
+        "Could not handle the input: " + CurrentExceptionMessage();
+    MessageBoxW(hwnd_, WideFromUtf8(message).c_str(),
+                WideFromUtf8(kMessageCaption).c_str(), MB_OK | MB_ICONERROR);
+  }
+  auto& stack = factory_.dispatching_;
+  auto found = std::find(stack.rbegin(), stack.rend(), this);
+  if (found != stack.rend()) stack.erase(std::next(found).base());
+}
+
+ControlBinding* Win32DialogWindow::BindingOf(HWND control) const {
+  for (const auto& binding : bindings_) {
+    if (binding->Handle() == control) return binding.get();
+  }
+  return nullptr;
+}
+
+void Win32DialogWindow::PostActivation() {
+  if (activation_posted_) return;
+  activation_posted_ = PostMessageW(hwnd_, kActivateMessage, 0, 0) != FALSE;
+}
+
+bool Win32DialogWindow::HandleKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || hwnd_ == nullptr) return false;
+  HWND focus = GetFocus();
+  if (focus != nullptr && !IsChild(hwnd_, focus)) focus = nullptr;
+  // An open drop-down list takes its own keys.
+  if (focus != nullptr && HasClass(focus, L"ComboBox") &&
+      SendMessageW(focus, CB_GETDROPPEDSTATE, 0, 0)) {
+    return false;
+  }
+  switch (message.wParam) {
+    case VK_TAB: {
+      if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+      const bool back = GetKeyState(VK_SHIFT) < 0;
+      HWND next = GetNextDlgTabItem(hwnd_, focus, back ? TRUE : FALSE);
+      if (next == nullptr) return true;
+      SetFocus(next);
+      if (HasClass(next, L"Edit") && !(GetWindowLongW(next, GWL_STYLE) & ES_MULTILINE))
+        SendMessageW(next, EM_SETSEL, 0, -1);
+      return true;
+    }
+    case VK_ESCAPE:
+      SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+      return true;
+    case VK_RETURN: {
+      ControlBinding* binding = BindingOf(focus);
+      if (binding == nullptr || !binding->IsPushButton()) return false;
+      SendMessageW(focus, BM_CLICK, 0, 0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK Win32DialogWindow::WindowProc(HWND hwnd, UINT message,
+                                               WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* window = static_cast<Win32DialogWindow*>(create->lpCreateParams);
+    window->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  }
+  auto* window =
+      reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (window == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    window->hwnd_ = nullptr;
+    window->factory_.WindowClosed(window);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  return window->Handle(message, wparam, lparam);
+}
+
+LRESULT Win32DialogWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  const HWND hwnd = hwnd_;
+  switch (message) {
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd, focus)) focus_ = focus;
+        return 0;
+      }
+      if (HIWORD(wparam) != 0) return 0;  // minimised
+      if (focus_ != nullptr && IsWindow(focus_)) SetFocus(focus_);
+      if (factory_.LastActive() != this) {
+        factory_.SetLastActive(this);
+        PostActivation();
+      }
+      return 0;
+    case kActivateMessage:
+      activation_posted_ = false;
+      Dispatch([this] { events_.OnActivated(); });
+      return 0;
+    case WM_CLOSE:
+      Dispatch([this] { events_.OnCloseBox(); });
+      return 0;
+    case WM_COMMAND: {
+      const auto control = reinterpret_cast<HWND>(lparam);
+      if (control == nullptr && LOWORD(wparam) == IDCANCEL) {
+        for (auto& binding : bindings_) {
+          if (binding->IsCancel()) {
+            auto* button = static_cast<ButtonBinding*>(binding.get());
+            Dispatch([button] { button->Press(); });
+            break;
+          }
+        }
+        return 0;
+      }
+      if (ControlBinding* binding = BindingOf(control)) {
+        const WORD code = HIWORD(wparam);
+        Dispatch([binding, code] { binding->OnCommand(code); });
+      }
+      return 0;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      LRESULT result = 0;
+      if (ControlBinding* binding = BindingOf(header->hwndFrom)) {
+        bool handled = false;
+        Dispatch([&] { handled = binding->OnNotify(*header, &result); });
+        if (handled) return result;
+      }
+      return 0;
+    }
+    case WM_CTLCOLORLISTBOX:
+      if (reinterpret_cast<HWND>(lparam) == list_) {
+        SetBkColor(reinterpret_cast<HDC>(wparam), kListColour);
+        return reinterpret_cast<LRESULT>(list_brush_.Get());
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+      // A read-only edit control asks with WM_CTLCOLORSTATIC.
+      if (reinterpret_cast<HWND>(lparam) == output_) {
+        SetBkColor(reinterpret_cast<HDC>(wparam), kOutputColour);
+        return reinterpret_cast<LRESULT>(output_brush_.Get());
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+Win32DialogFactory::Win32DialogFactory(HINSTANCE module) : module_(module) {
+  HDC screen = GetDC(nullptr);
+  if (screen != nullptr) {
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+  }
+  if (dpi_ <= 0) dpi_ = 96;
+}
+
+Win32DialogFactory::~Win32DialogFactory() {
+  // The windows belong to the dialogs, which go first; anything left is
+  // closed here so that no window outlives its procedure.
+  std::vector<Win32DialogWindow*> open = open_;
+  for (Win32DialogWindow* window : open) window->Close();
+}
+
+std::unique_ptr<DialogWindow> Win32DialogFactory::CreatePropertiesWindow(
+    PropertiesControls& c, DialogEvents& events) {
+  const std::vector<ControlSpec> controls = {
+      {&c.Label1, ControlKind::kLabel, /*dialog_font=*/true},
+      {&c.lbSelItems, ControlKind::kList},
+      {&c.Frame1, ControlKind::kFrame},
+      {&c.cbxUnits, ControlKind::kCombo},
+      {&c.Label2, ControlKind::kLabel},
+      {&c.txtDecimals, ControlKind::kText},
+      {&c.spnDecimals, ControlKind::kSpin},
+      {&c.txtPropsOutput, ControlKind::kText},
+      {&c.btnCopy, ControlKind::kButton},
+      {&c.btnOK, ControlKind::kButton},
+  };
+  return std::make_unique<Win32DialogWindow>(
+      *this, events, PropertiesControls::kCaption, PropertiesControls::kClientWidth,
+      PropertiesControls::kClientHeight, controls);
+}
+
+std::unique_ptr<DialogWindow> Win32DialogFactory::CreateOptionsWindow(
+    OptionsControls& c, DialogEvents& events) {
+  const std::vector<ControlSpec> controls = {
+      {&c.Frame2, ControlKind::kFrame},
+      {&c.chkSuppressed, ControlKind::kCheck},
+      {&c.chkLightweight, ControlKind::kCheck},
+      {&c.chkCoordSys, ControlKind::kCheck, /*dialog_font=*/true},
+      {&c.Frame1, ControlKind::kFrame},
+      {&c.cbxUnits, ControlKind::kCombo},
+      {&c.Label1, ControlKind::kLabel},
+      {&c.txtDecimals, ControlKind::kText},
+      {&c.spnDecimals, ControlKind::kSpin},
+      {&c.btnOK, ControlKind::kButton},
+      {&c.btnCancel, ControlKind::kCancelButton},
+  };
+  return std::make_unique<Win32DialogWindow>(
+      *this, events, OptionsControls::kCaption, OptionsControls::kClientWidth,
+      OptionsControls::kClientHeight, controls);
+}
+
+HWND Win32DialogFactory::MessageOwner() const {
+  for (auto it = dispatching_.rbegin(); it != dispatching_.rend(); ++it) {
+    if ((*it)->Handle() != nullptr) return (*it)->Handle();
+  }
+  if (last_active_ != nullptr && last_active_->Handle() != nullptr)
+    return last_active_->Handle();
+  for (Win32DialogWindow* window : open_) {
+    if (window->Handle() != nullptr) return window->Handle();
+  }
+  return nullptr;
+}
+
+std::vector<HWND> Win32DialogFactory::OpenWindows() const {
+  std::vector<HWND> windows;
+  for (Win32DialogWindow* window : open_) {
+    if (window->Handle() != nullptr) windows.push_back(window->Handle());
+  }
+  return windows;
+}
+
+void Win32DialogFactory::WindowOpened(Win32DialogWindow* window) {
+  if (open_.empty()) {
+    INITCOMMONCONTROLSEX common = {sizeof(common), ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&common);
+    WNDCLASSEXW dialog_class = {};
+    dialog_class.cbSize = sizeof(dialog_class);
+    dialog_class.lpfnWndProc = &Win32DialogWindow::WindowProc;
+    dialog_class.hInstance = module_;
+    dialog_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    dialog_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    dialog_class.lpszClassName = kDialogClass;
+    // The owner runs on Windows' own procedure, so nothing of the module is
+    // left behind in it.
+    WNDCLASSEXW owner_class = {};
+    owner_class.cbSize = sizeof(owner_class);
+    owner_class.lpfnWndProc = &DefWindowProcW;
+    owner_class.hInstance = module_;
+    owner_class.lpszClassName = kOwnerClass;
+    if (!RegisterClassExW(&dialog_class) || !RegisterClassExW(&owner_class)) {
+      const DWORD error = GetLastError();
+      UnregisterClassW(kDialogClass, module_);
+      UnregisterClassW(kOwnerClass, module_);
+      if (error != ERROR_CLASS_ALREADY_EXISTS || !RegisterClassExW(&dialog_class) ||
+          !RegisterClassExW(&owner_class)) {
+        RaiseWindowFailure("dialog class");
+      }
+    }
+    owner_ = CreateWindowExW(0, kOwnerClass, L"Tarvenholm", WS_POPUP, 0, 0, 0, 0,
+                             nullptr, nullptr, module_, nullptr);
+    if (owner_ == nullptr) {
+      UnregisterClassW(kDialogClass, module_);
+      UnregisterClassW(kOwnerClass, module_);
+      RaiseWindowFailure("owner");
+    }
+    hooked_factory = this;
+    hook_ = SetWindowsHookExW(WH_GETMESSAGE, &Win32DialogFactory::KeyboardHook,
+                              nullptr, GetCurrentThreadId());
+  }
+  open_.push_back(window);
+  ++open_dialog_windows;
+}
+
+void Win32DialogFactory::WindowClosed(Win32DialogWindow* window) {
+  auto found = std::find(open_.begin(), open_.end(), window);
+  if (found == open_.end()) return;
+  open_.erase(found);
+  --open_dialog_windows;
+  if (last_active_ == window) last_active_ = nullptr;
+}
+
+void Win32DialogFactory::ReleaseIfUnused() {
+  if (!open_.empty()) return;
+  if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+  hook_ = nullptr;
+  if (hooked_factory == this) hooked_factory = nullptr;
+  if (owner_ != nullptr) DestroyWindow(owner_);
+  owner_ = nullptr;
+  UnregisterClassW(kDialogClass, module_);
+  UnregisterClassW(kOwnerClass, module_);
+}
+
+Win32DialogWindow* Win32DialogFactory::FindWindowOf(HWND hwnd) const {
+  if (hwnd == nullptr) return nullptr;
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  for (Win32DialogWindow* window : open_) {
+    if (window->Handle() != nullptr && window->Handle() == root) return window;
+  }
+  return nullptr;
+}
+
+LRESULT CALLBACK Win32DialogFactory::KeyboardHook(int code, WPARAM wparam,
+                                                  LPARAM lparam) {
+  if (code == HC_ACTION && wparam == PM_REMOVE && hooked_factory != nullptr) {
+    auto* message = reinterpret_cast<MSG*>(lparam);
+    if (message->message == WM_KEYDOWN) {
+      if (Win32DialogWindow* window = hooked_factory->FindWindowOf(message->hwnd)) {
+        // Handled here: the host's loop then dispatches nothing.
+        if (window->HandleKey(*message)) message->message = WM_NULL;
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+long OpenDialogWindowCount() { return open_dialog_windows; }
+
+}  // namespace tarvenholm

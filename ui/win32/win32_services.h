@@ -1,0 +1,56 @@
+// The Windows message box, clipboard and decimal symbol behind the dialogs'
+// service interfaces.
+
+#ifndef TARVENHOLM_UI_WIN32_WIN32_SERVICES_H_
+#define TARVENHOLM_UI_WIN32_WIN32_SERVICES_H_
+
+#include <string>
+
+#include "ui/services.h"
+#include "ui/win32/win32_api.h"
+
+namespace tarvenholm {
+
+class Win32DialogFactory;
+
+// A MessageBoxW with an OK button only, owned by the dialog whose handler
+// shows it; validation messages without an icon, errors with the error
+// icon. The add-in's other dialog is disabled while the box is up, so no
+// second handler of the add-in starts inside the box's message loop.
+class Win32MessageBox : public MessageBoxService {
+ public:
+  explicit Win32MessageBox(Win32DialogFactory& dialogs) : dialogs_(dialogs) {}
+  void Show(const std::string& text, const std::string& caption,
+            MessageKind kind) override;
+
+ private:
+  Win32DialogFactory& dialogs_;
+};
+
+// The system clipboard, text as CF_UNICODETEXT. Raises kIo when the
+// clipboard cannot be opened or written (another program holds it).
+class Win32Clipboard : public ClipboardService {
+ public:
+  explicit Win32Clipboard(Win32DialogFactory& dialogs) : dialogs_(dialogs) {}
+  void Clear() override;
+  // Empties the clipboard and puts `text` (UTF-8) on it.
+  void SetText(const std::string& text) override;
+
+ private:
+  Win32DialogFactory& dialogs_;
+};
+
+// The decimal symbol of the user's regional settings; "." when Windows
+// cannot tell.
+class Win32DecimalSymbol : public DecimalSymbolService {
+ public:
+  std::string DecimalSymbol() override;
+};
+
+// UTF-8 and UTF-16 conversions for the window layer.
+std::wstring WideFromUtf8(const std::string& text);
+std::string Utf8FromWide(const std::wstring& text);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_UI_WIN32_WIN32_SERVICES_H_
