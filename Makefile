@@ -2,12 +2,14 @@
 #   make run    builds the console host and measures the built-in sample yacht
 #   make test   builds every preset and runs every test, the sanitizer
 #               build's included, then runs the fuzz targets for a while
+#   make package  builds build/linux/tarvenholm_<version>_amd64.deb and
+#                 build/windows/Tarvenholm-<version>-setup.exe
 # Both install the Debian packages they need first (scripts/setup.sh).
 
 JOBS ?= $(shell nproc)
 CTEST_FLAGS = --timeout 900 -j $(JOBS)
 
-.PHONY: run test setup linux windows asan fuzz
+.PHONY: run test setup linux windows asan fuzz package
 
 setup:
 	@scripts/setup.sh
@@ -41,3 +43,9 @@ test: linux windows asan
 	xvfb-run -a ctest --preset windows $(CTEST_FLAGS)
 	ctest --preset asan $(CTEST_FLAGS)
 	$(MAKE) --no-print-directory fuzz
+
+package: setup
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target tarvenholm_deb
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS) --target tarvenholm_installer

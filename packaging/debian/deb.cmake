@@ -20,7 +20,8 @@ add_test(NAME assembly_schema
                  --check $<TARGET_FILE:assembly_check>
                  --examples ${TARVENHOLM_EXAMPLES} ${save_args})
 
-if(NOT TARGET tarvenholm)
+# A sanitizer build makes no package.
+if(NOT TARGET tarvenholm OR TARVENHOLM_SANITIZE)
   return()
 endif()
 
