@@ -71,18 +71,29 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
 
   const int64_t estimate = EstimatedTriangles(path);
   progress.Start(path);
-  MeshMeasure measure(path);
   TriangleList triangles;
-  ReadStlTriangles(path, LengthUnitScale(options.mesh_units),
-                   [&](const Triangle& t, int64_t number) {
-                     measure.Add(t);
-                     if (options.keep_geometry) triangles.push_back(t);
-                     if (estimate > 0 && number % 4096 == 0) {
-                       progress.Update(std::min(
-                           0.99, static_cast<double>(number) / estimate));
-                     }
-                   });
-  const MeshProperties mesh = measure.Finish();
+  MeshProperties mesh;
+  if (!options.keep_geometry) {
+    // Without the triangles to keep, a large binary file is measured in
+    // slices on several threads.
+    MeshOptions mesh_options;
+    mesh_options.progress = [&](double fraction) {
+      progress.Update(std::min(0.99, fraction));
+    };
+    mesh = MeasureStl(path, options.mesh_units, mesh_options);
+  } else {
+    MeshMeasure measure(path);
+    ReadStlTriangles(path, LengthUnitScale(options.mesh_units),
+                     [&](const Triangle& t, int64_t number) {
+                       measure.Add(t);
+                       triangles.push_back(t);
+                       if (estimate > 0 && number % 4096 == 0) {
+                         progress.Update(std::min(
+                             0.99, static_cast<double>(number) / estimate));
+                       }
+                     });
+    mesh = measure.Finish();
+  }
   progress.Erase();
 
   SimBodySpec body;

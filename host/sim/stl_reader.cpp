@@ -717,22 +717,34 @@ MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
 MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
                           const MeshOptions& options) {
   const double scale = LengthUnitScale(unit);
+  // Triangles expected, only to pace the progress: the count of a binary
+  // file, or about one per 250 bytes of an ASCII one.
+  double expected = 0;
   {
     uint64_t size = 0;
     File file = Open(path, size);
+    expected = static_cast<double>(size) / 250;
     unsigned char header[kBinaryHeader];
     if (std::fread(header, 1, kBinaryHeader, file.get()) == kBinaryHeader) {
       const uint64_t count = LittleEndian32(header + 80);
-      if (count > 0 && kBinaryHeader + kBinaryTriangle * count == size &&
-          static_cast<int64_t>(count) > options.exact_check_limit) {
-        file.reset();
-        return MeshMeasure::MeasureBinarySlices(path, count, scale, options);
+      if (kBinaryHeader + kBinaryTriangle * count == size) {
+        expected = static_cast<double>(count);
+        if (count > 0 &&
+            static_cast<int64_t>(count) > options.exact_check_limit) {
+          file.reset();
+          return MeshMeasure::MeasureBinarySlices(path, count, scale, options);
+        }
       }
     }
   }
   MeshMeasure measure(path, options);
-  ReadStlTriangles(path, scale,
-                   [&](const Triangle& t, int64_t) { measure.Add(t); });
+  ReadStlTriangles(path, scale, [&](const Triangle& t, int64_t number) {
+    measure.Add(t);
+    if (options.progress && expected > 0 && number % 4096 == 0) {
+      options.progress(
+          std::min(0.99, static_cast<double>(number) / expected));
+    }
+  });
   return measure.Finish();
 }
 
