@@ -15,6 +15,9 @@
 #include "addin/application.h"
 #include "addin/ini_settings_store.h"
 #include "addin/settings.h"
+#ifdef _WIN32
+#include "addin/com/registry_settings_store.h"
+#endif
 #include "base/error.h"
 #include "base/version.h"
 #include "cli/discarding_settings_store.h"
@@ -130,9 +133,21 @@ class BodyCollector : public RecordObserver {
   std::vector<MeasuredBody> bodies;
 };
 
+// The add-in's own per-user store: the registry on Windows, where the
+// console host and the DLL share it, the INI file elsewhere.
+#ifdef _WIN32
+using UserSettingsStore = RegistrySettingsStore;
+std::string SettingsPath() {
+  return std::string("HKEY_CURRENT_USER\\Software\\VB and VBA Program "
+                     "Settings\\") +
+         kSettingsApp;
+}
+#else
+using UserSettingsStore = IniSettingsStore;
 std::string SettingsPath() {
   return IniSettingsStore::DefaultPath(kSettingsApp);
 }
+#endif
 
 // --- measure ---
 
@@ -277,8 +292,8 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   session.host->SetRecording(false);
 
   const std::string settings_path = SettingsPath();
-  IniSettingsStore ini;
-  DiscardingSettingsStore store(ini);
+  UserSettingsStore user_store;
+  DiscardingSettingsStore store(user_store);
   HostedAddin addin(store, env.decimal_symbol, settings_path);
   BodyCollector collector;
   addin.App().SetRecordObserver(&collector);
@@ -392,9 +407,9 @@ std::string SettingsText(const PublicVars& vars, const std::string& line_end) {
 int RunOptions(const OptionsArgs& a, std::ostream& out,
                const ConsoleEnvironment& env) {
   const std::string settings_path = SettingsPath();
-  IniSettingsStore ini;
-  DiscardingSettingsStore read_only(ini);
-  SettingsStore& store = a.Any() ? static_cast<SettingsStore&>(ini)
+  UserSettingsStore user_store;
+  DiscardingSettingsStore read_only(user_store);
+  SettingsStore& store = a.Any() ? static_cast<SettingsStore&>(user_store)
                                  : static_cast<SettingsStore&>(read_only);
   HostedAddin addin(store, env.decimal_symbol, settings_path);
   auto host = std::make_shared<SimApplication>(std::make_shared<SimHost>());
@@ -439,9 +454,15 @@ std::string Footer() {
         "\nThis build cannot read STEP files: they need OpenCASCADE, which "
         "only the Linux build has.";
   }
-  footer += "\nSettings: " + std::string("${XDG_CONFIG_HOME:-$HOME/.config}/") +
+#ifdef _WIN32
+  footer += "\nSettings: " + SettingsPath() +
+            "\\Startup, shared with the add-in; only 'tarvenholm options' "
+            "writes them.";
+#else
+  footer += std::string("\nSettings: ${XDG_CONFIG_HOME:-$HOME/.config}/") +
             kSettingsApp + "/settings.ini; only 'tarvenholm options' writes "
             "them.";
+#endif
   return footer;
 }
 
@@ -543,6 +564,14 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
     options->add_option(name, *target)
         ->check(CLI::IsMember({"on", "off"}))
         ->type_name("on|off");
+  }
+
+  if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
+      args[0] != "measure" && args[0] != "options") {
+    err << "tarvenholm: unknown command '" << args[0]
+        << "' (the commands are measure and options)\n"
+        << "Try 'tarvenholm --help' for more information.\n";
+    return kExitUsage;
   }
 
   try {
