@@ -9,7 +9,7 @@
 JOBS ?= $(shell nproc)
 CTEST_FLAGS = --timeout 900 -j $(JOBS)
 
-.PHONY: run test setup linux windows asan fuzz package
+.PHONY: run test setup linux windows asan fuzz bench package
 
 setup:
 	@scripts/setup.sh
@@ -49,3 +49,7 @@ package: setup
 	cmake --build --preset linux -j $(JOBS) --target tarvenholm_deb
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target tarvenholm_installer
+
+# Release build with the benchmarks; writes docs/performance.md.
+bench: setup
+	@bench/run.sh

@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   librsvg2-bin libxml2-utils imagemagick locales
   nsis lintian dpkg-dev python3 python3-jsonschema
+  admesh time
 )
 
 missing=()
