@@ -53,11 +53,7 @@ struct FloatArgs {
 CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& args);
 
 // Runs the command. Returns the exit status; raises Error for a failed
-// measurement or bad input (exit 1). A malformed option value raises
-// FloatUsageError (exit 2).
-struct FloatUsageError {
-  std::string message;
-};
+// measurement or bad input (exit 1).
 int RunFloat(const FloatArgs& args, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env);
 
