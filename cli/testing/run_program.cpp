@@ -38,6 +38,12 @@ ProgramRun RunProgram(const std::string& program,
   std::vector<std::string> env_strings;
   const char* path = std::getenv("PATH");
   env_strings.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
+  // The sanitizer build's options (leak suppressions among them) reach the
+  // program as they reach the test.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      env_strings.push_back(std::string(name) + "=" + value);
+  }
   for (const auto& [key, value] : env) env_strings.push_back(key + "=" + value);
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
