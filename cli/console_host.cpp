@@ -21,6 +21,7 @@
 #include "base/error.h"
 #include "base/version.h"
 #include "cli/discarding_settings_store.h"
+#include "cli/float_command.h"
 #include "cli/input_files.h"
 #include "cli/measurement.h"
 #include "cli/progress_line.h"
@@ -138,8 +139,9 @@ class BodyCollector : public RecordObserver {
 #ifdef _WIN32
 using UserSettingsStore = RegistrySettingsStore;
 std::string SettingsPath() {
-  return std::string("HKEY_CURRENT_USER\\Software\\VB and VBA Program "
-                     "Settings\\") +
+  return std::string(
+             "HKEY_CURRENT_USER\\Software\\VB and VBA Program "
+             "Settings\\") +
          kSettingsApp;
 }
 #else
@@ -183,10 +185,9 @@ void CheckMeasureUsage(const MeasureArgs& a) {
     }
     const InputKind kind = InputKindOf(a.file);
     if (kind == InputKind::kStep || kind == InputKind::kStl) {
-      throw UsageError{"--save needs a JSON assembly file; " + a.file +
-                       " is " +
-                       (kind == InputKind::kStep ? "a STEP file."
-                                                 : "an STL mesh.")};
+      throw UsageError{
+          "--save needs a JSON assembly file; " + a.file + " is " +
+          (kind == InputKind::kStep ? "a STEP file." : "an STL mesh.")};
     }
   }
   if (a.list && a.format != "text") {
@@ -234,8 +235,8 @@ std::string DrawingText(const Measurement& m, const LoadedInput& input) {
       triangles = &known->second;
     } else if (body.sim_component && body.sim_component->Body()) {
       const SimBodySource& source = body.sim_component->Body()->Source();
-      const std::string key = source.kind + "\n" + source.path + "\n" +
-                              source.units;
+      const std::string key =
+          source.kind + "\n" + source.path + "\n" + source.units;
       auto it = read.find(key);
       if (it == read.end()) {
         it = read.emplace(key, ReadBodyGeometry(source)).first;
@@ -460,7 +461,8 @@ std::string Footer() {
             "writes them.";
 #else
   footer += std::string("\nSettings: ${XDG_CONFIG_HOME:-$HOME/.config}/") +
-            kSettingsApp + "/settings.ini; only 'tarvenholm options' writes "
+            kSettingsApp +
+            "/settings.ini; only 'tarvenholm options' writes "
             "them.";
 #endif
   return footer;
@@ -494,8 +496,8 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
       "Mass properties with the centre of volume, by the Tarvenholm add-in "
       "running on a simulated host.",
       "tarvenholm"};
-  app.set_version_flag("--version", std::string("tarvenholm ") +
-                                        TARVENHOLM_VERSION);
+  app.set_version_flag("--version",
+                       std::string("tarvenholm ") + TARVENHOLM_VERSION);
   app.require_subcommand(1, 1);
   app.footer(Footer());
 
@@ -567,12 +569,15 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
   }
 
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
-      args[0] != "measure" && args[0] != "options") {
+      args[0] != "measure" && args[0] != "options" && args[0] != "float") {
     err << "tarvenholm: unknown command '" << args[0]
-        << "' (the commands are measure and options)\n"
+        << "' (the commands are measure, options and float)\n"
         << "Try 'tarvenholm --help' for more information.\n";
     return kExitUsage;
   }
+
+  FloatArgs float_args;
+  CLI::App* float_command = AddFloatCommand(app, float_args);
 
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -596,6 +601,10 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
     if (measure->parsed()) {
       measure_args.select_given = measure->count("--select") > 0;
       return RunMeasure(measure_args, out, err, env);
+    }
+    if (float_command->parsed()) {
+      float_args.select_given = float_command->count("--select") > 0;
+      return RunFloat(float_args, out, err, env);
     }
     return RunOptions(options_args, out, env);
   } catch (const UsageError& e) {

@@ -1,6 +1,10 @@
 // Runs the built tarvenholm program on small files written by the tests and
 // compares its whole output, as a shell user or a script sees it.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Interface_Static.hxx>
 #include <STEPCAFControl_Controller.hxx>
@@ -10,16 +14,12 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
-#include <gmock/gmock.h>
-#include <gp_Ax1.hxx>
-#include <gp_Trsf.hxx>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gp_Ax1.hxx>
+#include <gp_Trsf.hxx>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -223,8 +223,8 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
        "tarvenholm: --coordsys: yes not in {on,off}\n" + help},
       {{"frobnicate"},
        2,
-       "tarvenholm: unknown command 'frobnicate' (the commands are measure "
-       "and options)\n" +
+       "tarvenholm: unknown command 'frobnicate' (the commands are measure, "
+       "options and float)\n" +
            help},
       {{}, 2, "tarvenholm: A subcommand is required\n" + help},
   };
@@ -268,11 +268,11 @@ TEST_F(ConsoleHostTest, MeasureNeverWritesTheSettings) {
   std::ofstream(SettingsFile(), std::ios::binary) << stored;
   const ProgramRun run = Run({"measure", "boat.json"});
   EXPECT_EQ(0, run.status);
-  EXPECT_THAT(run.out, ::testing::StartsWith(
-                           "Mass = 4000000.00 grams\n\nVolume = "
-                           "2250000000.00 cubic millimeters\n"));
-  EXPECT_EQ(0, Run({"measure", "boat.json", "--units", "in", "--decimals",
-                    "6", "--suppressed", "--marker"})
+  EXPECT_THAT(run.out,
+              ::testing::StartsWith("Mass = 4000000.00 grams\n\nVolume = "
+                                    "2250000000.00 cubic millimeters\n"));
+  EXPECT_EQ(0, Run({"measure", "boat.json", "--units", "in", "--decimals", "6",
+                    "--suppressed", "--marker"})
                    .status);
   EXPECT_EQ(stored, Slurp(SettingsFile()));
 }
@@ -283,9 +283,8 @@ TEST_F(ConsoleHostTest, OptionsShowsAndStoresTheFiveSettings) {
   EXPECT_EQ("Lightweight=0\nSuppressed=0\nCoordSys=0\nUnits=2\nDecimals=4\n",
             shown.out);
 
-  const ProgramRun changed =
-      Run({"options", "--units", "in", "--decimals", "6", "--lightweight",
-           "on", "--coordsys", "on"});
+  const ProgramRun changed = Run({"options", "--units", "in", "--decimals", "6",
+                                  "--lightweight", "on", "--coordsys", "on"});
   EXPECT_EQ(0, changed.status);
   EXPECT_EQ("Lightweight=1\nSuppressed=0\nCoordSys=1\nUnits=0\nDecimals=6\n",
             changed.out);
@@ -314,10 +313,11 @@ TEST_F(ConsoleHostTest, BadStoredSettingNamesTheFile) {
     const ProgramRun run = Run({command});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ("tarvenholm: " + SettingsFile().string() +
-                  ": Type mismatch loading the setting Quorvel\\Startup\\Units: "
-                  "\"metres\" is not a number.\n",
-              run.err);
+    EXPECT_EQ(
+        "tarvenholm: " + SettingsFile().string() +
+            ": Type mismatch loading the setting Quorvel\\Startup\\Units: "
+            "\"metres\" is not a number.\n",
+        run.err);
   }
 }
 
@@ -394,8 +394,8 @@ TEST_F(ConsoleHostTest, MarkerBesideNearMissFeaturesIsSaved) {
   EXPECT_EQ(std::string::npos, Read("marked.json").find("COV_Helper\""));
 
   // Measuring the saved file moves the marker instead of adding one.
-  const ProgramRun second = Run({"measure", "out.json", "--marker",
-                                 "--select", "P-1", "--save", "out.json"});
+  const ProgramRun second = Run({"measure", "out.json", "--marker", "--select",
+                                 "P-1", "--save", "out.json"});
   EXPECT_EQ(0, second.status);
   const Json moved = Json::parse(Read("out.json"));
   ASSERT_EQ(4u, moved["features"].size());
@@ -409,8 +409,8 @@ TEST_F(ConsoleHostTest, MeshFilesAndTheirErrors) {
     {"name": "Bad-1", "body": {"mesh": "inverted.stl"}}]}})");
 
   // A bare mesh is a one-part assembly named after the file.
-  const ProgramRun bare = Run({"measure", "parts/tet.stl", "--mesh-units",
-                               "mm", "--list", "--decimals", "3"});
+  const ProgramRun bare = Run({"measure", "parts/tet.stl", "--mesh-units", "mm",
+                               "--list", "--decimals", "3"});
   EXPECT_EQ(0, bare.status);
   EXPECT_EQ(
       "tet\n\nMass = 166.667 kilograms\n\nVolume = .167 cubic meters\n\n"
@@ -418,8 +418,8 @@ TEST_F(ConsoleHostTest, MeshFilesAndTheirErrors) {
       "Center of mass: ( meters )\n\tX = .250\n\tY = .250\n\tZ = .250\n\n"
       "Center of volume: ( meters )\n\tX = .250\n\tY = .250\n\tZ = .250\n",
       bare.out);
-  const ProgramRun part = Run({"measure", "parts/tet.stl", "--mesh-units",
-                               "mm", "--select", "tet-1", "--list"});
+  const ProgramRun part = Run({"measure", "parts/tet.stl", "--mesh-units", "mm",
+                               "--select", "tet-1", "--list"});
   EXPECT_THAT(part.out, ::testing::StartsWith("tet-1\n\n"));
 
   const ProgramRun in_assembly = Run({"measure", "bad.json"});
@@ -468,12 +468,12 @@ TEST_F(ConsoleHostTest, JsonAndCsvAgreeWithTheReport) {
   std::vector<std::string> keys;
   for (const auto& item : ordered.items()) keys.push_back(item.key());
   const Json j = Json::parse(json_run.out);
-  EXPECT_EQ((std::vector<std::string>{
-                "document", "units", "decimals", "report", "mass_kg",
-                "volume_m3", "displacement_kg", "center_of_mass_m",
-                "center_of_volume_m", "net_buoyancy_kg", "com_to_cov_m",
-                "bodies"}),
-            keys);
+  EXPECT_EQ(
+      (std::vector<std::string>{"document", "units", "decimals", "report",
+                                "mass_kg", "volume_m3", "displacement_kg",
+                                "center_of_mass_m", "center_of_volume_m",
+                                "net_buoyancy_kg", "com_to_cov_m", "bodies"}),
+      keys);
   EXPECT_EQ("Boat", j["document"]);
   EXPECT_EQ(Json::parse(R"({"length": "meters", "mass": "kilograms",
                             "volume": "cubic meters"})"),
@@ -546,8 +546,8 @@ TEST_F(ConsoleHostTest, CommaLocaleReachesTheTextOnly) {
 
   const ProgramRun json = Run({"measure", "boat.json", "--format", "json"});
   EXPECT_THAT(json.out, ::testing::HasSubstr("\"volume_m3\": 2.25,"));
-  EXPECT_EQ(comma_report, Json::parse(json.out)["report"].get<std::string>() +
-                              "\n");
+  EXPECT_EQ(comma_report,
+            Json::parse(json.out)["report"].get<std::string>() + "\n");
   EXPECT_THAT(Run({"measure", "boat.json", "--format", "csv"}).out,
               ::testing::HasSubstr("Keel-1,1,0,-1,0.25,2000\n"));
 }
@@ -646,10 +646,9 @@ TEST_F(ConsoleHostTest, DrawingRendersAndLeavesTheReportAlone) {
     const std::string svg = Read(c.svg);
     EXPECT_THAT(svg, ::testing::HasSubstr("<svg"));
     EXPECT_THAT(svg, ::testing::HasSubstr("Hull-1"));
-    const ProgramRun render =
-        RunProgram("/usr/bin/rsvg-convert",
-                   {"-o", std::string(c.svg) + ".png", c.svg},
-                   folder_.string(), env_);
+    const ProgramRun render = RunProgram(
+        "/usr/bin/rsvg-convert", {"-o", std::string(c.svg) + ".png", c.svg},
+        folder_.string(), env_);
     EXPECT_EQ(0, render.status) << render.err;
     EXPECT_EQ("", render.err);
     EXPECT_TRUE(fs::file_size(folder_ / (std::string(c.svg) + ".png")) > 0);

@@ -61,7 +61,8 @@ TEST(ConsoleHostWindowsTest, StepFilesAreRefusedByName) {
 }
 
 TEST(ConsoleHostWindowsTest, OptionsAreStoredWhereTheAddinReadsThem) {
-  const Result changed = RunHost({"options", "--units", "mm", "--decimals", "2"});
+  const Result changed =
+      RunHost({"options", "--units", "mm", "--decimals", "2"});
   EXPECT_EQ(0, changed.status);
   EXPECT_EQ(
       "Lightweight=0\r\nSuppressed=0\r\nCoordSys=0\r\nUnits=1\r\n"

@@ -100,8 +100,9 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
   body.centroid = mesh.centroid;
   body.volume = mesh.volume;
   body.area = mesh.area;
-  body.source = SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
-                              UnitWord(options.mesh_units)};
+  body.source =
+      SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
+                    UnitWord(options.mesh_units)};
   SimNode part;
   part.name = stem + "-1";
   part.body = std::move(body);
@@ -239,8 +240,9 @@ TriangleList ReadBodyGeometry(const SimBodySource& source) {
     if (source.units == "mm") unit = LengthUnit::kMillimetre;
     if (source.units == "in") unit = LengthUnit::kInch;
     TriangleList triangles;
-    ReadStlTriangles(source.path, LengthUnitScale(unit),
-                     [&](const Triangle& t, int64_t) { triangles.push_back(t); });
+    ReadStlTriangles(
+        source.path, LengthUnitScale(unit),
+        [&](const Triangle& t, int64_t) { triangles.push_back(t); });
     return triangles;
   }
 #ifdef TARVENHOLM_HAVE_STEP

@@ -91,10 +91,10 @@ std::string CsvOutput(const Measurement& m, const std::string& line_end) {
   std::string out = "component,x_m,y_m,z_m,volume_m3,mass_kg" + line_end;
   for (const MeasuredBody& body : m.bodies) {
     const BodyRecord& r = body.record;
-    out += CsvField(body.component) + "," + ShortestNumber(r.Centroid.X) +
-           "," + ShortestNumber(r.Centroid.Y) + "," +
-           ShortestNumber(r.Centroid.Z) + "," + ShortestNumber(r.Volume) +
-           "," + ShortestNumber(r.Mass) + line_end;
+    out += CsvField(body.component) + "," + ShortestNumber(r.Centroid.X) + "," +
+           ShortestNumber(r.Centroid.Y) + "," + ShortestNumber(r.Centroid.Z) +
+           "," + ShortestNumber(r.Volume) + "," + ShortestNumber(r.Mass) +
+           line_end;
   }
   return out;
 }

@@ -25,8 +25,8 @@ void ProgressLine::Update(double fraction) {
   const Clock::time_point now = Clock::now();
   if (now - started_ < kFirstDrawAfter) return;
   if (shown_width_ != 0 && now - drawn_ < kRedrawEvery) return;
-  const int percent = static_cast<int>(
-      std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
+  const int percent =
+      static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
   drawn_ = now;
   if (percent == shown_percent_ && shown_width_ != 0) return;
   const std::string line =

@@ -14,7 +14,8 @@ namespace tarvenholm {
 class ProgressLine {
  public:
   // `enabled` is whether `err` is a terminal.
-  ProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+  ProgressLine(std::ostream& err, bool enabled)
+      : err_(err), enabled_(enabled) {}
   ~ProgressLine() { Erase(); }
 
   // Starts a read of `what` ("hull.stl"); the line appears only once the

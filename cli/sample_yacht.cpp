@@ -54,34 +54,33 @@ SampleYacht MakeSampleYacht() {
 
   // The hull's mesh is its displacement; its mass is the laminate skin.
   SimBodySpec hull_body = MeshBody("hull", yacht.meshes["Hull-1"]);
-  hull_body.mass =
-      hull_body.area * kHullLaminateThickness * kLaminateDensity;
+  hull_body.mass = hull_body.area * kHullLaminateThickness * kLaminateDensity;
   SimNode hull = Leaf("Hull-1", hull_body, kLaminateDensity);
 
-  SimNode keel = Leaf("Keel-1", MeshBody("keel", yacht.meshes["Keel-1"]),
-                      kLeadDensity);
+  SimNode keel =
+      Leaf("Keel-1", MeshBody("keel", yacht.meshes["Keel-1"]), kLeadDensity);
 
   // A 13 m extruded mast section of 1,600 mm^2, stepped on deck 4 m aft of
   // the bow; the part's origin is its foot.
-  SimNode mast = Leaf("Mast-1", PointBody({0, 0, 6.5}, 13 * 0.0016),
-                      kAluminiumDensity);
+  SimNode mast =
+      Leaf("Mast-1", PointBody({0, 0, 6.5}, 13 * 0.0016), kAluminiumDensity);
   mast.transform = Translation(4.0, 0, 0);
 
   // A spade rudder just forward of the transom; the part's origin is its
   // stock at the hull.
-  SimNode rudder = Leaf("Rudder-1", PointBody({0.1, 0, -0.55}, 0.06),
-                        kCoredLaminateDensity);
+  SimNode rudder =
+      Leaf("Rudder-1", PointBody({0.1, 0, -0.55}, 0.06), kCoredLaminateDensity);
   rudder.transform = Translation(9.1, 0, -0.9);
 
   // Loaded lightweight in the model: measured only with --lightweight.
-  SimNode engine = Leaf("Engine-1", PointBody({0, 0, 0.25}, 0.018),
-                        kCastIronDensity);
+  SimNode engine =
+      Leaf("Engine-1", PointBody({0, 0, 0.25}, 0.018), kCastIronDensity);
   engine.transform = Translation(6.6, 0, -1.2);
   engine.state = kLightweight;
 
   // Stowed on deck but suppressed: measured only with --suppressed.
-  SimNode dinghy = Leaf("Dinghy-1", PointBody({0, 0, 0.2}, 0.04),
-                        kDinghyDensity);
+  SimNode dinghy =
+      Leaf("Dinghy-1", PointBody({0, 0, 0.2}, 0.04), kDinghyDensity);
   dinghy.transform = Translation(2.2, 0, 0);
   dinghy.state = kSuppressed;
 

@@ -20,11 +20,11 @@ namespace tarvenholm {
 
 // Densities of the sample's materials, kg/m^3.
 constexpr double kLeadDensity = 11340;
-constexpr double kLaminateDensity = 1850;   // glass-reinforced polyester
+constexpr double kLaminateDensity = 1850;  // glass-reinforced polyester
 constexpr double kAluminiumDensity = 2700;
 constexpr double kCoredLaminateDensity = 600;  // foam-cored rudder blade
 constexpr double kCastIronDensity = 7200;
-constexpr double kDinghyDensity = 950;     // polyethylene
+constexpr double kDinghyDensity = 950;  // polyethylene
 // The hull's laminate is this thick over its whole surface; the hull mesh
 // encloses the hull's displacement, so its mass comes from its skin.
 constexpr double kHullLaminateThickness = 0.012;  // m
