@@ -190,6 +190,22 @@ std::optional<std::pair<double, double>> ParseDeflection(
   return std::make_pair(linear, angular);
 }
 
+// A finite number above zero, with a message that says so.
+CLI::Validator Positive() {
+  return CLI::Validator(
+      [](std::string& text) {
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(text.c_str(), &end);
+        const bool good = !text.empty() && errno == 0 &&
+                          end == text.c_str() + text.size() &&
+                          std::isfinite(value) && value > 0;
+        return good ? std::string()
+                    : "must be a positive number, not '" + text + "'";
+      },
+      "POSITIVE");
+}
+
 // The geometry of the measured bodies, each read once.
 class GeometrySource {
  public:
@@ -417,7 +433,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
             "measure lightweight components (or not)");
   cmd->add_option("--density", a.density,
                   "density of parts that give none, kg/m^3 (default 1000)")
-      ->check(CLI::PositiveNumber)
+      ->check(Positive())
       ->type_name("KG_PER_M3");
   cmd->add_option("--mesh-units", a.mesh_units,
                   "length unit of a bare STL file (default m)")
@@ -425,12 +441,12 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       ->type_name("m|mm|in");
   cmd->add_option("--water-density", a.water_density,
                   "density of the water, kg/m^3 (default 1025)")
-      ->check(CLI::PositiveNumber)
+      ->check(Positive())
       ->type_name("KG_PER_M3");
   cmd->add_option("--draft", a.draft,
                   "report at this depth of the waterplane above the lowest "
                   "point, in the length unit of --units, instead of solving")
-      ->check(CLI::PositiveNumber)
+      ->check(Positive())
       ->type_name("T");
   cmd->add_option("--deflection", a.deflection,
                   "triangulation of STEP solids: largest distance (m) and "

@@ -1,0 +1,504 @@
+// Runs `tarvenholm float` on small files written by the tests: box barges
+// whose figures have closed forms, bodies without geometry, the sinking
+// case, a given draft, the drawing, and the built-in sample yacht.
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <Interface_Static.hxx>
+#include <STEPCAFControl_Controller.hxx>
+#include <STEPCAFControl_Writer.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/testing/run_program.h"
+
+namespace tarvenholm {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using ::testing::HasSubstr;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// An ASCII STL of the box x in [0, l], y in [-b/2, b/2], z in [0, h], every
+// face split into two triangles wound outward.
+std::string BoxStl(double l, double b, double h) {
+  const double x[2] = {0, l}, y[2] = {-b / 2, b / 2}, z[2] = {0, h};
+  auto corner = [&](int i, int j, int k) {
+    char text[100];
+    std::snprintf(text, sizeof text, "   vertex %.17g %.17g %.17g\n", x[i],
+                  y[j], z[k]);
+    return std::string(text);
+  };
+  // Each face as four corners counter-clockwise seen from outside.
+  const int faces[6][4][3] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},  // bottom
+      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},  // top
+      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},  // y = -b/2
+      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},  // y = b/2
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},  // x = 0
+      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},  // x = l
+  };
+  const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  std::string stl = "solid box\n";
+  for (const auto& f : faces) {
+    for (const auto& half : halves) {
+      stl += " facet normal 0 0 0\n  outer loop\n";
+      for (int k = 0; k < 3; ++k) {
+        const int* c = f[half[k]];
+        stl += corner(c[0], c[1], c[2]);
+      }
+      stl += "  endloop\n endfacet\n";
+    }
+  }
+  return stl + "endsolid box\n";
+}
+
+// The box x in [0, l], y in [0, b], z in [0, h] as a one-part STEP file
+// written in millimetres.
+void WriteBoxStep(const std::string& path, double l, double b, double h) {
+  STEPCAFControl_Controller::Init();
+  Handle(XCAFApp_Application) application =
+      XCAFApp_Application::GetApplication();
+  Handle(TDocStd_Document) document;
+  application->NewDocument("MDTV-XCAF", document);
+  XCAFDoc_DocumentTool::SetLengthUnit(document, 1.0);
+  Handle(XCAFDoc_ShapeTool) shapes =
+      XCAFDoc_DocumentTool::ShapeTool(document->Main());
+  TDF_Label box = shapes->AddShape(BRepPrimAPI_MakeBox(l, b, h).Shape(), false);
+  TDataStd_Name::Set(box, "Barge");
+  Interface_Static::SetCVal("write.step.unit", "MM");
+  STEPCAFControl_Writer writer;
+  writer.SetNameMode(true);
+  ASSERT_TRUE(writer.Transfer(document, STEPControl_AsIs));
+  ASSERT_EQ(IFSelect_RetDone, writer.Write(path.c_str()));
+  application->Close(document);
+}
+
+class FloatCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("tarvenholm_float_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "home");
+    env_ = {{"HOME", (folder_ / "home").string()},
+            {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+            {"LC_ALL", "C"}};
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  ProgramRun Run(const std::vector<std::string>& args) {
+    return RunProgram(TARVENHOLM_PROGRAM, args, folder_.string(), env_);
+  }
+  // Runs with --format json and returns the parsed figures.
+  Json RunJson(std::vector<std::string> args) {
+    args.push_back("--format");
+    args.push_back("json");
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(0, run.status) << run.err;
+    return run.status == 0 ? Json::parse(run.out) : Json::object();
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(folder_ / name, std::ios::binary) << text;
+  }
+
+  fs::path folder_;
+  std::map<std::string, std::string> env_;
+};
+
+void ExpectNear(double expected, const Json& actual, const char* what) {
+  EXPECT_NEAR(expected, actual.get<double>(),
+              1e-9 * std::max(1.0, std::fabs(expected)))
+      << what;
+}
+
+void ExpectVector(const double (&expected)[3], const Json& actual,
+                  const char* what) {
+  ASSERT_EQ(3u, actual.size()) << what;
+  for (int i = 0; i < 3; ++i) ExpectNear(expected[i], actual[i], what);
+}
+
+// A box barge of length L along x, beam B along y, depth H, floating at
+// T = M / (rho L B) with KB = T / 2, KG = H / 2, BM = B^2 / 12T and
+// L^2 / 12T. The JSON case turns the barge a quarter turn about z, so its
+// length lies along y and the two BM swap.
+TEST_F(FloatCommandTest, BoxBargeMatchesClosedForms) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  Write("barge_mm.stl", BoxStl(10000, 3000, 2000));
+  Write("turned.json", R"({"title": "Turned", "density": 512.5,
+    "root": {"name": "Turned", "components": [
+      {"name": "Barge-1",
+       "transform": [0, 1, 0, -1, 0, 0, 0, 0, 1, 3, -1, 0.5, 1],
+       "body": {"mesh": "barge.stl"}}]}})");
+  WriteBoxStep((folder_ / "barge.step").string(), 4, 2, 1);
+  struct Case {
+    std::vector<std::string> args;
+    double length, beam, depth, density, water;
+    bool turned;
+    // Where the barge's lowest corner at the bow lies, and its beam's start.
+    double x0, y0, z0;
+  };
+  const Case kCases[] = {
+      {{"float", "barge.stl", "--density", "512.5"},
+       4, 2, 1, 512.5, 1025, false, 0, -1, 0},
+      {{"float", "barge_mm.stl", "--mesh-units", "mm", "--density", "300",
+        "--water-density", "1000"},
+       10, 3, 2, 300, 1000, false, 0, -1.5, 0},
+      {{"float", "turned.json"}, 4, 2, 1, 512.5, 1025, true, 0, 0, 0.5},
+      {{"float", "barge.step", "--density", "700"},
+       4, 2, 1, 700, 1025, false, 0, 0, 0},
+      {{"float", "barge.step", "--density", "700", "--deflection",
+        "0.001,0.3"},
+       4, 2, 1, 700, 1025, false, 0, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    const double mass = c.density * c.length * c.beam * c.depth;
+    const double draft = mass / (c.water * c.length * c.beam);
+    const Json r = RunJson(c.args);
+    // The turned barge lies over x in [2, 4], y in [-1, 3].
+    const double cx = c.turned ? 3 : c.x0 + c.length / 2;
+    const double cy = c.turned ? 1 : c.y0 + c.beam / 2;
+    ExpectNear(draft, r["draft_m"], "draft");
+    ExpectNear(c.z0 + draft, r["waterplane_z_m"], "waterplane z");
+    ExpectNear(mass / c.water, r["submerged_volume_m3"], "volume");
+    ExpectNear(mass, r["displacement_kg"], "displacement");
+    ExpectNear(mass, r["mass_kg"], "mass");
+    ExpectVector({cx, cy, c.z0 + draft / 2}, r["center_of_buoyancy_m"], "B");
+    ExpectVector({cx, cy, c.z0 + c.depth / 2}, r["center_of_mass_m"], "G");
+    ExpectVector({0, 0, 0}, r["g_to_b_m"], "G to B");
+    ExpectNear(c.length * c.beam, r["waterplane_area_m2"], "area");
+    ExpectVector({cx, cy, c.z0 + draft}, r["center_of_flotation_m"], "F");
+    ExpectNear(draft / 2, r["kb_m"], "KB");
+    ExpectNear(c.depth / 2, r["kg_m"], "KG");
+    const double across = c.turned ? c.length : c.beam;
+    const double along = c.turned ? c.beam : c.length;
+    const double bm_t = across * across / (12 * draft);
+    const double bm_l = along * along / (12 * draft);
+    ExpectNear(bm_t, r["bm_transverse_m"], "BM transverse");
+    ExpectNear(bm_l, r["bm_longitudinal_m"], "BM longitudinal");
+    ExpectNear(draft / 2 + bm_t - c.depth / 2, r["gm_transverse_m"], "GMT");
+    ExpectNear(draft / 2 + bm_l - c.depth / 2, r["gm_longitudinal_m"], "GML");
+  }
+}
+
+// One figure a line in the report's number format, in the chosen units,
+// with the locale's decimal symbol in the text only.
+TEST_F(FloatCommandTest, TextInTheReportsStyle) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  const ProgramRun run = Run({"float", "barge.stl", "--density", "512.5"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
+  const std::string metres =
+      "Draft = .5000 meters\n"
+      "Waterplane Z = .5000 meters\n"
+      "\n"
+      "Submerged volume = 4.0000 cubic meters\n"
+      "Displacement = 4100.0000 kilograms\n"
+      "Mass = 4100.0000 kilograms\n"
+      "\n"
+      "Center of buoyancy X = 2.0000 meters\n"
+      "Center of buoyancy Y = .0000 meters\n"
+      "Center of buoyancy Z = .2500 meters\n"
+      "Center of mass X = 2.0000 meters\n"
+      "Center of mass Y = .0000 meters\n"
+      "Center of mass Z = .5000 meters\n"
+      "G to B X = .0000 meters\n"
+      "G to B Y = .0000 meters\n"
+      "\n"
+      "Waterplane area = 8.0000 square meters\n"
+      "Center of flotation X = 2.0000 meters\n"
+      "Center of flotation Y = .0000 meters\n"
+      "\n"
+      "KB = .2500 meters\n"
+      "KG = .5000 meters\n"
+      "BM transverse = .6667 meters\n"
+      "BM longitudinal = 2.6667 meters\n"
+      "GM transverse = .4167 meters\n"
+      "GM longitudinal = 2.4167 meters\n";
+  EXPECT_EQ(metres, run.out);
+
+  const ProgramRun mm = Run({"float", "barge.stl", "--density", "512.5",
+                             "--units", "mm", "--decimals", "1"});
+  EXPECT_THAT(mm.out, HasSubstr("Draft = 500.0 millimeters\n"));
+  EXPECT_THAT(mm.out, HasSubstr("Submerged volume = 4000000000.0 cubic "
+                                "millimeters\n"));
+  EXPECT_THAT(mm.out, HasSubstr("Displacement = 4100000.0 grams\n"));
+  EXPECT_THAT(mm.out, HasSubstr("Waterplane area = 8000000.0 square "
+                                "millimeters\n"));
+  const ProgramRun in = Run({"float", "barge.stl", "--density", "512.5",
+                             "--units", "in", "--decimals", "3"});
+  EXPECT_THAT(in.out, HasSubstr("KB = 9.843 inches\n"));
+  EXPECT_THAT(in.out, HasSubstr("Mass = 9038.949 pounds\n"));
+  EXPECT_THAT(in.out, HasSubstr("Waterplane area = 12400.025 square "
+                                "inches\n"));
+
+  env_["LC_ALL"] = "de_DE.UTF-8";
+  std::string comma = metres;
+  for (size_t at = comma.find(" = "); at != std::string::npos;
+       at = comma.find(" = ", at + 1)) {
+    comma[comma.find('.', at)] = ',';
+  }
+  EXPECT_EQ(comma, Run({"float", "barge.stl", "--density", "512.5"}).out);
+  EXPECT_THAT(
+      Run({"float", "barge.stl", "--density", "512.5", "--format", "json"})
+          .out,
+      HasSubstr("\"draft_m\": 0.5,"));
+}
+
+// --draft gives the depth of the waterplane above the lowest point, in the
+// length unit of --units, and reports there without solving.
+TEST_F(FloatCommandTest, GivenDraft) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  Write("raised.json", R"({"density": 512.5, "root": {"name": "Raised",
+    "components": [{"name": "Barge-1",
+      "transform": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 2, 1],
+      "body": {"mesh": "barge.stl"}}]}})");
+  struct Case {
+    std::vector<std::string> args;
+    double draft, waterplane_z;
+  };
+  const Case kCases[] = {
+      {{"float", "barge.stl", "--density", "512.5", "--draft", "0.25"},
+       0.25, 0.25},
+      {{"float", "barge.stl", "--density", "512.5", "--units", "mm",
+        "--draft", "250"},
+       0.25, 0.25},
+      {{"float", "barge.stl", "--density", "512.5", "--units", "in",
+        "--draft", "10"},
+       0.254, 0.254},
+      {{"float", "raised.json", "--draft", "0.75"}, 0.75, 2.75},
+      // Deeper than the barge: the whole of it is under water.
+      {{"float", "barge.stl", "--density", "512.5", "--draft", "3"}, 3, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    const Json r = RunJson(c.args);
+    const double wet = std::min(c.draft, 1.0);
+    ExpectNear(c.draft, r["draft_m"], "draft");
+    ExpectNear(c.waterplane_z, r["waterplane_z_m"], "waterplane z");
+    ExpectNear(8 * wet, r["submerged_volume_m3"], "volume");
+    ExpectNear(8 * wet * 1025, r["displacement_kg"], "displacement");
+    ExpectNear(4100, r["mass_kg"], "mass");
+    ExpectNear(wet / 2, r["kb_m"], "KB");
+    ExpectNear(c.draft < 1 ? 4 / (12 * wet) : 0, r["bm_transverse_m"], "BMT");
+  }
+  EXPECT_THAT(Run({"float", "barge.stl", "--units", "mm", "--draft", "250"})
+                  .out,
+              HasSubstr("Draft = 250.0000 millimeters\n"));
+}
+
+// Heavier than the water its whole volume displaces: an error with both
+// figures, nothing written.
+TEST_F(FloatCommandTest, SinkingIsAnError) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  const ProgramRun run = Run(
+      {"float", "barge.stl", "--density", "1100", "--svg", "sunk.svg"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(
+      "tarvenholm: barge.stl: The assembly sinks: its mass of 8800 kg is "
+      "more than the 8200 kg of water its whole volume of 8 cubic meters "
+      "displaces.\n",
+      run.err);
+  EXPECT_FALSE(fs::exists(folder_ / "sunk.svg"));
+  EXPECT_FALSE(fs::exists(folder_ / "sunk.svg.writing"));
+  // In fresh water even a lighter barge goes down.
+  EXPECT_EQ(1, Run({"float", "barge.stl", "--density", "1010",
+                    "--water-density", "1000"})
+                   .status);
+  EXPECT_EQ(0, Run({"float", "barge.stl", "--density", "1010"}).status);
+}
+
+// Bodies without geometry count wholly wet below the waterplane and dry
+// above it, each named in a note; a mass inside the jump such a body makes
+// floats at the jump, with a note.
+TEST_F(FloatCommandTest, BodiesWithoutGeometry) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  // 2000 kg of barge, 1000 kg of ballast inside it at z = 0.2 (0.1 m^3),
+  // 54 kg of mast above.
+  Write("ballasted.json", R"({"title": "Ballasted", "density": 250,
+    "root": {"name": "Ballasted", "components": [
+      {"name": "Barge-1", "body": {"mesh": "barge.stl"}},
+      {"name": "Ballast-1", "density": 10000,
+       "body": {"centroid": [1, 0, 0.2], "volume": 0.1}},
+      {"name": "Mast-1", "density": 2700,
+       "body": {"centroid": [2, 0, 3], "volume": 0.02}}]}})");
+  const ProgramRun run = Run({"float", "ballasted.json", "--format", "json"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "tarvenholm: note: Ballast-1 has no geometry to cut at the waterplane: "
+      "its centroid lies below the water, so its whole volume counts as "
+      "submerged.\n"
+      "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
+      "centroid lies above the water, so it counts as dry.\n",
+      run.err);
+  const Json r = Json::parse(run.out);
+  const double mass = 2000 + 1000 + 54;
+  const double draft = (mass / 1025 - 0.1) / 8;
+  const double volume = 8 * draft + 0.1;
+  ExpectNear(draft, r["draft_m"], "draft");
+  ExpectNear(volume, r["submerged_volume_m3"], "volume");
+  ExpectVector({(8 * draft * 2 + 0.1 * 1) / volume, 0,
+                (8 * draft * draft / 2 + 0.1 * 0.2) / volume},
+               r["center_of_buoyancy_m"], "B");
+  EXPECT_FALSE(r["at_point_body_jump"].get<bool>());
+
+  // 2000 kg of barge and a 1000 kg tank of 2 m^3 at z = 0.3, in fresh
+  // water: 2400 kg displaced just below the tank, 4400 kg just above.
+  Write("tank.json", R"({"title": "Tank", "density": 250,
+    "root": {"name": "Tank", "components": [
+      {"name": "Barge-1", "body": {"mesh": "barge.stl"}},
+      {"name": "Tank-1", "density": 500,
+       "body": {"centroid": [2, 0, 0.3], "volume": 2}}]}})");
+  const ProgramRun jump =
+      Run({"float", "tank.json", "--water-density", "1000", "--format",
+           "json"});
+  EXPECT_EQ(0, jump.status);
+  EXPECT_EQ(
+      "tarvenholm: note: Tank-1 has no geometry to cut at the waterplane: its "
+      "centroid lies above the water, so it counts as dry.\n"
+      "tarvenholm: note: no waterplane displaces the mass exactly: it falls "
+      "inside the jump that Tank-1 (no geometry) makes in the submerged "
+      "volume at their centroid, so the draft given is the draft at that "
+      "jump, where the displacement is 2400.0000 kilograms.\n",
+      jump.err);
+  const Json j = Json::parse(jump.out);
+  ExpectNear(0.3, j["draft_m"], "draft at the jump");
+  ExpectNear(2400, j["displacement_kg"], "displacement at the jump");
+  ExpectNear(3000, j["mass_kg"], "mass");
+  EXPECT_TRUE(j["at_point_body_jump"].get<bool>());
+}
+
+TEST_F(FloatCommandTest, InputAndUsageErrors) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  Write("scaled.json", R"({"root": {"name": "Scaled", "components": [
+    {"name": "Barge-1", "transform": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2],
+     "body": {"mesh": "barge.stl"}}]}})");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* first_line;
+  };
+  const Case kCases[] = {
+      {{"float", "scaled.json"}, 1,
+       "tarvenholm: scaled.json: component \"Barge-1\" is placed with a "
+       "scale of 2; float needs unscaled placements, since the measured "
+       "volume is not scaled with the geometry."},
+      {{"float", "barge.stl", "--select", "Hull-1"}, 1,
+       "tarvenholm: barge.stl: --select names the component \"Hull-1\", "
+       "which the file does not have."},
+      {{"float", "barge.stl", "--deflection", "0.001"}, 2,
+       "tarvenholm: --deflection: needs two positive numbers, LINEAR,ANGULAR "
+       "(metres and radians), not '0.001'"},
+      {{"float", "barge.stl", "--deflection", "0.001,-1"}, 2, nullptr},
+      {{"float", "barge.stl", "--draft", "0"}, 2,
+       "tarvenholm: --draft: must be a positive number, not '0'"},
+      {{"float", "barge.stl", "--water-density", "-1000"}, 2,
+       "tarvenholm: --water-density: must be a positive number, not '-1000'"},
+      {{"float", "barge.stl", "--format", "csv"}, 2, nullptr},
+      {{"float", "barge.stl", "--units", "ft"}, 2, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    const ProgramRun run = Run(c.args);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ("", run.out);
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    if (c.first_line) {
+      EXPECT_EQ(c.first_line, first);
+    } else {
+      EXPECT_THAT(first, ::testing::StartsWith("tarvenholm: "));
+    }
+    if (c.status == 2) {
+      EXPECT_THAT(run.err, HasSubstr("Try 'tarvenholm --help'"));
+    }
+  }
+}
+
+// With no file, the built-in yacht floats upright on its hull and keel
+// meshes, with the waterplane between 20 % and 60 % of the hull's depth
+// (1.5 m, deck at z = 0) up from its keel line, and positive transverse GM.
+TEST_F(FloatCommandTest, SampleYachtFloatsUprightAndStable) {
+  const ProgramRun run = Run({"float", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json r = Json::parse(run.out);
+  const double hull_depth = 1.5;
+  const double in_hull = r["waterplane_z_m"].get<double>() + hull_depth;
+  EXPECT_GT(in_hull, 0.2 * hull_depth);
+  EXPECT_LT(in_hull, 0.6 * hull_depth);
+  EXPECT_GT(r["gm_transverse_m"].get<double>(), 0);
+  EXPECT_GT(r["gm_longitudinal_m"].get<double>(), 0);
+  EXPECT_NEAR(0, r["center_of_buoyancy_m"][1].get<double>(), 1e-9);
+  EXPECT_NEAR(0, r["g_to_b_m"][1].get<double>(), 1e-9);
+  const double mass = r["mass_kg"].get<double>();
+  EXPECT_NEAR(mass, r["displacement_kg"].get<double>(), 1e-9 * mass);
+  const ProgramRun measured = Run({"measure", "--format", "json"});
+  EXPECT_EQ(Json::parse(measured.out)["mass_kg"], r["mass_kg"]);
+  // The mast and the rudder are the sample's bodies without geometry.
+  EXPECT_EQ(
+      "tarvenholm: note: Rudder-1 has no geometry to cut at the waterplane: "
+      "its centroid lies below the water, so its whole volume counts as "
+      "submerged.\n"
+      "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
+      "centroid lies above the water, so it counts as dry.\n",
+      run.err);
+}
+
+// The side and front views with the waterline, B and G, rendered by
+// rsvg-convert; the drawing changes nothing in the output.
+TEST_F(FloatCommandTest, DrawingWithTheWaterline) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"float", "--svg", "sample.svg"},
+      {"float", "barge.stl", "--density", "512.5", "--units", "mm", "--svg",
+       "barge.svg"},
+  };
+  for (const std::vector<std::string>& args : kRuns) {
+    const std::string svg_name = args.back();
+    SCOPED_TRACE(svg_name);
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(0, run.status) << run.err;
+    std::vector<std::string> plain = args;
+    plain.resize(plain.size() - 2);
+    EXPECT_EQ(Run(plain).out, run.out);
+    const std::string svg = Slurp(folder_ / svg_name);
+    for (const char* id : {"waterline-side", "waterline-front", "cob-side",
+                           "cob-front", "com-side", "com-front"}) {
+      EXPECT_THAT(svg, HasSubstr(std::string("id=\"") + id + "\"")) << id;
+    }
+    EXPECT_THAT(svg, ::testing::Not(HasSubstr("cov-side")));
+    const ProgramRun render =
+        RunProgram("/usr/bin/rsvg-convert", {"-o", svg_name + ".png", svg_name},
+                   folder_.string(), env_);
+    EXPECT_EQ(0, render.status) << render.err;
+    EXPECT_EQ("", render.err);
+    EXPECT_GT(fs::file_size(folder_ / (svg_name + ".png")), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tarvenholm
