@@ -440,8 +440,10 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
 }
 
 // With no file, the built-in yacht floats upright on its hull and keel
-// meshes, with the waterplane between 20 % and 60 % of the hull's depth
-// (1.5 m, deck at z = 0) up from its keel line, and positive transverse GM.
+// meshes, with positive transverse GM and the waterplane between 20 % and
+// 60 % of the depth up from the bottom, counted either on the hull alone
+// (1.5 m from its keel line to the deck at z = 0) or on the whole yacht
+// (2.8 m from the keel's tip, where the draft is measured from).
 TEST_F(FloatCommandTest, SampleYachtFloatsUprightAndStable) {
   const ProgramRun run = Run({"float", "--format", "json"});
   ASSERT_EQ(0, run.status) << run.err;
@@ -450,6 +452,10 @@ TEST_F(FloatCommandTest, SampleYachtFloatsUprightAndStable) {
   const double in_hull = r["waterplane_z_m"].get<double>() + hull_depth;
   EXPECT_GT(in_hull, 0.2 * hull_depth);
   EXPECT_LT(in_hull, 0.6 * hull_depth);
+  const double overall_depth = 2.8;
+  ExpectNear(-overall_depth, r["keel_z_m"], "keel tip");
+  EXPECT_GT(r["draft_m"].get<double>(), 0.2 * overall_depth);
+  EXPECT_LT(r["draft_m"].get<double>(), 0.6 * overall_depth);
   EXPECT_GT(r["gm_transverse_m"].get<double>(), 0);
   EXPECT_GT(r["gm_longitudinal_m"].get<double>(), 0);
   EXPECT_NEAR(0, r["center_of_buoyancy_m"][1].get<double>(), 1e-9);
