@@ -66,8 +66,9 @@ LengthUnit MeshUnitOf(const std::string& word) {
 #ifdef _WIN32
 using UserSettingsStore = RegistrySettingsStore;
 std::string SettingsPath() {
-  return std::string("HKEY_CURRENT_USER\\Software\\VB and VBA Program "
-                     "Settings\\") +
+  return std::string(
+             "HKEY_CURRENT_USER\\Software\\VB and VBA Program "
+             "Settings\\") +
          kSettingsApp;
 }
 #else
@@ -118,11 +119,10 @@ AddinMeasurement MeasureWithAddin(const FloatArgs& a, const SimSession& session,
   RecordingMessageBox message_box;
   RecordingClipboard clipboard;
   FixedDecimalSymbol decimal_symbol(env.decimal_symbol);
-  Application application(
-      vars,
-      ApplicationServices{store, dialogs, message_box, clipboard,
-                          decimal_symbol},
-      kModuleHandle);
+  Application application(vars,
+                          ApplicationServices{store, dialogs, message_box,
+                                              clipboard, decimal_symbol},
+                          kModuleHandle);
   // An error below leaves the add-in connected: release the host unsaved.
   struct Release {
     PublicVars& vars;
@@ -307,9 +307,8 @@ std::string DrawingText(const FloatInput& floating, const FloatReport& report,
   DrawingInput drawing;
   drawing.center_of_mass = report.result.CenterOfMass;
   drawing.center_of_volume = center_of_volume;
-  drawing.waterline =
-      DrawingWaterline{report.result.WaterplaneZ,
-                       report.result.CenterOfBuoyancy};
+  drawing.waterline = DrawingWaterline{report.result.WaterplaneZ,
+                                       report.result.CenterOfBuoyancy};
   for (const FloatBody& body : floating.Bodies) {
     DrawingBody outline;
     outline.name = body.Name;
@@ -513,8 +512,7 @@ std::string FloatText(const FloatReport& report,
   lengths("Center of mass", r.CenterOfMass, true);
   lengths("G to B", r.GToB, false);
   gap();
-  line("Waterplane area", r.WaterplaneArea, length * length,
-       kAreaUnitNames[u]);
+  line("Waterplane area", r.WaterplaneArea, length * length, kAreaUnitNames[u]);
   lengths("Center of flotation", r.CenterOfFlotation, false);
   gap();
   line("KB", r.KB, length, length_name);
@@ -563,8 +561,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   options.density = a.density;
   if (a.mesh_units) options.mesh_units = MeshUnitOf(*a.mesh_units);
   if (a.select_given) options.select = a.select;
-  const bool step_input = InputKindOf(a.file) == InputKind::kStep &&
-                          !a.file.empty();
+  const bool step_input =
+      InputKindOf(a.file) == InputKind::kStep && !a.file.empty();
   // A STEP assembly read for its structure only when its solids are to be
   // triangulated with other deflections below.
   options.keep_geometry = !(step_input && deflection);
@@ -602,8 +600,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   try {
     if (a.draft) {
       const double metres_per_unit =
-          1 / BuildUnitTables().UnitFactors.at(
-                  static_cast<size_t>(m.units_index));
+          1 /
+          BuildUnitTables().UnitFactors.at(static_cast<size_t>(m.units_index));
       report.result = EvaluateAtDraft(floating, *a.draft * metres_per_unit);
     } else {
       report.result = SolveFloating(floating);
@@ -613,10 +611,9 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
                 error.cause());
   }
 
-  const std::string text = a.format == "json"
-                               ? FloatJson(report)
-                               : FloatText(report, env.decimal_symbol,
-                                           env.line_end);
+  const std::string text =
+      a.format == "json" ? FloatJson(report)
+                         : FloatText(report, env.decimal_symbol, env.line_end);
   if (!a.svg.empty()) {
     WriteFileInPlace(a.svg,
                      DrawingText(floating, report, m.totals.VolumeCenter));

@@ -2,6 +2,10 @@
 // whose figures have closed forms, bodies without geometry, the sinking
 // case, a given draft, the drawing, and the built-in sample yacht.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Interface_Static.hxx>
 #include <STEPCAFControl_Controller.hxx>
@@ -11,10 +15,6 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -161,6 +161,7 @@ TEST_F(FloatCommandTest, BoxBargeMatchesClosedForms) {
     // Where the barge's lowest corner at the bow lies, and its beam's start.
     double x0, y0, z0;
   };
+  // clang-format off
   const Case kCases[] = {
       {{"float", "barge.stl", "--density", "512.5"},
        4, 2, 1, 512.5, 1025, false, 0, -1, 0},
@@ -174,6 +175,7 @@ TEST_F(FloatCommandTest, BoxBargeMatchesClosedForms) {
         "0.001,0.3"},
        4, 2, 1, 700, 1025, false, 0, 0, 0},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args[1] + " " + c.args.back());
     const double mass = c.density * c.length * c.beam * c.depth;
@@ -264,8 +266,7 @@ TEST_F(FloatCommandTest, TextInTheReportsStyle) {
   }
   EXPECT_EQ(comma, Run({"float", "barge.stl", "--density", "512.5"}).out);
   EXPECT_THAT(
-      Run({"float", "barge.stl", "--density", "512.5", "--format", "json"})
-          .out,
+      Run({"float", "barge.stl", "--density", "512.5", "--format", "json"}).out,
       HasSubstr("\"draft_m\": 0.5,"));
 }
 
@@ -283,13 +284,16 @@ TEST_F(FloatCommandTest, GivenDraft) {
   };
   const Case kCases[] = {
       {{"float", "barge.stl", "--density", "512.5", "--draft", "0.25"},
-       0.25, 0.25},
-      {{"float", "barge.stl", "--density", "512.5", "--units", "mm",
-        "--draft", "250"},
-       0.25, 0.25},
-      {{"float", "barge.stl", "--density", "512.5", "--units", "in",
-        "--draft", "10"},
-       0.254, 0.254},
+       0.25,
+       0.25},
+      {{"float", "barge.stl", "--density", "512.5", "--units", "mm", "--draft",
+        "250"},
+       0.25,
+       0.25},
+      {{"float", "barge.stl", "--density", "512.5", "--units", "in", "--draft",
+        "10"},
+       0.254,
+       0.254},
       {{"float", "raised.json", "--draft", "0.75"}, 0.75, 2.75},
       // Deeper than the barge: the whole of it is under water.
       {{"float", "barge.stl", "--density", "512.5", "--draft", "3"}, 3, 3},
@@ -306,17 +310,17 @@ TEST_F(FloatCommandTest, GivenDraft) {
     ExpectNear(wet / 2, r["kb_m"], "KB");
     ExpectNear(c.draft < 1 ? 4 / (12 * wet) : 0, r["bm_transverse_m"], "BMT");
   }
-  EXPECT_THAT(Run({"float", "barge.stl", "--units", "mm", "--draft", "250"})
-                  .out,
-              HasSubstr("Draft = 250.0000 millimeters\n"));
+  EXPECT_THAT(
+      Run({"float", "barge.stl", "--units", "mm", "--draft", "250"}).out,
+      HasSubstr("Draft = 250.0000 millimeters\n"));
 }
 
 // Heavier than the water its whole volume displaces: an error with both
 // figures, nothing written.
 TEST_F(FloatCommandTest, SinkingIsAnError) {
   Write("barge.stl", BoxStl(4, 2, 1));
-  const ProgramRun run = Run(
-      {"float", "barge.stl", "--density", "1100", "--svg", "sunk.svg"});
+  const ProgramRun run =
+      Run({"float", "barge.stl", "--density", "1100", "--svg", "sunk.svg"});
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("", run.out);
   EXPECT_EQ(
@@ -374,9 +378,8 @@ TEST_F(FloatCommandTest, BodiesWithoutGeometry) {
       {"name": "Barge-1", "body": {"mesh": "barge.stl"}},
       {"name": "Tank-1", "density": 500,
        "body": {"centroid": [2, 0, 0.3], "volume": 2}}]}})");
-  const ProgramRun jump =
-      Run({"float", "tank.json", "--water-density", "1000", "--format",
-           "json"});
+  const ProgramRun jump = Run(
+      {"float", "tank.json", "--water-density", "1000", "--format", "json"});
   EXPECT_EQ(0, jump.status);
   EXPECT_EQ(
       "tarvenholm: note: Tank-1 has no geometry to cut at the waterplane: its "
@@ -404,20 +407,25 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
     const char* first_line;
   };
   const Case kCases[] = {
-      {{"float", "scaled.json"}, 1,
+      {{"float", "scaled.json"},
+       1,
        "tarvenholm: scaled.json: component \"Barge-1\" is placed with a "
        "scale of 2; float needs unscaled placements, since the measured "
        "volume is not scaled with the geometry."},
-      {{"float", "barge.stl", "--select", "Hull-1"}, 1,
+      {{"float", "barge.stl", "--select", "Hull-1"},
+       1,
        "tarvenholm: barge.stl: --select names the component \"Hull-1\", "
        "which the file does not have."},
-      {{"float", "barge.stl", "--deflection", "0.001"}, 2,
+      {{"float", "barge.stl", "--deflection", "0.001"},
+       2,
        "tarvenholm: --deflection: needs two positive numbers, LINEAR,ANGULAR "
        "(metres and radians), not '0.001'"},
       {{"float", "barge.stl", "--deflection", "0.001,-1"}, 2, nullptr},
-      {{"float", "barge.stl", "--draft", "0"}, 2,
+      {{"float", "barge.stl", "--draft", "0"},
+       2,
        "tarvenholm: --draft: must be a positive number, not '0'"},
-      {{"float", "barge.stl", "--water-density", "-1000"}, 2,
+      {{"float", "barge.stl", "--water-density", "-1000"},
+       2,
        "tarvenholm: --water-density: must be a positive number, not '-1000'"},
       {{"float", "barge.stl", "--format", "csv"}, 2, nullptr},
       {{"float", "barge.stl", "--units", "ft"}, 2, nullptr},
