@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <Interface_Static.hxx>
 #include <STEPCAFControl_Controller.hxx>
 #include <STEPCAFControl_Writer.hxx>
@@ -75,9 +76,8 @@ std::string BoxStl(double l, double b, double h) {
   return stl + "endsolid box\n";
 }
 
-// The box x in [0, l], y in [0, b], z in [0, h] as a one-part STEP file
-// written in millimetres.
-void WriteBoxStep(const std::string& path, double l, double b, double h) {
+// `shape` as a one-part STEP file written in millimetres.
+void WriteStep(const std::string& path, const TopoDS_Shape& shape) {
   STEPCAFControl_Controller::Init();
   Handle(XCAFApp_Application) application =
       XCAFApp_Application::GetApplication();
@@ -86,8 +86,8 @@ void WriteBoxStep(const std::string& path, double l, double b, double h) {
   XCAFDoc_DocumentTool::SetLengthUnit(document, 1.0);
   Handle(XCAFDoc_ShapeTool) shapes =
       XCAFDoc_DocumentTool::ShapeTool(document->Main());
-  TDF_Label box = shapes->AddShape(BRepPrimAPI_MakeBox(l, b, h).Shape(), false);
-  TDataStd_Name::Set(box, "Barge");
+  TDF_Label part = shapes->AddShape(shape, false);
+  TDataStd_Name::Set(part, "Float");
   Interface_Static::SetCVal("write.step.unit", "MM");
   STEPCAFControl_Writer writer;
   writer.SetNameMode(true);
@@ -153,7 +153,8 @@ TEST_F(FloatCommandTest, BoxBargeMatchesClosedForms) {
       {"name": "Barge-1",
        "transform": [0, 1, 0, -1, 0, 0, 0, 0, 1, 3, -1, 0.5, 1],
        "body": {"mesh": "barge.stl"}}]}})");
-  WriteBoxStep((folder_ / "barge.step").string(), 4, 2, 1);
+  WriteStep((folder_ / "barge.step").string(),
+            BRepPrimAPI_MakeBox(4, 2, 1).Shape());
   struct Case {
     std::vector<std::string> args;
     double length, beam, depth, density, water;
@@ -204,6 +205,42 @@ TEST_F(FloatCommandTest, BoxBargeMatchesClosedForms) {
     ExpectNear(bm_l, r["bm_longitudinal_m"], "BM longitudinal");
     ExpectNear(draft / 2 + bm_t - c.depth / 2, r["gm_transverse_m"], "GMT");
     ExpectNear(draft / 2 + bm_l - c.depth / 2, r["gm_longitudinal_m"], "GML");
+  }
+}
+
+// A vertical cylinder of radius r read from STEP: T = M / (rho pi r^2),
+// KB = T / 2 and BM = r^2 / 4T both ways. Its triangulation follows
+// --deflection, for a STEP assembly and for a STEP body of an assembly
+// file alike. The sections are polygons inscribed in the circle; at the
+// default deflection d = 0.1 mm their area falls short by about 4d / 3r,
+// so the closed forms hold to 3e-4. A coarse deflection is visibly worse.
+TEST_F(FloatCommandTest, SteppedCylinderFollowsTheDeflection) {
+  const double r = 1, h = 2, density = 400;
+  WriteStep((folder_ / "can.step").string(),
+            BRepPrimAPI_MakeCylinder(r, h).Shape());
+  Write("can.json", R"({"density": 400, "root": {"name": "Can",
+    "components": [{"name": "Can-1", "body": {"step": "can.step"}}]}})");
+  const double pi = 3.14159265358979323846;
+  const double mass = density * pi * r * r * h;
+  const double draft = mass / (1025 * pi * r * r);
+  for (const std::vector<std::string>& input :
+       {std::vector<std::string>{"float", "can.step", "--density", "400"},
+        {"float", "can.json"}}) {
+    SCOPED_TRACE(input[1]);
+    std::vector<std::string> coarse = input;
+    coarse.insert(coarse.end(), {"--deflection", "0.02,0.5"});
+    const Json fine = RunJson(input);
+    const Json rough = RunJson(coarse);
+    const double bm = r * r / (4 * draft);
+    for (const char* key : {"bm_transverse_m", "bm_longitudinal_m"}) {
+      EXPECT_NEAR(bm, fine[key].get<double>(), 3e-4 * bm) << key;
+      const double off = std::fabs(rough[key].get<double>() - bm) / bm;
+      EXPECT_GT(off, 1e-3) << key;
+      EXPECT_LT(off, 0.1) << key;
+    }
+    EXPECT_NEAR(draft, fine["draft_m"].get<double>(), 3e-4 * draft);
+    EXPECT_NEAR(draft / 2, fine["kb_m"].get<double>(), 3e-4 * draft);
+    EXPECT_NEAR(h / 2, fine["kg_m"].get<double>(), 1e-9);
   }
 }
 
