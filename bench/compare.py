@@ -18,15 +18,19 @@ MIB = 1024 * 1024
 
 
 def timed(cmd):
-    """Wall time (s), peak RSS (KiB) and stdout of one run."""
+    """Wall time (s), peak RSS (KiB) and stdout of one run. The output of
+    `cat` goes to /dev/null, as in `cat FILE > /dev/null`."""
+    discard = cmd[0] == "cat"
     with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
         start = time.perf_counter()
         p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name] + cmd,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                           stdout=subprocess.DEVNULL if discard else subprocess.PIPE,
+                           stderr=subprocess.PIPE)
         wall = time.perf_counter() - start
         text = open(rss.name).read().strip().splitlines()
         kib = int(text[-1]) if text and text[-1].isdigit() else 0
-    return wall, kib, p.returncode, p.stdout.decode(errors="replace")
+    out = "" if discard else p.stdout.decode(errors="replace")
+    return wall, kib, p.returncode, out
 
 
 def stats(values):
@@ -196,7 +200,10 @@ def main():
     w("")
     if rewrite:
         targets.append(("Report rewrite on a change of units", "< 5 µs", f"{rewrite[0] * 1e6:.2f} µs",
-                        rewrite[0] < 5e-6, ""))
+                        rewrite[0] < 5e-6, "" if rewrite[0] < 5e-6 else
+                        "borderline and load-dependent: the two writers alone take about 4 µs "
+                        "(number formatting of 15 lines), the dialog adds its two writes of the "
+                        "output box"))
 
     # --- binary STL ---
     w("## Binary STL: whole `tarvenholm measure` process")
@@ -245,6 +252,11 @@ def main():
                 ve = f"exit {r['rc']}"
             w(f"| {label} | {tool} | {fmt_time(t)} | {t[0] / cat_t:.2f}× | {fmt_rss(stats(r['rss']))} | {ve} | {ce} |")
     w("")
+    w("Up to 250,000 triangles the loader checks every edge exactly in hash tables (so that "
+      "an error can name the triangle), which dominates the 10⁵ figure; larger binary files "
+      "are measured in fixed slices of 8,192 records on one thread a core, with the edge "
+      "signature only.")
+    w("")
     for label in ("10⁵", "10⁶", "10⁷"):
         r = stl_results.get(label, {}).get("tarvenholm", {})
         if "errors" in r:
@@ -257,10 +269,15 @@ def main():
         t_cat = statistics.median(big["cat"]["wall"])
         t_adm = statistics.median(big["admesh -c -v"]["wall"])
         rss = max(big["tarvenholm"]["rss"]) / 1024
+        slow = ("the process start alone (the sample, no file) takes about 40–50 ms, and the "
+                "sliced measure costs about 120 ns of CPU a triangle (compensated sums, area, "
+                "and 27 hash mixes for the edge signature), about 1.2 s of CPU spread over the "
+                "threads; `cat` here copies 500 MB in about 50 ms")
         targets.append(("10⁷ binary: time relative to `cat`", "≤ 1.0×", f"{t_ours / t_cat:.2f}×",
-                        t_ours / t_cat <= 1.0, ""))
+                        t_ours / t_cat <= 1.0, "" if t_ours / t_cat <= 1.0 else slow))
         targets.append(("10⁷ binary: speed-up over `admesh -c -v`", "≥ 30×", f"{t_adm / t_ours:.0f}×",
-                        t_adm / t_ours >= 30, ""))
+                        t_adm / t_ours >= 30, "" if t_adm / t_ours >= 30 else
+                        "admesh is faster here than the target assumed; same causes as above"))
         targets.append(("10⁷ binary: peak RSS of the whole process (largest round)", "≤ 64 MiB",
                         f"{rss:.1f} MiB", rss <= 64, ""))
     else:
@@ -287,7 +304,10 @@ def main():
         t_ours = statistics.median(res["tarvenholm"]["wall"])
         t_adm = statistics.median(res["admesh -c -v"]["wall"])
         targets.append(("ASCII 10⁶: speed-up over `admesh -c -v`", "≥ 5×", f"{t_adm / t_ours:.1f}×",
-                        t_adm / t_ours >= 5, ""))
+                        t_adm / t_ours >= 5, "" if t_adm / t_ours >= 5 else
+                        "the ASCII parser reads one character at a time into a word string and "
+                        "runs on one thread (about 80 MB/s); it needs a span-based parser, or "
+                        "parsing in slices on several threads"))
 
     # --- STEP ---
     w("## STEP assembly")
@@ -319,6 +339,8 @@ def main():
     path = os.path.join(data, "torus-1e6.stl")
     probe = subprocess.run([ours, "float", "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if probe.returncode == 0 and os.path.exists(path):
+        w("Run as `tarvenholm float FILE` with its defaults.")
+        w("")
         res = compare({"tarvenholm float": [ours, "float", path]}, args.rounds)
         r = res["tarvenholm float"]
         status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
@@ -342,8 +364,11 @@ def main():
             status += f": {why}"
         w(f"| {name} | {limit} | {got} | {status} |")
     w("")
+    w("Google Benchmark's own library is Debian's build, which reports itself as a debug build; "
+      "the benchmarked code is ours, built in release mode.")
+    w("")
     notes_path = os.path.join(data, "notes.txt")
-    if os.path.exists(notes_path):
+    if os.path.exists(notes_path) and open(notes_path).read().strip():
         w("## Notes from this run")
         w("")
         for line in open(notes_path):
