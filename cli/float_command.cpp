@@ -392,13 +392,15 @@ std::vector<std::string> Notes(const FloatInput& floating,
                     "lies above the water, so it counts as dry.");
   }
   if (r.AtPointBodyJump) {
-    const std::string names = JoinNames(floating, r.JumpBodies);
+    const bool one = r.JumpBodies.size() == 1;
     notes.push_back(
         "no waterplane displaces the mass exactly: it falls inside the jump "
         "that " +
-        names + " (no geometry) make" + (r.JumpBodies.size() == 1 ? "s" : "") +
-        " in the submerged volume at their centroid, so the draft given is "
-        "the draft at that jump, where the displacement is " +
+        JoinNames(floating, r.JumpBodies) + " (no geometry) make" +
+        (one ? "s in the submerged volume at its centroid"
+             : " in the submerged volume at their centroids") +
+        ", so the draft given is the draft at that jump, where the "
+        "displacement is " +
         FormatNumber(r.Displacement * tables.UnitFactors.at(3 + u),
                      report.decimals, decimal_symbol) +
         " " + tables.MassUnitNames.at(u) + ".");

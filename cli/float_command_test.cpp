@@ -408,29 +408,51 @@ TEST_F(FloatCommandTest, BodiesWithoutGeometry) {
                r["center_of_buoyancy_m"], "B");
   EXPECT_FALSE(r["at_point_body_jump"].get<bool>());
 
-  // 2000 kg of barge and a 1000 kg tank of 2 m^3 at z = 0.3, in fresh
-  // water: 2400 kg displaced just below the tank, 4400 kg just above.
+  // 2000 kg of barge and 1000 kg of tanks holding 2 m^3 at z = 0.3, in
+  // fresh water: 2400 kg displaced just below the tanks, 4400 kg just above.
   Write("tank.json", R"({"title": "Tank", "density": 250,
     "root": {"name": "Tank", "components": [
       {"name": "Barge-1", "body": {"mesh": "barge.stl"}},
       {"name": "Tank-1", "density": 500,
        "body": {"centroid": [2, 0, 0.3], "volume": 2}}]}})");
-  const ProgramRun jump = Run(
-      {"float", "tank.json", "--water-density", "1000", "--format", "json"});
-  EXPECT_EQ(0, jump.status);
-  EXPECT_EQ(
-      "tarvenholm: note: Tank-1 has no geometry to cut at the waterplane: its "
-      "centroid lies above the water, so it counts as dry.\n"
-      "tarvenholm: note: no waterplane displaces the mass exactly: it falls "
-      "inside the jump that Tank-1 (no geometry) makes in the submerged "
-      "volume at their centroid, so the draft given is the draft at that "
-      "jump, where the displacement is 2400.0000 kilograms.\n",
-      jump.err);
-  const Json j = Json::parse(jump.out);
-  ExpectNear(0.3, j["draft_m"], "draft at the jump");
-  ExpectNear(2400, j["displacement_kg"], "displacement at the jump");
-  ExpectNear(3000, j["mass_kg"], "mass");
-  EXPECT_TRUE(j["at_point_body_jump"].get<bool>());
+  Write("tanks.json", R"({"title": "Tanks", "density": 250,
+    "root": {"name": "Tanks", "components": [
+      {"name": "Barge-1", "body": {"mesh": "barge.stl"}},
+      {"name": "Tank-1", "density": 500,
+       "body": {"centroid": [1, 0, 0.3], "volume": 1}},
+      {"name": "Tank-2", "density": 500,
+       "body": {"centroid": [3, 0, 0.3], "volume": 1}}]}})");
+  const char kDry[] =
+      " has no geometry to cut at the waterplane: its centroid lies above "
+      "the water, so it counts as dry.\n";
+  const std::pair<const char*, std::string> kJumps[] = {
+      {"tank.json",
+       "tarvenholm: note: Tank-1" + std::string(kDry) +
+           "tarvenholm: note: no waterplane displaces the mass exactly: it "
+           "falls inside the jump that Tank-1 (no geometry) makes in the "
+           "submerged volume at its centroid, so the draft given is the draft "
+           "at that jump, where the displacement is 2400.0000 kilograms.\n"},
+      {"tanks.json",
+       "tarvenholm: note: Tank-1" + std::string(kDry) +
+           "tarvenholm: note: Tank-2" + kDry +
+           "tarvenholm: note: no waterplane displaces the mass exactly: it "
+           "falls inside the jump that Tank-1 and Tank-2 (no geometry) make "
+           "in the submerged volume at their centroids, so the draft given is "
+           "the draft at that jump, where the displacement is 2400.0000 "
+           "kilograms.\n"},
+  };
+  for (const auto& [file, notes] : kJumps) {
+    SCOPED_TRACE(file);
+    const ProgramRun jump =
+        Run({"float", file, "--water-density", "1000", "--format", "json"});
+    EXPECT_EQ(0, jump.status);
+    EXPECT_EQ(notes, jump.err);
+    const Json j = Json::parse(jump.out);
+    ExpectNear(0.3, j["draft_m"], "draft at the jump");
+    ExpectNear(2400, j["displacement_kg"], "displacement at the jump");
+    ExpectNear(3000, j["mass_kg"], "mass");
+    EXPECT_TRUE(j["at_point_body_jump"].get<bool>());
+  }
 }
 
 TEST_F(FloatCommandTest, InputAndUsageErrors) {
