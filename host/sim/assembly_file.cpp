@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "host/sim/stl_reader.h"
+#include "host/sim/printable_text.h"
 
 namespace tarvenholm {
 
@@ -28,22 +29,6 @@ using Json = nlohmann::ordered_json;
 std::map<std::string, SimBodyKindLoader>& BodyKinds() {
   static std::map<std::string, SimBodyKindLoader> kinds;
   return kinds;
-}
-
-// Text from the file, safe to put in a message: control characters and bytes
-// outside ASCII as \xNN.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c >= 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      out += escape;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
 }
 
 bool HasControlCharacter(const std::string& text) {

@@ -22,6 +22,7 @@
 #endif
 
 #include "base/error.h"
+#include "host/sim/printable_text.h"
 
 namespace tarvenholm {
 
@@ -258,7 +259,7 @@ class AsciiReader {
       Unexpected("a number", word, context);
     }
     if (result.ec == std::errc::result_out_of_range) {
-      Fail("the number '" + word + "' is out of range");
+      Fail("the number '" + Printable(word) + "' is out of range");
     }
     return value;
   }
@@ -269,7 +270,8 @@ class AsciiReader {
     if (found.empty()) {
       Fail("the file ends " + context + "; expected " + expected);
     }
-    Fail("expected " + expected + " " + context + ", found '" + found + "'");
+    Fail("expected " + expected + " " + context + ", found '" +
+         Printable(found) + "'");
   }
 
   [[noreturn]] void Fail(const std::string& what) {

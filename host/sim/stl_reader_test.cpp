@@ -233,6 +233,8 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
   TriangleList flat = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
                        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}};
   const std::string cube = Binary(Cube(0, 0, 0));
+  // A damaged file's bytes are quoted escaped, never raw.
+  static const char kNulInWord[] = "solid x\nfacet\0normal 0 0 0\n";
 
   struct Case {
     const char* name;
@@ -278,6 +280,10 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
        "the file is neither binary STL (it is shorter than the 84 bytes of a "
        "binary header) nor ASCII STL (line 4: expected a number in triangle "
        "1, found 'zz')."},
+      {"nul.stl", std::string(kNulInWord, sizeof kNulInWord - 1),
+       "the file is neither binary STL (it is shorter than the 84 bytes of a "
+       "binary header) nor ASCII STL (line 2: expected 'facet' or 'endsolid' "
+       "after triangle 0, found 'facet\\x00normal')."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
