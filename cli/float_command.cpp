@@ -460,7 +460,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
                          "(metres and radians), not '" +
                              text + "'";
           },
-          "LINEAR,ANGULAR"))
+          ""))
       ->type_name("LINEAR,ANGULAR");
   cmd->add_option("--units", a.units, "report units")
       ->check(CLI::IsMember({"in", "mm", "m"}))
