@@ -52,8 +52,15 @@ class FileReader {
   SimDocumentSpec Read() {
     const Json doc = Parse(Load());
     if (!doc.is_object()) Mistyped("", doc, "an object");
-    CheckKnown(doc, "", {"title", "density", "root", "selection", "features"});
+    CheckKnown(doc, "",
+               {"$schema", "title", "density", "root", "selection", "features"});
     SimDocumentSpec spec;
+    // An editor's link to the file format's schema; kept, not interpreted.
+    if (doc.contains("$schema")) {
+      if (!doc["$schema"].is_string())
+        Mistyped("/$schema", doc["$schema"], "a string");
+      spec.schema_link = doc["$schema"].get<std::string>();
+    }
     spec.title = doc.contains("title")
                      ? Name(doc["title"], "/title", "the title")
                      : fs::path(path_).stem().string();
@@ -500,6 +507,8 @@ class FileWriter {
 
   Json Write() {
     Json doc = Json::object();
+    if (!document_.SchemaLink().empty())
+      doc["$schema"] = document_.SchemaLink();
     doc["title"] = document_.Title();
     doc["density"] = document_.Density();
     doc["root"] = document_.Root() ? Component(*document_.Root()) : Json();

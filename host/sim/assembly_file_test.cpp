@@ -84,8 +84,10 @@ TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
       {"[1, 2]", "at /: expected an object, found an array."},
       {"{}", "at /: the field \"root\" is missing."},
       {"{\"root\": null, \"colour\": 1}",
-       "at /: unknown field \"colour\" (known fields: title, density, root, "
-       "selection, features)."},
+       "at /: unknown field \"colour\" (known fields: $schema, title, "
+       "density, root, selection, features)."},
+      {"{\"$schema\": 1, \"root\": null}",
+       "at /$schema: expected a string, found a number."},
       {"{\"root\": {\"name\": \"A\", \"name\": \"B\"}}",
        "at /: malformed JSON: an object has the key \"name\" twice."},
       {"{\"root\": {}}", "at /root: the field \"name\" is missing."},
@@ -363,6 +365,21 @@ TEST_F(AssemblyFileTest, SavedFileHoldsWhatAMeasurementChanged) {
   ASSERT_NE(nullptr, axes);
   EXPECT_EQ(again.document->FindFeature("COV_Helper")->Points()[0],
             axes->Origin());
+}
+
+TEST_F(AssemblyFileTest, SchemaLinkIsKeptWhenSaving) {
+  const std::string path = Write("linked.json", R"({
+    "$schema": "/usr/share/tarvenholm/assembly.schema.json",
+    "root": {"name": "A", "body": {"centroid": [0, 0, 0], "volume": 1}}
+  })");
+  SimSession s = LoadAssemblyFile(path);
+  const std::string saved = Path("saved.json");
+  SaveAssemblyFile(*s.document, saved);
+  const std::string text = AssemblyFileText(*s.document, saved);
+  EXPECT_EQ(0u, text.find("{\n  \"$schema\": "
+                          "\"/usr/share/tarvenholm/assembly.schema.json\",\n"));
+  EXPECT_EQ("/usr/share/tarvenholm/assembly.schema.json",
+            LoadAssemblyFile(saved).document->SchemaLink());
 }
 
 TEST_F(AssemblyFileTest, FailedSaveLeavesTheOldFile) {

@@ -79,6 +79,7 @@ SimSession BuildSimSession(const SimDocumentSpec& spec, SimHostPtr host) {
   SimSession session;
   session.host = host;
   session.document = SimDocument::Create(host, spec.title, spec.density);
+  session.document->SetSchemaLink(spec.schema_link);
   if (spec.root) {
     session.document->SetRoot(MakeComponent(*spec.root, spec.density, host));
   }

@@ -58,6 +58,7 @@ struct SimFeatureSpec {
 
 struct SimDocumentSpec {
   std::string title;
+  std::string schema_link;  // the file's "$schema", kept when saving
   double density = 1000;
   std::optional<SimNode> root;  // absent: no root component
   std::vector<SimSelectionSpec> selection;

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/body_table.h"
@@ -314,6 +315,9 @@ class SimDocument : public HostDocument,
 
   const SimHostPtr& Host() const { return host_; }
   const std::string& Title() const { return title_; }
+  // The "$schema" link of the file the document came from, or empty.
+  const std::string& SchemaLink() const { return schema_link_; }
+  void SetSchemaLink(std::string link) { schema_link_ = std::move(link); }
   double Density() const { return density_; }
   void SetDensity(double density) { density_ = density; }
   bool Measurable() const { return measurable_; }
@@ -358,6 +362,7 @@ class SimDocument : public HostDocument,
 
   SimHostPtr host_;
   std::string title_;
+  std::string schema_link_;
   double density_;
   bool measurable_ = true;
   std::shared_ptr<SimConfiguration> configuration_;
