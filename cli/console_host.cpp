@@ -13,15 +13,12 @@
 #include <utility>
 
 #include "addin/application.h"
-#include "addin/ini_settings_store.h"
 #include "addin/settings.h"
-#ifdef _WIN32
-#include "addin/com/registry_settings_store.h"
-#endif
 #include "base/error.h"
 #include "base/version.h"
 #include "cli/discarding_settings_store.h"
 #include "cli/float_command.h"
+#include "cli/hosted_addin.h"
 #include "cli/input_files.h"
 #include "cli/measurement.h"
 #include "cli/progress_line.h"
@@ -31,8 +28,6 @@
 #include "host/sim/sim_model.h"
 #include "report/number_format.h"
 #include "report/unit_tables.h"
-#include "ui/headless_window.h"
-#include "ui/services.h"
 
 namespace tarvenholm {
 
@@ -40,116 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kPropertiesItem[] = "Tarvenholm...@Quorvel";
-const char kOptionsItem[] = "Options...@Quorvel";
-// What the add-in is given as its module handle and cookie; the simulated
-// host only hands them back.
-constexpr int32_t kModuleHandle = 0x400000;
-constexpr int32_t kCookie = 1;
-
-const char* const kUnitWords[3] = {"in", "mm", "m"};
-
-int16_t UnitIndexOf(const std::string& word) {
-  for (int16_t i = 0; i < 3; ++i) {
-    if (word == kUnitWords[i]) return i;
-  }
-  return 2;
-}
-
 // A command-line mistake found after parsing: exit status 2.
 struct UsageError {
   std::string message;
 };
-
-// The add-in connected to a simulated host application, with the console's
-// headless dialogs and recording services.
-class HostedAddin {
- public:
-  HostedAddin(SettingsStore& store, const std::string& decimal_symbol,
-              std::string settings_path)
-      : decimal_symbol_(decimal_symbol),
-        settings_path_(std::move(settings_path)),
-        application_(vars_,
-                     ApplicationServices{store, dialogs_, message_box_,
-                                         clipboard_, decimal_symbol_},
-                     kModuleHandle) {}
-
-  ~HostedAddin() {
-    // An error left the add-in connected: release the host without saving.
-    vars_.SwApp.reset();
-  }
-
-  // Connects; an error in the stored settings names the settings file.
-  void Connect(const SimApplicationPtr& host) {
-    host_ = host;
-    try {
-      application_.SwAddin_ConnectToSW(host, kCookie);
-    } catch (const Error& error) {
-      if (error.kind() == ErrorKind::kIo) throw;
-      throw Error(error.kind(), settings_path_ + ": " + error.what(),
-                  error.cause());
-    }
-  }
-
-  void Disconnect() { application_.SwAddin_DisconnectFromSW(); }
-
-  // Picks the menu item as the user would; an error the dialog showed in a
-  // message box becomes the run's error.
-  void Pick(const std::string& item) {
-    host_->PickMenuItem(item);
-    RaiseShownError();
-  }
-
-  void RaiseShownError() {
-    for (const RecordingMessageBox::Message& message :
-         message_box_.Messages()) {
-      throw Error(ErrorKind::kBadInput, message.text);
-    }
-  }
-
-  PublicVars& Vars() { return vars_; }
-  Application& App() { return application_; }
-
- private:
-  PublicVars vars_;
-  HeadlessDialogFactory dialogs_;
-  RecordingMessageBox message_box_;
-  RecordingClipboard clipboard_;
-  FixedDecimalSymbol decimal_symbol_;
-  std::string settings_path_;
-  Application application_;
-  SimApplicationPtr host_;
-};
-
-// Collects each record the properties dialog's traversal appends, with the
-// simulated component it came from. It reads the simulator's own getters,
-// which are no host calls.
-class BodyCollector : public RecordObserver {
- public:
-  void OnRecord(const BodyRecord& record, const HostComponentPtr& component,
-                const HostBodyPtr&) override {
-    SimComponentPtr sim = std::dynamic_pointer_cast<SimComponent>(component);
-    bodies.push_back({sim ? sim->Name() : std::string(), record, sim});
-  }
-  std::vector<MeasuredBody> bodies;
-};
-
-// The add-in's own per-user store: the registry on Windows, where the
-// console host and the DLL share it, the INI file elsewhere.
-#ifdef _WIN32
-using UserSettingsStore = RegistrySettingsStore;
-std::string SettingsPath() {
-  return std::string(
-             "HKEY_CURRENT_USER\\Software\\VB and VBA Program "
-             "Settings\\") +
-         kSettingsApp;
-}
-#else
-using UserSettingsStore = IniSettingsStore;
-std::string SettingsPath() {
-  return IniSettingsStore::DefaultPath(kSettingsApp);
-}
-#endif
 
 // --- measure ---
 
@@ -169,12 +58,6 @@ struct MeasureArgs {
   std::optional<std::string> mesh_units;
   std::string svg;
 };
-
-LengthUnit MeshUnitOf(const std::string& word) {
-  if (word == "mm") return LengthUnit::kMillimetre;
-  if (word == "in") return LengthUnit::kInch;
-  return LengthUnit::kMetre;
-}
 
 void CheckMeasureUsage(const MeasureArgs& a) {
   if (!a.save.empty()) {
@@ -292,40 +175,13 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   SimSession session = BuildSimSession(input.spec);
   session.host->SetRecording(false);
 
-  const std::string settings_path = SettingsPath();
-  UserSettingsStore user_store;
-  DiscardingSettingsStore store(user_store);
-  HostedAddin addin(store, env.decimal_symbol, settings_path);
-  BodyCollector collector;
-  addin.App().SetRecordObserver(&collector);
-  addin.Connect(session.application);
-
-  // This run's flags, over the loaded settings.
-  PublicVars& vars = addin.Vars();
-  if (a.units) vars.UnitsIndex = UnitIndexOf(*a.units);
-  if (a.decimals) vars.DecimalPlaces = static_cast<int16_t>(*a.decimals);
-  if (a.suppressed) vars.UseSuppressed = *a.suppressed ? 1 : 0;
-  if (a.lightweight) vars.UseLightweight = *a.lightweight ? 1 : 0;
-  if (a.marker) vars.ShowCoordSys = *a.marker ? 1 : 0;
-
-  addin.Pick(kPropertiesItem);
-  TarvenholmDlg* dialog = addin.App().PropertiesDialog();
-  if (!dialog || !dialog->IsOpen()) {
-    throw Error(ErrorKind::kBadInput,
-                "The properties dialog did not open on the command.");
-  }
-  Measurement m;
-  m.document = session.document->Title();
-  m.units_index = vars.UnitsIndex;
-  m.decimals = vars.DecimalPlaces;
-  m.list_lines = dialog->ListLines();
-  m.report = dialog->OutputText();
-  m.totals = dialog->Totals();
-  m.bodies = collector.bodies;
-
-  dialog->Controls()->btnOK.Click();
-  addin.RaiseShownError();
-  addin.Disconnect();
+  RunFlags flags;
+  flags.units = a.units;
+  flags.decimals = a.decimals;
+  flags.suppressed = a.suppressed;
+  flags.lightweight = a.lightweight;
+  flags.marker = a.marker;
+  const Measurement m = MeasureWithAddin(session, flags, env);
 
   std::string text;
   if (a.format == "json") {
@@ -407,12 +263,11 @@ std::string SettingsText(const PublicVars& vars, const std::string& line_end) {
 
 int RunOptions(const OptionsArgs& a, std::ostream& out,
                const ConsoleEnvironment& env) {
-  const std::string settings_path = SettingsPath();
   UserSettingsStore user_store;
   DiscardingSettingsStore read_only(user_store);
   SettingsStore& store = a.Any() ? static_cast<SettingsStore&>(user_store)
                                  : static_cast<SettingsStore&>(read_only);
-  HostedAddin addin(store, env.decimal_symbol, settings_path);
+  HostedAddin addin(store, env.decimal_symbol);
   auto host = std::make_shared<SimApplication>(std::make_shared<SimHost>());
   addin.Connect(host);
 

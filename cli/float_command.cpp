@@ -13,14 +13,8 @@
 #include <system_error>
 #include <utility>
 
-#include "addin/application.h"
-#include "addin/ini_settings_store.h"
-#include "addin/settings.h"
-#ifdef _WIN32
-#include "addin/com/registry_settings_store.h"
-#endif
 #include "base/error.h"
-#include "cli/discarding_settings_store.h"
+#include "cli/hosted_addin.h"
 #include "cli/input_files.h"
 #include "cli/progress_line.h"
 #include "drawing/svg_drawing.h"
@@ -28,8 +22,6 @@
 #include "host/sim/sim_model.h"
 #include "report/number_format.h"
 #include "report/unit_tables.h"
-#include "ui/headless_window.h"
-#include "ui/services.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
 #include "cli/step_document.h"
@@ -42,133 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kPropertiesItem[] = "Tarvenholm...@Quorvel";
-constexpr int32_t kModuleHandle = 0x400000;
-constexpr int32_t kCookie = 1;
-
-const char* const kUnitWords[3] = {"in", "mm", "m"};
 const char* const kAreaUnitNames[3] = {"square inches", "square millimeters",
                                        "square meters"};
-
-int16_t UnitIndexOf(const std::string& word) {
-  for (int16_t i = 0; i < 3; ++i) {
-    if (word == kUnitWords[i]) return i;
-  }
-  return 2;
-}
-
-LengthUnit MeshUnitOf(const std::string& word) {
-  if (word == "mm") return LengthUnit::kMillimetre;
-  if (word == "in") return LengthUnit::kInch;
-  return LengthUnit::kMetre;
-}
-
-#ifdef _WIN32
-using UserSettingsStore = RegistrySettingsStore;
-std::string SettingsPath() {
-  return std::string(
-             "HKEY_CURRENT_USER\\Software\\VB and VBA Program "
-             "Settings\\") +
-         kSettingsApp;
-}
-#else
-using UserSettingsStore = IniSettingsStore;
-std::string SettingsPath() {
-  return IniSettingsStore::DefaultPath(kSettingsApp);
-}
-#endif
-
-// Each record the properties dialog's traversal appends, with the
-// simulated component it came from (read through the simulator's own
-// getters, which are no host calls).
-struct FloatRecord {
-  std::string component;
-  BodyRecord record;
-  SimComponentPtr sim_component;
-};
-
-class RecordCollector : public RecordObserver {
- public:
-  void OnRecord(const BodyRecord& record, const HostComponentPtr& component,
-                const HostBodyPtr&) override {
-    SimComponentPtr sim = std::dynamic_pointer_cast<SimComponent>(component);
-    records.push_back({sim ? sim->Name() : std::string(), record, sim});
-  }
-  std::vector<FloatRecord> records;
-};
-
-// What the add-in measured: the totals the dialog computed and each record.
-struct AddinMeasurement {
-  std::string document;
-  int16_t units_index = 2;
-  int16_t decimals = 4;
-  CalcTotals totals;
-  std::vector<FloatRecord> records;
-};
-
-// Connects the add-in to the session's host, applies this run's flags over
-// the stored settings (never writing them), runs the properties command
-// and closes its dialog.
-AddinMeasurement MeasureWithAddin(const FloatArgs& a, const SimSession& session,
-                                  const ConsoleEnvironment& env) {
-  const std::string settings_path = SettingsPath();
-  UserSettingsStore user_store;
-  DiscardingSettingsStore store(user_store);
-  PublicVars vars;
-  HeadlessDialogFactory dialogs;
-  RecordingMessageBox message_box;
-  RecordingClipboard clipboard;
-  FixedDecimalSymbol decimal_symbol(env.decimal_symbol);
-  Application application(vars,
-                          ApplicationServices{store, dialogs, message_box,
-                                              clipboard, decimal_symbol},
-                          kModuleHandle);
-  // An error below leaves the add-in connected: release the host unsaved.
-  struct Release {
-    PublicVars& vars;
-    ~Release() { vars.SwApp.reset(); }
-  } release{vars};
-
-  auto raise_shown = [&] {
-    for (const RecordingMessageBox::Message& message : message_box.Messages()) {
-      throw Error(ErrorKind::kBadInput, message.text);
-    }
-  };
-
-  RecordCollector collector;
-  application.SetRecordObserver(&collector);
-  try {
-    application.SwAddin_ConnectToSW(session.application, kCookie);
-  } catch (const Error& error) {
-    if (error.kind() == ErrorKind::kIo) throw;
-    throw Error(error.kind(), settings_path + ": " + error.what(),
-                error.cause());
-  }
-  if (a.units) vars.UnitsIndex = UnitIndexOf(*a.units);
-  if (a.decimals) vars.DecimalPlaces = static_cast<int16_t>(*a.decimals);
-  if (a.suppressed) vars.UseSuppressed = *a.suppressed ? 1 : 0;
-  if (a.lightweight) vars.UseLightweight = *a.lightweight ? 1 : 0;
-  // Floating changes nothing in the model: no marker.
-  vars.ShowCoordSys = 0;
-
-  session.application->PickMenuItem(kPropertiesItem);
-  raise_shown();
-  TarvenholmDlg* dialog = application.PropertiesDialog();
-  if (!dialog || !dialog->IsOpen()) {
-    throw Error(ErrorKind::kBadInput,
-                "The properties dialog did not open on the command.");
-  }
-  AddinMeasurement m;
-  m.document = session.document->Title();
-  m.units_index = vars.UnitsIndex;
-  m.decimals = vars.DecimalPlaces;
-  m.totals = dialog->Totals();
-  m.records = collector.records;
-  dialog->Controls()->btnOK.Click();
-  raise_shown();
-  application.SwAddin_DisconnectFromSW();
-  return m;
-}
 
 // "LINEAR,ANGULAR", both positive finite numbers; nothing otherwise.
 std::optional<std::pair<double, double>> ParseDeflection(
@@ -215,7 +82,7 @@ class GeometrySource {
 
   // The triangles of `record`'s body in its part's coordinates, or null
   // when it has none.
-  const TriangleList* Find(const FloatRecord& record) {
+  const TriangleList* Find(const MeasuredBody& record) {
     auto known = input_.meshes.find(record.component);
     if (known != input_.meshes.end()) {
       return known->second.empty() ? nullptr : &known->second;
@@ -266,12 +133,12 @@ std::string ComponentScaleError(const LoadedInput& input,
 
 // The bodies to float: each measured record, with its geometry placed in
 // the assembly's coordinates, or as a point body at its centroid.
-FloatInput BuildFloatInput(const AddinMeasurement& m, const LoadedInput& input,
+FloatInput BuildFloatInput(const Measurement& m, const LoadedInput& input,
                            GeometrySource& geometry, double water_density) {
   FloatInput floating;
   floating.MassCenter = m.totals.MassCenter;
   floating.WaterDensity = water_density;
-  for (const FloatRecord& record : m.records) {
+  for (const MeasuredBody& record : m.bodies) {
     FloatBody body;
     body.Name = record.component;
     body.Mass = record.record.Mass;
@@ -588,7 +455,14 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
 
   SimSession session = BuildSimSession(input.spec);
   session.host->SetRecording(false);
-  const AddinMeasurement m = MeasureWithAddin(a, session, env);
+  RunFlags flags;
+  flags.units = a.units;
+  flags.decimals = a.decimals;
+  flags.suppressed = a.suppressed;
+  flags.lightweight = a.lightweight;
+  // Floating changes nothing in the model: no marker.
+  flags.marker = false;
+  const Measurement m = MeasureWithAddin(session, flags, env);
 
   GeometrySource geometry(input, deflection);
   const FloatInput floating =

@@ -1,0 +1,97 @@
+// The add-in hosted on a simulated host, as `measure`, `float` and `options`
+// run it: the real Application with headless dialogs and recording
+// services, connected to a simulated host application.
+
+#ifndef TARVENHOLM_CLI_HOSTED_ADDIN_H_
+#define TARVENHOLM_CLI_HOSTED_ADDIN_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "addin/application.h"
+#include "addin/ini_settings_store.h"
+#include "addin/public_vars.h"
+#include "addin/settings_store.h"
+#include "cli/console_host.h"
+#include "cli/measurement.h"
+#include "engine/traversal.h"
+#include "host/sim/sim_model.h"
+#include "host/sim/stl_reader.h"
+#include "ui/headless_window.h"
+#include "ui/services.h"
+#ifdef _WIN32
+#include "addin/com/registry_settings_store.h"
+#endif
+
+namespace tarvenholm {
+
+extern const char kPropertiesItem[];  // "Tarvenholm...@Quorvel"
+extern const char kOptionsItem[];     // "Options...@Quorvel"
+
+// The --units words of unit sets 0, 1 and 2.
+extern const char* const kUnitWords[3];
+// The unit index of a --units word; 2 for any other word.
+int16_t UnitIndexOf(const std::string& word);
+// The unit of a --mesh-units word; metres for any other word.
+LengthUnit MeshUnitOf(const std::string& word);
+
+// The add-in's own per-user store: the registry on Windows, where the
+// console host and the DLL share it, the INI file elsewhere.
+#ifdef _WIN32
+using UserSettingsStore = RegistrySettingsStore;
+#else
+using UserSettingsStore = IniSettingsStore;
+#endif
+// Where UserSettingsStore keeps the settings, for messages and the help.
+std::string SettingsPath();
+
+class HostedAddin {
+ public:
+  HostedAddin(SettingsStore& store, const std::string& decimal_symbol);
+  // An error left the add-in connected: releases the host without saving.
+  ~HostedAddin();
+
+  // Connects; an error in the stored settings names the settings file.
+  void Connect(const SimApplicationPtr& host);
+  void Disconnect();
+  // Picks the menu item as the user would; an error the dialog showed in a
+  // message box becomes the run's error.
+  void Pick(const std::string& item);
+  // Raises the first message a dialog showed, as the run's error.
+  void RaiseShownError();
+
+  PublicVars& Vars() { return vars_; }
+  Application& App() { return application_; }
+
+ private:
+  PublicVars vars_;
+  HeadlessDialogFactory dialogs_;
+  RecordingMessageBox message_box_;
+  RecordingClipboard clipboard_;
+  FixedDecimalSymbol decimal_symbol_;
+  Application application_;
+  SimApplicationPtr host_;
+};
+
+// The flags that act on one run only, over the stored settings.
+struct RunFlags {
+  std::optional<std::string> units;
+  std::optional<int> decimals;
+  std::optional<bool> suppressed;
+  std::optional<bool> lightweight;
+  std::optional<bool> marker;
+};
+
+// Runs the properties command on the session as the host would: connects
+// with the stored settings (read, never written), applies `flags`, picks
+// "Tarvenholm...", reads what the dialog shows and every record its
+// traversal appended, presses OK and disconnects. An error the dialog showed
+// is raised as the run's error.
+Measurement MeasureWithAddin(const SimSession& session, const RunFlags& flags,
+                             const ConsoleEnvironment& env);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_CLI_HOSTED_ADDIN_H_
