@@ -16,6 +16,7 @@
 #include "addin/settings.h"
 #include "base/error.h"
 #include "base/version.h"
+#include "cli/command_line.h"
 #include "cli/discarding_settings_store.h"
 #include "cli/float_command.h"
 #include "cli/hosted_addin.h"
@@ -323,13 +324,6 @@ std::string Footer() {
   return footer;
 }
 
-void AddFlagPair(CLI::App* app, const std::string& name,
-                 std::optional<bool>& target, const std::string& help) {
-  app->add_flag_function(
-      "--" + name + ",!--no-" + name,
-      [&target](int64_t count) { target = count > 0; }, help);
-}
-
 }  // namespace
 
 std::string LocaleDecimalSymbol() {
@@ -368,21 +362,24 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
       ->allow_extra_args(false)
       ->type_name("NAME");
   measure->add_option("--units", measure_args.units, "report units")
-      ->check(CLI::IsMember({"in", "mm", "m"}))
+      ->check(OneOf({"in", "mm", "m"}))
       ->type_name("in|mm|m");
   measure->add_option("--decimals", measure_args.decimals, "decimal places")
-      ->check(CLI::Range(0, 6))
+      ->check(InRange(0, 6))
       ->type_name("0-6");
   AddFlagPair(measure, "suppressed", measure_args.suppressed,
-              "measure suppressed components (or not)");
+              "measure suppressed components (resolving them)",
+              "leave suppressed components out");
   AddFlagPair(measure, "lightweight", measure_args.lightweight,
-              "measure lightweight components (or not)");
+              "measure lightweight components (resolving them)",
+              "leave lightweight components out");
   AddFlagPair(measure, "marker", measure_args.marker,
-              "mark the centre of volume in the model (or not)");
+              "mark the centre of volume in the model",
+              "do not mark or move the centre of volume");
   measure->add_flag("--list", measure_args.list,
                     "print the dialog's list of measured items first");
   measure->add_option("--format", measure_args.format, "output format")
-      ->check(CLI::IsMember({"text", "json", "csv"}))
+      ->check(OneOf({"text", "json", "csv"}))
       ->type_name("text|json|csv");
   measure
       ->add_option("--save", measure_args.save,
@@ -392,12 +389,12 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
   measure
       ->add_option("--density", measure_args.density,
                    "density of parts that give none, kg/m^3 (default 1000)")
-      ->check(CLI::PositiveNumber)
+      ->check(Positive())
       ->type_name("KG_PER_M3");
   measure
       ->add_option("--mesh-units", measure_args.mesh_units,
                    "length unit of a bare STL file (default m)")
-      ->check(CLI::IsMember({"m", "mm", "in"}))
+      ->check(OneOf({"m", "mm", "in"}))
       ->type_name("m|mm|in");
   measure
       ->add_option("--svg", measure_args.svg,
@@ -409,17 +406,17 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
       "options",
       "Show the stored defaults, or change them through the options dialog.");
   options->add_option("--units", options_args.units, "report units")
-      ->check(CLI::IsMember({"in", "mm", "m"}))
+      ->check(OneOf({"in", "mm", "m"}))
       ->type_name("in|mm|m");
   options->add_option("--decimals", options_args.decimals, "decimal places")
-      ->check(CLI::Range(0, 6))
+      ->check(InRange(0, 6))
       ->type_name("0-6");
   for (auto [name, target] :
        {std::pair{"--suppressed", &options_args.suppressed},
         std::pair{"--lightweight", &options_args.lightweight},
         std::pair{"--coordsys", &options_args.coordsys}}) {
     options->add_option(name, *target)
-        ->check(CLI::IsMember({"on", "off"}))
+        ->check(OneOf({"on", "off"}))
         ->type_name("on|off");
   }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "cli/command_line.h"
 #include "cli/hosted_addin.h"
 #include "cli/input_files.h"
 #include "cli/progress_line.h"
@@ -55,22 +56,6 @@ std::optional<std::pair<double, double>> ParseDeflection(
     return std::nullopt;
   }
   return std::make_pair(linear, angular);
-}
-
-// A finite number above zero, with a message that says so.
-CLI::Validator Positive() {
-  return CLI::Validator(
-      [](std::string& text) {
-        char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod(text.c_str(), &end);
-        const bool good = !text.empty() && errno == 0 &&
-                          end == text.c_str() + text.size() &&
-                          std::isfinite(value) && value > 0;
-        return good ? std::string()
-                    : "must be a positive number, not '" + text + "'";
-      },
-      "POSITIVE");
 }
 
 // The geometry of the measured bodies, each read once.
@@ -289,23 +274,19 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
                   "selection")
       ->allow_extra_args(false)
       ->type_name("NAME");
-  auto flag_pair = [cmd](const std::string& name, std::optional<bool>& target,
-                         const std::string& help) {
-    cmd->add_flag_function(
-        "--" + name + ",!--no-" + name,
-        [&target](int64_t count) { target = count > 0; }, help);
-  };
-  flag_pair("suppressed", a.suppressed,
-            "measure suppressed components (or not)");
-  flag_pair("lightweight", a.lightweight,
-            "measure lightweight components (or not)");
+  AddFlagPair(cmd, "suppressed", a.suppressed,
+              "measure suppressed components (resolving them)",
+              "leave suppressed components out");
+  AddFlagPair(cmd, "lightweight", a.lightweight,
+              "measure lightweight components (resolving them)",
+              "leave lightweight components out");
   cmd->add_option("--density", a.density,
                   "density of parts that give none, kg/m^3 (default 1000)")
       ->check(Positive())
       ->type_name("KG_PER_M3");
   cmd->add_option("--mesh-units", a.mesh_units,
                   "length unit of a bare STL file (default m)")
-      ->check(CLI::IsMember({"m", "mm", "in"}))
+      ->check(OneOf({"m", "mm", "in"}))
       ->type_name("m|mm|in");
   cmd->add_option("--water-density", a.water_density,
                   "density of the water, kg/m^3 (default 1025)")
@@ -330,13 +311,13 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
           ""))
       ->type_name("LINEAR,ANGULAR");
   cmd->add_option("--units", a.units, "report units")
-      ->check(CLI::IsMember({"in", "mm", "m"}))
+      ->check(OneOf({"in", "mm", "m"}))
       ->type_name("in|mm|m");
   cmd->add_option("--decimals", a.decimals, "decimal places")
-      ->check(CLI::Range(0, 6))
+      ->check(InRange(0, 6))
       ->type_name("0-6");
   cmd->add_option("--format", a.format, "output format")
-      ->check(CLI::IsMember({"text", "json"}))
+      ->check(OneOf({"text", "json"}))
       ->type_name("text|json");
   cmd->add_option("--svg", a.svg,
                   "draw the side and front views with the waterline, B and G")

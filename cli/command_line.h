@@ -1,0 +1,28 @@
+// Pieces of the command line that measure, float and options share.
+
+#ifndef TARVENHOLM_CLI_COMMAND_LINE_H_
+#define TARVENHOLM_CLI_COMMAND_LINE_H_
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvenholm {
+
+// Validators whose help adds nothing to the option's type name, which
+// already says what is accepted ("in|mm|m", "0-6").
+CLI::Validator OneOf(std::vector<std::string> words);
+CLI::Validator InRange(int low, int high);
+// A finite number above zero, with a message that says so.
+CLI::Validator Positive();
+
+// "--NAME" sets `target` to true, "--no-NAME" to false; neither leaves it
+// empty, so the stored setting applies. Giving both is a usage error.
+void AddFlagPair(CLI::App* app, const std::string& name,
+                 std::optional<bool>& target, const std::string& help_on,
+                 const std::string& help_off);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_CLI_COMMAND_LINE_H_
