@@ -44,7 +44,7 @@ for mesh in torus-1e5.stl torus-1e6.stl torus-1e7.stl; do
     python3 "$root/bench/exact_mesh.py" "$data/$mesh" > "$data/$mesh.exact.json"
   fi
 done
-step_volume="$("$bin/make_step_assembly" "$data/fleet.step" 1000 | awk '{ print $4 }')"
+step_volume="$("$bin/make_step_assembly" "$data/fleet.step" 1000 | tail -n 1 | awk '{ print $4 }')"
 
 echo "in-process benchmarks"
 "$bin/activation_bench" --benchmark_repetitions="$rounds" \
