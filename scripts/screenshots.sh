@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Screenshots of the two dialogs as Wine draws them under Xvfb:
+# docs/images/properties-dialog.png and docs/images/options-dialog.png.
+#
+#   scripts/screenshots.sh [build-dir]    (default: build/windows)
+#
+# Builds Tarvenholm.dll and the screenshot program in the Windows build,
+# opens each dialog on a sample boat in a fresh Wine prefix, and crops a
+# shot of the whole screen to the window's rectangle once the report is
+# drawn. Needs wine, xvfb, xauth and imagemagick (scripts/setup.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/windows}
+out=$root/docs/images
+
+if [[ ! -f $build/build.ninja ]]; then
+  cmake --preset windows -S "$root" -B "$build"
+fi
+cmake --build "$build" --target tarvenholm_dll tarvenholm_screenshots
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+"$root/scripts/wine-prefix.sh" "$prefix"
+mkdir -p "$out" "$work/shots"
+
+shoot() {
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  local shots=$work/shots
+  wine "$build/bin/tarvenholm_screenshots.exe" "$(winepath -w "$shots")" &
+  local program=$!
+  for name in properties options; do
+    local waited=0
+    until [[ -f $shots/$name.rect ]]; do
+      sleep 0.2
+      waited=$((waited + 1))
+      if ((waited > 300)) || ! kill -0 "$program" 2>/dev/null; then
+        echo "screenshots: the $name dialog did not appear" >&2
+        return 1
+      fi
+    done
+    read -r left top width height < "$shots/$name.rect"
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "${width}x${height}+${left}+${top}" +repage \
+      "$out/$name-dialog.png"
+    touch "$shots/$name.done"
+    echo "wrote $out/$name-dialog.png (${width}x${height})"
+  done
+  wait "$program"
+}
+export -f shoot
+export root build out work prefix
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c shoot
