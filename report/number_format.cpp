@@ -1,6 +1,8 @@
 #include "report/number_format.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,10 +95,116 @@ void Increment(std::string& digits) {
   digits.insert(0, 1, '1');
 }
 
+// The integer path: |value| = significand * 2^exponent, so |value| * 10^places
+// is significand * 10^places / 2^-exponent, a quotient and a remainder of
+// integers that 128 bits hold for up to 19 places. The remainder's top bit
+// says whether the dropped part is at least one half, exactly as the first
+// dropped decimal digit does. Returns false, writing nothing, when the
+// rounded number does not fit in 64 bits or the places are too many.
+bool AppendNumberByIntegers(std::string& text, double value, size_t places,
+                            std::string_view separator) {
+#ifdef __SIZEOF_INT128__
+  constexpr size_t kMaxPlaces = 19;
+  if (places > kMaxPlaces) return false;
+  static constexpr uint64_t kPowersOfTen[kMaxPlaces + 1] = {
+      1ull,
+      10ull,
+      100ull,
+      1000ull,
+      10000ull,
+      100000ull,
+      1000000ull,
+      10000000ull,
+      100000000ull,
+      1000000000ull,
+      10000000000ull,
+      100000000000ull,
+      1000000000000ull,
+      10000000000000ull,
+      100000000000000ull,
+      1000000000000000ull,
+      10000000000000000ull,
+      100000000000000000ull,
+      1000000000000000000ull,
+      10000000000000000000ull};
+  using Wide = unsigned __int128;
+  const double magnitude = std::fabs(value);
+  uint64_t rounded = 0;
+  if (magnitude != 0) {
+    int exponent = 0;
+    const double mantissa = std::frexp(magnitude, &exponent);
+    const uint64_t significand =
+        static_cast<uint64_t>(std::ldexp(mantissa, 53));
+    exponent -= 53;
+    const Wide scaled = static_cast<Wide>(significand) * kPowersOfTen[places];
+    if (exponent >= 0) {
+      // An integer: the places add zeros only.
+      if (exponent > 63 || (scaled >> (64 - exponent)) != 0) return false;
+      const Wide whole = scaled << exponent;
+      if ((whole >> 64) != 0) return false;
+      rounded = static_cast<uint64_t>(whole);
+    } else {
+      const int shift = -exponent;
+      // scaled < 2^117, so for shifts of 118 or more the quotient is zero
+      // and the remainder below one half.
+      if (shift < 118) {
+        const Wide quotient = scaled >> shift;
+        const bool round_up = ((scaled >> (shift - 1)) & 1) != 0;
+        if ((quotient >> 64) != 0) return false;
+        rounded = static_cast<uint64_t>(quotient);
+        if (round_up) {
+          if (rounded == UINT64_MAX) return false;
+          ++rounded;
+        }
+      }
+    }
+  }
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, rounded).ptr;
+  // A zero has no digits at all before the fraction's zeros.
+  const size_t count = rounded == 0 ? 0 : static_cast<size_t>(end - digits);
+  if (rounded != 0 && std::signbit(value)) text += '-';
+  if (count > places) {
+    text.append(digits, count - places);
+    text += separator;
+    text.append(end - places, places);
+  } else {
+    // No integer digits: the fraction is the number with leading zeros.
+    text += separator;
+    text.append(places - count, '0');
+    text.append(digits, count);
+  }
+  return true;
+#else
+  (void)text;
+  (void)value;
+  (void)places;
+  (void)separator;
+  return false;
+#endif
+}
+
 }  // namespace
+
+void AppendNumber(std::string& text, double value, int16_t decimals,
+                  std::string_view separator) {
+  if (!std::isfinite(value)) RaiseFloatError(FloatCause::kInvalid);
+  const size_t places = decimals < 1 ? 0 : static_cast<size_t>(decimals);
+  if (AppendNumberByIntegers(text, value, places, separator)) return;
+  text += detail::FormatNumberExact(value, decimals, separator);
+}
 
 std::string FormatNumber(double value, int16_t decimals,
                          std::string_view separator) {
+  std::string text;
+  AppendNumber(text, value, decimals, separator);
+  return text;
+}
+
+namespace detail {
+
+std::string FormatNumberExact(double value, int16_t decimals,
+                              std::string_view separator) {
   if (!std::isfinite(value)) RaiseFloatError(FloatCause::kInvalid);
   const size_t places = decimals < 1 ? 0 : static_cast<size_t>(decimals);
   std::string integer;
@@ -130,5 +238,7 @@ std::string FormatNumber(double value, int16_t decimals,
   text += fraction;
   return text;
 }
+
+}  // namespace detail
 
 }  // namespace tarvenholm

@@ -18,6 +18,20 @@ namespace tarvenholm {
 std::string FormatNumber(double value, int16_t decimals,
                          std::string_view separator);
 
+// Appends FormatNumber(value, decimals, separator) to `text`.
+void AppendNumber(std::string& text, double value, int16_t decimals,
+                  std::string_view separator);
+
+namespace detail {
+
+// The same text as FormatNumber, always by the full decimal expansion of the
+// value; FormatNumber takes a shorter integer path where it gives the same
+// result. The tests compare the two.
+std::string FormatNumberExact(double value, int16_t decimals,
+                              std::string_view separator);
+
+}  // namespace detail
+
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_REPORT_NUMBER_FORMAT_H_

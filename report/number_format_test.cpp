@@ -1,6 +1,11 @@
 #include "report/number_format.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "base/error.h"
 #include "gtest/gtest.h"
@@ -90,6 +95,75 @@ TEST(FormatNumberTest, NonFiniteValueIsAnInvalidOperation) {
       EXPECT_EQ(FloatCause::kInvalid, e.cause());
     }
   }
+}
+
+// FormatNumber takes an integer path for most values; on every kind of value
+// it must give the text of the full decimal expansion.
+TEST(FormatNumberTest, IntegerPathGivesTheTextOfTheExactExpansion) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                5e-324,
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::epsilon(),
+                                9007199254740992.0,  // 2^53
+                                9007199254740993.0,
+                                18446744073709551615.0,  // rounds to 2^64
+                                1.8446744073709550e19,
+                                1e19,
+                                9.999999999999999e18,
+                                0.1,
+                                2.20462159563119,
+                                999999.5,
+                                0.0005,
+                                0.00049999999999999999};
+  std::mt19937_64 random(20240601);
+  // Random bit patterns: every exponent, tiny and huge magnitudes alike.
+  for (int i = 0; i < 3000; ++i) {
+    const uint64_t bits = random();
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  // Magnitudes a report shows, from micro to giga.
+  std::uniform_real_distribution<double> exponent(-7, 10);
+  for (int i = 0; i < 3000; ++i) {
+    values.push_back(std::pow(10.0, exponent(random)) *
+                     (i % 2 == 0 ? 1 : -1));
+  }
+  // Values at and next to the halves of 0 to 6 places: k + 0.5 scaled
+  // down, and the doubles on either side of it.
+  std::uniform_int_distribution<int64_t> whole(0, 2000000000);
+  for (int places = 0; places <= 6; ++places) {
+    for (int i = 0; i < 300; ++i) {
+      const double half = (static_cast<double>(whole(random)) + 0.5) /
+                          std::pow(10.0, places);
+      for (double v : {half, std::nextafter(half, 0.0),
+                       std::nextafter(half, 1e300), -half}) {
+        values.push_back(v);
+      }
+    }
+  }
+  for (double value : values) {
+    for (int16_t decimals : {-1, 0, 1, 2, 3, 4, 5, 6, 9, 15, 19, 20, 25}) {
+      const std::string exact =
+          detail::FormatNumberExact(value, decimals, ",");
+      const std::string fast = FormatNumber(value, decimals, ",");
+      if (fast != exact) {
+        ADD_FAILURE() << "value " << std::hexfloat << value << " decimals "
+                      << decimals << ": " << fast << " against " << exact;
+        return;
+      }
+    }
+  }
+}
+
+TEST(FormatNumberTest, AppendNumberAddsToTheText) {
+  std::string text = "Mass = ";
+  AppendNumber(text, 1234.5678, 2, ".");
+  AppendNumber(text, -0.004, 2, ".");
+  AppendNumber(text, 1e25, 1, ".");
+  EXPECT_EQ("Mass = 1234.57.0010000000000000000905969664.0", text);
 }
 
 }  // namespace

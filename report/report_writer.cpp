@@ -17,12 +17,17 @@ double Factor(const UnitTables& units, int16_t index) {
   return CheckedAt(units.UnitFactors, index, kFactors);
 }
 
-// The tab-led X, Y and Z lines of a centre, joined by line breaks.
-std::string CoordinateLines(const Vector3& centre, int16_t decimals,
-                            const std::string& separator) {
-  return std::string("\tX = ") + FormatNumber(centre.X, decimals, separator) +
-         kLineBreak + "\tY = " + FormatNumber(centre.Y, decimals, separator) +
-         kLineBreak + "\tZ = " + FormatNumber(centre.Z, decimals, separator);
+// Appends the tab-led X, Y and Z lines of a centre, joined by line breaks.
+void AppendCoordinateLines(std::string& text, const Vector3& centre,
+                           int16_t decimals, const std::string& separator) {
+  text += "\tX = ";
+  AppendNumber(text, centre.X, decimals, separator);
+  text += kLineBreak;
+  text += "\tY = ";
+  AppendNumber(text, centre.Y, decimals, separator);
+  text += kLineBreak;
+  text += "\tZ = ";
+  AppendNumber(text, centre.Z, decimals, separator);
 }
 
 Vector3 Scaled(double factor, const Vector3& v) {
@@ -53,22 +58,34 @@ std::string WriteMassReport(const CalcTotals& totals, const UnitTables& units,
   const int16_t n = inputs.DecimalPlaces;
   const std::string& sep = inputs.DecimalSeparator;
   const int16_t selected = inputs.SelectedUnitIndex;
-  std::string text = "Mass = " + FormatNumber(mass, n, sep) + " " +
-                     CheckedAt(units.MassUnitNames, selected, kMassNames);
+  // One buffer for the whole report: the lines are short, and the numbers
+  // are appended in place.
+  std::string text;
+  text.reserve(256);
+  text += "Mass = ";
+  AppendNumber(text, mass, n, sep);
+  text += ' ';
+  text += CheckedAt(units.MassUnitNames, selected, kMassNames);
   text += kLineBreak;
   text += kLineBreak;
-  text += "Volume = " + FormatNumber(volume, n, sep) + " " +
-          CheckedAt(units.VolumeUnitNames, selected, kVolumeNames);
+  text += "Volume = ";
+  AppendNumber(text, volume, n, sep);
+  text += ' ';
+  text += CheckedAt(units.VolumeUnitNames, selected, kVolumeNames);
   text += kLineBreak;
   text += kLineBreak;
-  text += "Displacement = " + FormatNumber(displacement, n, sep) + " " +
-          CheckedAt(units.MassUnitNames, selected, kMassNames) +
-          " in Sea Water";
+  text += "Displacement = ";
+  AppendNumber(text, displacement, n, sep);
+  text += ' ';
+  text += CheckedAt(units.MassUnitNames, selected, kMassNames);
+  text += " in Sea Water";
   text += kLineBreak;
   text += kLineBreak;
-  text += "Center of mass: ( " + inputs.ShownUnitText + " )";
+  text += "Center of mass: ( ";
+  text += inputs.ShownUnitText;
+  text += " )";
   text += kLineBreak;
-  text += CoordinateLines(centre, n, sep);
+  AppendCoordinateLines(text, centre, n, sep);
   return text;
 }
 
@@ -77,13 +94,17 @@ std::string WriteVolumeReport(const std::string& current_text,
                               const ReportInputs& inputs) {
   const Vector3 centre =
       Scaled(Factor(units, inputs.UnitsIndex), totals.VolumeCenter);
-  std::string text = current_text;
+  std::string text;
+  text.reserve(current_text.size() + 128);
+  text += current_text;
   text += kLineBreak;
   text += kLineBreak;
-  text += "Center of volume: ( " + inputs.ShownUnitText + " )";
+  text += "Center of volume: ( ";
+  text += inputs.ShownUnitText;
+  text += " )";
   text += kLineBreak;
-  text +=
-      CoordinateLines(centre, inputs.DecimalPlaces, inputs.DecimalSeparator);
+  AppendCoordinateLines(text, centre, inputs.DecimalPlaces,
+                        inputs.DecimalSeparator);
   return text;
 }
 
