@@ -67,6 +67,47 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// The slice loop's running sums, held in locals so that they stay in
+// registers: the same operations as MeshMeasure's Sum, in the same order.
+struct RegisterSum {
+  double sum, compensation;
+  void Add(double value) {
+    const double t = sum + value;
+    const double value_part = t - sum;
+    const double sum_part = t - value_part;
+    compensation += (sum - sum_part) + (value - value_part);
+    sum = t;
+  }
+};
+
+// The volume, centroid and area terms of the triangle a, b, c, given from
+// the origin of the sums: the signed volume of the tetrahedron they form
+// with the origin (six times it), that times the sum of the three
+// vertices, and twice the area.
+template <typename SumType>
+inline void AddTriangleTerms(const Vector3& a, const Vector3& b,
+                             const Vector3& c, SumType& volume6, SumType& cx,
+                             SumType& cy, SumType& cz, SumType& area2) {
+  const double v6 = Dot(a, Cross(b, c));
+  volume6.Add(v6);
+  cx.Add(v6 * (a.X + b.X + c.X));
+  cy.Add(v6 * (a.Y + b.Y + c.Y));
+  cz.Add(v6 * (a.Z + b.Z + c.Z));
+  const Vector3 n = Cross(Sub(b, a), Sub(c, a));
+  area2.Add(std::sqrt(Dot(n, n)));
+}
+
+// The signature terms of the edges a-b, b-c and c-a. An edge from a vertex
+// to itself adds zero.
+template <typename Hash>
+inline void AddEdgeTerms(const Hash& a, const Hash& b, const Hash& c,
+                         uint64_t& signature_a, uint64_t& signature_b) {
+  signature_a += (a.p * b.q - b.p * a.q) + (b.p * c.q - c.p * b.q) +
+                 (c.p * a.q - a.p * c.q);
+  signature_b += (a.p * b.r - b.p * a.r) + (b.p * c.r - c.p * b.r) +
+                 (c.p * a.r - a.p * c.r);
+}
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -370,14 +411,14 @@ double LengthUnitScale(LengthUnit unit) {
 // --- MeshMeasure ---
 
 void MeshMeasure::Sum::Add(double value) {
-  // Neumaier's compensated sum: keeps the low-order bits that a long sum of
-  // terms of mixed sign would otherwise lose.
+  // A compensated sum: keeps the low-order bits that a long sum of terms of
+  // mixed sign would otherwise lose. The error of each addition is found
+  // exactly and without a branch (Knuth's two-sum), the same value that
+  // Neumaier's comparison of magnitudes gives.
   const double t = sum + value;
-  if (std::fabs(sum) >= std::fabs(value)) {
-    compensation += (sum - t) + value;
-  } else {
-    compensation += (value - t) + sum;
-  }
+  const double value_part = t - sum;
+  const double sum_part = t - value_part;
+  compensation += (sum - sum_part) + (value - value_part);
   sum = t;
 }
 
@@ -424,31 +465,34 @@ bool MeshMeasure::Finite(const Triangle& triangle) {
 }
 
 void MeshMeasure::Sums::Add(const Triangle& triangle, const Vector3& origin) {
-  const Vector3 a = Sub(triangle.A, origin);
-  const Vector3 b = Sub(triangle.B, origin);
-  const Vector3 c = Sub(triangle.C, origin);
-  const double v6 = Dot(a, Cross(b, c));
-  volume6.Add(v6);
-  cx.Add(v6 * (a.X + b.X + c.X));
-  cy.Add(v6 * (a.Y + b.Y + c.Y));
-  cz.Add(v6 * (a.Z + b.Z + c.Z));
-  const Vector3 n = Cross(Sub(b, a), Sub(c, a));
-  area2.Add(std::sqrt(Dot(n, n)));
+  AddMeasures(Sub(triangle.A, origin), Sub(triangle.B, origin),
+              Sub(triangle.C, origin));
+  const VertexKey ka = KeyOf(triangle.A), kb = KeyOf(triangle.B),
+                  kc = KeyOf(triangle.C);
+  AddEdges(VertexHashOf(ka.x, ka.y ^ Mix(ka.z)),
+           VertexHashOf(kb.x, kb.y ^ Mix(kb.z)),
+           VertexHashOf(kc.x, kc.y ^ Mix(kc.z)));
+}
 
-  // Signature: each directed edge adds its hash and takes away the hash of
-  // its reverse, so a surface whose edges pair up sums to zero.
-  const Vector3* v[3] = {&triangle.A, &triangle.B, &triangle.C};
-  uint64_t h[3];
-  for (int i = 0; i < 3; ++i) {
-    const VertexKey key = KeyOf(*v[i]);
-    h[i] = Mix(key.x ^ Mix(key.y ^ Mix(key.z)));
-  }
-  for (int i = 0; i < 3; ++i) {
-    const uint64_t from = h[i], to = h[(i + 1) % 3];
-    if (from == to) continue;
-    signature_a += Mix(from * 31 + to) - Mix(to * 31 + from);
-    signature_b += Mix(from ^ Mix(to)) - Mix(to ^ Mix(from));
-  }
+MeshMeasure::VertexHash MeshMeasure::VertexHashOf(uint64_t first,
+                                                  uint64_t second) {
+  // The odd multiplier spreads the second word over all 64 bits, one to
+  // one, before the two are mixed together.
+  const uint64_t h = Mix(first ^ (second * 0x9e3779b97f4a7c15ull));
+  // Products of h with a xor-shift of itself: not linear in h, so the
+  // p q - q p terms of an edge do not vanish.
+  return {h, (h ^ (h >> 29)) * 0xd6e8feb86659fd93ull,
+          (h ^ (h >> 32)) * 0xa0761d6478bd642full};
+}
+
+void MeshMeasure::Sums::AddMeasures(const Vector3& a, const Vector3& b,
+                                    const Vector3& c) {
+  AddTriangleTerms(a, b, c, volume6, cx, cy, cz, area2);
+}
+
+void MeshMeasure::Sums::AddEdges(const VertexHash& a, const VertexHash& b,
+                                 const VertexHash& c) {
+  AddEdgeTerms(a, b, c, signature_a, signature_b);
 }
 
 void MeshMeasure::Sums::Add(const Sums& other) {
@@ -602,6 +646,60 @@ void ReadStlTriangles(
   }
 }
 
+bool MeshMeasure::MeasureRecords(const unsigned char* records, size_t count,
+                                 double scale, const Vector3& origin,
+                                 Sums& sums) {
+  RegisterSum volume6{sums.volume6.sum, sums.volume6.compensation};
+  RegisterSum cx{sums.cx.sum, sums.cx.compensation};
+  RegisterSum cy{sums.cy.sum, sums.cy.compensation};
+  RegisterSum cz{sums.cz.sum, sums.cz.compensation};
+  RegisterSum area2{sums.area2.sum, sums.area2.compensation};
+  uint64_t signature_a = sums.signature_a;
+  uint64_t signature_b = sums.signature_b;
+  bool finite = true;
+  for (size_t i = 0; i < count; ++i) {
+    // 12 bytes of normal, which the measure does not need, then A, B, C.
+    const unsigned char* record = records + i * kBinaryTriangle + 12;
+    uint32_t bits[9];
+    uint32_t not_finite = 0;
+    for (int k = 0; k < 9; ++k) {
+      bits[k] = LittleEndian32(record + 4 * k);
+      // All exponent bits set: an infinity or a NaN.
+      not_finite |= static_cast<uint32_t>((bits[k] & 0x7f800000u) ==
+                                          0x7f800000u);
+    }
+    if (not_finite != 0) {
+      finite = false;
+      break;
+    }
+    Vector3 v[3];
+    VertexHash h[3];
+    for (int k = 0; k < 3; ++k) {
+      float f[3];
+      uint64_t key[3];
+      for (int j = 0; j < 3; ++j) {
+        const uint32_t b = bits[3 * k + j];
+        std::memcpy(&f[j], &b, sizeof b);
+        // -0 and +0 are the same coordinate.
+        key[j] = b == 0x80000000u ? 0 : b;
+      }
+      v[k] = {f[0] * scale - origin.X, f[1] * scale - origin.Y,
+              f[2] * scale - origin.Z};
+      h[k] = VertexHashOf(key[0] << 32 | key[1], key[2]);
+    }
+    AddTriangleTerms(v[0], v[1], v[2], volume6, cx, cy, cz, area2);
+    AddEdgeTerms(h[0], h[1], h[2], signature_a, signature_b);
+  }
+  sums.volume6 = {volume6.sum, volume6.compensation};
+  sums.cx = {cx.sum, cx.compensation};
+  sums.cy = {cy.sum, cy.compensation};
+  sums.cz = {cz.sum, cz.compensation};
+  sums.area2 = {area2.sum, area2.compensation};
+  sums.signature_a = signature_a;
+  sums.signature_b = signature_b;
+  return finite;
+}
+
 MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
                                                 uint64_t count, double scale,
                                                 const MeshOptions& options) {
@@ -652,17 +750,19 @@ MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
               std::min<uint64_t>(kParallelSlice, count - first));
           file.Read(kBinaryHeader + first * kBinaryTriangle, buffer.data(),
                     n * kBinaryTriangle);
-          for (size_t i = 0; i < n; ++i) {
-            const unsigned char* record = buffer.data() + i * kBinaryTriangle;
-            const Triangle triangle{BinaryVertex(record + 12, scale),
-                                    BinaryVertex(record + 24, scale),
-                                    BinaryVertex(record + 36, scale)};
-            if (!Finite(triangle)) {
-              result.bad_triangle = first + i + 1;
-              stop = true;
-              break;
+          if (!MeasureRecords(buffer.data(), n, scale, origin, result.sums)) {
+            // Find the record again, for its number.
+            for (size_t i = 0;; ++i) {
+              const unsigned char* record = buffer.data() + i * kBinaryTriangle;
+              const Triangle triangle{BinaryVertex(record + 12, scale),
+                                      BinaryVertex(record + 24, scale),
+                                      BinaryVertex(record + 36, scale)};
+              if (!Finite(triangle)) {
+                result.bad_triangle = first + i + 1;
+                break;
+              }
             }
-            result.sums.Add(triangle, origin);
+            stop = true;
           }
         } catch (...) {
           result.error = std::current_exception();

@@ -81,16 +81,31 @@ class MeshMeasure {
     void Add(const Sum& other);
     double Value() const { return sum + compensation; }
   };
+  // A vertex's hash and two values derived from it, each a 64-bit integer;
+  // equal vertices have equal hashes.
+  struct VertexHash {
+    uint64_t p, q, r;
+  };
   // The running sums of a stretch of triangles, all measured from the same
   // origin. Stretches combine in file order.
   struct Sums {
     Sum volume6, cx, cy, cz, area2;
-    // Directed-edge signature: sums modulo 2^64, so any order gives the
-    // same bits.
+    // Directed-edge signature, sums modulo 2^64, so any order gives the
+    // same bits: the edge from u to v adds p(u) q(v) - p(v) q(u), which its
+    // reverse takes away again (and r in place of q for the second sum).
+    // A closed, consistently wound surface sums to zero; a missing, flipped
+    // or extra triangle leaves its (pseudo-random) area in the plane of the
+    // hashes.
     uint64_t signature_a = 0;
     uint64_t signature_b = 0;
     void Add(const Triangle& triangle, const Vector3& origin);
     void Add(const Sums& other);
+    // Volume, centroid and area terms of the triangle a, b, c, its vertices
+    // given from the origin of the sums.
+    void AddMeasures(const Vector3& a, const Vector3& b, const Vector3& c);
+    // The signature terms of the triangle's three directed edges.
+    void AddEdges(const VertexHash& a, const VertexHash& b,
+                  const VertexHash& c);
   };
   struct VertexKey {
     uint64_t x, y, z;
@@ -108,12 +123,18 @@ class MeshMeasure {
   };
 
   static VertexKey KeyOf(const Vector3& v);
+  // The hash of a vertex given as two words of its coordinates' bits.
+  static VertexHash VertexHashOf(uint64_t first, uint64_t second);
   static bool Finite(const Triangle& triangle);
   // Measures the `count` records of a binary file in fixed slices on
   // several threads; only the signature checks the edges.
   static MeshProperties MeasureBinarySlices(const std::string& path,
                                             uint64_t count, double scale,
                                             const MeshOptions& options);
+  // Adds the `count` binary records at `records` to `sums`; false, with
+  // the sums incomplete, at a record with a coordinate that is not finite.
+  static bool MeasureRecords(const unsigned char* records, size_t count,
+                             double scale, const Vector3& origin, Sums& sums);
   uint32_t VertexId(const Vector3& v);
   void CheckEdges() const;
   [[noreturn]] void Fail(const std::string& what) const;
