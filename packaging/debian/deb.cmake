@@ -47,6 +47,12 @@ add_custom_target(tarvenholm_docs ALL
 
 set(component COMPONENT tarvenholm)
 install(TARGETS tarvenholm RUNTIME DESTINATION bin ${component})
+# The STEP module, a private library the program loads from
+# <program dir>/../lib/tarvenholm/.
+if(TARGET tarvenholm_step_module)
+  install(TARGETS tarvenholm_step_module LIBRARY DESTINATION lib/tarvenholm
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ ${component})
+endif()
 install(FILES ${man}.gz DESTINATION share/man/man1 ${component})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/bash-completion/tarvenholm
         DESTINATION share/bash-completion/completions ${component})
@@ -91,6 +97,9 @@ add_custom_target(tarvenholm_deb
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Packing ${TARVENHOLM_DEB}")
 add_dependencies(tarvenholm_deb tarvenholm tarvenholm_docs)
+if(TARGET tarvenholm_step_module)
+  add_dependencies(tarvenholm_deb tarvenholm_step_module)
+endif()
 
 # The tests build the package themselves, so they need nothing made before.
 add_test(NAME deb_build

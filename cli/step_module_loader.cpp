@@ -1,0 +1,114 @@
+// The program's STEP reader: ReadStepAssembly and ReadStepPart, which load
+// the STEP module on first use and call into it. The module is looked for
+// where the package installs it, <program dir>/../lib/tarvenholm/, and next
+// to the program, where the build puts it.
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "cli/step_module.h"
+#include "host/sim/step_reader.h"
+
+namespace tarvenholm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ProgramFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return {};
+  return fs::path(std::string(buffer, static_cast<size_t>(length)))
+      .parent_path();
+}
+
+struct LoadedModule {
+  const StepModuleApi* api = nullptr;
+  // Why there is none, worded to follow "<path>: cannot read STEP files: ".
+  std::string failure;
+};
+
+LoadedModule Load() {
+  LoadedModule loaded;
+  const fs::path folder = ProgramFolder();
+  const std::vector<fs::path> places = {
+      (folder / ".." / "lib" / "tarvenholm").lexically_normal(), folder};
+  for (const fs::path& place : places) {
+    const fs::path file = place / kStepModuleFile;
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) continue;
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = ::dlerror();
+      loaded.failure = "loading " + file.string() +
+                       " failed: " + (why ? why : "unknown error") + ".";
+      return loaded;
+    }
+    using Entry = const StepModuleApi* (*)();
+    const auto entry =
+        reinterpret_cast<Entry>(::dlsym(handle, kStepModuleEntry));
+    const StepModuleApi* api = entry ? entry() : nullptr;
+    if (!api || api->version != kStepModuleVersion) {
+      loaded.failure = file.string() +
+                       " is not the STEP module of this tarvenholm; "
+                       "reinstall tarvenholm.";
+      return loaded;
+    }
+    // Kept loaded until the program ends.
+    loaded.api = api;
+    return loaded;
+  }
+  loaded.failure = std::string("their module ") + kStepModuleFile +
+                   " is missing (looked in " + places[0].string() + " and " +
+                   places[1].string() + "); reinstall tarvenholm.";
+  return loaded;
+}
+
+const StepModuleApi& Module(const std::string& path) {
+  static std::mutex mutex;
+  static LoadedModule loaded;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!loaded.api) loaded = Load();
+  if (!loaded.api) {
+    throw Error(ErrorKind::kIo,
+                path + ": cannot read STEP files: " + loaded.failure);
+  }
+  return *loaded.api;
+}
+
+[[noreturn]] void Raise(const StepModuleError& error) {
+  if (error.is_error) throw Error(error.kind, error.message, error.cause);
+  throw std::runtime_error(error.message);
+}
+
+}  // namespace
+
+StepAssembly ReadStepAssembly(const std::string& path,
+                              const StepProgressFn& progress,
+                              const StepReadOptions& options) {
+  StepAssembly assembly;
+  StepModuleError error;
+  Module(path).read_assembly(path, progress, options, &assembly, &error);
+  if (error.failed) Raise(error);
+  return assembly;
+}
+
+StepPart ReadStepPart(const std::string& path, const StepProgressFn& progress,
+                      const StepReadOptions& options) {
+  StepPart part;
+  StepModuleError error;
+  Module(path).read_part(path, progress, options, &part, &error);
+  if (error.failed) Raise(error);
+  return part;
+}
+
+}  // namespace tarvenholm
