@@ -128,16 +128,15 @@ TEST(FormatNumberTest, IntegerPathGivesTheTextOfTheExactExpansion) {
   // Magnitudes a report shows, from micro to giga.
   std::uniform_real_distribution<double> exponent(-7, 10);
   for (int i = 0; i < 3000; ++i) {
-    values.push_back(std::pow(10.0, exponent(random)) *
-                     (i % 2 == 0 ? 1 : -1));
+    values.push_back(std::pow(10.0, exponent(random)) * (i % 2 == 0 ? 1 : -1));
   }
   // Values at and next to the halves of 0 to 6 places: k + 0.5 scaled
   // down, and the doubles on either side of it.
   std::uniform_int_distribution<int64_t> whole(0, 2000000000);
   for (int places = 0; places <= 6; ++places) {
     for (int i = 0; i < 300; ++i) {
-      const double half = (static_cast<double>(whole(random)) + 0.5) /
-                          std::pow(10.0, places);
+      const double half =
+          (static_cast<double>(whole(random)) + 0.5) / std::pow(10.0, places);
       for (double v : {half, std::nextafter(half, 0.0),
                        std::nextafter(half, 1e300), -half}) {
         values.push_back(v);
@@ -146,8 +145,7 @@ TEST(FormatNumberTest, IntegerPathGivesTheTextOfTheExactExpansion) {
   }
   for (double value : values) {
     for (int16_t decimals : {-1, 0, 1, 2, 3, 4, 5, 6, 9, 15, 19, 20, 25}) {
-      const std::string exact =
-          detail::FormatNumberExact(value, decimals, ",");
+      const std::string exact = detail::FormatNumberExact(value, decimals, ",");
       const std::string fast = FormatNumber(value, decimals, ",");
       if (fast != exact) {
         ADD_FAILURE() << "value " << std::hexfloat << value << " decimals "

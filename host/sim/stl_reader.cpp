@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
-#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -665,8 +665,8 @@ bool MeshMeasure::MeasureRecords(const unsigned char* records, size_t count,
     for (int k = 0; k < 9; ++k) {
       bits[k] = LittleEndian32(record + 4 * k);
       // All exponent bits set: an infinity or a NaN.
-      not_finite |= static_cast<uint32_t>((bits[k] & 0x7f800000u) ==
-                                          0x7f800000u);
+      not_finite |=
+          static_cast<uint32_t>((bits[k] & 0x7f800000u) == 0x7f800000u);
     }
     if (not_finite != 0) {
       finite = false;
@@ -843,8 +843,7 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
   ReadStlTriangles(path, scale, [&](const Triangle& t, int64_t number) {
     measure.Add(t);
     if (options.progress && expected > 0 && number % 4096 == 0) {
-      options.progress(
-          std::min(0.99, static_cast<double>(number) / expected));
+      options.progress(std::min(0.99, static_cast<double>(number) / expected));
     }
   });
   return measure.Finish();
