@@ -280,7 +280,7 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
        "the file is neither binary STL (it is shorter than the 84 bytes of a "
        "binary header) nor ASCII STL (line 4: expected a number in triangle "
        "1, found 'zz')."},
-      {"nul.stl", std::string(kNulInWord, sizeof kNulInWord - 1),
+      {"zero_byte.stl", std::string(kNulInWord, sizeof kNulInWord - 1),
        "the file is neither binary STL (it is shorter than the 84 bytes of a "
        "binary header) nor ASCII STL (line 2: expected 'facet' or 'endsolid' "
        "after triangle 0, found 'facet\\x00normal')."},
