@@ -26,14 +26,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// The host's add-in interface {DA306A0D-EAC5-4406-8610-B1DA805D9270}.
-struct ISwAddin : public IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE ConnectToSW(IDispatch* this_sw, long cookie,
-                                                VARIANT_BOOL* connected) = 0;
-  virtual HRESULT STDMETHODCALLTYPE DisconnectFromSW(VARIANT_BOOL* disconnected) = 0;
-};
-const IID kSwAddinIid = {
-    0xDA306A0D, 0xEAC5, 0x4406, {0x86, 0x10, 0xB1, 0xDA, 0x80, 0x5D, 0x92, 0x70}};
 
 const wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Settings\\Quorvel\\Startup";
 
@@ -225,11 +217,12 @@ TEST_F(AddinEndToEndTest, ReportIsReadBackFromTheOutputBoxByteForByte) {
   const std::string expected = ReferenceReport(SampleBoat(), 2, 4);
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(expected, Utf8TextOf(Output(dialog)));
-  // Fifteen lines, each ended by CR LF.
-  size_t lines = 0;
+  // Fifteen lines joined by CR LF, with no line break after the last.
+  size_t lines = 1;
   for (size_t at = expected.find("\r\n"); at != std::string::npos; at = expected.find("\r\n", at + 2))
     ++lines;
   EXPECT_EQ(15u, lines);
+  EXPECT_NE("\r\n", expected.substr(expected.size() - 2));
   EXPECT_THAT(ListItems(List(dialog)), ElementsAre("Boat"));
   EXPECT_THAT(ComboItems(Units(dialog)), ElementsAre("inches", "millimeters", "meters"));
   EXPECT_EQ(2, SendMessageW(Units(dialog), CB_GETCURSEL, 0, 0));

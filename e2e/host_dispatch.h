@@ -24,6 +24,17 @@ struct IHostApplicationDispatch : public IDispatch {
 };
 extern const IID kHostApplicationIid;
 
+// The host's add-in interface {DA306A0D-EAC5-4406-8610-B1DA805D9270}, as the
+// host calls it. Declared here, with external linkage, and not in a file's
+// anonymous namespace: there the compiler sees that no class of the program
+// derives from it and turns every call through it into a pure-virtual call.
+struct ISwAddin : public IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE ConnectToSW(IDispatch* this_sw, long cookie,
+                                                VARIANT_BOOL* connected) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DisconnectFromSW(VARIANT_BOOL* disconnected) = 0;
+};
+extern const IID kSwAddinIid;
+
 // How arrays are handed out; a real host uses each of these.
 enum class DoubleArrayForm { kDoubles, kVariants };  // VT_R8 or VT_VARIANT
 enum class ObjectArrayForm { kVariants, kDispatches };  // VT_VARIANT or VT_DISPATCH

@@ -17,13 +17,6 @@
 namespace tarvenholm {
 namespace {
 
-struct ISwAddin : public IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE ConnectToSW(IDispatch* this_sw, long cookie,
-                                                VARIANT_BOOL* connected) = 0;
-  virtual HRESULT STDMETHODCALLTYPE DisconnectFromSW(VARIANT_BOOL* disconnected) = 0;
-};
-const IID kSwAddinIid = {
-    0xDA306A0D, 0xEAC5, 0x4406, {0x86, 0x10, 0xB1, 0xDA, 0x80, 0x5D, 0x92, 0x70}};
 
 int Fail(const char* what) {
   std::fprintf(stderr, "tarvenholm_screenshots: %s\n", what);

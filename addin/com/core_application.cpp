@@ -6,26 +6,21 @@
 #include "addin/com/module.h"
 #include "addin/com/registry_settings_store.h"
 #include "addin/public_vars.h"
-#include "ui/headless_window.h"
-#include "ui/services.h"
+#include "ui/win32/win32_dialog_factory.h"
+#include "ui/win32/win32_services.h"
 
 namespace tarvenholm {
 namespace {
 
-// The module's process-wide state.
-//
-// The dialog factory and the services are the portable ones until the
-// Win32 windows, message box, clipboard and decimal symbol are plugged in
-// here; the window layer then also hands its open-window count to
-// SetOpenWindowCounter, so that DllCanUnloadNow answers S_FALSE while a
-// dialog is open.
+// The module's process-wide state: the add-in with the real dialog windows,
+// message box, clipboard and the user's decimal symbol.
 struct ModuleState {
   PublicVars vars;
   RegistrySettingsStore store;
-  HeadlessDialogFactory dialogs;
-  RecordingMessageBox message_box;
-  RecordingClipboard clipboard;
-  FixedDecimalSymbol decimal_symbol;
+  Win32DialogFactory dialogs{ModuleHandle()};
+  Win32MessageBox message_box{dialogs};
+  Win32Clipboard clipboard{dialogs};
+  Win32DecimalSymbol decimal_symbol;
   ComAddinCallbacks callbacks;
   Application application{vars,
                           ApplicationServices{store, dialogs, message_box,
@@ -36,7 +31,11 @@ struct ModuleState {
 // Never destroyed: at process exit the host's objects may already be gone,
 // and releasing them then would call into freed code.
 ModuleState& State() {
-  static ModuleState* state = new ModuleState();
+  static ModuleState* state = [] {
+    // DllCanUnloadNow answers S_FALSE while a dialog window is open.
+    SetOpenWindowCounter(&OpenDialogWindowCount);
+    return new ModuleState();
+  }();
   return *state;
 }
 
