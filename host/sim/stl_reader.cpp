@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -35,7 +36,6 @@ constexpr size_t kSliceTriangles = 4096;
 // Records per slice of a binary file measured on several threads (about
 // 400 KB). Fixed, so that the sums do not depend on the thread count.
 constexpr uint64_t kParallelSlice = 8192;
-constexpr size_t kAsciiSlice = 1 << 16;
 constexpr size_t kLongestWord = 256;
 
 std::string Number(double value) {
@@ -244,29 +244,64 @@ struct AsciiSyntaxError {
   std::string what;
 };
 
+// Where a word stands, for messages: a fixed text, or "in triangle N" (or
+// "after triangle N"), whose text is made only when a message needs it.
+struct Context {
+  const char* text;
+  int64_t triangle = -1;
+  std::string Text() const {
+    if (triangle < 0) return text;
+    return std::string(text) + std::to_string(triangle);
+  }
+};
+
+// Reads the file through one large buffer and hands out words as views of
+// it, so that no word is copied unless it straddles two reads.
 class AsciiReader {
  public:
   AsciiReader(std::FILE* file, const std::string& path)
-      : file_(file), path_(path), buffer_(kAsciiSlice) {}
+      : file_(file), path_(path), buffer_(kAsciiBuffer) {}
 
-  // The next whitespace-separated word, lower-cased; empty at the end.
-  std::string Word() {
-    int c;
-    do {
-      c = Get();
-      if (c == '\n') ++line_;
-    } while (c != kEnd && std::isspace(c));
-    std::string word;
-    while (c != kEnd && !std::isspace(c)) {
-      if (word.size() == kLongestWord) {
-        Fail("a word longer than " + std::to_string(kLongestWord) +
-             " characters");
-      }
-      word.push_back(static_cast<char>(c));
-      c = Get();
+  // The next whitespace-separated word, as it stands in the file; empty at
+  // the end. Valid until the next call.
+  std::string_view Word() {
+    if (pending_newline_) {
+      pending_newline_ = false;
+      ++line_;
     }
-    if (c == '\n') pending_newline_ = true;
-    return word;
+    // Whitespace, counting line breaks.
+    for (;;) {
+      if (at_ == size_ && !Refill()) return {};
+      const unsigned char c = buffer_[at_];
+      if (!IsSpace(c)) break;
+      if (c == '\n') ++line_;
+      ++at_;
+    }
+    const size_t start = at_;
+    const size_t limit = std::min(size_, start + kLongestWord);
+    size_t end = start;
+    while (end < limit && !IsSpace(buffer_[end])) ++end;
+    if (end < size_) {
+      // The whole word lies in the buffer.
+      if (end - start == kLongestWord && !IsSpace(buffer_[end])) TooLong();
+      Finish(end);
+      return View(start, end);
+    }
+    // The word runs on past this read (or is too long): gather it.
+    long_word_.assign(reinterpret_cast<const char*>(buffer_.data() + start),
+                      end - start);
+    at_ = end;
+    for (;;) {
+      if (at_ == size_ && !Refill()) return long_word_;
+      const unsigned char c = buffer_[at_];
+      if (IsSpace(c)) {
+        Finish(at_);
+        return long_word_;
+      }
+      if (long_word_.size() == kLongestWord) TooLong();
+      long_word_.push_back(static_cast<char>(c));
+      ++at_;
+    }
   }
 
   void SkipLine() {
@@ -275,21 +310,29 @@ class AsciiReader {
       ++line_;
       return;
     }
-    int c;
-    do {
-      c = Get();
-    } while (c != kEnd && c != '\n');
-    if (c == '\n') ++line_;
+    for (;;) {
+      if (at_ == size_ && !Refill()) return;
+      const void* found = std::memchr(buffer_.data() + at_, '\n', size_ - at_);
+      if (found) {
+        at_ = static_cast<size_t>(static_cast<const unsigned char*>(found) -
+                                  buffer_.data()) +
+              1;
+        ++line_;
+        return;
+      }
+      at_ = size_;
+    }
   }
 
-  void Expect(const char* keyword, const char* context) {
-    const std::string word = Lower(Word());
-    if (word != keyword)
-      Unexpected(std::string("'") + keyword + "'", word, context);
+  void Expect(const char* keyword, const Context& context) {
+    const std::string_view word = Word();
+    if (!IsKeyword(word, keyword)) {
+      Unexpected(std::string("'") + keyword + "'", Lower(word), context);
+    }
   }
 
-  double NumberWord(const char* context) {
-    const std::string word = Word();
+  double NumberWord(const Context& context) {
+    const std::string_view word = Word();
     const char* first = word.data();
     const char* last = word.data() + word.size();
     if (first != last && *first == '+') ++first;
@@ -297,21 +340,21 @@ class AsciiReader {
     auto result = std::from_chars(first, last, value);
     if (word.empty() || result.ec == std::errc::invalid_argument ||
         result.ptr != last) {
-      Unexpected("a number", word, context);
+      Unexpected("a number", std::string(word), context);
     }
     if (result.ec == std::errc::result_out_of_range) {
-      Fail("the number '" + Printable(word) + "' is out of range");
+      Fail("the number '" + Printable(std::string(word)) + "' is out of range");
     }
     return value;
   }
 
   [[noreturn]] void Unexpected(const std::string& expected,
                                const std::string& found,
-                               const std::string& context) {
+                               const Context& context) {
     if (found.empty()) {
-      Fail("the file ends " + context + "; expected " + expected);
+      Fail("the file ends " + context.Text() + "; expected " + expected);
     }
-    Fail("expected " + expected + " " + context + ", found '" +
+    Fail("expected " + expected + " " + context.Text() + ", found '" +
          Printable(found) + "'");
   }
 
@@ -319,34 +362,61 @@ class AsciiReader {
     throw AsciiSyntaxError{"line " + std::to_string(line_) + ": " + what};
   }
 
-  static std::string Lower(std::string word) {
-    for (char& c : word)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return word;
+  static std::string Lower(std::string_view word) {
+    std::string lower(word);
+    for (char& c : lower) c = LowerChar(c);
+    return lower;
+  }
+
+  // Whether `word` is the lower-case `keyword` in any case.
+  static bool IsKeyword(std::string_view word, const char* keyword) {
+    size_t i = 0;
+    for (; keyword[i] != '\0'; ++i) {
+      if (i == word.size() || LowerChar(word[i]) != keyword[i]) return false;
+    }
+    return i == word.size();
   }
 
  private:
-  static constexpr int kEnd = -1;
+  static constexpr size_t kAsciiBuffer = 1 << 20;
 
-  int Get() {
-    if (pending_newline_) {
-      pending_newline_ = false;
-      ++line_;
+  // The C locale's white space.
+  static bool IsSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+  }
+  static char LowerChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+
+  std::string_view View(size_t start, size_t end) const {
+    return {reinterpret_cast<const char*>(buffer_.data() + start), end - start};
+  }
+
+  // Stops after the word; a line break right after it counts from the next
+  // word on, so that messages about this word name its own line.
+  void Finish(size_t end) {
+    at_ = end + 1;
+    if (buffer_[end] == '\n') pending_newline_ = true;
+  }
+
+  [[noreturn]] void TooLong() {
+    Fail("a word longer than " + std::to_string(kLongestWord) + " characters");
+  }
+
+  bool Refill() {
+    size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    at_ = 0;
+    if (size_ == 0) {
+      if (std::ferror(file_)) IoFailure(path_, "cannot read the mesh", errno);
+      return false;
     }
-    if (at_ == size_) {
-      size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-      at_ = 0;
-      if (size_ == 0) {
-        if (std::ferror(file_)) IoFailure(path_, "cannot read the mesh", errno);
-        return kEnd;
-      }
-    }
-    return buffer_[at_++];
+    return true;
   }
 
   std::FILE* file_;
   const std::string& path_;
   std::vector<unsigned char> buffer_;
+  std::string long_word_;
   size_t at_ = 0;
   size_t size_ = 0;
   int64_t line_ = 1;
@@ -356,40 +426,40 @@ class AsciiReader {
 void ReadAscii(std::FILE* file, double scale, const std::string& path,
                const std::function<void(const Triangle&, int64_t)>& visit) {
   AsciiReader reader(file, path);
-  reader.Expect("solid", "at the start");
+  reader.Expect("solid", Context{"at the start"});
   reader.SkipLine();
   int64_t number = 0;
   for (;;) {
-    const std::string context = "in triangle " + std::to_string(number + 1);
-    std::string word = AsciiReader::Lower(reader.Word());
-    if (word == "endsolid") {
+    const Context context{"in triangle ", number + 1};
+    const std::string_view word = reader.Word();
+    if (AsciiReader::IsKeyword(word, "endsolid")) {
       reader.SkipLine();
-      word = AsciiReader::Lower(reader.Word());
-      if (word.empty()) return;
-      if (word != "solid") {
-        reader.Unexpected("'solid' or the end of the file", word,
-                          "after 'endsolid'");
+      const std::string next = AsciiReader::Lower(reader.Word());
+      if (next.empty()) return;
+      if (next != "solid") {
+        reader.Unexpected("'solid' or the end of the file", next,
+                          Context{"after 'endsolid'"});
       }
       reader.SkipLine();
       continue;
     }
-    if (word != "facet") {
-      reader.Unexpected("'facet' or 'endsolid'", word,
-                        "after triangle " + std::to_string(number));
+    if (!AsciiReader::IsKeyword(word, "facet")) {
+      reader.Unexpected("'facet' or 'endsolid'", AsciiReader::Lower(word),
+                        Context{"after triangle ", number});
     }
-    reader.Expect("normal", context.c_str());
-    for (int i = 0; i < 3; ++i) reader.NumberWord(context.c_str());
-    reader.Expect("outer", context.c_str());
-    reader.Expect("loop", context.c_str());
+    reader.Expect("normal", context);
+    for (int i = 0; i < 3; ++i) reader.NumberWord(context);
+    reader.Expect("outer", context);
+    reader.Expect("loop", context);
     Vector3 v[3];
     for (Vector3& vertex : v) {
-      reader.Expect("vertex", context.c_str());
-      vertex.X = reader.NumberWord(context.c_str()) * scale;
-      vertex.Y = reader.NumberWord(context.c_str()) * scale;
-      vertex.Z = reader.NumberWord(context.c_str()) * scale;
+      reader.Expect("vertex", context);
+      vertex.X = reader.NumberWord(context) * scale;
+      vertex.Y = reader.NumberWord(context) * scale;
+      vertex.Z = reader.NumberWord(context) * scale;
     }
-    reader.Expect("endloop", context.c_str());
-    reader.Expect("endfacet", context.c_str());
+    reader.Expect("endloop", context);
+    reader.Expect("endfacet", context);
     visit(Triangle{v[0], v[1], v[2]}, ++number);
   }
 }
