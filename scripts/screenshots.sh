@@ -10,19 +10,32 @@
 # drawn. Needs wine, xvfb, xauth and imagemagick (scripts/setup.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/windows}
-out=$root/docs/images
-
-if [[ ! -f $build/build.ninja ]]; then
-  cmake --preset windows -S "$root" -B "$build"
+inside_display=0
+if [[ ${1:-} == --inside-display ]]; then
+  # Run again by xvfb-run below, with root, build, out, work and prefix set.
+  inside_display=1
+  shift
 fi
-cmake --build "$build" --target tarvenholm_dll tarvenholm_screenshots
+if ((inside_display == 0)); then
+  build=${1:-$root/build/windows}
+  out=$root/docs/images
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-"$root/scripts/wine-prefix.sh" "$prefix"
-mkdir -p "$out" "$work/shots"
+  if [[ ! -f $build/build.ninja ]]; then
+    cmake --preset windows -S "$root" -B "$build"
+  fi
+  cmake --build "$build" --target tarvenholm_dll tarvenholm_screenshots
+
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  prefix=$work/prefix
+  "$root/scripts/wine-prefix.sh" "$prefix"
+  # Xvfb runs no window manager, so Wine draws the windows' frames and
+  # captions itself, as Windows does.
+  WINEPREFIX=$prefix WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\X11 Driver' \
+    /v Managed /t REG_SZ /d N /f >/dev/null
+  WINEPREFIX=$prefix wineserver -w
+  mkdir -p "$out" "$work/shots"
+fi
 
 shoot() {
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
@@ -48,7 +61,9 @@ shoot() {
   done
   wait "$program"
 }
-export -f shoot
-export root build out work prefix
-
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c shoot
+if ((inside_display)); then
+  shoot
+else
+  export root build out work prefix
+  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-display
+fi

@@ -348,7 +348,9 @@ Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
     : factory_(factory), events_(events), tahoma_(MakeTahoma(factory.Dpi())) {
   factory_.WindowOpened(this);
   try {
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    // No WS_CLIPCHILDREN: the frames paint only their border, and the
+    // dialog's own background must show inside them.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
     RECT frame = {0, 0, Scale(client_width), Scale(client_height)};
     AdjustWindowRectEx(&frame, style, FALSE, ex_style);
