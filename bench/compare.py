@@ -201,9 +201,9 @@ def main():
     if rewrite:
         targets.append(("Report rewrite on a change of units", "< 5 µs", f"{rewrite[0] * 1e6:.2f} µs",
                         rewrite[0] < 5e-6, "" if rewrite[0] < 5e-6 else
-                        "borderline and load-dependent: the two writers alone take about 4 µs "
-                        "(number formatting of 15 lines), the dialog adds its two writes of the "
-                        "output box"))
+                        "the number format now rounds by integers when that is exact and the "
+                        "writers append into one buffer; what is left is load-dependent: the "
+                        "dialog's two writes of the output box"))
 
     # --- binary STL ---
     w("## Binary STL: whole `tarvenholm measure` process")
@@ -252,7 +252,8 @@ def main():
                 ve = f"exit {r['rc']}"
             w(f"| {label} | {tool} | {fmt_time(t)} | {t[0] / cat_t:.2f}× | {fmt_rss(stats(r['rss']))} | {ve} | {ce} |")
     w("")
-    w("Up to 250,000 triangles the loader checks every edge exactly in hash tables (so that "
+    w("The program loads OpenCASCADE only for STEP files, so `tarvenholm --version` "
+      "takes about 3 ms (70 ms before). Up to 250,000 triangles the loader checks every edge exactly in hash tables (so that "
       "an error can name the triangle), which dominates the 10⁵ figure; larger binary files "
       "are measured in fixed slices of 8,192 records on one thread a core, with the edge "
       "signature only.")
@@ -269,15 +270,15 @@ def main():
         t_cat = statistics.median(big["cat"]["wall"])
         t_adm = statistics.median(big["admesh -c -v"]["wall"])
         rss = max(big["tarvenholm"]["rss"]) / 1024
-        slow = ("the process start alone (the sample, no file) takes about 40–50 ms, and the "
-                "sliced measure costs about 120 ns of CPU a triangle (compensated sums, area, "
-                "and 27 hash mixes for the edge signature), about 1.2 s of CPU spread over the "
-                "threads; `cat` here copies 500 MB in about 50 ms")
+        slow = ("the sliced measure costs about 45 ns of CPU a triangle (compensated sums in "
+                "registers, area, one hash a vertex for the edge signature), about 0.45 s of "
+                "CPU spread over the threads, on top of the kernel's copy of the 500 MB that "
+                "`cat` also pays; the margin depends on how many cores are free")
         targets.append(("10⁷ binary: time relative to `cat`", "≤ 1.0×", f"{t_ours / t_cat:.2f}×",
                         t_ours / t_cat <= 1.0, "" if t_ours / t_cat <= 1.0 else slow))
         targets.append(("10⁷ binary: speed-up over `admesh -c -v`", "≥ 30×", f"{t_adm / t_ours:.0f}×",
                         t_adm / t_ours >= 30, "" if t_adm / t_ours >= 30 else
-                        "admesh is faster here than the target assumed; same causes as above"))
+                        "admesh reads this file in about 1.5 s here; same causes as above"))
         targets.append(("10⁷ binary: peak RSS of the whole process (largest round)", "≤ 64 MiB",
                         f"{rss:.1f} MiB", rss <= 64, ""))
     else:
@@ -305,9 +306,11 @@ def main():
         t_adm = statistics.median(res["admesh -c -v"]["wall"])
         targets.append(("ASCII 10⁶: speed-up over `admesh -c -v`", "≥ 5×", f"{t_adm / t_ours:.1f}×",
                         t_adm / t_ours >= 5, "" if t_adm / t_ours >= 5 else
-                        "the ASCII parser reads one character at a time into a word string and "
-                        "runs on one thread (about 80 MB/s); it needs a span-based parser, or "
-                        "parsing in slices on several threads"))
+                        "the parser (words as views of its read buffer, numbers by from_chars) "
+                        "runs on one thread, and the first 250,000 triangles "
+                        "also go through the exact edge check's hash tables before a file this "
+                        "large falls back to the signature; it needs parsing in slices on "
+                        "several threads"))
 
     # --- STEP ---
     w("## STEP assembly")
