@@ -49,11 +49,21 @@ std::string Escape(const std::string& text) {
     const unsigned char c = s[i];
     if (c < 0x80) {
       switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        case '\'':
+          out += "&apos;";
+          break;
         default:
           if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             out += "\xEF\xBF\xBD";
@@ -63,7 +73,10 @@ std::string Escape(const std::string& text) {
       ++i;
       continue;
     }
-    size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    size_t length = c >= 0xF0 && c <= 0xF4  ? 4
+                    : c >= 0xE0             ? 3
+                    : c >= 0xC2 && c < 0xE0 ? 2
+                                            : 0;
     if (c >= 0xF5) length = 0;
     bool valid = length != 0 && i + length <= n;
     uint32_t code = 0;
@@ -78,9 +91,10 @@ std::string Escape(const std::string& text) {
       }
     }
     // Overlong forms, surrogates and the two non-characters XML excludes.
-    if (valid && ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-                  code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
-                  code == 0xFFFE || code == 0xFFFF))
+    if (valid &&
+        ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+         code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+         code == 0xFFFE || code == 0xFFFF))
       valid = false;
     if (valid) {
       out.append(text, i, length);
@@ -137,8 +151,10 @@ class Page {
   Point2 Place(const View& view, const Vector3& p) const {
     const double centre_u = view.Empty() ? 0 : (view.min_u + view.max_u) / 2;
     const double centre_v = view.Empty() ? 0 : (view.min_v + view.max_v) / 2;
-    return Point2{view.left + kViewWidth / 2 + (Along(p, view.across) - centre_u) * scale_,
-                  view.top + kViewHeight / 2 - (Along(p, view.up) - centre_v) * scale_};
+    return Point2{
+        view.left + kViewWidth / 2 +
+            (Along(p, view.across) - centre_u) * scale_,
+        view.top + kViewHeight / 2 - (Along(p, view.up) - centre_v) * scale_};
   }
   const std::vector<View>& views() const { return views_; }
   double scale() const { return scale_; }
@@ -150,25 +166,52 @@ class Page {
 
 std::string Coordinates(const Vector3& p, const DrawingUnits& units) {
   auto format = [&](double metres) {
-    return units.format ? units.format(metres) : Plain(metres / units.metres_per_unit);
+    return units.format ? units.format(metres)
+                        : Plain(metres / units.metres_per_unit);
   };
   return "(" + format(p.X) + ", " + format(p.Y) + ", " + format(p.Z) + ")";
+}
+
+// A rectangle on the page, for keeping labels apart.
+struct PageBox {
+  double left, top, right, bottom;
+  // The area the two share.
+  double Overlap(const PageBox& other) const {
+    const double width =
+        std::min(right, other.right) - std::max(left, other.left);
+    const double height =
+        std::min(bottom, other.bottom) - std::max(top, other.top);
+    return width > 0 && height > 0 ? width * height : 0;
+  }
+};
+
+// Where a line of text lands: `x` at its start, middle or end, `baseline`
+// its base line. Sans-serif glyphs average about 0.6 of the font size.
+PageBox TextBounds(double x, double baseline, const std::string& text,
+                   double size, const char* anchor) {
+  const double width = 0.6 * size * static_cast<double>(text.size());
+  const double left = std::string(anchor) == "middle" ? x - width / 2
+                      : std::string(anchor) == "end"  ? x - width
+                                                      : x;
+  return PageBox{left, baseline - size, left + width, baseline + 0.25 * size};
 }
 
 // The quartered circle of a centre of mass: two opposite quarters filled.
 void MassSymbol(std::ostringstream& svg) {
   const std::string r = Num(kMarkerRadius);
-  svg << "<circle r=\"" << r << "\" fill=\"white\" stroke=\"black\" stroke-width=\"1.2\"/>"
+  svg << "<circle r=\"" << r
+      << "\" fill=\"white\" stroke=\"black\" stroke-width=\"1.2\"/>"
       << "<path d=\"M0,0 L" << r << ",0 A" << r << "," << r << " 0 0,1 0," << r
       << " Z\" fill=\"black\"/>"
-      << "<path d=\"M0,0 L-" << r << ",0 A" << r << "," << r << " 0 0,1 0,-" << r
-      << " Z\" fill=\"black\"/>";
+      << "<path d=\"M0,0 L-" << r << ",0 A" << r << "," << r << " 0 0,1 0,-"
+      << r << " Z\" fill=\"black\"/>";
 }
 
 // A circled cross, for a centre of volume.
 void VolumeSymbol(std::ostringstream& svg) {
   const std::string r = Num(kMarkerRadius);
-  svg << "<circle r=\"" << r << "\" fill=\"white\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"/>"
+  svg << "<circle r=\"" << r
+      << "\" fill=\"white\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"/>"
       << "<path d=\"M-" << r << ",0 L" << r << ",0 M0,-" << r << " L0," << r
       << "\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"/>";
 }
@@ -188,8 +231,9 @@ void Marker(std::ostringstream& svg, const std::string& id, const Point2& at,
   symbol(svg);
   // The two markers of a view label on opposite sides, so labels of
   // centres that lie close together do not overlap.
-  svg << "<text x=\"" << Num(label_left ? -(kMarkerRadius + 3) : kMarkerRadius + 3)
-      << "\" y=\"" << Num(label_dy) << "\" font-size=\"10\""
+  svg << "<text x=\""
+      << Num(label_left ? -(kMarkerRadius + 3) : kMarkerRadius + 3) << "\" y=\""
+      << Num(label_dy) << "\" font-size=\"10\""
       << (label_left ? " text-anchor=\"end\"" : "") << ">" << Escape(label)
       << "</text></g>\n";
 }
@@ -208,9 +252,11 @@ double RoundLength(double most) {
 
 std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   const bool floating = input.waterline.has_value();
-  std::vector<View> views = {{"side", "Side view (x, z)", Axis::kX, Axis::kZ},
-                             {"front", "Front view (y, z)", Axis::kY, Axis::kZ}};
-  if (!floating) views.push_back({"plan", "Plan view (x, y)", Axis::kX, Axis::kY});
+  std::vector<View> views = {
+      {"side", "Side view (x, z)", Axis::kX, Axis::kZ},
+      {"front", "Front view (y, z)", Axis::kY, Axis::kZ}};
+  if (!floating)
+    views.push_back({"plan", "Plan view (x, y)", Axis::kX, Axis::kY});
 
   // Hulls are taken per view; the extents take in every marker too.
   for (View& view : views) {
@@ -230,8 +276,10 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   double scale = std::numeric_limits<double>::infinity();
   for (const View& view : views) {
     if (view.Empty()) continue;
-    if (view.max_u > view.min_u) scale = std::min(scale, kViewWidth / (view.max_u - view.min_u));
-    if (view.max_v > view.min_v) scale = std::min(scale, kViewHeight / (view.max_v - view.min_v));
+    if (view.max_u > view.min_u)
+      scale = std::min(scale, kViewWidth / (view.max_u - view.min_u));
+    if (view.max_v > view.min_v)
+      scale = std::min(scale, kViewHeight / (view.max_v - view.min_v));
   }
   // Nothing with an extent: one metre fills a view.
   if (!std::isfinite(scale)) scale = kViewHeight;
@@ -240,48 +288,54 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
 
   for (size_t i = 0; i < views.size(); ++i) {
     views[i].left = kMargin + (i % 2) * (kViewWidth + kMargin);
-    views[i].top = kMargin + kTitleHeight + (i / 2) * (kViewHeight + kMargin + kTitleHeight);
+    views[i].top = kMargin + kTitleHeight +
+                   (i / 2) * (kViewHeight + kMargin + kTitleHeight);
   }
   const Page page(views, scale);
   const double page_width = 2 * kViewWidth + 3 * kMargin;
   const double rows = floating ? 1 : 2;
-  const double legend_top = kMargin + rows * (kTitleHeight + kViewHeight + kMargin);
+  const double legend_top =
+      kMargin + rows * (kTitleHeight + kViewHeight + kMargin);
   const double page_height = legend_top + kLegendHeight;
 
   std::ostringstream svg;
   svg.imbue(std::locale::classic());
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
-      << Num(page_width) << "\" height=\"" << Num(page_height) << "\" viewBox=\"0 0 "
-      << Num(page_width) << " " << Num(page_height)
+      << Num(page_width) << "\" height=\"" << Num(page_height)
+      << "\" viewBox=\"0 0 " << Num(page_width) << " " << Num(page_height)
       << "\" font-family=\"sans-serif\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 
   for (const View& view : page.views()) {
     svg << "<g id=\"view-" << view.id << "\">\n"
         << "<text x=\"" << Num(view.left) << "\" y=\"" << Num(view.top - 7)
-        << "\" font-size=\"13\" font-weight=\"bold\">" << view.title << "</text>\n"
-        << "<rect x=\"" << Num(view.left) << "\" y=\"" << Num(view.top) << "\" width=\""
-        << Num(kViewWidth) << "\" height=\"" << Num(kViewHeight)
-        << "\" fill=\"none\" stroke=\"#999999\"/>\n";
+        << "\" font-size=\"13\" font-weight=\"bold\">" << view.title
+        << "</text>\n"
+        << "<rect x=\"" << Num(view.left) << "\" y=\"" << Num(view.top)
+        << "\" width=\"" << Num(kViewWidth) << "\" height=\""
+        << Num(kViewHeight) << "\" fill=\"none\" stroke=\"#999999\"/>\n";
     // The assembly's axes through its origin, where they cross the view.
     const Point2 origin = page.Place(view, Vector3{});
     if (origin.X > view.left && origin.X < view.left + kViewWidth)
-      svg << "<line x1=\"" << Num(origin.X) << "\" y1=\"" << Num(view.top) << "\" x2=\""
-          << Num(origin.X) << "\" y2=\"" << Num(view.top + kViewHeight)
+      svg << "<line x1=\"" << Num(origin.X) << "\" y1=\"" << Num(view.top)
+          << "\" x2=\"" << Num(origin.X) << "\" y2=\""
+          << Num(view.top + kViewHeight)
           << "\" stroke=\"#bbbbbb\" stroke-dasharray=\"4,3\"/>\n";
     if (origin.Y > view.top && origin.Y < view.top + kViewHeight)
-      svg << "<line x1=\"" << Num(view.left) << "\" y1=\"" << Num(origin.Y) << "\" x2=\""
-          << Num(view.left + kViewWidth) << "\" y2=\"" << Num(origin.Y)
+      svg << "<line x1=\"" << Num(view.left) << "\" y1=\"" << Num(origin.Y)
+          << "\" x2=\"" << Num(view.left + kViewWidth) << "\" y2=\""
+          << Num(origin.Y)
           << "\" stroke=\"#bbbbbb\" stroke-dasharray=\"4,3\"/>\n";
     // Axis arrows in the corner name the directions.
     const double ax = view.left + 12, ay = view.top + kViewHeight - 12;
-    svg << "<path d=\"M" << Num(ax) << "," << Num(ay) << " L" << Num(ax + 36) << ","
-        << Num(ay) << " M" << Num(ax + 31) << "," << Num(ay - 3) << " L" << Num(ax + 36)
-        << "," << Num(ay) << " L" << Num(ax + 31) << "," << Num(ay + 3) << " M" << Num(ax)
-        << "," << Num(ay) << " L" << Num(ax) << "," << Num(ay - 36) << " M" << Num(ax - 3)
-        << "," << Num(ay - 31) << " L" << Num(ax) << "," << Num(ay - 36) << " L"
-        << Num(ax + 3) << "," << Num(ay - 31) << "\" fill=\"none\" stroke=\"black\"/>\n"
+    svg << "<path d=\"M" << Num(ax) << "," << Num(ay) << " L" << Num(ax + 36)
+        << "," << Num(ay) << " M" << Num(ax + 31) << "," << Num(ay - 3) << " L"
+        << Num(ax + 36) << "," << Num(ay) << " L" << Num(ax + 31) << ","
+        << Num(ay + 3) << " M" << Num(ax) << "," << Num(ay) << " L" << Num(ax)
+        << "," << Num(ay - 36) << " M" << Num(ax - 3) << "," << Num(ay - 31)
+        << " L" << Num(ax) << "," << Num(ay - 36) << " L" << Num(ax + 3) << ","
+        << Num(ay - 31) << "\" fill=\"none\" stroke=\"black\"/>\n"
         << "<text x=\"" << Num(ax + 40) << "\" y=\"" << Num(ay + 4)
         << "\" font-size=\"11\">" << AxisName(view.across) << "</text>\n"
         << "<text x=\"" << Num(ax - 3) << "\" y=\"" << Num(ay - 40)
@@ -291,9 +345,19 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       const Point2 w = page.Place(view, Vector3{0, 0, input.waterline->z});
       svg << "<line id=\"waterline-" << view.id << "\" x1=\"" << Num(view.left)
           << "\" y1=\"" << Num(w.Y) << "\" x2=\"" << Num(view.left + kViewWidth)
-          << "\" y2=\"" << Num(w.Y) << "\" stroke=\"#1f5fbf\" stroke-width=\"1.5\"/>\n";
+          << "\" y2=\"" << Num(w.Y)
+          << "\" stroke=\"#1f5fbf\" stroke-width=\"1.5\"/>\n";
     }
 
+    struct LabelPlace {
+      double x, baseline;
+      const char* anchor;
+    };
+    struct BodyLabel {
+      std::string text;
+      std::vector<LabelPlace> places;
+    };
+    std::vector<BodyLabel> labels;
     for (size_t b = 0; b < input.bodies.size(); ++b) {
       const DrawingBody& body = input.bodies[b];
       std::vector<Point2> projected;
@@ -308,8 +372,9 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       if (hull.empty()) continue;
       const std::string id = "body-" + std::to_string(b) + "-" + view.id;
       if (hull.size() == 1) {
-        svg << "<circle id=\"" << id << "\" cx=\"" << Num(hull[0].X) << "\" cy=\""
-            << Num(hull[0].Y) << "\" r=\"2\" fill=\"#555555\"/>\n";
+        svg << "<circle id=\"" << id << "\" cx=\"" << Num(hull[0].X)
+            << "\" cy=\"" << Num(hull[0].Y)
+            << "\" r=\"2\" fill=\"#555555\"/>\n";
       } else {
         svg << "<polygon id=\"" << id << "\" points=\"";
         for (size_t i = 0; i < hull.size(); ++i)
@@ -317,28 +382,95 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
         svg << "\" fill=\"#e8eef7\" fill-opacity=\"0.6\" stroke=\"#333333\" "
                "stroke-width=\"1\"/>\n";
       }
-      double min_x = hull[0].X, max_x = hull[0].X, min_y = hull[0].Y, max_y = hull[0].Y;
+      double min_x = hull[0].X, max_x = hull[0].X, min_y = hull[0].Y,
+             max_y = hull[0].Y;
       for (const Point2& q : hull) {
         min_x = std::min(min_x, q.X);
         max_x = std::max(max_x, q.X);
         min_y = std::min(min_y, q.Y);
         max_y = std::max(max_y, q.Y);
       }
-      svg << "<text x=\"" << Num((min_x + max_x) / 2) << "\" y=\""
-          << Num((min_y + max_y) / 2 + 4)
-          << "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#333333\">"
-          << Escape(body.name) << "</text>\n";
+      const double mid_x = (min_x + max_x) / 2, mid_y = (min_y + max_y) / 2;
+      // An outline's name inside it, else above, below or beside it; a
+      // point's beside it, else above or below.
+      const LabelPlace inside{mid_x, mid_y + 4, "middle"};
+      const LabelPlace above{mid_x, min_y - 4, "middle"};
+      const LabelPlace below{mid_x, max_y + 13, "middle"};
+      const LabelPlace right{max_x + 5, mid_y + 4, "start"};
+      const LabelPlace left{min_x - 5, mid_y + 4, "end"};
+      const LabelPlace higher{mid_x, min_y - 17, "middle"};
+      const LabelPlace lower{mid_x, max_y + 26, "middle"};
+      if (hull.size() == 1) {
+        labels.push_back(
+            {body.name, {right, left, above, below, higher, lower}});
+      } else {
+        labels.push_back(
+            {body.name, {inside, above, below, right, left, higher, lower}});
+      }
     }
 
-    Marker(svg, std::string("com-") + view.id, page.Place(view, input.center_of_mass),
-           MassSymbol, "G " + Coordinates(input.center_of_mass, units), -8, false);
+    // Body names go where they cover neither another name nor a centre and
+    // its label; when no place is free, the first place is taken.
+    const Point2 com_at = page.Place(view, input.center_of_mass);
+    const Point2 other_at =
+        page.Place(view, floating ? input.waterline->center_of_buoyancy
+                                  : input.center_of_volume);
+    const std::string com_label =
+        "G " + Coordinates(input.center_of_mass, units);
+    const std::string other_label =
+        (floating ? "B " : "V ") +
+        Coordinates(floating ? input.waterline->center_of_buoyancy
+                             : input.center_of_volume,
+                    units);
+    std::vector<PageBox> taken = {
+        {com_at.X - kMarkerRadius, com_at.Y - kMarkerRadius,
+         com_at.X + kMarkerRadius, com_at.Y + kMarkerRadius},
+        {other_at.X - kMarkerRadius, other_at.Y - kMarkerRadius,
+         other_at.X + kMarkerRadius, other_at.Y + kMarkerRadius},
+        TextBounds(com_at.X + kMarkerRadius + 3, com_at.Y - 8, com_label, 10,
+                   "start"),
+        TextBounds(other_at.X - kMarkerRadius - 3, other_at.Y + 16, other_label,
+                   10, "end")};
+    const PageBox view_box{view.left, view.top, view.left + kViewWidth,
+                           view.top + kViewHeight};
+    for (const BodyLabel& label : labels) {
+      // The place whose text covers least of what is already there, and
+      // stays inside the view; the earlier place wins a tie.
+      const LabelPlace* chosen = &label.places.front();
+      double least = std::numeric_limits<double>::infinity();
+      for (const LabelPlace& place : label.places) {
+        const PageBox box =
+            TextBounds(place.x, place.baseline, label.text, 11, place.anchor);
+        double covered = 0;
+        for (const PageBox& other : taken) covered += box.Overlap(other);
+        if (box.left < view_box.left || box.right > view_box.right ||
+            box.top < view_box.top || box.bottom > view_box.bottom) {
+          covered += 1e6;
+        }
+        if (covered < least) {
+          least = covered;
+          chosen = &place;
+        }
+      }
+      taken.push_back(TextBounds(chosen->x, chosen->baseline, label.text, 11,
+                                 chosen->anchor));
+      svg << "<text x=\"" << Num(chosen->x) << "\" y=\""
+          << Num(chosen->baseline) << "\" font-size=\"11\" text-anchor=\""
+          << chosen->anchor << "\" fill=\"#333333\">" << Escape(label.text)
+          << "</text>\n";
+    }
+
+    Marker(svg, std::string("com-") + view.id,
+           page.Place(view, input.center_of_mass), MassSymbol,
+           "G " + Coordinates(input.center_of_mass, units), -8, false);
     if (floating) {
       const Vector3& b = input.waterline->center_of_buoyancy;
-      Marker(svg, std::string("cob-") + view.id, page.Place(view, b), BuoyancySymbol,
-             "B " + Coordinates(b, units), 16, true);
+      Marker(svg, std::string("cob-") + view.id, page.Place(view, b),
+             BuoyancySymbol, "B " + Coordinates(b, units), 16, true);
     } else {
-      Marker(svg, std::string("cov-") + view.id, page.Place(view, input.center_of_volume),
-             VolumeSymbol, "V " + Coordinates(input.center_of_volume, units), 16, true);
+      Marker(svg, std::string("cov-") + view.id,
+             page.Place(view, input.center_of_volume), VolumeSymbol,
+             "V " + Coordinates(input.center_of_volume, units), 16, true);
     }
     svg << "</g>\n";
   }
@@ -347,32 +479,38 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   const std::string unit = Escape(units.name);
   double y = legend_top + 10;
   svg << "<g id=\"legend\" font-size=\"12\">\n";
-  auto entry = [&](void (*symbol)(std::ostringstream&), const std::string& text) {
-    svg << "<g transform=\"translate(" << Num(kMargin + 8) << "," << Num(y) << ")\">";
+  auto entry = [&](void (*symbol)(std::ostringstream&),
+                   const std::string& text) {
+    svg << "<g transform=\"translate(" << Num(kMargin + 8) << "," << Num(y)
+        << ")\">";
     symbol(svg);
-    svg << "</g><text x=\"" << Num(kMargin + 22) << "\" y=\"" << Num(y + 4) << "\">"
-        << Escape(text) << "</text>\n";
+    svg << "</g><text x=\"" << Num(kMargin + 22) << "\" y=\"" << Num(y + 4)
+        << "\">" << Escape(text) << "</text>\n";
     y += 22;
   };
-  entry(MassSymbol,
-        "Centre of mass G " + Coordinates(input.center_of_mass, units) + " " + units.name);
+  entry(MassSymbol, "Centre of mass G " +
+                        Coordinates(input.center_of_mass, units) + " " +
+                        units.name);
   if (floating) {
-    entry(BuoyancySymbol, "Centre of buoyancy B " +
-                              Coordinates(input.waterline->center_of_buoyancy, units) +
-                              " " + units.name);
+    entry(BuoyancySymbol,
+          "Centre of buoyancy B " +
+              Coordinates(input.waterline->center_of_buoyancy, units) + " " +
+              units.name);
     svg << "<line x1=\"" << Num(kMargin) << "\" y1=\"" << Num(y) << "\" x2=\""
         << Num(kMargin + 16) << "\" y2=\"" << Num(y)
-        << "\" stroke=\"#1f5fbf\" stroke-width=\"1.5\"/><text x=\"" << Num(kMargin + 22)
-        << "\" y=\"" << Num(y + 4) << "\">"
+        << "\" stroke=\"#1f5fbf\" stroke-width=\"1.5\"/><text x=\""
+        << Num(kMargin + 22) << "\" y=\"" << Num(y + 4) << "\">"
         << Escape("Waterline z = " +
-                  (units.format ? units.format(input.waterline->z)
-                                : Plain(input.waterline->z / units.metres_per_unit)) +
+                  (units.format
+                       ? units.format(input.waterline->z)
+                       : Plain(input.waterline->z / units.metres_per_unit)) +
                   " " + units.name)
         << "</text>\n";
     y += 22;
   } else {
-    entry(VolumeSymbol, "Centre of volume V " + Coordinates(input.center_of_volume, units) +
-                            " " + units.name);
+    entry(VolumeSymbol, "Centre of volume V " +
+                            Coordinates(input.center_of_volume, units) + " " +
+                            units.name);
   }
   svg << "<text x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4) << "\">"
       << "Outlines: convex hulls of " << input.bodies.size()
@@ -381,13 +519,14 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   const double per_unit_px = scale * units.metres_per_unit;
   const double bar_units = RoundLength(kViewWidth / 3 / per_unit_px);
   const double bar_px = bar_units * per_unit_px;
-  svg << "<g id=\"scale-bar\"><path d=\"M" << Num(kMargin) << "," << Num(y - 4) << " L"
-      << Num(kMargin) << "," << Num(y + 4) << " M" << Num(kMargin) << "," << Num(y) << " L"
-      << Num(kMargin + bar_px) << "," << Num(y) << " M" << Num(kMargin + bar_px) << ","
-      << Num(y - 4) << " L" << Num(kMargin + bar_px) << "," << Num(y + 4)
+  svg << "<g id=\"scale-bar\"><path d=\"M" << Num(kMargin) << "," << Num(y - 4)
+      << " L" << Num(kMargin) << "," << Num(y + 4) << " M" << Num(kMargin)
+      << "," << Num(y) << " L" << Num(kMargin + bar_px) << "," << Num(y) << " M"
+      << Num(kMargin + bar_px) << "," << Num(y - 4) << " L"
+      << Num(kMargin + bar_px) << "," << Num(y + 4)
       << "\" stroke=\"black\" stroke-width=\"1.5\" fill=\"none\"/>"
-      << "<text x=\"" << Num(kMargin + bar_px + 8) << "\" y=\"" << Num(y + 4) << "\">"
-      << Plain(bar_units) << " " << unit << "</text></g>\n";
+      << "<text x=\"" << Num(kMargin + bar_px + 8) << "\" y=\"" << Num(y + 4)
+      << "\">" << Plain(bar_units) << " " << unit << "</text></g>\n";
   svg << "</g>\n</svg>\n";
   return svg.str();
 }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Renders the README's drawings of the built-in sample yacht:
+# docs/images/sample-yacht.png (tarvenholm measure --svg) and
+# docs/images/sample-yacht-float.png (tarvenholm float --svg).
+#
+#   scripts/render-readme-pictures.sh [build-dir]    (default: build/linux)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/linux}
+out=$root/docs/images
+
+if [[ ! -f $build/build.ninja ]]; then
+  cmake --preset linux -S "$root" -B "$build"
+fi
+cmake --build "$build" --target tarvenholm
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+# Settings of their own, so stored defaults cannot change the pictures.
+export XDG_CONFIG_HOME=$work/config HOME=$work LC_ALL=C
+"$build/bin/tarvenholm" measure --svg "$work/sample.svg" >/dev/null
+"$build/bin/tarvenholm" float --svg "$work/float.svg" >/dev/null 2>&1
+rsvg-convert --width 1100 "$work/sample.svg" -o "$out/sample-yacht.png"
+rsvg-convert --width 1100 "$work/float.svg" -o "$out/sample-yacht-float.png"
+echo "wrote $out/sample-yacht.png and $out/sample-yacht-float.png"
