@@ -51,5 +51,6 @@ package: setup
 	cmake --build --preset windows -j $(JOBS) --target tarvenholm_installer
 
 # Release build with the benchmarks; writes docs/performance.md.
-bench: setup
+bench:
+	@scripts/setup.sh bench
 	@bench/run.sh

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tarvenholm need.
 # Installs nothing when every package is already present; uses sudo when not
-# run as root.
+# run as root. `scripts/setup.sh bench` also installs the benchmarks' peers.
 set -euo pipefail
 
 packages=(
@@ -17,6 +17,11 @@ packages=(
   nsis lintian dpkg-dev python3 python3-jsonschema
   admesh time
 )
+# `scripts/setup.sh bench` adds the benchmarks' peer FreeCAD, which nothing
+# else needs and which is large.
+if [ "${1:-}" = bench ]; then
+  packages+=(freecad)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
