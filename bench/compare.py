@@ -306,11 +306,10 @@ def main():
         t_adm = statistics.median(res["admesh -c -v"]["wall"])
         targets.append(("ASCII 10⁶: speed-up over `admesh -c -v`", "≥ 5×", f"{t_adm / t_ours:.1f}×",
                         t_adm / t_ours >= 5, "" if t_adm / t_ours >= 5 else
-                        "the parser (words as views of its read buffer, numbers by from_chars) "
-                        "runs on one thread, and the first 250,000 triangles "
-                        "also go through the exact edge check's hash tables before a file this "
-                        "large falls back to the signature; it needs parsing in slices on "
-                        "several threads"))
+                        "the file is parsed in slices of about 256 KiB (each starting at a "
+                        "'facet' line) on one thread a core with the edge signature only; "
+                        "what is left is the parsing of the numbers and the start of the "
+                        "process"))
 
     # --- STEP ---
     w("## STEP assembly")
@@ -334,6 +333,8 @@ def main():
           ("see below" if freecad else "not installed") + " | |")
         w("")
         targets.append(("STEP: not slower than FreeCAD", "≤ 1.0×", "not measured", None,
+                        "`freecadcmd` is installed here, but this script does not run FreeCAD "
+                        "on the STEP file yet" if freecad else
                         "FreeCAD (`freecadcmd`) is not installed on this machine"))
 
     # --- float ---

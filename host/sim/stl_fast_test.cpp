@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -206,6 +208,219 @@ TEST_F(SlicedStl, ProgressRisesToTheWholeOnTheCallingThread) {
   for (size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1], seen[i]);
   EXPECT_LE(seen.back(), 1.0);
   EXPECT_GT(seen.back(), 0.0);
+}
+
+// --- ASCII in slices ---
+
+// The list as ASCII STL, split into `solids` solids, with the keywords in
+// mixed case and mixed indentation here and there, so that slices begin at
+// lines of several shapes.
+std::string Ascii(const TriangleList& list, int solids) {
+  auto number = [](double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+  };
+  std::string out = "solid torus exported by hand\n";
+  const size_t per_solid = (list.size() + solids - 1) / solids;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i > 0 && i % per_solid == 0) out += "endsolid torus\nSOLID torus\n";
+    const Triangle& t = list[i];
+    out += i % 5 == 0 ? "\t FACET Normal 0 0 1\n" : "  facet normal 0 0 1\n";
+    out += i % 3 == 0 ? "    Outer Loop\n" : "    outer loop\n";
+    for (const Vector3* v : {&t.A, &t.B, &t.C}) {
+      out += "      vertex " + number(v->X) + " " + number(v->Y) + " " +
+             number(v->Z) + "\n";
+    }
+    out += "    endloop\n  endfacet\n";
+  }
+  return out + "endsolid torus\n";
+}
+
+// 10,000 triangles, about 2.4 MB: several slices of ASCII text.
+const TriangleList& AsciiTorus() {
+  static const TriangleList torus = Torus({-7.75, 3.5, 12.0}, 100, 50);
+  return torus;
+}
+
+// The text without the triangle whose "facet" stands at `at`.
+std::string WithoutTriangleAt(const std::string& text, size_t at) {
+  const std::string end = "endfacet\n";
+  return text.substr(0, at) + text.substr(text.find(end, at) + end.size());
+}
+
+class SlicedAsciiStl : public SlicedStl {
+ protected:
+  std::string WriteText(const std::string& name, const std::string& text) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  // What the reader in file order, one triangle at a time, makes of the
+  // file: its figures, or its error.
+  static std::string PlainError(const std::string& path,
+                                const MeshOptions& options) {
+    try {
+      MeshMeasure plain(path, options);
+      ReadStlTriangles(path, LengthUnitScale(LengthUnit::kMillimetre),
+                       [&](const Triangle& t, int64_t) { plain.Add(t); });
+      plain.Finish();
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+
+  // How a file that begins with "solid" but is not ASCII STL is refused:
+  // its first 84 bytes are read as a binary header first.
+  static std::string NotStl(const std::string& path, const std::string& text,
+                            const std::string& ascii_reason) {
+    uint32_t declared = 0;
+    for (int i = 0; i < 4; ++i) {
+      declared |= uint32_t{static_cast<unsigned char>(text[80 + i])} << (8 * i);
+    }
+    return path + ": the file is neither binary STL (its header declares " +
+           std::to_string(declared) + " triangles, which take " +
+           std::to_string(84 + 50 * uint64_t{declared}) +
+           " bytes, but the file has " + std::to_string(text.size()) +
+           ") nor ASCII STL (" + ascii_reason + ").";
+  }
+};
+
+TEST_F(SlicedAsciiStl, EveryThreadCountGivesTheSameBitsAsOneThread) {
+  for (int solids : {1, 3}) {
+    SCOPED_TRACE(std::to_string(solids) + " solids");
+    const std::string text = Ascii(AsciiTorus(), solids);
+    ASSERT_GT(text.size(), 2'000'000u);
+    const std::string path = WriteText("torus.stl", text);
+
+    MeshMeasure plain(path);
+    ReadStlTriangles(path, LengthUnitScale(LengthUnit::kMillimetre),
+                     [&](const Triangle& t, int64_t) { plain.Add(t); });
+    const MeshProperties expected = plain.Finish();
+    auto near = [](double want, double got) {
+      return std::fabs(got - want) <= 1e-15 * std::fabs(want);
+    };
+
+    const MeshProperties one =
+        MeasureStl(path, LengthUnit::kMillimetre, Sliced(1));
+    EXPECT_EQ(10000, one.triangles);
+    EXPECT_TRUE(near(expected.volume, one.volume)) << one.volume;
+    EXPECT_TRUE(near(expected.area, one.area)) << one.area;
+    EXPECT_TRUE(near(expected.centroid.X, one.centroid.X));
+    EXPECT_TRUE(near(expected.centroid.Y, one.centroid.Y));
+    EXPECT_TRUE(near(expected.centroid.Z, one.centroid.Z));
+    for (int threads : {2, 7, 0}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      const MeshProperties got =
+          MeasureStl(path, LengthUnit::kMillimetre, Sliced(threads));
+      EXPECT_EQ(one.triangles, got.triangles);
+      EXPECT_EQ(one.volume, got.volume);
+      EXPECT_EQ(one.area, got.area);
+      EXPECT_EQ(one.centroid.X, got.centroid.X);
+      EXPECT_EQ(one.centroid.Y, got.centroid.Y);
+      EXPECT_EQ(one.centroid.Z, got.centroid.Z);
+    }
+    EXPECT_NEAR(-0.00775, one.centroid.X, 1e-12);
+    EXPECT_NEAR(0.0035, one.centroid.Y, 1e-12);
+    EXPECT_NEAR(0.012, one.centroid.Z, 1e-12);
+  }
+}
+
+TEST_F(SlicedAsciiStl, ALateFaultGivesTheMessageOfTheReaderInOrder) {
+  const std::string good = Ascii(AsciiTorus(), 1);
+  // The damage is done near the end, several slices in; `at` is where the
+  // damaged triangle's text begins.
+  const size_t at = good.find("facet normal", good.size() - 20000);
+  const size_t triangle_line = std::count(good.begin(), good.begin() + at,
+                                          '\n') + 1;
+  const int64_t triangle =
+      std::count(good.begin(), good.begin() + at, 'v') / 3 + 1;
+  // Each triangle holds three "vertex" words and no other 'v'.
+  const std::string number = std::to_string(triangle);
+  const std::string vertex_line = std::to_string(triangle_line + 2);
+
+  auto replace_word = [&](const std::string& word, const std::string& with) {
+    std::string text = good;
+    const size_t where = text.find(word, at);
+    text.replace(where, word.size(), with);
+    return text;
+  };
+  const size_t x = good.find("vertex ", at) + 7;
+  const std::string first_x =
+      good.substr(x, good.find(' ', x) - x);
+
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string message;  // after "path: "; empty for NotStl(reason)
+    std::string ascii_reason;
+  };
+  const std::vector<Case> cases = {
+      {"bad_number.stl", replace_word(first_x, "1.2.3"), "",
+       "line " + vertex_line + ": expected a number in triangle " + number +
+           ", found '1.2.3'"},
+      {"not_finite.stl", replace_word(first_x, "nan"),
+       "triangle " + number + " has a coordinate that is not a finite number.",
+       ""},
+      {"cut_short.stl", good.substr(0, good.find("endloop", at)), "",
+       "line " + std::to_string(triangle_line + 5) + ": the file ends in "
+       "triangle " + number + "; expected 'endloop'"},
+      {"second_solid_unnamed.stl",
+       good.substr(0, at) + "endsolid torus\n" + good.substr(at), "",
+       "line " + std::to_string(triangle_line + 1) + ": expected 'solid' or "
+       "the end of the file after 'endsolid', found 'facet'"},
+      {"open.stl", WithoutTriangleAt(good, at),
+       "the mesh is not closed and consistently oriented: its edges do not "
+       "pair up.",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteText(c.name, c.text);
+    const std::string expected = c.message.empty()
+                                     ? NotStl(path, c.text, c.ascii_reason)
+                                     : path + ": " + c.message;
+    EXPECT_EQ(expected, PlainError(path, Sliced(1)));
+    for (int threads : {1, 2, 7}) {
+      EXPECT_EQ(expected, ErrorOf(path, threads)) << threads << " threads";
+    }
+  }
+}
+
+TEST_F(SlicedAsciiStl, AMeshWithinTheExactLimitKeepsTheExactCheck) {
+  // Large enough in bytes to be sliced, but with fewer triangles than the
+  // limit: the exact check names the open edge, as for any small mesh.
+  const std::string good = Ascii(AsciiTorus(), 2);
+  const std::string path = WriteText(
+      "open.stl",
+      WithoutTriangleAt(good, good.find("facet normal", good.size() / 2)));
+  MeshOptions options;
+  options.exact_check_limit = 20000;
+  options.threads = 4;
+  const std::string plain = PlainError(path, options);
+  EXPECT_EQ(0u, plain.find(path + ": the mesh is not closed: the edge from "))
+      << plain;
+  try {
+    MeasureStl(path, LengthUnit::kMillimetre, options);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(plain, e.what());
+  }
+}
+
+TEST_F(SlicedAsciiStl, ProgressOnlyRisesWhenTheReaderInOrderTakesOver) {
+  // A fault in the last slice: the sliced measure has reported most of the
+  // file when the reader in order starts again from the beginning.
+  std::string text = Ascii(AsciiTorus(), 1);
+  text.replace(text.rfind("endloop"), 7, "endlop");
+  const std::string path = WriteText("bad.stl", text);
+  MeshOptions options = Sliced(3);
+  std::vector<double> seen;
+  options.progress = [&](double fraction) { seen.push_back(fraction); };
+  EXPECT_THROW(MeasureStl(path, LengthUnit::kMetre, options), Error);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
 }
 
 }  // namespace

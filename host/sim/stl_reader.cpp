@@ -377,9 +377,6 @@ class AsciiReader {
     return i == word.size();
   }
 
- private:
-  static constexpr size_t kAsciiBuffer = 1 << 20;
-
   // The C locale's white space.
   static bool IsSpace(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -387,6 +384,9 @@ class AsciiReader {
   static char LowerChar(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
+
+ private:
+  static constexpr size_t kAsciiBuffer = 1 << 20;
 
   std::string_view View(size_t start, size_t end) const {
     return {reinterpret_cast<const char*>(buffer_.data() + start), end - start};
@@ -463,6 +463,181 @@ void ReadAscii(std::FILE* file, double scale, const std::string& path,
     visit(Triangle{v[0], v[1], v[2]}, ++number);
   }
 }
+
+
+// --- ASCII in slices ---
+
+// Bytes of the shortest ASCII triangle, "facet normal 0 0 0 outer loop
+// vertex 0 0 0 vertex 0 0 0 vertex 0 0 0 endloop endfacet" and the white
+// space after it: a file has at most its size over this many triangles.
+constexpr uint64_t kShortestAsciiTriangle = 86;
+// Nominal bytes per slice of an ASCII file measured on several threads. A
+// slice begins at the first line at or after its nominal start whose first
+// word is "facet" (the file's first slice at the file's start) and ends
+// where the next one begins. Fixed, and found from the bytes alone, so that
+// the sums do not depend on the thread count.
+constexpr uint64_t kAsciiSlice = 256 * 1024;
+// Bytes read past what a slice needs at least, so that the search for the
+// next slice's start seldom needs a second read.
+constexpr uint64_t kAsciiSliceSlack = 16 * 1024;
+// The most a slice may hold (a file with few line breaks); past it the
+// file is read in order instead, so memory stays bounded.
+constexpr uint64_t kAsciiSliceMost = 16 << 20;
+
+// Raised when a slice outgrows kAsciiSliceMost.
+struct SliceTooLong {};
+
+// One thread's window on an ASCII file: the bytes from `base` on, read as
+// far as they are needed. The buffer is kept from slice to slice.
+class AsciiWindow {
+ public:
+  AsciiWindow(SliceFile& file, uint64_t size) : file_(file), size_(size) {}
+
+  void Start(uint64_t base) {
+    base_ = base;
+    used_ = 0;
+  }
+
+  // Makes the window hold the bytes up to `end` (or the end of the file).
+  void Reach(uint64_t end) {
+    if (end <= base_ + used_) return;
+    const uint64_t want =
+        std::min(size_, std::max(end, base_ + used_ + kAsciiSliceSlack));
+    if (want - base_ > kAsciiSliceMost + kAsciiSliceSlack) throw SliceTooLong{};
+    const size_t need = static_cast<size_t>(want - base_);
+    if (bytes_.size() < need) bytes_.resize(std::max(need, 2 * bytes_.size()));
+    file_.Read(base_ + used_,
+               reinterpret_cast<unsigned char*>(bytes_.data()) + used_,
+               need - used_);
+    used_ = need;
+  }
+
+  // Whether the byte at `offset` is in the file, reading it if need be.
+  bool Has(uint64_t offset) {
+    if (offset >= size_) return false;
+    Reach(offset + 1);
+    return true;
+  }
+
+  char At(uint64_t offset) const {
+    return bytes_[static_cast<size_t>(offset - base_)];
+  }
+  const char* Pointer(uint64_t offset) const {
+    return bytes_.data() + (offset - base_);
+  }
+
+  // The first slice start in [from, limit), or `limit` when there is none:
+  // a line start (just after a line feed) followed by optional blanks and
+  // the word "facet" in any case. `from` is at least 1 and at least the
+  // window's base plus one.
+  uint64_t SliceStart(uint64_t from, uint64_t limit) {
+    uint64_t at = from - 1;  // where to look for the line feed
+    while (at + 1 < limit) {
+      Reach(at + 1);
+      const uint64_t stop = std::min(limit - 1, base_ + used_);
+      const void* found = std::memchr(Pointer(at), '\n',
+                                      static_cast<size_t>(stop - at));
+      if (!found) {
+        at = stop;
+        continue;
+      }
+      const uint64_t line =
+          base_ + static_cast<uint64_t>(static_cast<const char*>(found) -
+                                        bytes_.data()) +
+          1;
+      if (BeginsWithFacet(line)) return line;
+      at = line;
+    }
+    return limit;
+  }
+
+  uint64_t size() const { return size_; }
+
+ private:
+  bool BeginsWithFacet(uint64_t line) {
+    uint64_t at = line;
+    while (Has(at) && At(at) != '\n' &&
+           AsciiReader::IsSpace(static_cast<unsigned char>(At(at)))) {
+      ++at;
+    }
+    static const char kFacet[] = "facet";
+    for (int i = 0; i < 5; ++i, ++at) {
+      if (!Has(at) || AsciiReader::LowerChar(At(at)) != kFacet[i]) return false;
+    }
+    return Has(at) && AsciiReader::IsSpace(static_cast<unsigned char>(At(at)));
+  }
+
+  SliceFile& file_;
+  uint64_t size_;
+  uint64_t base_ = 0;
+  size_t used_ = 0;
+  std::vector<char> bytes_;
+};
+
+// Words of a slice held whole in memory, split as AsciiReader splits them
+// (the same white space, the same longest word, a line feed right after a
+// word ending that word's line for SkipLine), without line numbers: a
+// failure only sends the caller back to the reader in order.
+class AsciiSliceWords {
+ public:
+  AsciiSliceWords(const char* begin, const char* end)
+      : at_(begin), end_(end) {}
+
+  // The next word; empty at the end of the slice. Sets `failed` for a word
+  // longer than AsciiReader allows.
+  std::string_view Word() {
+    pending_newline_ = false;
+    while (at_ != end_ && AsciiReader::IsSpace(static_cast<unsigned char>(*at_)))
+      ++at_;
+    const char* start = at_;
+    while (at_ != end_ &&
+           !AsciiReader::IsSpace(static_cast<unsigned char>(*at_)))
+      ++at_;
+    const std::string_view word(start, static_cast<size_t>(at_ - start));
+    if (word.size() > kLongestWord) failed = true;
+    if (at_ != end_) {
+      if (*at_ == '\n') pending_newline_ = true;
+      ++at_;
+    }
+    return word;
+  }
+
+  void SkipLine() {
+    if (pending_newline_) {
+      pending_newline_ = false;
+      return;
+    }
+    const void* found =
+        std::memchr(at_, '\n', static_cast<size_t>(end_ - at_));
+    at_ = found ? static_cast<const char*>(found) + 1 : end_;
+  }
+
+  bool Keyword(const char* keyword) {
+    return AsciiReader::IsKeyword(Word(), keyword);
+  }
+
+  // A number as AsciiReader::NumberWord reads it; sets `failed` where that
+  // raises an error.
+  double Number() {
+    const std::string_view word = Word();
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    if (first != last && *first == '+') ++first;
+    double value = 0;
+    const auto result = std::from_chars(first, last, value);
+    if (word.empty() || result.ec != std::errc() || result.ptr != last) {
+      failed = true;
+    }
+    return value;
+  }
+
+  bool failed = false;
+
+ private:
+  const char* at_;
+  const char* end_;
+  bool pending_newline_ = false;
+};
 
 }  // namespace
 
@@ -886,9 +1061,182 @@ MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
   return total.Finish();
 }
 
+bool MeshMeasure::MeasureAsciiSlice(const char* begin, const char* end,
+                                    bool first, bool last, double scale,
+                                    const Vector3& origin, Sums& sums,
+                                    uint64_t& triangles) {
+  AsciiSliceWords words(begin, end);
+  if (first) {
+    if (!words.Keyword("solid")) return false;
+    words.SkipLine();
+  }
+  for (;;) {
+    const std::string_view word = words.Word();
+    if (word.empty()) {
+      // The end of the slice between two triangles: the next slice goes
+      // on from here, but the file may not end here.
+      return !last && !words.failed;
+    }
+    if (AsciiReader::IsKeyword(word, "endsolid")) {
+      words.SkipLine();
+      const std::string_view next = words.Word();
+      // Only the file may end after "endsolid"; a slice that does is
+      // followed by a "facet" where "solid" belongs.
+      if (next.empty()) return last && !words.failed;
+      if (!AsciiReader::IsKeyword(next, "solid")) return false;
+      words.SkipLine();
+      continue;
+    }
+    if (!AsciiReader::IsKeyword(word, "facet")) return false;
+    if (!words.Keyword("normal")) return false;
+    for (int i = 0; i < 3; ++i) words.Number();
+    if (!words.Keyword("outer") || !words.Keyword("loop")) return false;
+    Triangle triangle;
+    for (Vector3* vertex : {&triangle.A, &triangle.B, &triangle.C}) {
+      if (!words.Keyword("vertex")) return false;
+      vertex->X = words.Number() * scale;
+      vertex->Y = words.Number() * scale;
+      vertex->Z = words.Number() * scale;
+    }
+    if (!words.Keyword("endloop") || !words.Keyword("endfacet") ||
+        words.failed || !Finite(triangle)) {
+      return false;
+    }
+    sums.Add(triangle, origin);
+    ++triangles;
+  }
+}
+
+bool MeshMeasure::MeasureAsciiSlices(const std::string& path, uint64_t size,
+                                     double scale, const MeshOptions& options,
+                                     MeshProperties& result) {
+  // Every sum is taken from the first triangle's first vertex. A file that
+  // does not open with a triangle is left to the reader in order.
+  Vector3 origin;
+  {
+    uint64_t ignored = 0;
+    File file = Open(path, ignored);
+    AsciiReader reader(file.get(), path);
+    try {
+      const Context context{"in triangle 1"};
+      reader.Expect("solid", context);
+      reader.SkipLine();
+      reader.Expect("facet", context);
+      reader.Expect("normal", context);
+      for (int i = 0; i < 3; ++i) reader.NumberWord(context);
+      reader.Expect("outer", context);
+      reader.Expect("loop", context);
+      reader.Expect("vertex", context);
+      origin.X = reader.NumberWord(context) * scale;
+      origin.Y = reader.NumberWord(context) * scale;
+      origin.Z = reader.NumberWord(context) * scale;
+    } catch (const AsciiSyntaxError&) {
+      return false;
+    }
+  }
+
+  const uint64_t slices = (size + kAsciiSlice - 1) / kAsciiSlice;
+  unsigned threads = options.threads > 0
+                         ? static_cast<unsigned>(options.threads)
+                         : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<uint64_t>(threads, slices));
+
+  struct SliceResult {
+    Sums sums;
+    uint64_t triangles = 0;
+    bool measured = false;  // parsed whole (an empty slice too)
+  };
+  std::vector<SliceResult> results(static_cast<size_t>(slices));
+  std::atomic<uint64_t> next{0};
+  std::atomic<uint64_t> done{0};
+  std::atomic<bool> stop{false};
+
+  auto work = [&](unsigned index) {
+    const bool report_progress = index == 0;
+    try {
+      SliceFile file(path);
+      AsciiWindow window(file, size);
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        const uint64_t slice = next.fetch_add(1);
+        if (slice >= slices) return;
+        SliceResult& slice_result = results[static_cast<size_t>(slice)];
+        try {
+          const uint64_t nominal = slice * kAsciiSlice;
+          const uint64_t nominal_end = std::min(size, nominal + kAsciiSlice);
+          window.Start(slice == 0 ? 0 : nominal - 1);
+          const uint64_t begin =
+              slice == 0 ? 0 : window.SliceStart(nominal, nominal_end);
+          if (begin == nominal_end) {
+            // No slice starts here: the one before runs on through.
+            slice_result.measured = true;
+          } else {
+            const uint64_t end = nominal_end == size
+                                     ? size
+                                     : window.SliceStart(nominal_end, size);
+            window.Reach(end);
+            slice_result.measured = MeasureAsciiSlice(
+                window.Pointer(begin), window.Pointer(end), slice == 0,
+                end == size, scale, origin, slice_result.sums,
+                slice_result.triangles);
+          }
+        } catch (...) {
+          // Unreadable, or too long: the reader in order takes over.
+          slice_result.measured = false;
+        }
+        if (!slice_result.measured) stop = true;
+        const uint64_t finished = done.fetch_add(1) + 1;
+        if (report_progress && options.progress) {
+          options.progress(static_cast<double>(finished) /
+                           static_cast<double>(slices));
+        }
+      }
+    } catch (...) {
+      // Opening the file or the buffer failed: the slices this thread
+      // would have taken are left to the others.
+    }
+  };
+
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work, i);
+  } catch (...) {
+    // Fewer threads than asked for: the calling thread still does the rest.
+  }
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+
+  MeshMeasure total(path, options);
+  total.exact_ = false;
+  total.origin_ = origin;
+  uint64_t count = 0;
+  for (const SliceResult& slice_result : results) {
+    if (!slice_result.measured) return false;
+    total.sums_.Add(slice_result.sums);
+    count += slice_result.triangles;
+  }
+  // A mesh this small keeps the exact check, whose messages name the
+  // triangle.
+  if (static_cast<int64_t>(count) <= options.exact_check_limit) return false;
+  total.count_ = static_cast<int64_t>(count);
+  result = total.Finish();
+  return true;
+}
+
 MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
                           const MeshOptions& options) {
   const double scale = LengthUnitScale(unit);
+  // The progress only ever rises, also when a sliced ASCII measure gives
+  // way to the reader in order, which starts again from the beginning.
+  MeshOptions paced = options;
+  double reached = 0;
+  if (options.progress) {
+    paced.progress = [&](double fraction) {
+      if (fraction <= reached) return;
+      reached = fraction;
+      options.progress(fraction);
+    };
+  }
   // Triangles expected, only to pace the progress: the count of a binary
   // file, or about one per 250 bytes of an ASCII one.
   double expected = 0;
@@ -897,23 +1245,40 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
     File file = Open(path, size);
     expected = static_cast<double>(size) / 250;
     unsigned char header[kBinaryHeader];
-    if (std::fread(header, 1, kBinaryHeader, file.get()) == kBinaryHeader) {
+    const size_t head = std::fread(header, 1, kBinaryHeader, file.get());
+    bool binary = false;
+    if (head == kBinaryHeader) {
       const uint64_t count = LittleEndian32(header + 80);
       if (kBinaryHeader + kBinaryTriangle * count == size) {
+        binary = true;
         expected = static_cast<double>(count);
         if (count > 0 &&
             static_cast<int64_t>(count) > options.exact_check_limit) {
           file.reset();
-          return MeshMeasure::MeasureBinarySlices(path, count, scale, options);
+          return MeshMeasure::MeasureBinarySlices(path, count, scale, paced);
         }
+      }
+    }
+    // An ASCII file that may hold more triangles than the exact check
+    // takes is measured in slices with the signature alone; when it turns
+    // out to hold fewer, or does not parse, it is read in order below.
+    if (!binary && head >= 5 &&
+        AsciiReader::Lower(std::string_view(
+            reinterpret_cast<const char*>(header), 5)) == "solid" &&
+        static_cast<int64_t>(size / kShortestAsciiTriangle) >
+            options.exact_check_limit) {
+      file.reset();
+      MeshProperties result;
+      if (MeshMeasure::MeasureAsciiSlices(path, size, scale, paced, result)) {
+        return result;
       }
     }
   }
   MeshMeasure measure(path, options);
   ReadStlTriangles(path, scale, [&](const Triangle& t, int64_t number) {
     measure.Add(t);
-    if (options.progress && expected > 0 && number % 4096 == 0) {
-      options.progress(std::min(0.99, static_cast<double>(number) / expected));
+    if (paced.progress && expected > 0 && number % 4096 == 0) {
+      paced.progress(std::min(0.99, static_cast<double>(number) / expected));
     }
   });
   return measure.Finish();

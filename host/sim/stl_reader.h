@@ -44,9 +44,9 @@ struct MeshOptions {
   // order-independent signature over the directed edges, which sums to zero
   // for a closed, consistently wound mesh.
   int64_t exact_check_limit = 250000;
-  // A binary file past the exact check's limit is measured in fixed slices
-  // of its records by this many threads, each reading its own slices; 0 is
-  // one thread a processor. The slices and the order in which their sums
+  // A file past the exact check's limit is measured in fixed slices (of its
+  // records when binary, of its lines when ASCII) by this many threads, each
+  // reading its own slices; 0 is one thread a processor. The slices and the order in which their sums
   // are combined do not depend on the count, so neither does the result.
   int threads = 0;
   // When set, told the fraction of such a file measured so far, always on
@@ -135,6 +135,23 @@ class MeshMeasure {
   // the sums incomplete, at a record with a coordinate that is not finite.
   static bool MeasureRecords(const unsigned char* records, size_t count,
                              double scale, const Vector3& origin, Sums& sums);
+  // Measures a large ASCII file of `size` bytes in fixed slices on several
+  // threads, with the signature only, into `result`. False, with nothing
+  // measured, when the file must be read in order instead: a slice does not
+  // parse (the reader in order then words the error), a slice runs on too
+  // far, or the mesh turns out small enough for the exact check.
+  static bool MeasureAsciiSlices(const std::string& path, uint64_t size,
+                                 double scale, const MeshOptions& options,
+                                 MeshProperties& result);
+  // Adds the triangles of the ASCII text from `begin` to `end` to `sums`
+  // and counts them in `triangles`. `first`: the text opens the file (with
+  // "solid"); `last`: it closes it. False when the text departs from the
+  // grammar, holds a coordinate that is not finite, or ends anywhere but
+  // between two triangles (or, for the last, after "endsolid").
+  static bool MeasureAsciiSlice(const char* begin, const char* end,
+                                bool first, bool last, double scale,
+                                const Vector3& origin, Sums& sums,
+                                uint64_t& triangles);
   uint32_t VertexId(const Vector3& v);
   void CheckEdges() const;
   [[noreturn]] void Fail(const std::string& what) const;
@@ -158,7 +175,8 @@ void ReadStlTriangles(
     const std::function<void(const Triangle&, int64_t number)>& visit);
 
 // Measures the mesh in the file without keeping its triangles. A large
-// binary file is read in slices by several threads (MeshOptions::threads).
+// file, binary or ASCII, is read in slices by several threads
+// (MeshOptions::threads).
 MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
                           const MeshOptions& options = {});
 
