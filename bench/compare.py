@@ -64,6 +64,27 @@ def compare(tools, rounds):
     return results
 
 
+BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+
+
+def freecad_run(script, path):
+    """The command that runs a FreeCAD peer script on `path`; freecadcmd
+    would open a file named on its command line itself, so the path goes
+    in the environment."""
+    return ["env", f"TARVENHOLM_PEER_FILE={path}", "freecadcmd",
+            os.path.join(BENCH_DIR, script)]
+
+
+def last_number(out):
+    """The first number on the last line that starts with one."""
+    for line in reversed(out.strip().splitlines()):
+        try:
+            return float(line.split()[0])
+        except (ValueError, IndexError):
+            continue
+    return None
+
+
 def ours_figures(out):
     d = json.loads(out)
     return d["volume_m3"], d["center_of_volume_m"]
@@ -231,6 +252,8 @@ def main():
         tools = {"tarvenholm": [ours, "measure", "--format", "json", path],
                  "cat": ["cat", path],
                  "admesh -c -v": ["admesh", "-c", "-v", path]}
+        if freecad:
+            tools["FreeCAD mesh volume"] = freecad_run("freecad_mesh.py", path)
         res = compare(tools, args.rounds)
         stl_results[label] = res
         cat_t = statistics.median(res["cat"]["wall"])
@@ -245,6 +268,11 @@ def main():
                     r["errors"] = (rel_error(v, exact[0]), centroid_error(c, exact[1]))
                 elif tool.startswith("admesh"):
                     v = admesh_volume(r["out"])
+                    if v is not None:
+                        ve = f"{rel_error(v, exact[0]):.1e}"
+                    ce = "not computed"
+                elif tool.startswith("FreeCAD"):
+                    v = last_number(r["out"])
                     if v is not None:
                         ve = f"{rel_error(v, exact[0]):.1e}"
                     ce = "not computed"
@@ -317,6 +345,9 @@ def main():
     path = os.path.join(data, "fleet.step")
     if os.path.exists(path):
         tools = {"tarvenholm": [ours, "measure", "--format", "json", path]}
+        freecad_name = "FreeCAD `Part.read` + `Volume` + `CenterOfMass`"
+        if freecad:
+            tools[freecad_name] = freecad_run("freecad_step.py", path)
         res = compare(tools, args.rounds)
         r = res["tarvenholm"]
         note = ""
@@ -326,16 +357,27 @@ def main():
         w(f"1,000 placed instances of four parts (box, cylinder, sphere, torus), written by "
           f"bench/make_step_assembly ({os.path.getsize(path) / 1024:.0f} KiB){note}.")
         w("")
-        w("| program | time | peak RSS |")
-        w("|---|---:|---:|")
-        w(f"| tarvenholm measure | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
-        w("| FreeCAD `Part.read` + `Volume` + `CenterOfMass` | " +
-          ("see below" if freecad else "not installed") + " | |")
+        w("| program | time | peak RSS | volume |")
+        w("|---|---:|---:|---:|")
+        w(f"| tarvenholm measure | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} | "
+          f"{json.loads(r['out'])['volume_m3']:.6f} m³ |" if r["rc"] == 0 else
+          f"| tarvenholm measure | exit {r['rc']} | | |")
+        if freecad:
+            f = res[freecad_name]
+            fv = last_number(f["out"])
+            volume = f"{fv * 1e-9:.6f} m³" if fv is not None and f["rc"] == 0 else f"exit {f['rc']}"
+            w(f"| {freecad_name} | {fmt_time(stats(f['wall']))} | {fmt_rss(stats(f['rss']))} | {volume} |")
+            ratio = statistics.median(r["wall"]) / statistics.median(f["wall"])
+            ok = ratio <= 1.0 and f["rc"] == 0 and r["rc"] == 0
+            targets.append(("STEP: not slower than FreeCAD", "≤ 1.0×", f"{ratio:.2f}×", ok,
+                            "" if ok else "FreeCAD failed on the file" if f["rc"] else
+                            "reading and transferring the file dominates; the parts are measured once"))
+        else:
+            w(f"| {freecad_name} | not installed | | |")
+            targets.append(("STEP: not slower than FreeCAD", "≤ 1.0×", "not measured", None,
+                            "FreeCAD (`freecadcmd`) is not installed on this machine; "
+                            "`make bench` installs it"))
         w("")
-        targets.append(("STEP: not slower than FreeCAD", "≤ 1.0×", "not measured", None,
-                        "`freecadcmd` is installed here, but this script does not run FreeCAD "
-                        "on the STEP file yet" if freecad else
-                        "FreeCAD (`freecadcmd`) is not installed on this machine"))
 
     # --- float ---
     w("## Floating")
