@@ -83,10 +83,10 @@ void CheckMeasureUsage(const MeasureArgs& a) {
 // the assembly and on every part that inherited it, so a save writes only
 // what the measurement changed.
 void RestoreDensity(const LoadedInput& input, const SimSession& session) {
-  if (input.spec.density == input.input_density) return;
+  if (input.model.density == input.input_density) return;
   session.document->SetDensity(input.input_density);
   std::vector<const SimNode*> stack;
-  if (input.spec.root) stack.push_back(&*input.spec.root);
+  if (input.model.root) stack.push_back(&*input.model.root);
   while (!stack.empty()) {
     const SimNode* node = stack.back();
     stack.pop_back();
@@ -173,7 +173,7 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   ProgressLine progress(err, env.stderr_is_terminal);
   const LoadedInput input = LoadInput(a.file, options, progress);
 
-  SimSession session = BuildSimSession(input.spec);
+  SimSession session = BuildSimSession(input.model);
   session.host->SetRecording(false);
 
   RunFlags flags;

@@ -429,12 +429,12 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
         read_options);
     progress.Erase();
     input.meshes.clear();
-    StepDocumentSpec(assembly, input.spec.title, a.file, input.spec.density,
+    StepDocumentSpec(assembly, input.model.title, a.file, input.model.density,
                      &input.meshes);
   }
 #endif
 
-  SimSession session = BuildSimSession(input.spec);
+  SimSession session = BuildSimSession(input.model);
   session.host->SetRecording(false);
   RunFlags flags;
   flags.units = a.units;

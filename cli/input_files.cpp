@@ -110,9 +110,9 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
   root.name = stem;
   root.children.push_back(std::move(part));
 
-  input.spec.title = stem;
-  input.spec.density = 1000;
-  input.spec.root = std::move(root);
+  input.model.title = stem;
+  input.model.density = 1000;
+  input.model.root = std::move(root);
   if (options.keep_geometry) input.meshes[stem + "-1"] = std::move(triangles);
   return input;
 }
@@ -130,7 +130,7 @@ LoadedInput LoadStep(const std::string& path, const InputOptions& options,
   const StepAssembly assembly = ReadStepAssembly(
       path, [&](double fraction) { progress.Update(fraction); }, read_options);
   progress.Erase();
-  input.spec = StepDocumentSpec(assembly, Stem(path),
+  input.model = StepDocumentSpec(assembly, Stem(path),
                                 fs::absolute(path).lexically_normal().string(),
                                 1000, &input.meshes);
   return input;
@@ -181,7 +181,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
   LoadedInput input;
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();
-    input.spec = std::move(yacht.document);
+    input.model = std::move(yacht.document);
     input.meshes = std::move(yacht.meshes);
   } else {
     switch (InputKindOf(path)) {
@@ -204,19 +204,19 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
 #ifdef TARVENHOLM_HAVE_STEP
         RegisterStepBodies();
 #endif
-        input.spec = ReadAssemblyFile(path);
+        input.model = ReadAssemblyFile(path);
         input.kind = InputKind::kJson;
         input.path = path;
         break;
     }
   }
-  input.input_density = input.spec.density;
-  if (options.density) input.spec.density = *options.density;
+  input.input_density = input.model.density;
+  if (options.density) input.model.density = *options.density;
 
   if (options.select) {
     std::set<std::string> names;
-    if (input.spec.root) CollectNames(*input.spec.root, names);
-    input.spec.selection.clear();
+    if (input.model.root) CollectNames(*input.model.root, names);
+    input.model.selection.clear();
     for (const std::string& name : *options.select) {
       if (names.count(name) == 0) {
         throw Error(ErrorKind::kBadInput,
@@ -227,7 +227,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
       }
       SimSelectionSpec entry;
       entry.component = name;
-      input.spec.selection.push_back(entry);
+      input.model.selection.push_back(entry);
     }
   }
   return input;

@@ -41,7 +41,7 @@ struct InputOptions {
 struct LoadedInput {
   InputKind kind = InputKind::kSample;
   std::string path;  // empty for the sample
-  SimDocumentSpec spec;
+  SimDocumentSpec model;
   // The document density as the input gave it, before --density.
   double input_density = 1000;
   // Triangles of bodies by component name, in their parts' coordinates.

@@ -33,9 +33,9 @@ SimDocumentSpec StepDocumentSpec(const StepAssembly& assembly,
                                  const std::string& title,
                                  const std::string& path, double density,
                                  std::map<std::string, TriangleList>* meshes) {
-  SimDocumentSpec spec;
-  spec.title = title;
-  spec.density = density;
+  SimDocumentSpec model;
+  model.title = title;
+  model.density = density;
   SimNode root;
   root.name = assembly.name.empty() ? title : assembly.name;
   for (const StepNode& component : assembly.components) {
@@ -46,8 +46,8 @@ SimDocumentSpec StepDocumentSpec(const StepAssembly& assembly,
   for (const SimNode& child : root.children) {
     if (child.name == root.name) root.name = title;
   }
-  spec.root = std::move(root);
-  return spec;
+  model.root = std::move(root);
+  return model;
 }
 
 }  // namespace tarvenholm

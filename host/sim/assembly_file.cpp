@@ -54,23 +54,23 @@ class FileReader {
     if (!doc.is_object()) Mistyped("", doc, "an object");
     CheckKnown(doc, "",
                {"$schema", "title", "density", "root", "selection", "features"});
-    SimDocumentSpec spec;
+    SimDocumentSpec model;
     // An editor's link to the file format's schema; kept, not interpreted.
     if (doc.contains("$schema")) {
       if (!doc["$schema"].is_string())
         Mistyped("/$schema", doc["$schema"], "a string");
-      spec.schema_link = doc["$schema"].get<std::string>();
+      model.schema_link = doc["$schema"].get<std::string>();
     }
-    spec.title = doc.contains("title")
+    model.title = doc.contains("title")
                      ? Name(doc["title"], "/title", "the title")
                      : fs::path(path_).stem().string();
     if (doc.contains("density"))
-      spec.density = Number(doc["density"], "/density");
+      model.density = Number(doc["density"], "/density");
     if (!doc.contains("root")) Fail("", "the field \"root\" is missing.");
-    if (!doc["root"].is_null()) spec.root = Component(doc["root"], "/root");
-    if (doc.contains("selection")) Selection(doc["selection"], spec);
-    if (doc.contains("features")) Features(doc["features"], spec);
-    return spec;
+    if (!doc["root"].is_null()) model.root = Component(doc["root"], "/root");
+    if (doc.contains("selection")) Selection(doc["selection"], model);
+    if (doc.contains("features")) Features(doc["features"], model);
+    return model;
   }
 
  private:
@@ -378,7 +378,7 @@ class FileReader {
     return body;
   }
 
-  void Selection(const Json& value, SimDocumentSpec& spec) {
+  void Selection(const Json& value, SimDocumentSpec& model) {
     if (!value.is_array()) Mistyped("/selection", value, "an array");
     for (size_t i = 0; i < value.size(); ++i) {
       const std::string where = "/selection/" + std::to_string(i);
@@ -403,11 +403,11 @@ class FileReader {
                         *selection.component +
                         "\", which the file does not have.");
       }
-      spec.selection.push_back(selection);
+      model.selection.push_back(selection);
     }
   }
 
-  void Features(const Json& value, SimDocumentSpec& spec) {
+  void Features(const Json& value, SimDocumentSpec& model) {
     if (!value.is_array()) Mistyped("/features", value, "an array");
     std::map<std::string, const SimFeatureSpec*> sketches;
     std::set<std::string> names;
@@ -472,9 +472,9 @@ class FileReader {
         Fail(where + "/type", "unknown feature type \"" + Printable(kind) +
                                   "\" (use 3dsketch, coordsys or other).");
       }
-      spec.features.push_back(feature);
+      model.features.push_back(feature);
       if (feature.type == SimFeatureType::kSketch3D) {
-        sketches[feature.name] = &spec.features.back();
+        sketches[feature.name] = &model.features.back();
       }
     }
   }

@@ -74,16 +74,16 @@ SimComponentPtr SimSession::Component(const std::string& name) const {
   return document ? FindSimComponent(document->Root(), name) : nullptr;
 }
 
-SimSession BuildSimSession(const SimDocumentSpec& spec, SimHostPtr host) {
+SimSession BuildSimSession(const SimDocumentSpec& model, SimHostPtr host) {
   if (!host) host = std::make_shared<SimHost>();
   SimSession session;
   session.host = host;
-  session.document = SimDocument::Create(host, spec.title, spec.density);
-  session.document->SetSchemaLink(spec.schema_link);
-  if (spec.root) {
-    session.document->SetRoot(MakeComponent(*spec.root, spec.density, host));
+  session.document = SimDocument::Create(host, model.title, model.density);
+  session.document->SetSchemaLink(model.schema_link);
+  if (model.root) {
+    session.document->SetRoot(MakeComponent(*model.root, model.density, host));
   }
-  for (const SimSelectionSpec& selection : spec.selection) {
+  for (const SimSelectionSpec& selection : model.selection) {
     SimSelectionEntry entry;
     entry.type = selection.type;
     if (selection.component) {
@@ -100,7 +100,7 @@ SimSession BuildSimSession(const SimDocumentSpec& spec, SimHostPtr host) {
     }
     session.document->AddSelection(entry);
   }
-  for (const SimFeatureSpec& feature : spec.features) {
+  for (const SimFeatureSpec& feature : model.features) {
     switch (feature.type) {
       case SimFeatureType::kSketch3D:
         session.document->AddSketch(feature.name, feature.points);

@@ -79,7 +79,7 @@ struct SimSession {
 // selection entry naming no component, a coordinate system whose origin
 // names no sketch point, or a duplicate feature name raises kBadInput.
 // `host` null: a fresh SimHost.
-SimSession BuildSimSession(const SimDocumentSpec& spec,
+SimSession BuildSimSession(const SimDocumentSpec& model,
                            SimHostPtr host = nullptr);
 
 // Depth-first search of the tree under `root` (root included).

@@ -144,7 +144,7 @@ class Win32DialogWindow : public DialogWindow {
 
  private:
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
-  void CreateControl(const ControlSpec& spec, int id, int offset_left,
+  void CreateControl(const ControlSpec& item, int id, int offset_left,
                      int offset_top);
   int Scale(int pixels) const { return MulDiv(pixels, factory_.Dpi(), 96); }
   ControlBinding* BindingOf(HWND control) const;
@@ -374,10 +374,10 @@ Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
                               b.control->Layout().tab_index;
                      });
     int id = kFirstControlId;
-    for (const ControlSpec& spec : ordered) {
+    for (const ControlSpec& item : ordered) {
       int offset_left = 0;
       int offset_top = 0;
-      if (const char* parent = spec.control->Layout().parent) {
+      if (const char* parent = item.control->Layout().parent) {
         for (const ControlSpec& other : controls) {
           if (std::string(other.control->Name()) == parent) {
             offset_left = other.control->Layout().left;
@@ -385,7 +385,7 @@ Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
           }
         }
       }
-      CreateControl(spec, id++, offset_left, offset_top);
+      CreateControl(item, id++, offset_left, offset_top);
     }
     // Frames lie beneath everything: the controls over them are drawn in
     // front, and the tab order among the controls that take the focus
@@ -407,23 +407,23 @@ Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
 
 Win32DialogWindow::~Win32DialogWindow() { Close(); }
 
-void Win32DialogWindow::CreateControl(const ControlSpec& spec, int id,
+void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
                                       int offset_left, int offset_top) {
-  const ControlLayout& layout = spec.control->Layout();
+  const ControlLayout& layout = item.control->Layout();
   const wchar_t* window_class = L"STATIC";
   std::wstring text;
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD ex_style = 0;
   int height = layout.height;
-  switch (spec.kind) {
+  switch (item.kind) {
     case ControlKind::kLabel:
       style |= SS_LEFT | SS_NOPREFIX;
-      text = WideFromUtf8(static_cast<Caption*>(spec.control)->Text());
+      text = WideFromUtf8(static_cast<Caption*>(item.control)->Text());
       break;
     case ControlKind::kFrame:
       window_class = L"BUTTON";
       style |= BS_GROUPBOX;
-      text = WideFromUtf8(static_cast<Caption*>(spec.control)->Text());
+      text = WideFromUtf8(static_cast<Caption*>(item.control)->Text());
       break;
     case ControlKind::kList:
       window_class = L"LISTBOX";
@@ -437,7 +437,7 @@ void Win32DialogWindow::CreateControl(const ControlSpec& spec, int id,
       break;
     case ControlKind::kText: {
       window_class = L"EDIT";
-      auto* box = static_cast<TextBox*>(spec.control);
+      auto* box = static_cast<TextBox*>(item.control);
       style |= WS_TABSTOP | ES_AUTOHSCROLL;
       if (box->MultiLine()) style |= ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL;
       if (box->ReadOnly()) style |= ES_READONLY;
@@ -451,13 +451,13 @@ void Win32DialogWindow::CreateControl(const ControlSpec& spec, int id,
     case ControlKind::kCheck:
       window_class = L"BUTTON";
       style |= WS_TABSTOP | BS_AUTOCHECKBOX;
-      text = WideFromUtf8(static_cast<CheckBox*>(spec.control)->Text());
+      text = WideFromUtf8(static_cast<CheckBox*>(item.control)->Text());
       break;
     case ControlKind::kButton:
     case ControlKind::kCancelButton:
       window_class = L"BUTTON";
       style |= WS_TABSTOP | BS_PUSHBUTTON;
-      text = WideFromUtf8(static_cast<Button*>(spec.control)->Text());
+      text = WideFromUtf8(static_cast<Button*>(item.control)->Text());
       break;
   }
   HWND control = CreateWindowExW(
@@ -465,13 +465,13 @@ void Win32DialogWindow::CreateControl(const ControlSpec& spec, int id,
       Scale(offset_left + layout.left), Scale(offset_top + layout.top),
       Scale(layout.width), Scale(height), hwnd_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), factory_.Module(), nullptr);
-  if (control == nullptr) RaiseWindowFailure(spec.control->Name());
-  HFONT font = spec.dialog_font ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))
+  if (control == nullptr) RaiseWindowFailure(item.control->Name());
+  HFONT font = item.dialog_font ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))
                                 : tahoma_.Get();
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   std::unique_ptr<ControlBinding> binding;
-  switch (spec.kind) {
+  switch (item.kind) {
     case ControlKind::kLabel:
       binding = std::make_unique<StaticBinding>(*this, control);
       break;
@@ -482,17 +482,17 @@ void Win32DialogWindow::CreateControl(const ControlSpec& spec, int id,
     case ControlKind::kList:
       list_ = control;
       binding = std::make_unique<ListBinding>(*this, control,
-                                              *static_cast<ListBox*>(spec.control));
+                                              *static_cast<ListBox*>(item.control));
       break;
     case ControlKind::kCombo:
       // The shown field is as tall as the layout says.
       SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                    Scale(layout.height) - 6);
       binding = std::make_unique<ComboBinding>(*this, control,
-                                               *static_cast<ComboBox*>(spec.control));
+                                               *static_cast<ComboBox*>(item.control));
       break;
     case ControlKind::kText: {
-      auto* box = static_cast<TextBox*>(spec.control);
+      auto* box = static_cast<TextBox*>(item.control);
       if (box->MultiLine()) output_ = control;
       binding = std::make_unique<TextBinding>(*this, control, *box);
       break;
@@ -503,17 +503,17 @@ void Win32DialogWindow::CreateControl(const ControlSpec& spec, int id,
       SetWindowPos(control, nullptr, 0, 0, Scale(layout.width), Scale(layout.height),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       binding = std::make_unique<SpinBinding>(*this, control,
-                                              *static_cast<SpinButton*>(spec.control));
+                                              *static_cast<SpinButton*>(item.control));
       break;
     case ControlKind::kCheck:
       binding = std::make_unique<CheckBinding>(*this, control,
-                                               *static_cast<CheckBox*>(spec.control));
+                                               *static_cast<CheckBox*>(item.control));
       break;
     case ControlKind::kButton:
     case ControlKind::kCancelButton:
       binding = std::make_unique<ButtonBinding>(
-          *this, control, *static_cast<Button*>(spec.control),
-          spec.kind == ControlKind::kCancelButton);
+          *this, control, *static_cast<Button*>(item.control),
+          item.kind == ControlKind::kCancelButton);
       break;
   }
   // Tab index 0 holds the focus when the window opens.
