@@ -8,24 +8,36 @@ namespace tarvenholm {
 
 const char* ErrorKindName(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::kOverflow: return "overflow";
-    case ErrorKind::kSubscript: return "subscript out of range";
-    case ErrorKind::kTypeMismatch: return "type mismatch";
-    case ErrorKind::kFloatingPoint: return "floating-point error";
-    case ErrorKind::kObjectRequired: return "object required";
-    case ErrorKind::kHostCall: return "host call failed";
-    case ErrorKind::kBadInput: return "bad input";
-    case ErrorKind::kIo: return "input/output error";
+    case ErrorKind::kOverflow:
+      return "overflow";
+    case ErrorKind::kSubscript:
+      return "subscript out of range";
+    case ErrorKind::kTypeMismatch:
+      return "type mismatch";
+    case ErrorKind::kFloatingPoint:
+      return "floating-point error";
+    case ErrorKind::kObjectRequired:
+      return "object required";
+    case ErrorKind::kHostCall:
+      return "host call failed";
+    case ErrorKind::kBadInput:
+      return "bad input";
+    case ErrorKind::kIo:
+      return "input/output error";
   }
   return "error";
 }
 
 const char* FloatCauseName(FloatCause cause) {
   switch (cause) {
-    case FloatCause::kInvalid: return "invalid operation";
-    case FloatCause::kDivideByZero: return "division by zero";
-    case FloatCause::kOverflow: return "overflow";
-    case FloatCause::kNone: break;
+    case FloatCause::kInvalid:
+      return "invalid operation";
+    case FloatCause::kDivideByZero:
+      return "division by zero";
+    case FloatCause::kOverflow:
+      return "overflow";
+    case FloatCause::kNone:
+      break;
   }
   return "";
 }
@@ -48,19 +60,18 @@ int16_t CheckedAdd16(int16_t a, int16_t b, const char* what) {
 int32_t CheckedNarrow32(int64_t value, const char* what) {
   if (value < std::numeric_limits<int32_t>::min() ||
       value > std::numeric_limits<int32_t>::max()) {
-    throw Error(ErrorKind::kOverflow,
-                std::string("Overflow while ") + what + ": " +
-                    std::to_string(value) +
-                    " does not fit a 32-bit integer.");
+    throw Error(ErrorKind::kOverflow, std::string("Overflow while ") + what +
+                                          ": " + std::to_string(value) +
+                                          " does not fit a 32-bit integer.");
   }
   return static_cast<int32_t>(value);
 }
 
 void RaiseFloatError(FloatCause cause) {
-  throw Error(ErrorKind::kFloatingPoint,
-              std::string("Floating-point error: ") + FloatCauseName(cause) +
-                  ".",
-              cause);
+  throw Error(
+      ErrorKind::kFloatingPoint,
+      std::string("Floating-point error: ") + FloatCauseName(cause) + ".",
+      cause);
 }
 
 void RaiseSubscript(int64_t index, size_t size, const char* what) {

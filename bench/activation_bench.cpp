@@ -74,8 +74,7 @@ struct DialogRig {
     vars.UnitsIndex = 1;
     vars.DecimalPlaces = 3;
     dlg = std::make_unique<TarvenholmDlg>(
-        vars, factory,
-        DialogServices{message_box, clipboard, decimal_symbol});
+        vars, factory, DialogServices{message_box, clipboard, decimal_symbol});
     dlg->Show();
   }
 
@@ -86,15 +85,16 @@ struct DialogRig {
 };
 
 void Report(benchmark::State& state, int64_t leaves, const DialogRig& rig) {
-  if (rig.dlg->Table().Count() != leaves || !rig.message_box.Messages().empty()) {
+  if (rig.dlg->Table().Count() != leaves ||
+      !rig.message_box.Messages().empty()) {
     state.SkipWithError("the activation did not measure every leaf");
     return;
   }
   state.counters["leaves"] = static_cast<double>(leaves);
-  state.counters["per_leaf"] = benchmark::Counter(
-      static_cast<double>(leaves),
-      benchmark::Counter::kIsIterationInvariantRate |
-          benchmark::Counter::kInvert);
+  state.counters["per_leaf"] =
+      benchmark::Counter(static_cast<double>(leaves),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
 }
 
 void SimHostActivation(benchmark::State& state) {
@@ -108,7 +108,8 @@ void SimHostActivation(benchmark::State& state) {
       [](const std::string& name, std::vector<SimNode> children) {
         return Assembly(name, std::move(children));
       });
-  SimSession session = SimDocumentBuilder("Bench").Root(std::move(root)).Build();
+  SimSession session =
+      SimDocumentBuilder("Bench").Root(std::move(root)).Build();
   session.host->SetRecording(false);
   DialogRig rig(session.application);
   for (auto _ : state) rig.Activate();
@@ -158,8 +159,8 @@ BENCHMARK(CounterHostActivation)->Apply(Shapes);
 void ReportRewrite(benchmark::State& state) {
   CallCounter counter;
   auto app = std::make_shared<CounterApplication>(counter);
-  auto root = std::make_shared<CounterComponent>(counter, app->ActiveDoc(),
-                                                 std::make_shared<CounterBody>(counter));
+  auto root = std::make_shared<CounterComponent>(
+      counter, app->ActiveDoc(), std::make_shared<CounterBody>(counter));
   app->Document().Configuration().root = root;
   DialogRig rig(app);
   ComboBox& units = rig.factory.Properties()->cbxUnits;
@@ -180,8 +181,8 @@ BENCHMARK(ReportRewrite);
 void ReportWriters(benchmark::State& state) {
   CallCounter counter;
   auto app = std::make_shared<CounterApplication>(counter);
-  auto root = std::make_shared<CounterComponent>(counter, app->ActiveDoc(),
-                                                 std::make_shared<CounterBody>(counter));
+  auto root = std::make_shared<CounterComponent>(
+      counter, app->ActiveDoc(), std::make_shared<CounterBody>(counter));
   app->Document().Configuration().root = root;
   DialogRig rig(app);
   const UnitTables units = BuildUnitTables();

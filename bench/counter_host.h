@@ -183,7 +183,8 @@ inline HostDocumentPtr CounterComponent::GetModelDoc() {
 class CounterApplication : public HostApplication {
  public:
   explicit CounterApplication(CallCounter& counter)
-      : counter_(counter), document_(std::make_shared<CounterDocument>(counter)) {}
+      : counter_(counter),
+        document_(std::make_shared<CounterDocument>(counter)) {}
 
   CounterDocument& Document() { return *document_; }
 

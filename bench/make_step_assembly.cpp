@@ -16,13 +16,12 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
-#include <gp_Ax1.hxx>
-#include <gp_Ax2.hxx>
-#include <gp_Trsf.hxx>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <gp_Ax1.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 #include <string>
 #include <vector>
 
@@ -40,7 +39,8 @@ int main(int argc, char** argv) {
   Handle(TDocStd_Document) doc;
   app->NewDocument("MDTV-XCAF", doc);
   XCAFDoc_DocumentTool::SetLengthUnit(doc, 1.0);
-  Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+  Handle(XCAFDoc_ShapeTool) shapes =
+      XCAFDoc_DocumentTool::ShapeTool(doc->Main());
 
   struct PartShape {
     const char* name;
@@ -72,8 +72,10 @@ int main(int argc, char** argv) {
                      0.1 * static_cast<double>(i % 17));
     gp_Trsf move;
     move.SetTranslation(gp_Vec(1.0 * (i % 40), 1.0 * (i / 40), 0.25 * (i % 3)));
-    TDF_Label c = shapes->AddComponent(top, labels[k], TopLoc_Location(move * turn));
-    const std::string name = std::string(parts[k].name) + "-" + std::to_string(i + 1);
+    TDF_Label c =
+        shapes->AddComponent(top, labels[k], TopLoc_Location(move * turn));
+    const std::string name =
+        std::string(parts[k].name) + "-" + std::to_string(i + 1);
     TDataStd_Name::Set(c, name.c_str());
     total += parts[k].volume;
   }

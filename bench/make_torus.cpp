@@ -23,11 +23,14 @@ struct Point {
   float x, y, z;
 };
 
-float Snap(double v) { return static_cast<float>(std::round(v * kGrid) / kGrid); }
+float Snap(double v) {
+  return static_cast<float>(std::round(v * kGrid) / kGrid);
+}
 
 void PutNumber(std::string& out, float v) {
   char buffer[32];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v));
+  auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v));
   out.append(buffer, r.ptr);
 }
 

@@ -36,8 +36,8 @@ TEST(ConsoleHostWindowsTest, TextEndsLinesWithCrLf) {
     {"name": "P-1", "body": {"centroid": [1, 0, 0], "volume": 1}}]}})";
   // The report's units are this run's, whatever another program of the
   // test run stored.
-  const Result run = RunHost(
-      {"measure", path, "--list", "--units", "m", "--decimals", "1"});
+  const Result run =
+      RunHost({"measure", path, "--list", "--units", "m", "--decimals", "1"});
   std::remove(path);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(

@@ -131,8 +131,8 @@ LoadedInput LoadStep(const std::string& path, const InputOptions& options,
       path, [&](double fraction) { progress.Update(fraction); }, read_options);
   progress.Erase();
   input.model = StepDocumentSpec(assembly, Stem(path),
-                                fs::absolute(path).lexically_normal().string(),
-                                1000, &input.meshes);
+                                 fs::absolute(path).lexically_normal().string(),
+                                 1000, &input.meshes);
   return input;
 }
 

@@ -40,14 +40,16 @@ TEST(ConvexHullTest, GivesTheSameHullWhateverTheOrderOfThePoints) {
 
 TEST(ConvexHullTest, HandlesDegenerateSets) {
   EXPECT_TRUE(ConvexHull({}).empty());
-  EXPECT_THAT(ConvexHull({{1, 1}, {1, 1}}), testing::ElementsAre(IsPoint(1, 1)));
+  EXPECT_THAT(ConvexHull({{1, 1}, {1, 1}}),
+              testing::ElementsAre(IsPoint(1, 1)));
   EXPECT_THAT(ConvexHull({{3, 3}, {1, 1}}),
               testing::ElementsAre(IsPoint(1, 1), IsPoint(3, 3)));
   // Points on one line give the line's ends.
   EXPECT_THAT(ConvexHull({{2, 2}, {0, 0}, {3, 3}, {1, 1}}),
               testing::ElementsAre(IsPoint(0, 0), IsPoint(3, 3)));
-  EXPECT_THAT(ConvexHull({{0, 0}, {NAN, 1}, {1, 0}, {0, 1}}),
-              testing::ElementsAre(IsPoint(0, 0), IsPoint(1, 0), IsPoint(0, 1)));
+  EXPECT_THAT(
+      ConvexHull({{0, 0}, {NAN, 1}, {1, 0}, {0, 1}}),
+      testing::ElementsAre(IsPoint(0, 0), IsPoint(1, 0), IsPoint(0, 1)));
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ double Number(const std::string& text) {
 // The translation of the marker group with the id.
 Point2 MarkerAt(const std::string& svg, const std::string& id) {
   std::smatch m;
-  const std::regex pattern("id=\"" + id + "\" transform=\"translate\\(([-0-9.]+),([-0-9.]+)\\)\"");
+  const std::regex pattern(
+      "id=\"" + id + "\" transform=\"translate\\(([-0-9.]+),([-0-9.]+)\\)\"");
   if (!std::regex_search(svg, m, pattern)) {
     ADD_FAILURE() << "no marker " << id;
     return {};
@@ -71,7 +72,8 @@ struct Box2 {
 
 Box2 OutlineBounds(const std::string& svg, const std::string& id) {
   std::smatch m;
-  if (!std::regex_search(svg, m, std::regex("id=\"" + id + "\" points=\"([^\"]*)\""))) {
+  if (!std::regex_search(svg, m,
+                         std::regex("id=\"" + id + "\" points=\"([^\"]*)\""))) {
     ADD_FAILURE() << "no outline " << id;
     return {};
   }
@@ -97,7 +99,9 @@ bool RendersCleanly(const std::string& svg) {
   std::ofstream(base + ".svg", std::ios::binary) << svg;
   const bool ok =
       std::system(("xmllint --noout '" + base + ".svg'").c_str()) == 0 &&
-      std::system(("rsvg-convert -o '" + base + ".png' '" + base + ".svg'").c_str()) == 0;
+      std::system(
+          ("rsvg-convert -o '" + base + ".png' '" + base + ".svg'").c_str()) ==
+          0;
   std::remove((base + ".svg").c_str());
   std::remove((base + ".png").c_str());
   return ok;
@@ -140,8 +144,10 @@ TEST(SvgDrawingTest, PutsTheCentresAtTheirProjectedPlaces) {
     EXPECT_NEAR((outline.right - outline.left) / (c.max_u - c.min_u),
                 (outline.bottom - outline.top) / (c.max_v - c.min_v), 0.02);
   }
-  EXPECT_NEAR(OutlineBounds(svg, "body-0-side").right - OutlineBounds(svg, "body-0-side").left,
-              OutlineBounds(svg, "body-0-plan").right - OutlineBounds(svg, "body-0-plan").left,
+  EXPECT_NEAR(OutlineBounds(svg, "body-0-side").right -
+                  OutlineBounds(svg, "body-0-side").left,
+              OutlineBounds(svg, "body-0-plan").right -
+                  OutlineBounds(svg, "body-0-plan").left,
               0.02);
   EXPECT_THAT(svg, testing::HasSubstr(">G (1.000, 0.500, 0.250)</text>"));
   EXPECT_THAT(svg, testing::HasSubstr(">V (3.000, -0.500, 0.750)</text>"));
@@ -165,12 +171,16 @@ TEST(SvgDrawingTest, DrawsARoundScaleBarInTheChosenUnits) {
     const std::string svg = DrawSvg(BoxInput(), units);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
-        svg, m, std::regex("id=\"scale-bar\"><path d=\"M([-0-9.]+),[-0-9.]+ L[-0-9.]+,[-0-9.]+ "
-                           "M[-0-9.]+,[-0-9.]+ L([-0-9.]+),")));
+        svg, m,
+        std::regex("id=\"scale-bar\"><path d=\"M([-0-9.]+),[-0-9.]+ "
+                   "L[-0-9.]+,[-0-9.]+ "
+                   "M[-0-9.]+,[-0-9.]+ L([-0-9.]+),")));
     const double bar = Number(m[2]) - Number(m[1]);
     const Box2 side = OutlineBounds(svg, "body-0-side");
-    const double metres = Number(std::regex_replace(std::string(c.label), std::regex("[^0-9.]"), "")) *
-                          c.metres_per_unit;
+    const double metres =
+        Number(std::regex_replace(std::string(c.label), std::regex("[^0-9.]"),
+                                  "")) *
+        c.metres_per_unit;
     // The bar is to the box's 4 m length as its length is to 4 m.
     EXPECT_NEAR(metres / 4, bar / (side.right - side.left), 1e-3);
     EXPECT_THAT(svg, testing::HasSubstr(c.label));
@@ -182,7 +192,9 @@ TEST(SvgDrawingTest, EscapesNamesIntoValidXml) {
   input.bodies[0].name = "Keel <A> & \"B\" 'C'";
   input.bodies.push_back({"Mast\xff\x01", {{0, 0, 1}, {0, 0, 3}}});
   const std::string svg = DrawSvg(input, Metres());
-  EXPECT_THAT(svg, testing::HasSubstr(">Keel &lt;A&gt; &amp; &quot;B&quot; &apos;C&apos;</text>"));
+  EXPECT_THAT(svg,
+              testing::HasSubstr(
+                  ">Keel &lt;A&gt; &amp; &quot;B&quot; &apos;C&apos;</text>"));
   EXPECT_THAT(svg, testing::HasSubstr(">Mast\xEF\xBF\xBD\xEF\xBF\xBD</text>"));
   EXPECT_TRUE(RendersCleanly(svg));
 }
@@ -191,7 +203,8 @@ TEST(SvgDrawingTest, WritesNumbersWithAPointInAnyLocale) {
   const std::string plain = DrawSvg(BoxInput(), Metres());
   const char* previous = std::setlocale(LC_ALL, nullptr);
   const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+    GTEST_SKIP() << "no de_DE.UTF-8 locale";
   std::locale::global(std::locale("de_DE.UTF-8"));
   const std::string german = DrawSvg(BoxInput(), Metres());
   std::locale::global(std::locale::classic());
@@ -212,9 +225,10 @@ TEST(SvgDrawingTest, DrawsAFloatWithItsWaterlineInTwoViews) {
       return outline.bottom - z * (outline.bottom - outline.top);
     }(0.4);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(
-        svg, m, std::regex(std::string("id=\"waterline-") + view +
-                           "\" x1=\"[-0-9.]+\" y1=\"([-0-9.]+)\"")));
+    ASSERT_TRUE(
+        std::regex_search(svg, m,
+                          std::regex(std::string("id=\"waterline-") + view +
+                                     "\" x1=\"[-0-9.]+\" y1=\"([-0-9.]+)\"")));
     EXPECT_NEAR(z_px, Number(m[1]), 0.02);
     EXPECT_NEAR(outline.bottom - 0.2 * (outline.bottom - outline.top),
                 MarkerAt(svg, std::string("cob-") + view).Y, 0.02);

@@ -26,8 +26,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-
-const wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Settings\\Quorvel\\Startup";
+const wchar_t kSettingsKey[] =
+    L"Software\\VB and VBA Program Settings\\Quorvel\\Startup";
 
 std::wstring DllPath() {
   std::string unix_path = TARVENHOLM_DLL_PATH;
@@ -41,7 +41,8 @@ std::wstring DllPath() {
 std::map<std::string, std::string> SettingsValues() {
   std::map<std::string, std::string> values;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return values;
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
@@ -50,9 +51,11 @@ std::map<std::string, std::string> SettingsValues() {
     DWORD data_bytes = sizeof(data) - sizeof(wchar_t);
     DWORD type = 0;
     if (RegEnumValueW(key, i, name, &name_length, nullptr, &type,
-                      reinterpret_cast<BYTE*>(data), &data_bytes) != ERROR_SUCCESS)
+                      reinterpret_cast<BYTE*>(data),
+                      &data_bytes) != ERROR_SUCCESS)
       break;
-    values[Utf8FromWide(name)] = (type == REG_SZ ? "" : "not text:") + Utf8FromWide(data);
+    values[Utf8FromWide(name)] =
+        (type == REG_SZ ? "" : "not text:") + Utf8FromWide(data);
   }
   RegCloseKey(key);
   return values;
@@ -60,13 +63,15 @@ std::map<std::string, std::string> SettingsValues() {
 
 // A small boat: two measured parts under the root, nothing selected.
 SimDocumentBuilder SampleBoat() {
-  return SimDocumentBuilder("Boat").Density(1000).Root(Assembly(
-      "Boat", {Part("Hull-1", {0.1, 0.2, 0.5}, 2.0, 1800.0), Part("Keel-1", {0, 0, -1}, 0.1)}));
+  return SimDocumentBuilder("Boat").Density(1000).Root(
+      Assembly("Boat", {Part("Hull-1", {0.1, 0.2, 0.5}, 2.0, 1800.0),
+                        Part("Keel-1", {0, 0, -1}, 0.1)}));
 }
 
 // What the portable core writes for the same document, through windows
 // that are the control model alone.
-std::string ReferenceReport(const SimDocumentBuilder& builder, int16_t units, int16_t decimals) {
+std::string ReferenceReport(const SimDocumentBuilder& builder, int16_t units,
+                            int16_t decimals) {
   SimSession session = builder.Build();
   PublicVars vars;
   vars.SwApp = session.application;
@@ -87,14 +92,15 @@ class AddinEndToEndTest : public ::testing::Test {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     HMODULE module = LoadLibraryW(DllPath().c_str());
     ASSERT_NE(nullptr, module) << "cannot load " << Utf8FromWide(DllPath());
-    auto do_register =
-        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllRegisterServer"));
+    auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        GetProcAddress(module, "DllRegisterServer"));
     ASSERT_NE(nullptr, do_register);
     ASSERT_EQ(S_OK, do_register());
   }
 
   void SetUp() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\Quorvel");
+    RegDeleteTreeW(HKEY_CURRENT_USER,
+                   L"Software\\VB and VBA Program Settings\\Quorvel");
     // Whatever a test left on the screen is closed, so each starts fresh.
     CloseDialogs();
   }
@@ -109,7 +115,8 @@ class AddinEndToEndTest : public ::testing::Test {
 
   static void CloseDialogs() {
     for (const wchar_t* caption : {L"Tarvenholm", L"Options"}) {
-      if (HWND window = FindTopWindow(caption)) SendMessageW(window, WM_CLOSE, 0, 0);
+      if (HWND window = FindTopWindow(caption))
+        SendMessageW(window, WM_CLOSE, 0, 0);
     }
     PumpMessages();
   }
@@ -119,8 +126,9 @@ class AddinEndToEndTest : public ::testing::Test {
     host_ = MakeHostApplicationDispatch(session_.application, forms);
     CLSID clsid;
     ASSERT_EQ(S_OK, CLSIDFromProgID(L"Tarvenholm.Application", &clsid));
-    ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, kSwAddinIid,
-                                     reinterpret_cast<void**>(&addin_)));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER,
+                               kSwAddinIid, reinterpret_cast<void**>(&addin_)));
     VARIANT_BOOL connected = VARIANT_FALSE;
     ASSERT_EQ(S_OK, addin_->ConnectToSW(host_, 7, &connected));
     EXPECT_EQ(VARIANT_TRUE, connected);
@@ -151,17 +159,29 @@ class AddinEndToEndTest : public ::testing::Test {
     return dialog;
   }
 
-  static HWND Output(HWND dialog) { return FindControlAt(dialog, L"Edit", 8, 184); }
-  static HWND Decimals(HWND dialog) { return FindControlAt(dialog, L"Edit", 248, 144); }
-  static HWND Units(HWND dialog) { return FindControlAt(dialog, L"ComboBox", 24, 144); }
-  static HWND Spin(HWND dialog) { return FindControlAt(dialog, L"msctls_updown32", 288, 143); }
-  static HWND List(HWND dialog) { return FindControlAt(dialog, L"ListBox", 8, 32); }
+  static HWND Output(HWND dialog) {
+    return FindControlAt(dialog, L"Edit", 8, 184);
+  }
+  static HWND Decimals(HWND dialog) {
+    return FindControlAt(dialog, L"Edit", 248, 144);
+  }
+  static HWND Units(HWND dialog) {
+    return FindControlAt(dialog, L"ComboBox", 24, 144);
+  }
+  static HWND Spin(HWND dialog) {
+    return FindControlAt(dialog, L"msctls_updown32", 288, 143);
+  }
+  static HWND List(HWND dialog) {
+    return FindControlAt(dialog, L"ListBox", 8, 32);
+  }
 
   std::vector<std::string> TraversalCalls() const {
     std::vector<std::string> calls;
-    for (const char* operation : {"GetChildren", "GetBody", "GetXform", "GetMassProperties",
-                                  "GetSuppression", "GetRootComponent"}) {
-      for (const std::string& call : session_.host->CallTexts(operation)) calls.push_back(call);
+    for (const char* operation :
+         {"GetChildren", "GetBody", "GetXform", "GetMassProperties",
+          "GetSuppression", "GetRootComponent"}) {
+      for (const std::string& call : session_.host->CallTexts(operation))
+        calls.push_back(call);
     }
     return calls;
   }
@@ -172,7 +192,8 @@ class AddinEndToEndTest : public ::testing::Test {
   bool connected_ = false;
 };
 
-TEST_F(AddinEndToEndTest, ConnectThenDisconnectWritesAllFiveSettingsAndRemovesTheMenu) {
+TEST_F(AddinEndToEndTest,
+       ConnectThenDisconnectWritesAllFiveSettingsAndRemovesTheMenu) {
   Connect(SampleBoat());
   ASSERT_EQ(1u, session_.application->Menus().size());
   EXPECT_EQ("Quorvel", session_.application->Menus()[0].name);
@@ -184,7 +205,8 @@ TEST_F(AddinEndToEndTest, ConnectThenDisconnectWritesAllFiveSettingsAndRemovesTh
   EXPECT_EQ(7, session_.application->Cookie());
   DISPID id = DISPID_UNKNOWN;
   LPOLESTR name = const_cast<LPOLESTR>(L"OnTarvenholm");
-  EXPECT_EQ(S_OK, RegisteredCallbacks(host_)->GetIDsOfNames(IID_NULL, &name, 1, 0, &id));
+  EXPECT_EQ(S_OK, RegisteredCallbacks(host_)->GetIDsOfNames(IID_NULL, &name, 1,
+                                                            0, &id));
 
   Disconnect();
   EXPECT_EQ((std::map<std::string, std::string>{{"CoordSys", "0"},
@@ -199,11 +221,13 @@ TEST_F(AddinEndToEndTest, ConnectThenDisconnectWritesAllFiveSettingsAndRemovesTh
 
 TEST_F(AddinEndToEndTest, ConnectRefusesAnObjectWithoutTheHostInterface) {
   SimSession session = SampleBoat().Build();
-  IDispatch* plain = MakeHostApplicationDispatch(session.application, {}, false);
+  IDispatch* plain =
+      MakeHostApplicationDispatch(session.application, {}, false);
   CLSID clsid;
   ASSERT_EQ(S_OK, CLSIDFromProgID(L"Tarvenholm.Application", &clsid));
-  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, kSwAddinIid,
-                                   reinterpret_cast<void**>(&addin_)));
+  ASSERT_EQ(S_OK,
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, kSwAddinIid,
+                             reinterpret_cast<void**>(&addin_)));
   VARIANT_BOOL connected = VARIANT_TRUE;
   EXPECT_EQ(DISP_E_TYPEMISMATCH, addin_->ConnectToSW(plain, 1, &connected));
   EXPECT_THAT(session.host->Calls(), IsEmpty());
@@ -219,12 +243,14 @@ TEST_F(AddinEndToEndTest, ReportIsReadBackFromTheOutputBoxByteForByte) {
   EXPECT_EQ(expected, Utf8TextOf(Output(dialog)));
   // Fifteen lines joined by CR LF, with no line break after the last.
   size_t lines = 1;
-  for (size_t at = expected.find("\r\n"); at != std::string::npos; at = expected.find("\r\n", at + 2))
+  for (size_t at = expected.find("\r\n"); at != std::string::npos;
+       at = expected.find("\r\n", at + 2))
     ++lines;
   EXPECT_EQ(15u, lines);
   EXPECT_NE("\r\n", expected.substr(expected.size() - 2));
   EXPECT_THAT(ListItems(List(dialog)), ElementsAre("Boat"));
-  EXPECT_THAT(ComboItems(Units(dialog)), ElementsAre("inches", "millimeters", "meters"));
+  EXPECT_THAT(ComboItems(Units(dialog)),
+              ElementsAre("inches", "millimeters", "meters"));
   EXPECT_EQ(2, SendMessageW(Units(dialog), CB_GETCURSEL, 0, 0));
   EXPECT_EQ(L"4", TextOf(Decimals(dialog)));
   // The module stays loaded while a dialog window is open.
@@ -246,7 +272,8 @@ TEST_F(AddinEndToEndTest, UnitChangeRewritesTheReportWithoutWalkingTheModel) {
   EXPECT_EQ("1", SettingsValues()["Units"]);
 }
 
-TEST_F(AddinEndToEndTest, DecimalsBoxRefusesATwoDigitTextAndRestoresTheLastOne) {
+TEST_F(AddinEndToEndTest,
+       DecimalsBoxRefusesATwoDigitTextAndRestoresTheLastOne) {
   Connect(SampleBoat());
   HWND dialog = OpenProperties();
   ASSERT_NE(nullptr, dialog);
@@ -297,7 +324,8 @@ TEST_F(AddinEndToEndTest, OptionsOkThenDisconnectLeavesTheFiveValues) {
   ASSERT_EQ(S_OK, PickMenu(L"OnOptions"));
   HWND options = FindTopWindow(L"Options");
   ASSERT_NE(nullptr, options);
-  ClickButton(FindControlByText(options, L"Button", L"Use lightweight components"));
+  ClickButton(
+      FindControlByText(options, L"Button", L"Use lightweight components"));
   PickComboItem(FindControlAt(options, L"ComboBox", 24, 136), 0);
   ClickButton(FindControlByText(options, L"Button", L"OK"));
   EXPECT_EQ(nullptr, FindTopWindow(L"Options"));
@@ -317,7 +345,8 @@ TEST_F(AddinEndToEndTest, OptionsCancelAndEscChangeNothing) {
     ASSERT_EQ(S_OK, PickMenu(L"OnOptions"));
     HWND options = FindTopWindow(L"Options");
     ASSERT_NE(nullptr, options);
-    ClickButton(FindControlByText(options, L"Button", L"Use suppressed components"));
+    ClickButton(
+        FindControlByText(options, L"Button", L"Use suppressed components"));
     if (escape) {
       SetFocus(FindControlByText(options, L"Button", L"OK"));
       PressKey(VK_ESCAPE);
@@ -330,7 +359,8 @@ TEST_F(AddinEndToEndTest, OptionsCancelAndEscChangeNothing) {
   EXPECT_EQ("0", SettingsValues()["Suppressed"]);
 }
 
-TEST_F(AddinEndToEndTest, ReturningFromTheOptionsDialogMeasuresAgainWithItsSettings) {
+TEST_F(AddinEndToEndTest,
+       ReturningFromTheOptionsDialogMeasuresAgainWithItsSettings) {
   Connect(SampleBoat());
   HWND dialog = OpenProperties();
   ASSERT_NE(nullptr, dialog);
@@ -341,13 +371,16 @@ TEST_F(AddinEndToEndTest, ReturningFromTheOptionsDialogMeasuresAgainWithItsSetti
   session_.host->ClearCalls();
   ClickButton(FindControlByText(options, L"Button", L"OK"));
   ASSERT_TRUE(PumpUntil([&] { return !TraversalCalls().empty(); }));
-  PumpUntil([&] { return Utf8TextOf(Output(dialog)) == ReferenceReport(SampleBoat(), 1, 4); });
+  PumpUntil([&] {
+    return Utf8TextOf(Output(dialog)) == ReferenceReport(SampleBoat(), 1, 4);
+  });
   EXPECT_EQ(ReferenceReport(SampleBoat(), 1, 4), Utf8TextOf(Output(dialog)));
   EXPECT_THAT(ListItems(List(dialog)), ElementsAre("Boat"));
   EXPECT_EQ(3, SendMessageW(Units(dialog), CB_GETCOUNT, 0, 0));
 }
 
-TEST_F(AddinEndToEndTest, FailedHostCallDuringActivationIsShownAndTheDialogStaysUsable) {
+TEST_F(AddinEndToEndTest,
+       FailedHostCallDuringActivationIsShownAndTheDialogStaysUsable) {
   Connect(SampleBoat());
   session_.host->FailCall("GetChildren", 0, "the model is being rebuilt.");
   MessageBoxAnswerer answerer;
@@ -357,7 +390,8 @@ TEST_F(AddinEndToEndTest, FailedHostCallDuringActivationIsShownAndTheDialogStays
   EXPECT_TRUE(box.has_icon);
   EXPECT_EQ("Tarvenholm", box.caption);
   EXPECT_NE(std::string::npos, box.text.find("GetChildren")) << box.text;
-  EXPECT_NE(std::string::npos, box.text.find("the model is being rebuilt.")) << box.text;
+  EXPECT_NE(std::string::npos, box.text.find("the model is being rebuilt."))
+      << box.text;
   HWND dialog = FindTopWindow(L"Tarvenholm");
   ASSERT_NE(nullptr, dialog);
   EXPECT_EQ(dialog, box.owner);
@@ -369,9 +403,9 @@ TEST_F(AddinEndToEndTest, FailedHostCallDuringActivationIsShownAndTheDialogStays
   EXPECT_EQ(nullptr, FindTopWindow(L"Tarvenholm"));
 }
 
-class AddinArrayFormsTest
-    : public AddinEndToEndTest,
-      public ::testing::WithParamInterface<std::pair<DoubleArrayForm, ObjectArrayForm>> {};
+class AddinArrayFormsTest : public AddinEndToEndTest,
+                            public ::testing::WithParamInterface<
+                                std::pair<DoubleArrayForm, ObjectArrayForm>> {};
 
 TEST_P(AddinArrayFormsTest, EachArrayFormMeasuresTheSame) {
   Connect(SampleBoat(), ArrayForms{GetParam().first, GetParam().second});
@@ -382,10 +416,12 @@ TEST_P(AddinArrayFormsTest, EachArrayFormMeasuresTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, AddinArrayFormsTest,
-    ::testing::Values(std::make_pair(DoubleArrayForm::kDoubles, ObjectArrayForm::kVariants),
-                      std::make_pair(DoubleArrayForm::kVariants, ObjectArrayForm::kVariants),
-                      std::make_pair(DoubleArrayForm::kDoubles, ObjectArrayForm::kDispatches),
-                      std::make_pair(DoubleArrayForm::kVariants, ObjectArrayForm::kDispatches)));
+    ::testing::Values(
+        std::make_pair(DoubleArrayForm::kDoubles, ObjectArrayForm::kVariants),
+        std::make_pair(DoubleArrayForm::kVariants, ObjectArrayForm::kVariants),
+        std::make_pair(DoubleArrayForm::kDoubles, ObjectArrayForm::kDispatches),
+        std::make_pair(DoubleArrayForm::kVariants,
+                       ObjectArrayForm::kDispatches)));
 
 }  // namespace
 }  // namespace tarvenholm

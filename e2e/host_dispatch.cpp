@@ -11,9 +11,14 @@
 namespace tarvenholm {
 
 const IID kHostApplicationIid = {
-    0x83A33D22, 0x27C5, 0x11CE, {0xBF, 0xD4, 0x00, 0x40, 0x05, 0x13, 0xBB, 0x57}};
-const IID kSwAddinIid = {
-    0xDA306A0D, 0xEAC5, 0x4406, {0x86, 0x10, 0xB1, 0xDA, 0x80, 0x5D, 0x92, 0x70}};
+    0x83A33D22,
+    0x27C5,
+    0x11CE,
+    {0xBF, 0xD4, 0x00, 0x40, 0x05, 0x13, 0xBB, 0x57}};
+const IID kSwAddinIid = {0xDA306A0D,
+                         0xEAC5,
+                         0x4406,
+                         {0x86, 0x10, 0xB1, 0xDA, 0x80, 0x5D, 0x92, 0x70}};
 
 namespace {
 
@@ -78,7 +83,8 @@ using Member = std::function<void(const Args&, WORD flags, VARIANT* result)>;
 class HostDispatch : public IHostApplicationDispatch {
  public:
   HostDispatch(bool application, bool offers_host_interface)
-      : application_(application), offers_host_interface_(offers_host_interface) {}
+      : application_(application),
+        offers_host_interface_(offers_host_interface) {}
   virtual ~HostDispatch() = default;
 
   void Add(const wchar_t* name, Member member) {
@@ -91,7 +97,8 @@ class HostDispatch : public IHostApplicationDispatch {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (iid == IID_IUnknown || iid == IID_IDispatch ||
-        (application_ && offers_host_interface_ && iid == kHostApplicationIid)) {
+        (application_ && offers_host_interface_ &&
+         iid == kHostApplicationIid)) {
       *object = static_cast<IHostApplicationDispatch*>(this);
       AddRef();
       return S_OK;
@@ -115,8 +122,8 @@ class HostDispatch : public IHostApplicationDispatch {
     if (info != nullptr) *info = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
-                                          DISPID* ids) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count,
+                                          LCID, DISPID* ids) override {
     HRESULT hr = S_OK;
     for (UINT n = 0; n < count; ++n) {
       ids[n] = DISPID_UNKNOWN;
@@ -128,10 +135,11 @@ class HostDispatch : public IHostApplicationDispatch {
     }
     return hr;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
-                                   VARIANT* result, EXCEPINFO* exception,
-                                   UINT*) override {
-    if (id < 1 || static_cast<size_t>(id) > members_.size()) return DISP_E_MEMBERNOTFOUND;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags,
+                                   DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT*) override {
+    if (id < 1 || static_cast<size_t>(id) > members_.size())
+      return DISP_E_MEMBERNOTFOUND;
     VARIANT ignored;
     VariantInit(&ignored);
     if (result == nullptr) result = &ignored;
@@ -144,7 +152,8 @@ class HostDispatch : public IHostApplicationDispatch {
       if (exception != nullptr) {
         *exception = EXCEPINFO{};
         exception->bstrSource = SysAllocString(L"Simulated host");
-        exception->bstrDescription = SysAllocString(WideFromUtf8(e.what()).c_str());
+        exception->bstrDescription =
+            SysAllocString(WideFromUtf8(e.what()).c_str());
         exception->scode = E_FAIL;
       }
       return DISP_E_EXCEPTION;
@@ -176,9 +185,12 @@ void SetString(VARIANT* result, const std::string& text) {
   V_BSTR(result) = SysAllocString(WideFromUtf8(text).c_str());
 }
 
-void SetDoubles(VARIANT* result, const std::vector<double>& values, DoubleArrayForm form) {
-  const VARTYPE element = form == DoubleArrayForm::kDoubles ? VT_R8 : VT_VARIANT;
-  SAFEARRAY* array = SafeArrayCreateVector(element, 0, static_cast<ULONG>(values.size()));
+void SetDoubles(VARIANT* result, const std::vector<double>& values,
+                DoubleArrayForm form) {
+  const VARTYPE element =
+      form == DoubleArrayForm::kDoubles ? VT_R8 : VT_VARIANT;
+  SAFEARRAY* array =
+      SafeArrayCreateVector(element, 0, static_cast<ULONG>(values.size()));
   for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
     if (element == VT_R8) {
       double value = values[static_cast<size_t>(i)];
@@ -204,9 +216,12 @@ IDispatch* Wrap(const ContextPtr& context, const HostDocumentPtr& document);
 IDispatch* Wrap(const ContextPtr& context, const HostComponentPtr& component);
 IDispatch* WrapObject(const ContextPtr& context, const HostObjectPtr& object);
 
-void SetObjects(VARIANT* result, const std::vector<IDispatch*>& objects, ObjectArrayForm form) {
-  const VARTYPE element = form == ObjectArrayForm::kVariants ? VT_VARIANT : VT_DISPATCH;
-  SAFEARRAY* array = SafeArrayCreateVector(element, 0, static_cast<ULONG>(objects.size()));
+void SetObjects(VARIANT* result, const std::vector<IDispatch*>& objects,
+                ObjectArrayForm form) {
+  const VARTYPE element =
+      form == ObjectArrayForm::kVariants ? VT_VARIANT : VT_DISPATCH;
+  SAFEARRAY* array =
+      SafeArrayCreateVector(element, 0, static_cast<ULONG>(objects.size()));
   for (LONG i = 0; i < static_cast<LONG>(objects.size()); ++i) {
     IDispatch* object = objects[static_cast<size_t>(i)];
     if (element == VT_DISPATCH) {
@@ -229,21 +244,24 @@ void SetObjects(VARIANT* result, const std::vector<IDispatch*>& objects, ObjectA
 IDispatch* WrapBody(const ContextPtr& context, const HostBodyPtr& body) {
   if (!body) return nullptr;
   auto* d = new HostDispatch(false, false);
-  d->Add(L"GetMassProperties", [context, body](const Args& a, WORD, VARIANT* r) {
-    double density = a.Double(0);
-    std::vector<double> values = body->GetMassProperties(density);
-    a.SetDouble(0, density);
-    SetDoubles(r, values, context->forms.doubles);
-  });
+  d->Add(L"GetMassProperties",
+         [context, body](const Args& a, WORD, VARIANT* r) {
+           double density = a.Double(0);
+           std::vector<double> values = body->GetMassProperties(density);
+           a.SetDouble(0, density);
+           SetDoubles(r, values, context->forms.doubles);
+         });
   return d;
 }
 
-IDispatch* WrapConfiguration(const ContextPtr& context, const HostConfigurationPtr& configuration) {
+IDispatch* WrapConfiguration(const ContextPtr& context,
+                             const HostConfigurationPtr& configuration) {
   if (!configuration) return nullptr;
   auto* d = new HostDispatch(false, false);
-  d->Add(L"GetRootComponent", [context, configuration](const Args&, WORD, VARIANT* r) {
-    SetObject(r, Wrap(context, configuration->GetRootComponent()));
-  });
+  d->Add(L"GetRootComponent",
+         [context, configuration](const Args&, WORD, VARIANT* r) {
+           SetObject(r, Wrap(context, configuration->GetRootComponent()));
+         });
   return d;
 }
 
@@ -289,7 +307,8 @@ void AddComponentMembers(HostDispatch* d, const ContextPtr& context,
   });
 }
 
-void AddSketchPointMembers(HostDispatch* d, std::function<HostSketchPointPtr()> point) {
+void AddSketchPointMembers(HostDispatch* d,
+                           std::function<HostSketchPointPtr()> point) {
   d->Add(L"SetCoords", [point](const Args& a, WORD, VARIANT* r) {
     double x = a.Double(0), y = a.Double(1), z = a.Double(2);
     point()->SetCoords(x, y, z);
@@ -320,73 +339,87 @@ IDispatch* WrapSelectionManager(const ContextPtr& context,
   d->Add(L"GetSelectedObjectCount", [manager](const Args&, WORD, VARIANT* r) {
     SetLongResult(r, manager->GetSelectedObjectCount());
   });
-  d->Add(L"GetSelectedObject2", [context, manager](const Args& a, WORD, VARIANT* r) {
-    int16_t index = a.Integer(0);
-    HostObjectPtr object = manager->GetSelectedObject2(index);
-    a.SetInteger(0, index);
-    SetObject(r, WrapObject(context, object));
-  });
+  d->Add(L"GetSelectedObject2",
+         [context, manager](const Args& a, WORD, VARIANT* r) {
+           int16_t index = a.Integer(0);
+           HostObjectPtr object = manager->GetSelectedObject2(index);
+           a.SetInteger(0, index);
+           SetObject(r, WrapObject(context, object));
+         });
   d->Add(L"GetSelectedObjectType", [manager](const Args& a, WORD, VARIANT* r) {
     int16_t index = a.Integer(0);
     const int32_t type = manager->GetSelectedObjectType(index);
     a.SetInteger(0, index);
     SetLongResult(r, type);
   });
-  d->Add(L"GetSelectedObject3", [context, manager](const Args& a, WORD, VARIANT* r) {
-    SetObject(r, WrapObject(context, manager->GetSelectedObject3(a.Integer(0))));
-  });
+  d->Add(L"GetSelectedObject3",
+         [context, manager](const Args& a, WORD, VARIANT* r) {
+           SetObject(r, WrapObject(context,
+                                   manager->GetSelectedObject3(a.Integer(0))));
+         });
   return d;
 }
 
 IDispatch* Wrap(const ContextPtr& context, const HostDocumentPtr& document) {
   if (!document) return nullptr;
   auto* d = new HostDispatch(false, false);
-  d->Add(L"SelectionManager", [context, document](const Args&, WORD, VARIANT* r) {
+  d->Add(L"SelectionManager", [context, document](const Args&, WORD,
+                                                  VARIANT* r) {
     SetObject(r, WrapSelectionManager(context, document->SelectionManager()));
   });
   d->Add(L"GetTitle", [document](const Args&, WORD, VARIANT* r) {
     SetString(r, document->GetTitle());
   });
-  d->Add(L"GetActiveConfiguration", [context, document](const Args&, WORD, VARIANT* r) {
-    SetObject(r, WrapConfiguration(context, document->GetActiveConfiguration()));
-  });
-  d->Add(L"GetMassProperties2", [context, document](const Args& a, WORD, VARIANT* r) {
-    int32_t status = 0;
-    document->GetMassProperties2(status);
-    a.SetLong(0, status);
-    SetDoubles(r, std::vector<double>(12, 0.0), context->forms.doubles);
-  });
-  d->Add(L"GetUserPreferenceDoubleValue", [document](const Args& a, WORD, VARIANT* r) {
-    V_VT(r) = VT_R8;
-    V_R8(r) = document->GetUserPreferenceDoubleValue(a.Integer(0));
-  });
+  d->Add(L"GetActiveConfiguration",
+         [context, document](const Args&, WORD, VARIANT* r) {
+           SetObject(r, WrapConfiguration(context,
+                                          document->GetActiveConfiguration()));
+         });
+  d->Add(L"GetMassProperties2",
+         [context, document](const Args& a, WORD, VARIANT* r) {
+           int32_t status = 0;
+           document->GetMassProperties2(status);
+           a.SetLong(0, status);
+           SetDoubles(r, std::vector<double>(12, 0.0), context->forms.doubles);
+         });
+  d->Add(L"GetUserPreferenceDoubleValue",
+         [document](const Args& a, WORD, VARIANT* r) {
+           V_VT(r) = VT_R8;
+           V_R8(r) = document->GetUserPreferenceDoubleValue(a.Integer(0));
+         });
   d->Add(L"GetFeatureCount", [document](const Args&, WORD, VARIANT* r) {
     SetLongResult(r, document->GetFeatureCount());
   });
-  d->Add(L"FeatureByPositionReverse", [document](const Args& a, WORD, VARIANT* r) {
-    HostFeaturePtr feature = a.Type(0) == VT_I2
-                                 ? document->FeatureByPositionReverse(a.Integer(0))
-                                 : document->FeatureByPositionReverse(a.Long(0));
+  d->Add(L"FeatureByPositionReverse", [document](const Args& a, WORD,
+                                                 VARIANT* r) {
+    HostFeaturePtr feature =
+        a.Type(0) == VT_I2 ? document->FeatureByPositionReverse(a.Integer(0))
+                           : document->FeatureByPositionReverse(a.Long(0));
     SetObject(r, WrapFeature(feature));
   });
   d->Add(L"SelectByID", [document](const Args& a, WORD, VARIANT* r) {
-    SetBool(r, document->SelectByID(a.String(0), a.String(1), a.Integer(2), a.Integer(3),
-                                    a.Integer(4)));
+    SetBool(r, document->SelectByID(a.String(0), a.String(1), a.Integer(2),
+                                    a.Integer(3), a.Integer(4)));
   });
   d->Add(L"SelectByMark", [document](const Args& a, WORD, VARIANT* r) {
-    SetBool(r, document->SelectByMark(a.String(0), a.String(1), a.Integer(2), a.Integer(3),
-                                      a.Integer(4), a.Integer(5)));
+    SetBool(r,
+            document->SelectByMark(a.String(0), a.String(1), a.Integer(2),
+                                   a.Integer(3), a.Integer(4), a.Integer(5)));
   });
-  d->Add(L"EditSketch", [document](const Args&, WORD, VARIANT*) { document->EditSketch(); });
-  d->Add(L"ClearSelection",
-         [document](const Args&, WORD, VARIANT*) { document->ClearSelection(); });
-  d->Add(L"Insert3DSketch",
-         [document](const Args&, WORD, VARIANT*) { document->Insert3DSketch(); });
+  d->Add(L"EditSketch",
+         [document](const Args&, WORD, VARIANT*) { document->EditSketch(); });
+  d->Add(L"ClearSelection", [document](const Args&, WORD, VARIANT*) {
+    document->ClearSelection();
+  });
+  d->Add(L"Insert3DSketch", [document](const Args&, WORD, VARIANT*) {
+    document->Insert3DSketch();
+  });
   d->Add(L"CreatePoint2", [document](const Args& a, WORD, VARIANT*) {
     double x = a.Double(0), y = a.Double(1), z = a.Double(2);
     document->CreatePoint2(x, y, z);
   });
-  d->Add(L"InsertCoordinateSystem", [document](const Args& a, WORD, VARIANT* r) {
+  d->Add(L"InsertCoordinateSystem", [document](const Args& a, WORD,
+                                               VARIANT* r) {
     document->InsertCoordinateSystem(a.Integer(0), a.Integer(1), a.Integer(2));
     SetBool(r, true);
   });
@@ -402,7 +435,8 @@ class DispatchCallbacks : public AddinCallbacks {
     const HRESULT hr = tarvenholm::InvokeByName(object_, WideFromUtf8(method));
     if (FAILED(hr)) {
       throw Error(ErrorKind::kHostCall,
-                  method + " failed with HRESULT " + std::to_string(static_cast<long>(hr)));
+                  method + " failed with HRESULT " +
+                      std::to_string(static_cast<long>(hr)));
     }
   }
 
@@ -424,8 +458,9 @@ HRESULT HostDispatch::get_ActiveDoc(IDispatch** result) {
 
 }  // namespace
 
-IDispatch* MakeHostApplicationDispatch(std::shared_ptr<SimApplication> application,
-                                       ArrayForms forms, bool offers_host_interface) {
+IDispatch* MakeHostApplicationDispatch(
+    std::shared_ptr<SimApplication> application, ArrayForms forms,
+    bool offers_host_interface) {
   auto context = std::make_shared<Context>();
   context->forms = forms;
   auto* d = new HostDispatch(true, offers_host_interface);
@@ -433,27 +468,34 @@ IDispatch* MakeHostApplicationDispatch(std::shared_ptr<SimApplication> applicati
   d->Add(L"ActiveDoc", [context, application](const Args&, WORD, VARIANT* r) {
     SetObject(r, Wrap(context, application->ActiveDoc()));
   });
-  d->Add(L"SetAddinCallbackInfo", [d, application, callbacks](const Args& a, WORD, VARIANT* r) {
-    VARIANT* object = a.At(1);
-    IDispatch* dispatch = V_VT(object) == VT_DISPATCH ? V_DISPATCH(object) : nullptr;
-    if (dispatch == nullptr) throw Error(ErrorKind::kTypeMismatch, "no callback object");
-    dispatch->AddRef();
-    if (d->registered_callbacks) d->registered_callbacks->Release();
-    d->registered_callbacks = dispatch;
-    *callbacks = std::make_unique<DispatchCallbacks>(dispatch);
-    SetBool(r, application->SetAddinCallbackInfo(a.Long(0), **callbacks, a.Long(2)));
-  });
+  d->Add(L"SetAddinCallbackInfo",
+         [d, application, callbacks](const Args& a, WORD, VARIANT* r) {
+           VARIANT* object = a.At(1);
+           IDispatch* dispatch =
+               V_VT(object) == VT_DISPATCH ? V_DISPATCH(object) : nullptr;
+           if (dispatch == nullptr)
+             throw Error(ErrorKind::kTypeMismatch, "no callback object");
+           dispatch->AddRef();
+           if (d->registered_callbacks) d->registered_callbacks->Release();
+           d->registered_callbacks = dispatch;
+           *callbacks = std::make_unique<DispatchCallbacks>(dispatch);
+           SetBool(r, application->SetAddinCallbackInfo(a.Long(0), **callbacks,
+                                                        a.Long(2)));
+         });
   d->Add(L"AddMenu", [application](const Args& a, WORD, VARIANT* r) {
     SetLongResult(r, application->AddMenu(a.Long(0), a.String(1), a.Long(2)));
   });
   d->Add(L"AddMenuItem2", [application](const Args& a, WORD, VARIANT* r) {
-    SetBool(r, application->AddMenuItem2(a.Long(0), a.Long(1), a.String(2), a.Long(3),
-                                         a.String(4), a.String(5), a.String(6)));
+    SetBool(r, application->AddMenuItem2(a.Long(0), a.Long(1), a.String(2),
+                                         a.Long(3), a.String(4), a.String(5),
+                                         a.String(6)));
   });
   d->Add(L"RemoveMenu", [application](const Args& a, WORD, VARIANT* r) {
     SetBool(r, application->RemoveMenu(a.Long(0), a.String(1), a.String(2)));
   });
-  d->active_doc = [context, application] { return Wrap(context, application->ActiveDoc()); };
+  d->active_doc = [context, application] {
+    return Wrap(context, application->ActiveDoc());
+  };
   return d;
 }
 
@@ -465,14 +507,15 @@ HRESULT InvokeByName(IDispatch* object, const std::wstring& method) {
   if (object == nullptr) return E_POINTER;
   DISPID id = DISPID_UNKNOWN;
   LPOLESTR name = const_cast<LPOLESTR>(method.c_str());
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+  HRESULT hr =
+      object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
   if (FAILED(hr)) return hr;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   VARIANT result;
   VariantInit(&result);
   EXCEPINFO exception = {};
-  hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result,
-                      &exception, nullptr);
+  hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none,
+                      &result, &exception, nullptr);
   VariantClear(&result);
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);

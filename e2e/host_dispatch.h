@@ -31,13 +31,17 @@ extern const IID kHostApplicationIid;
 struct ISwAddin : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE ConnectToSW(IDispatch* this_sw, long cookie,
                                                 VARIANT_BOOL* connected) = 0;
-  virtual HRESULT STDMETHODCALLTYPE DisconnectFromSW(VARIANT_BOOL* disconnected) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  DisconnectFromSW(VARIANT_BOOL* disconnected) = 0;
 };
 extern const IID kSwAddinIid;
 
 // How arrays are handed out; a real host uses each of these.
 enum class DoubleArrayForm { kDoubles, kVariants };  // VT_R8 or VT_VARIANT
-enum class ObjectArrayForm { kVariants, kDispatches };  // VT_VARIANT or VT_DISPATCH
+enum class ObjectArrayForm {
+  kVariants,
+  kDispatches
+};  // VT_VARIANT or VT_DISPATCH
 
 struct ArrayForms {
   DoubleArrayForm doubles = DoubleArrayForm::kDoubles;
@@ -47,9 +51,9 @@ struct ArrayForms {
 // The application object over `application`; the caller owns the returned
 // reference. `offers_host_interface` false gives a plain IDispatch that
 // refuses the host application interface.
-IDispatch* MakeHostApplicationDispatch(std::shared_ptr<SimApplication> application,
-                                       ArrayForms forms = {},
-                                       bool offers_host_interface = true);
+IDispatch* MakeHostApplicationDispatch(
+    std::shared_ptr<SimApplication> application, ArrayForms forms = {},
+    bool offers_host_interface = true);
 
 // The IDispatch handed to SetAddinCallbackInfo, or null before (no
 // reference is added).

@@ -17,26 +17,30 @@
 namespace tarvenholm {
 namespace {
 
-
 int Fail(const char* what) {
   std::fprintf(stderr, "tarvenholm_screenshots: %s\n", what);
   return 1;
 }
 
-bool Publish(HWND window, const std::wstring& folder, const std::wstring& name) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+bool Publish(HWND window, const std::wstring& folder,
+             const std::wstring& name) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   PumpUntil([] { return false; }, 500);
   RECT rect;
   GetWindowRect(window, &rect);
   const std::wstring rect_path = folder + L"\\" + name + L".rect";
   FILE* file = _wfopen(rect_path.c_str(), L"w");
   if (file == nullptr) return false;
-  std::fprintf(file, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
-               rect.bottom - rect.top);
+  std::fprintf(file, "%ld %ld %ld %ld\n", rect.left, rect.top,
+               rect.right - rect.left, rect.bottom - rect.top);
   std::fclose(file);
   const std::wstring done = folder + L"\\" + name + L".done";
-  return PumpUntil([&] { return GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                   60000);
+  return PumpUntil(
+      [&] {
+        return GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES;
+      },
+      60000);
 }
 
 int Run(const std::wstring& folder) {
@@ -47,18 +51,21 @@ int Run(const std::wstring& folder) {
   }
   HMODULE module = LoadLibraryW(dll.c_str());
   if (module == nullptr) return Fail("cannot load Tarvenholm.dll");
-  auto do_register =
-      reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllRegisterServer"));
-  if (do_register == nullptr || FAILED(do_register())) return Fail("cannot register");
+  auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      GetProcAddress(module, "DllRegisterServer"));
+  if (do_register == nullptr || FAILED(do_register()))
+    return Fail("cannot register");
 
   SimSession session =
       SimDocumentBuilder("Workboat")
           .Density(1000)
-          .Root(Assembly("Workboat",
-                         {Part("Hull-1", {0.0, 0.0, 0.45}, 1.8, 1650.0),
-                          Part("Keel-1", {0.0, 0.0, -0.6}, 0.08, 620.0),
-                          Assembly("Deckhouse-1", {Part("Cabin-1", {-0.8, 0.0, 1.3}, 0.9, 240.0)}),
-                          Part("Mast-1", {0.4, 0.0, 4.2}, 0.03, 45.0)}))
+          .Root(Assembly(
+              "Workboat",
+              {Part("Hull-1", {0.0, 0.0, 0.45}, 1.8, 1650.0),
+               Part("Keel-1", {0.0, 0.0, -0.6}, 0.08, 620.0),
+               Assembly("Deckhouse-1",
+                        {Part("Cabin-1", {-0.8, 0.0, 1.3}, 0.9, 240.0)}),
+               Part("Mast-1", {0.4, 0.0, 4.2}, 0.03, 45.0)}))
           .Select("Hull-1")
           .Select("Keel-1")
           .Select("Deckhouse-1")
@@ -72,7 +79,8 @@ int Run(const std::wstring& folder) {
     return Fail("cannot create Tarvenholm.Application");
   }
   VARIANT_BOOL connected = VARIANT_FALSE;
-  if (FAILED(addin->ConnectToSW(host, 1, &connected))) return Fail("cannot connect");
+  if (FAILED(addin->ConnectToSW(host, 1, &connected)))
+    return Fail("cannot connect");
 
   InvokeByName(RegisteredCallbacks(host), L"OnTarvenholm");
   HWND properties = nullptr;
@@ -82,7 +90,8 @@ int Run(const std::wstring& folder) {
            !TextOf(FindControlAt(properties, L"Edit", 8, 184)).empty();
   });
   if (properties == nullptr) return Fail("the properties dialog did not open");
-  if (!Publish(properties, folder, L"properties")) return Fail("no go-ahead for properties");
+  if (!Publish(properties, folder, L"properties"))
+    return Fail("no go-ahead for properties");
   SendMessageW(properties, WM_CLOSE, 0, 0);
   PumpMessages();
 
@@ -90,7 +99,8 @@ int Run(const std::wstring& folder) {
   HWND options = nullptr;
   PumpUntil([&] { return (options = FindTopWindow(L"Options")) != nullptr; });
   if (options == nullptr) return Fail("the options dialog did not open");
-  if (!Publish(options, folder, L"options")) return Fail("no go-ahead for options");
+  if (!Publish(options, folder, L"options"))
+    return Fail("no go-ahead for options");
   SendMessageW(options, WM_CLOSE, 0, 0);
   PumpMessages();
 

@@ -32,8 +32,7 @@ std::string WriteMassReport(const CalcTotals& totals, const UnitTables& units,
                             const ReportInputs& inputs);
 // Returns `current_text`, two line breaks and lines 12 to 15.
 std::string WriteVolumeReport(const std::string& current_text,
-                              const CalcTotals& totals,
-                              const UnitTables& units,
+                              const CalcTotals& totals, const UnitTables& units,
                               const ReportInputs& inputs);
 
 }  // namespace tarvenholm

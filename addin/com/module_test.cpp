@@ -404,8 +404,8 @@ TEST_F(ConnectTest, LateBoundCallsReachTheMethodsAndReturnTheirErrors) {
   EXCEPINFO exception = {};
   UINT bad_argument = 0;
   EXPECT_EQ(DISP_E_EXCEPTION,
-            dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, result.Put(),
-                             &exception, &bad_argument));
+            dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none,
+                             result.Put(), &exception, &bad_argument));
   UniqueBstr source(exception.bstrSource);
   UniqueBstr description(exception.bstrDescription);
   UniqueBstr help(exception.bstrHelpFile);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "host/sim/stl_reader.h"
 #include "host/sim/printable_text.h"
+#include "host/sim/stl_reader.h"
 
 namespace tarvenholm {
 
@@ -52,8 +52,9 @@ class FileReader {
   SimDocumentSpec Read() {
     const Json doc = Parse(Load());
     if (!doc.is_object()) Mistyped("", doc, "an object");
-    CheckKnown(doc, "",
-               {"$schema", "title", "density", "root", "selection", "features"});
+    CheckKnown(
+        doc, "",
+        {"$schema", "title", "density", "root", "selection", "features"});
     SimDocumentSpec model;
     // An editor's link to the file format's schema; kept, not interpreted.
     if (doc.contains("$schema")) {
@@ -62,8 +63,8 @@ class FileReader {
       model.schema_link = doc["$schema"].get<std::string>();
     }
     model.title = doc.contains("title")
-                     ? Name(doc["title"], "/title", "the title")
-                     : fs::path(path_).stem().string();
+                      ? Name(doc["title"], "/title", "the title")
+                      : fs::path(path_).stem().string();
     if (doc.contains("density"))
       model.density = Number(doc["density"], "/density");
     if (!doc.contains("root")) Fail("", "the field \"root\" is missing.");

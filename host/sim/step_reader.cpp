@@ -30,11 +30,10 @@
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <XSControl_WorkSession.hxx>
-#include <gp_Trsf.hxx>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <gp_Trsf.hxx>
 #include <locale>
 #include <map>
 #include <mutex>
@@ -167,7 +166,7 @@ struct PendingPart {
 
 class AssemblyBuilder {
  public:
-  AssemblyBuilder(const Handle(XCAFDoc_ShapeTool)& shapes,
+  AssemblyBuilder(const Handle(XCAFDoc_ShapeTool) & shapes,
                   std::set<std::string> unnamed_instances, double unit_m)
       : shapes_(shapes),
         unnamed_instances_(std::move(unnamed_instances)),
@@ -277,9 +276,10 @@ void AppendOutline(const TopoDS_Shape& solid, double unit_m,
       int a = 0, b = 0, c = 0;
       mesh->Triangle(i).Get(a, b, c);
       if (reversed) std::swap(b, c);
-      outline.push_back(Triangle{Scaled(mesh->Node(a).Transformed(trsf), unit_m),
-                                 Scaled(mesh->Node(b).Transformed(trsf), unit_m),
-                                 Scaled(mesh->Node(c).Transformed(trsf), unit_m)});
+      outline.push_back(
+          Triangle{Scaled(mesh->Node(a).Transformed(trsf), unit_m),
+                   Scaled(mesh->Node(b).Transformed(trsf), unit_m),
+                   Scaled(mesh->Node(c).Transformed(trsf), unit_m)});
     }
   }
 }
@@ -345,7 +345,8 @@ void CheckStepHeader(const std::string& path) {
   std::string text(head, static_cast<size_t>(file.gcount()));
   size_t start = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+  while (start < text.size() &&
+         std::isspace(static_cast<unsigned char>(text[start])))
     ++start;
   if (text.compare(start, 12, "ISO-10303-21") != 0)
     Fail(path, "it is not a STEP file.");
@@ -360,7 +361,8 @@ void RejectMalformedEntities(const std::string& path,
   if (model.IsNull()) Fail(path, "its STEP data could not be parsed.");
   for (int i = 1; i <= model->NbEntities(); ++i) {
     if (!model->IsErrorEntity(i)) continue;
-    Handle(TCollection_HAsciiString) label = model->StringLabel(model->Value(i));
+    Handle(TCollection_HAsciiString) label =
+        model->StringLabel(model->Value(i));
     Fail(path, "STEP entity " +
                    std::string(label.IsNull() ? "#" + std::to_string(i)
                                               : label->ToCString()) +
@@ -372,7 +374,8 @@ void RejectMalformedEntities(const std::string& path,
 // names those after the usage's identifier, but the product name is the
 // name a user knows them by.
 std::set<std::string> UnnamedInstances(STEPCAFControl_Reader& reader,
-                                       const Handle(XCAFDoc_ShapeTool)& shapes) {
+                                       const Handle(XCAFDoc_ShapeTool) &
+                                           shapes) {
   std::set<std::string> unnamed;
   const STEPControl_Reader& step = reader.Reader();
   Handle(Interface_InterfaceModel) model = step.Model();
@@ -415,7 +418,8 @@ StepAssembly ReadStepAssembly(const std::string& path,
   Message_ProgressScope root(indicator->Start(), "STEP", 100);
 
   STEPCAFControl_Controller::Init();
-  Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+  Handle(XCAFApp_Application) application =
+      XCAFApp_Application::GetApplication();
   Handle(TDocStd_Document) document;
   application->NewDocument("MDTV-XCAF", document);
   // The document is closed on every path out, so a failed read leaves no
@@ -424,7 +428,8 @@ StepAssembly ReadStepAssembly(const std::string& path,
     Handle(XCAFApp_Application) application;
     Handle(TDocStd_Document) document;
     ~Closer() {
-      if (!document.IsNull() && document->IsOpened()) application->Close(document);
+      if (!document.IsNull() && document->IsOpened())
+        application->Close(document);
     }
   } closer{application, document};
 
@@ -481,8 +486,8 @@ StepAssembly ReadStepAssembly(const std::string& path,
     std::vector<std::shared_ptr<const StepPart>> by_index(pending.size());
     int next_id = 0;
     for (size_t i = 0; i < pending.size(); ++i) {
-      std::shared_ptr<StepPart> part =
-          MeasurePart(path, pending[i], next_id, unit_m, options, measuring.Next());
+      std::shared_ptr<StepPart> part = MeasurePart(
+          path, pending[i], next_id, unit_m, options, measuring.Next());
       if (part) {
         ++next_id;
         assembly.parts.push_back(part);

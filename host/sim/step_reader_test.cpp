@@ -1,5 +1,9 @@
 #include "host/sim/step_reader.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
@@ -14,16 +18,12 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
-#include <gmock/gmock.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <cstdio>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -149,9 +149,11 @@ std::vector<std::string> Names(const std::vector<StepNode>& nodes) {
 }
 
 TEST(StepReaderTest, MeasuresSinglePartsExactlyInEveryFileUnit) {
-  const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(1, 2, 3), 2, 1, 0.5).Shape();
+  const TopoDS_Shape box =
+      BRepPrimAPI_MakeBox(gp_Pnt(1, 2, 3), 2, 1, 0.5).Shape();
   const TopoDS_Shape cylinder =
-      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0.5, -1, 0), gp_Dir(0, 0, 1)), 0.3, 2)
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0.5, -1, 0), gp_Dir(0, 0, 1)), 0.3,
+                               2)
           .Shape();
   struct Case {
     const char* label;
@@ -166,7 +168,11 @@ TEST(StepReaderTest, MeasuresSinglePartsExactlyInEveryFileUnit) {
       {"box in millimetres", box, "MM", 0.001, 1, {2, 2.5, 3.25}},
       {"box in inches", box, "INCH", 0.0254, 1, {2, 2.5, 3.25}},
       {"cylinder in metres", cylinder, "M", 1, kPi * 0.09 * 2, {0.5, -1, 1}},
-      {"cylinder in millimetres", cylinder, "MM", 0.001, kPi * 0.09 * 2,
+      {"cylinder in millimetres",
+       cylinder,
+       "MM",
+       0.001,
+       kPi * 0.09 * 2,
        {0.5, -1, 1}},
   };
   for (const Case& c : kCases) {
@@ -180,8 +186,9 @@ TEST(StepReaderTest, MeasuresSinglePartsExactlyInEveryFileUnit) {
     ASSERT_EQ(1u, assembly.components.size());
     const StepNode& node = assembly.components[0];
     EXPECT_EQ("Keel", node.name);
-    EXPECT_EQ((std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}),
-              node.transform);
+    EXPECT_EQ(
+        (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}),
+        node.transform);
     ASSERT_TRUE(node.part);
     EXPECT_EQ(1, node.part->solid_count);
     EXPECT_NEAR(c.volume, node.part->volume_m3, 1e-9 * c.volume);
@@ -215,13 +222,13 @@ TEST(StepReaderTest, PlacesInstancesOfOnePartAndMeasuresThePartOnce) {
 
   EXPECT_THAT(port.transform,
               testing::Pointwise(testing::DoubleNear(1e-12),
-                                 {1., 0., 0., 0., 1., 0., 0., 0., 1., 10., 0., 0.,
-                                  1., 0., 0., 0.}));
+                                 {1., 0., 0., 0., 1., 0., 0., 0., 1., 10., 0.,
+                                  0., 1., 0., 0., 0.}));
   // The quarter turn carries the X axis onto Y.
   EXPECT_THAT(starboard.transform,
               testing::Pointwise(testing::DoubleNear(1e-12),
-                                 {0., 1., 0., -1., 0., 0., 0., 0., 1., 0., 5., 0.,
-                                  1., 0., 0., 0.}));
+                                 {0., 1., 0., -1., 0., 0., 0., 0., 1., 0., 5.,
+                                  0., 1., 0., 0., 0.}));
   EXPECT_THAT(Apply(starboard.transform, starboard.part->centroid_m),
               NearVector(Vector3{-0.5, 6, 0.25}, 1e-12));
 }
@@ -244,16 +251,16 @@ TEST(StepReaderTest, ComposesPlacementsDownTheTree) {
   EXPECT_FALSE(rig_node.part);
   EXPECT_THAT(rig_node.transform,
               testing::Pointwise(testing::DoubleNear(1e-12),
-                                 {0., 1., 0., -1., 0., 0., 0., 0., 1., 0., 0., 2.,
-                                  1., 0., 0., 0.}));
+                                 {0., 1., 0., -1., 0., 0., 0., 0., 1., 0., 0.,
+                                  2., 1., 0., 0., 0.}));
   ASSERT_EQ(1u, rig_node.children.size());
   const StepNode& mast = rig_node.children[0];
   EXPECT_EQ("Mast", mast.name);
   // The mast's offset of 1 along the rig's X lies along the boat's Y.
   EXPECT_THAT(mast.transform,
               testing::Pointwise(testing::DoubleNear(1e-12),
-                                 {0., 1., 0., -1., 0., 0., 0., 0., 1., 0., 1., 2.,
-                                  1., 0., 0., 0.}));
+                                 {0., 1., 0., -1., 0., 0., 0., 0., 1., 0., 1.,
+                                  2., 1., 0., 0., 0.}));
   EXPECT_THAT(Apply(mast.transform, mast.part->centroid_m),
               NearVector(Vector3{-0.5, 2, 2.25}, 1e-12));
 }
@@ -282,7 +289,8 @@ TEST(StepReaderTest, NamesInstancesUniquelyInTreeOrder) {
 
 TEST(StepReaderTest, TriangulatesOutlinesOutwardInMetresAtTheGivenDeflection) {
   const TopoDS_Shape cylinder =
-      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0.5, -1, 0), gp_Dir(0, 0, 1)), 0.3, 2)
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0.5, -1, 0), gp_Dir(0, 0, 1)), 0.3,
+                               2)
           .Shape();
   size_t triangles_in_metres = 0;
   for (const char* unit : {"M", "MM"}) {
@@ -312,11 +320,13 @@ TEST(StepReaderTest, TriangulatesOutlinesOutwardInMetresAtTheGivenDeflection) {
     StepReadOptions coarse;
     coarse.linear_deflection_m = 1e-2;
     coarse.angular_deflection_rad = 0.5;
-    EXPECT_LT(ReadStepAssembly(file.path(), {}, coarse).parts[0]->outline.size(),
-              outline.size() / 4);
+    EXPECT_LT(
+        ReadStepAssembly(file.path(), {}, coarse).parts[0]->outline.size(),
+        outline.size() / 4);
     StepReadOptions none;
     none.outline = false;
-    EXPECT_TRUE(ReadStepAssembly(file.path(), {}, none).parts[0]->outline.empty());
+    EXPECT_TRUE(
+        ReadStepAssembly(file.path(), {}, none).parts[0]->outline.empty());
   }
 }
 
@@ -364,9 +374,10 @@ TEST(StepReaderTest, RefusesAPartFileWithSeveralParts) {
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kBadInput, e.kind());
-    EXPECT_EQ("Could not read '" + file.path() +
-                  "': it holds 2 parts; a body's STEP file must hold exactly one.",
-              std::string(e.what()));
+    EXPECT_EQ(
+        "Could not read '" + file.path() +
+            "': it holds 2 parts; a body's STEP file must hold exactly one.",
+        std::string(e.what()));
   }
 }
 
@@ -376,7 +387,8 @@ TopoDS_Shape BoxShell(int faces) {
   BRep_Builder builder;
   builder.MakeShell(shell);
   int count = 0;
-  for (TopExp_Explorer e(box, TopAbs_FACE); e.More() && count < faces; e.Next(), ++count)
+  for (TopExp_Explorer e(box, TopAbs_FACE); e.More() && count < faces;
+       e.Next(), ++count)
     builder.Add(shell, e.Current());
   shell.Closed(faces == 6);
   return shell;
@@ -393,11 +405,15 @@ TEST(StepReaderTest, RejectsFilesItCannotMeasure) {
   const Case kCases[] = {
       {"text file", {}, "solid box 1 1 1\n", "it is not a STEP file."},
       {"empty file", {}, "", "it is not a STEP file."},
-      {"truncated STEP", {}, "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n",
+      {"truncated STEP",
+       {},
+       "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n",
        "its STEP data could not be parsed."},
-      {"STEP without shapes", {},
+      {"STEP without shapes",
+       {},
        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-       "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n"
+       "FILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('AUTOMOTIVE_DESIGN')"
+       ");\n"
        "ENDSEC;\nDATA;\n#1=CARTESIAN_POINT('',(0.,0.,0.));\nENDSEC;\n"
        "END-ISO-10303-21;\n",
        "its shapes could not be transferred."},
@@ -436,7 +452,8 @@ TEST(StepReaderTest, RefusesAnEntityOfTheWrongTypeBeforeTransfer) {
   std::stringstream text;
   text << std::ifstream(file.path()).rdbuf();
   std::string step = text.str();
-  const std::regex kPoint(R"(#(\d+) = CARTESIAN_POINT\('',\(([^,]*),([^,]*),([^)]*)\)\);)");
+  const std::regex kPoint(
+      R"(#(\d+) = CARTESIAN_POINT\('',\(([^,]*),([^,]*),([^)]*)\)\);)");
   std::smatch point;
   ASSERT_TRUE(std::regex_search(step, point, kPoint));
   // The point becomes a direction; the placement that uses it goes wrong.
@@ -449,8 +466,9 @@ TEST(StepReaderTest, RefusesAnEntityOfTheWrongTypeBeforeTransfer) {
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kBadInput, e.kind());
-    EXPECT_THAT(e.what(), testing::MatchesRegex("Could not read '.*': STEP entity "
-                                                "#[0-9]+ is malformed\\."));
+    EXPECT_THAT(e.what(),
+                testing::MatchesRegex("Could not read '.*': STEP entity "
+                                      "#[0-9]+ is malformed\\."));
   }
 }
 
@@ -460,8 +478,9 @@ TEST(StepReaderTest, ReportsAMissingFileAsAnInputOutputError) {
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kIo, e.kind());
-    EXPECT_EQ("Could not open '/nonexistent/boat.step': No such file or directory.",
-              std::string(e.what()));
+    EXPECT_EQ(
+        "Could not open '/nonexistent/boat.step': No such file or directory.",
+        std::string(e.what()));
   }
 }
 
@@ -496,7 +515,8 @@ TEST(StepReaderTest, MeasuresAnInsideOutSolidAsTheSolidItDescribes) {
 
   const StepAssembly assembly = ReadStepAssembly(file.path());
   EXPECT_NEAR(1, assembly.parts[0]->volume_m3, 1e-12);
-  EXPECT_THAT(assembly.parts[0]->centroid_m, NearVector(Vector3{2, 0.5, 0.25}, 1e-12));
+  EXPECT_THAT(assembly.parts[0]->centroid_m,
+              NearVector(Vector3{2, 0.5, 0.25}, 1e-12));
   EXPECT_NEAR(1, MeshVolume(assembly.parts[0]->outline), 1e-9);
 }
 

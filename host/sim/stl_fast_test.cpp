@@ -81,11 +81,11 @@ MeshOptions Sliced(int threads) {
 class SlicedStl : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tarvenholm_stl_fast_" +
-            std::string(::testing::UnitTest::GetInstance()
-                            ->current_test_info()
-                            ->name()));
+    dir_ =
+        fs::temp_directory_path() /
+        ("tarvenholm_stl_fast_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -333,8 +333,8 @@ TEST_F(SlicedAsciiStl, ALateFaultGivesTheMessageOfTheReaderInOrder) {
   // The damage is done near the end, several slices in; `at` is where the
   // damaged triangle's text begins.
   const size_t at = good.find("facet normal", good.size() - 20000);
-  const size_t triangle_line = std::count(good.begin(), good.begin() + at,
-                                          '\n') + 1;
+  const size_t triangle_line =
+      std::count(good.begin(), good.begin() + at, '\n') + 1;
   const int64_t triangle =
       std::count(good.begin(), good.begin() + at, 'v') / 3 + 1;
   // Each triangle holds three "vertex" words and no other 'v'.
@@ -348,8 +348,7 @@ TEST_F(SlicedAsciiStl, ALateFaultGivesTheMessageOfTheReaderInOrder) {
     return text;
   };
   const size_t x = good.find("vertex ", at) + 7;
-  const std::string first_x =
-      good.substr(x, good.find(' ', x) - x);
+  const std::string first_x = good.substr(x, good.find(' ', x) - x);
 
   struct Case {
     std::string name;
@@ -365,12 +364,15 @@ TEST_F(SlicedAsciiStl, ALateFaultGivesTheMessageOfTheReaderInOrder) {
        "triangle " + number + " has a coordinate that is not a finite number.",
        ""},
       {"cut_short.stl", good.substr(0, good.find("endloop", at)), "",
-       "line " + std::to_string(triangle_line + 5) + ": the file ends in "
-       "triangle " + number + "; expected 'endloop'"},
+       "line " + std::to_string(triangle_line + 5) +
+           ": the file ends in "
+           "triangle " +
+           number + "; expected 'endloop'"},
       {"second_solid_unnamed.stl",
        good.substr(0, at) + "endsolid torus\n" + good.substr(at), "",
-       "line " + std::to_string(triangle_line + 1) + ": expected 'solid' or "
-       "the end of the file after 'endsolid', found 'facet'"},
+       "line " + std::to_string(triangle_line + 1) +
+           ": expected 'solid' or "
+           "the end of the file after 'endsolid', found 'facet'"},
       {"open.stl", WithoutTriangleAt(good, at),
        "the mesh is not closed and consistently oriented: its edges do not "
        "pair up.",

@@ -464,7 +464,6 @@ void ReadAscii(std::FILE* file, double scale, const std::string& path,
   }
 }
 
-
 // --- ASCII in slices ---
 
 // Bytes of the shortest ASCII triangle, "facet normal 0 0 0 outer loop
@@ -535,15 +534,16 @@ class AsciiWindow {
     while (at + 1 < limit) {
       Reach(at + 1);
       const uint64_t stop = std::min(limit - 1, base_ + used_);
-      const void* found = std::memchr(Pointer(at), '\n',
-                                      static_cast<size_t>(stop - at));
+      const void* found =
+          std::memchr(Pointer(at), '\n', static_cast<size_t>(stop - at));
       if (!found) {
         at = stop;
         continue;
       }
       const uint64_t line =
-          base_ + static_cast<uint64_t>(static_cast<const char*>(found) -
-                                        bytes_.data()) +
+          base_ +
+          static_cast<uint64_t>(static_cast<const char*>(found) -
+                                bytes_.data()) +
           1;
       if (BeginsWithFacet(line)) return line;
       at = line;
@@ -580,14 +580,14 @@ class AsciiWindow {
 // failure only sends the caller back to the reader in order.
 class AsciiSliceWords {
  public:
-  AsciiSliceWords(const char* begin, const char* end)
-      : at_(begin), end_(end) {}
+  AsciiSliceWords(const char* begin, const char* end) : at_(begin), end_(end) {}
 
   // The next word; empty at the end of the slice. Sets `failed` for a word
   // longer than AsciiReader allows.
   std::string_view Word() {
     pending_newline_ = false;
-    while (at_ != end_ && AsciiReader::IsSpace(static_cast<unsigned char>(*at_)))
+    while (at_ != end_ &&
+           AsciiReader::IsSpace(static_cast<unsigned char>(*at_)))
       ++at_;
     const char* start = at_;
     while (at_ != end_ &&
@@ -607,8 +607,7 @@ class AsciiSliceWords {
       pending_newline_ = false;
       return;
     }
-    const void* found =
-        std::memchr(at_, '\n', static_cast<size_t>(end_ - at_));
+    const void* found = std::memchr(at_, '\n', static_cast<size_t>(end_ - at_));
     at_ = found ? static_cast<const char*>(found) + 1 : end_;
   }
 
@@ -1175,10 +1174,10 @@ bool MeshMeasure::MeasureAsciiSlices(const std::string& path, uint64_t size,
                                      ? size
                                      : window.SliceStart(nominal_end, size);
             window.Reach(end);
-            slice_result.measured = MeasureAsciiSlice(
-                window.Pointer(begin), window.Pointer(end), slice == 0,
-                end == size, scale, origin, slice_result.sums,
-                slice_result.triangles);
+            slice_result.measured =
+                MeasureAsciiSlice(window.Pointer(begin), window.Pointer(end),
+                                  slice == 0, end == size, scale, origin,
+                                  slice_result.sums, slice_result.triangles);
           }
         } catch (...) {
           // Unreadable, or too long: the reader in order takes over.

@@ -46,8 +46,9 @@ struct MeshOptions {
   int64_t exact_check_limit = 250000;
   // A file past the exact check's limit is measured in fixed slices (of its
   // records when binary, of its lines when ASCII) by this many threads, each
-  // reading its own slices; 0 is one thread a processor. The slices and the order in which their sums
-  // are combined do not depend on the count, so neither does the result.
+  // reading its own slices; 0 is one thread a processor. The slices and the
+  // order in which their sums are combined do not depend on the count, so
+  // neither does the result.
   int threads = 0;
   // When set, told the fraction of such a file measured so far, always on
   // the calling thread.
@@ -148,10 +149,9 @@ class MeshMeasure {
   // "solid"); `last`: it closes it. False when the text departs from the
   // grammar, holds a coordinate that is not finite, or ends anywhere but
   // between two triangles (or, for the last, after "endsolid").
-  static bool MeasureAsciiSlice(const char* begin, const char* end,
-                                bool first, bool last, double scale,
-                                const Vector3& origin, Sums& sums,
-                                uint64_t& triangles);
+  static bool MeasureAsciiSlice(const char* begin, const char* end, bool first,
+                                bool last, double scale, const Vector3& origin,
+                                Sums& sums, uint64_t& triangles);
   uint32_t VertexId(const Vector3& v);
   void CheckEdges() const;
   [[noreturn]] void Fail(const std::string& what) const;

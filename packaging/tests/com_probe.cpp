@@ -2,15 +2,19 @@
 // line, as the host does, asks it for the host's add-in interface and prints
 // the path of the module COM loaded. Exit status 0 only when all of it works.
 
+// clang-format off
 #include <windows.h>
 #include <objbase.h>
+// clang-format on
 
 #include <cstdio>
 
 namespace {
 
 // The host's add-in interface.
-const IID kSwAddin = {0xDA306A0D, 0xEAC5, 0x4406,
+const IID kSwAddin = {0xDA306A0D,
+                      0xEAC5,
+                      0x4406,
                       {0x86, 0x10, 0xB1, 0xDA, 0x80, 0x5D, 0x92, 0x70}};
 
 int Fail(const char* what, HRESULT hr) {

@@ -4,8 +4,12 @@
 #ifndef TARVENHOLM_UI_WIN32_WIN32_API_H_
 #define TARVENHOLM_UI_WIN32_WIN32_API_H_
 
+// The Windows headers come in through the one edge header, which must come
+// before every other Windows header.
+// clang-format off
 #include "host/com/windows_api.h"
 
 #include <commctrl.h>
+// clang-format on
 
 #endif  // TARVENHOLM_UI_WIN32_WIN32_API_H_

@@ -225,7 +225,8 @@ class ComboBinding : public ControlBinding {
     // CB_SETCURSEL sends no notification, so nothing comes back.
     const LRESULT shown = SendMessageW(handle_, CB_GETCURSEL, 0, 0);
     if (shown != model_.SelectedIndex())
-      SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(model_.SelectedIndex()), 0);
+      SendMessageW(handle_, CB_SETCURSEL,
+                   static_cast<WPARAM>(model_.SelectedIndex()), 0);
   }
   void OnCommand(WORD code) override {
     if (code != CBN_SELCHANGE) return;
@@ -276,7 +277,8 @@ class SpinBinding : public ControlBinding {
     SendMessageW(handle_, UDM_SETRANGE32, static_cast<WPARAM>(model_.Min()),
                  static_cast<LPARAM>(model_.Max()));
     if (SendMessageW(handle_, UDM_GETPOS32, 0, 0) != model_.Value())
-      SendMessageW(handle_, UDM_SETPOS32, 0, static_cast<LPARAM>(model_.Value()));
+      SendMessageW(handle_, UDM_SETPOS32, 0,
+                   static_cast<LPARAM>(model_.Value()));
   }
   bool OnNotify(const NMHDR& header, LRESULT* result) override {
     if (header.code != UDN_DELTAPOS) return false;
@@ -356,13 +358,17 @@ Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
     AdjustWindowRectEx(&frame, style, FALSE, ex_style);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN),
+                 GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int left = work.left + std::max(0L, (work.right - work.left - width) / 2);
-    const int top = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
-    hwnd_ = CreateWindowExW(ex_style, kDialogClass, WideFromUtf8(caption).c_str(),
-                            style, left, top, width, height, factory_.OwnerWindow(),
-                            nullptr, factory_.Module(), this);
+    const int left =
+        work.left + std::max(0L, (work.right - work.left - width) / 2);
+    const int top =
+        work.top + std::max(0L, (work.bottom - work.top - height) / 2);
+    hwnd_ =
+        CreateWindowExW(ex_style, kDialogClass, WideFromUtf8(caption).c_str(),
+                        style, left, top, width, height, factory_.OwnerWindow(),
+                        nullptr, factory_.Module(), this);
     if (hwnd_ == nullptr) RaiseWindowFailure("dialog");
 
     // Controls inside a frame are placed relative to it; the frame is a
@@ -464,10 +470,12 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
       ex_style, window_class, text.c_str(), style,
       Scale(offset_left + layout.left), Scale(offset_top + layout.top),
       Scale(layout.width), Scale(height), hwnd_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), factory_.Module(), nullptr);
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), factory_.Module(),
+      nullptr);
   if (control == nullptr) RaiseWindowFailure(item.control->Name());
-  HFONT font = item.dialog_font ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))
-                                : tahoma_.Get();
+  HFONT font = item.dialog_font
+                   ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))
+                   : tahoma_.Get();
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
   std::unique_ptr<ControlBinding> binding;
@@ -481,15 +489,15 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
       break;
     case ControlKind::kList:
       list_ = control;
-      binding = std::make_unique<ListBinding>(*this, control,
-                                              *static_cast<ListBox*>(item.control));
+      binding = std::make_unique<ListBinding>(
+          *this, control, *static_cast<ListBox*>(item.control));
       break;
     case ControlKind::kCombo:
       // The shown field is as tall as the layout says.
       SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                    Scale(layout.height) - 6);
-      binding = std::make_unique<ComboBinding>(*this, control,
-                                               *static_cast<ComboBox*>(item.control));
+      binding = std::make_unique<ComboBinding>(
+          *this, control, *static_cast<ComboBox*>(item.control));
       break;
     case ControlKind::kText: {
       auto* box = static_cast<TextBox*>(item.control);
@@ -500,14 +508,15 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
     case ControlKind::kSpin:
       // The up-down control picks its own width when created; the layout's
       // width is wanted.
-      SetWindowPos(control, nullptr, 0, 0, Scale(layout.width), Scale(layout.height),
+      SetWindowPos(control, nullptr, 0, 0, Scale(layout.width),
+                   Scale(layout.height),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      binding = std::make_unique<SpinBinding>(*this, control,
-                                              *static_cast<SpinButton*>(item.control));
+      binding = std::make_unique<SpinBinding>(
+          *this, control, *static_cast<SpinButton*>(item.control));
       break;
     case ControlKind::kCheck:
-      binding = std::make_unique<CheckBinding>(*this, control,
-                                               *static_cast<CheckBox*>(item.control));
+      binding = std::make_unique<CheckBinding>(
+          *this, control, *static_cast<CheckBox*>(item.control));
       break;
     case ControlKind::kButton:
     case ControlKind::kCancelButton:
@@ -549,7 +558,8 @@ void Win32DialogWindow::Close() {
   // which is then activated, as on every return from one to the other.
   if (GetActiveWindow() == closing) {
     for (HWND other : factory_.OpenWindows()) {
-      if (other != closing && IsWindowVisible(other) && IsWindowEnabled(other)) {
+      if (other != closing && IsWindowVisible(other) &&
+          IsWindowEnabled(other)) {
         SetActiveWindow(other);
         break;
       }
@@ -605,7 +615,8 @@ bool Win32DialogWindow::HandleKey(const MSG& message) {
       HWND next = GetNextDlgTabItem(hwnd_, focus, back ? TRUE : FALSE);
       if (next == nullptr) return true;
       SetFocus(next);
-      if (HasClass(next, L"Edit") && !(GetWindowLongW(next, GWL_STYLE) & ES_MULTILINE))
+      if (HasClass(next, L"Edit") &&
+          !(GetWindowLongW(next, GWL_STYLE) & ES_MULTILINE))
         SendMessageW(next, EM_SETSEL, 0, -1);
       return true;
     }
@@ -631,8 +642,8 @@ LRESULT CALLBACK Win32DialogWindow::WindowProc(HWND hwnd, UINT message,
     window->hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
   }
-  auto* window =
-      reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* window = reinterpret_cast<Win32DialogWindow*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (window == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -745,8 +756,9 @@ std::unique_ptr<DialogWindow> Win32DialogFactory::CreatePropertiesWindow(
       {&c.btnOK, ControlKind::kButton},
   };
   return std::make_unique<Win32DialogWindow>(
-      *this, events, PropertiesControls::kCaption, PropertiesControls::kClientWidth,
-      PropertiesControls::kClientHeight, controls);
+      *this, events, PropertiesControls::kCaption,
+      PropertiesControls::kClientWidth, PropertiesControls::kClientHeight,
+      controls);
 }
 
 std::unique_ptr<DialogWindow> Win32DialogFactory::CreateOptionsWindow(
@@ -791,7 +803,8 @@ std::vector<HWND> Win32DialogFactory::OpenWindows() const {
 
 void Win32DialogFactory::WindowOpened(Win32DialogWindow* window) {
   if (open_.empty()) {
-    INITCOMMONCONTROLSEX common = {sizeof(common), ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX common = {sizeof(common),
+                                   ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
     WNDCLASSEXW dialog_class = {};
     dialog_class.cbSize = sizeof(dialog_class);
@@ -811,13 +824,13 @@ void Win32DialogFactory::WindowOpened(Win32DialogWindow* window) {
       const DWORD error = GetLastError();
       UnregisterClassW(kDialogClass, module_);
       UnregisterClassW(kOwnerClass, module_);
-      if (error != ERROR_CLASS_ALREADY_EXISTS || !RegisterClassExW(&dialog_class) ||
-          !RegisterClassExW(&owner_class)) {
+      if (error != ERROR_CLASS_ALREADY_EXISTS ||
+          !RegisterClassExW(&dialog_class) || !RegisterClassExW(&owner_class)) {
         RaiseWindowFailure("dialog class");
       }
     }
-    owner_ = CreateWindowExW(0, kOwnerClass, L"Tarvenholm", WS_POPUP, 0, 0, 0, 0,
-                             nullptr, nullptr, module_, nullptr);
+    owner_ = CreateWindowExW(0, kOwnerClass, L"Tarvenholm", WS_POPUP, 0, 0, 0,
+                             0, nullptr, nullptr, module_, nullptr);
     if (owner_ == nullptr) {
       UnregisterClassW(kDialogClass, module_);
       UnregisterClassW(kOwnerClass, module_);
@@ -864,7 +877,8 @@ LRESULT CALLBACK Win32DialogFactory::KeyboardHook(int code, WPARAM wparam,
   if (code == HC_ACTION && wparam == PM_REMOVE && hooked_factory != nullptr) {
     auto* message = reinterpret_cast<MSG*>(lparam);
     if (message->message == WM_KEYDOWN) {
-      if (Win32DialogWindow* window = hooked_factory->FindWindowOf(message->hwnd)) {
+      if (Win32DialogWindow* window =
+              hooked_factory->FindWindowOf(message->hwnd)) {
         // Handled here: the host's loop then dispatches nothing.
         if (window->HandleKey(*message)) message->message = WM_NULL;
       }

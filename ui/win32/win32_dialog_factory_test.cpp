@@ -34,7 +34,8 @@ class Win32DialogFactoryTest : public ::testing::Test {
     PumpMessages();
   }
   void OpenProperties() {
-    properties_window_ = factory_.CreatePropertiesWindow(properties_, properties_events_);
+    properties_window_ =
+        factory_.CreatePropertiesWindow(properties_, properties_events_);
     properties_window_->Show();
     PumpMessages();
     properties_hwnd_ = FindTopWindow(L"Tarvenholm");
@@ -67,15 +68,18 @@ struct Placed {
 
 void ExpectLayout(HWND dialog, const Placed* begin, const Placed* end) {
   for (const Placed* p = begin; p != end; ++p) {
-    SCOPED_TRACE(Utf8FromWide(p->window_class) + " at " + std::to_string(p->rect.left) +
-                 "," + std::to_string(p->rect.top));
-    HWND control = FindControlAt(dialog, p->window_class, p->rect.left, p->rect.top);
+    SCOPED_TRACE(Utf8FromWide(p->window_class) + " at " +
+                 std::to_string(p->rect.left) + "," +
+                 std::to_string(p->rect.top));
+    HWND control =
+        FindControlAt(dialog, p->window_class, p->rect.left, p->rect.top);
     ASSERT_NE(nullptr, control);
     const RECT rect = ClientRectOf(control);
     EXPECT_EQ(p->rect.right, rect.right);
     // A combo box's window reaches down over its list; its field is checked
     // through the shown height.
-    if (lstrcmpW(p->window_class, L"ComboBox") != 0) EXPECT_EQ(p->rect.bottom, rect.bottom);
+    if (lstrcmpW(p->window_class, L"ComboBox") != 0)
+      EXPECT_EQ(p->rect.bottom, rect.bottom);
     if (p->text != nullptr) EXPECT_EQ(p->text, TextOf(control));
   }
 }
@@ -147,8 +151,10 @@ TEST_F(Win32DialogFactoryTest, OptionsWindowHasTheLayout) {
 
 TEST_F(Win32DialogFactoryTest, FontsColoursAndControlStyles) {
   OpenProperties();
-  HWND label1 = FindControlByText(properties_hwnd_, L"Static", L"Selected Items:");
-  HWND label2 = FindControlByText(properties_hwnd_, L"Static", L"Decimal Places:");
+  HWND label1 =
+      FindControlByText(properties_hwnd_, L"Static", L"Selected Items:");
+  HWND label2 =
+      FindControlByText(properties_hwnd_, L"Static", L"Decimal Places:");
   HWND list = FindControlAt(properties_hwnd_, L"ListBox", 8, 32);
   HWND output = FindControlAt(properties_hwnd_, L"Edit", 8, 184);
   HWND ok = FindControlByText(properties_hwnd_, L"Button", L"OK");
@@ -166,15 +172,16 @@ TEST_F(Win32DialogFactoryTest, FontsColoursAndControlStyles) {
 
   HDC dc = GetDC(properties_hwnd_);
   LOGBRUSH brush = {};
-  GetObjectW(reinterpret_cast<HBRUSH>(SendMessageW(properties_hwnd_, WM_CTLCOLORLISTBOX,
-                                                   reinterpret_cast<WPARAM>(dc),
-                                                   reinterpret_cast<LPARAM>(list))),
+  GetObjectW(reinterpret_cast<HBRUSH>(SendMessageW(
+                 properties_hwnd_, WM_CTLCOLORLISTBOX,
+                 reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(list))),
              sizeof(brush), &brush);
   EXPECT_EQ(RGB(255, 192, 192), brush.lbColor);
-  GetObjectW(reinterpret_cast<HBRUSH>(SendMessageW(properties_hwnd_, WM_CTLCOLORSTATIC,
-                                                   reinterpret_cast<WPARAM>(dc),
-                                                   reinterpret_cast<LPARAM>(output))),
-             sizeof(brush), &brush);
+  GetObjectW(
+      reinterpret_cast<HBRUSH>(SendMessageW(properties_hwnd_, WM_CTLCOLORSTATIC,
+                                            reinterpret_cast<WPARAM>(dc),
+                                            reinterpret_cast<LPARAM>(output))),
+      sizeof(brush), &brush);
   EXPECT_EQ(RGB(255, 255, 192), brush.lbColor);
   ReleaseDC(properties_hwnd_, dc);
 
@@ -205,9 +212,11 @@ TEST_F(Win32DialogFactoryTest, MirrorsTheModelIntoTheWindow) {
   properties_.lbSelItems.AddItem("Rig-1");
   EXPECT_THAT(ListItems(list), ElementsAre("Rig-1"));
 
-  for (const char* name : {"inches", "millimeters", "meters"}) properties_.cbxUnits.AddItem(name);
+  for (const char* name : {"inches", "millimeters", "meters"})
+    properties_.cbxUnits.AddItem(name);
   properties_.cbxUnits.SetSelectedIndex(2);
-  EXPECT_THAT(ComboItems(combo), ElementsAre("inches", "millimeters", "meters"));
+  EXPECT_THAT(ComboItems(combo),
+              ElementsAre("inches", "millimeters", "meters"));
   EXPECT_EQ(2, SendMessageW(combo, CB_GETCURSEL, 0, 0));
 
   properties_.spnDecimals.SetMax(6);
@@ -225,12 +234,14 @@ TEST_F(Win32DialogFactoryTest, MirrorsTheModelIntoTheWindow) {
   EXPECT_EQ("Line 1\r\nLine 2 \xC2\xB3\r\n", Utf8TextOf(output));
 }
 
-TEST_F(Win32DialogFactoryTest, FeedsUserInputIntoTheModelOnceAndIgnoresItsOwnWrites) {
+TEST_F(Win32DialogFactoryTest,
+       FeedsUserInputIntoTheModelOnceAndIgnoresItsOwnWrites) {
   OpenProperties();
   HWND combo = FindControlAt(properties_hwnd_, L"ComboBox", 24, 144);
   HWND decimals = FindControlAt(properties_hwnd_, L"Edit", 248, 144);
   HWND spin = FindControlAt(properties_hwnd_, L"msctls_updown32", 288, 143);
-  for (const char* name : {"inches", "millimeters", "meters"}) properties_.cbxUnits.AddItem(name);
+  for (const char* name : {"inches", "millimeters", "meters"})
+    properties_.cbxUnits.AddItem(name);
   properties_.cbxUnits.SetSelectedIndex(2);
   properties_.spnDecimals.SetMax(6);
   properties_.spnDecimals.SetValue(5);
@@ -267,7 +278,8 @@ TEST_F(Win32DialogFactoryTest, FeedsUserInputIntoTheModelOnceAndIgnoresItsOwnWri
 
 TEST_F(Win32DialogFactoryTest, CheckBoxesAndButtonsReachTheModel) {
   OpenOptions();
-  HWND suppressed = FindControlByText(options_hwnd_, L"Button", L"Use suppressed components");
+  HWND suppressed =
+      FindControlByText(options_hwnd_, L"Button", L"Use suppressed components");
   int clicks = 0;
   options_.btnCancel.on_click = [&] { ++clicks; };
   ClickButton(suppressed);
@@ -289,11 +301,13 @@ TEST_F(Win32DialogFactoryTest, TabVisitsTheTabOrderAndEscPressesCancel) {
       FindControlByText(options_hwnd_, L"Button", L"OK"),
       FindControlByText(options_hwnd_, L"Button", L"Cancel"),
       FindControlByText(options_hwnd_, L"Button", L"Use suppressed components"),
-      FindControlByText(options_hwnd_, L"Button", L"Use lightweight components"),
+      FindControlByText(options_hwnd_, L"Button",
+                        L"Use lightweight components"),
       at(L"ComboBox", 24, 136),
       at(L"Edit", 272, 136),
       at(L"msctls_updown32", 312, 136),
-      FindControlByText(options_hwnd_, L"Button", L"Show C.O.V. coordinate location"),
+      FindControlByText(options_hwnd_, L"Button",
+                        L"Show C.O.V. coordinate location"),
       FindControlByText(options_hwnd_, L"Button", L"OK"),
   };
   EXPECT_EQ(kOrder[0], GetFocus());
@@ -315,7 +329,8 @@ TEST_F(Win32DialogFactoryTest, EscDoesNothingWithoutACancelButton) {
   EXPECT_EQ(0, properties_events_.close_boxes);
 }
 
-TEST_F(Win32DialogFactoryTest, ActivatesOnShowingAndOnReturnFromTheOtherDialogOnly) {
+TEST_F(Win32DialogFactoryTest,
+       ActivatesOnShowingAndOnReturnFromTheOtherDialogOnly) {
   OpenProperties();
   ASSERT_TRUE(PumpUntil([&] { return properties_events_.activations == 1; }));
   OpenOptions();
@@ -335,7 +350,8 @@ TEST_F(Win32DialogFactoryTest, ActivatesOnShowingAndOnReturnFromTheOtherDialogOn
   {
     MessageBoxAnswerer answerer;
     properties_.btnCopy.on_click = [&] {
-      box.Show("Input value must be between 0 and 6.", "Tarvenholm", MessageKind::kValidation);
+      box.Show("Input value must be between 0 and 6.", "Tarvenholm",
+               MessageKind::kValidation);
     };
     ClickButton(FindControlByText(properties_hwnd_, L"Button", L"Copy"));
     ASSERT_EQ(1u, answerer.Seen().size());

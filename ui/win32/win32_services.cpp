@@ -11,8 +11,8 @@ namespace tarvenholm {
 
 std::wstring WideFromUtf8(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
+  const int length = MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                       wide.data(), length);
@@ -21,9 +21,9 @@ std::wstring WideFromUtf8(const std::string& text) {
 
 std::string Utf8FromWide(const std::wstring& text) {
   if (text.empty()) return std::string();
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                          nullptr, 0, nullptr, nullptr);
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(),
+                                         static_cast<int>(text.size()), nullptr,
+                                         0, nullptr, nullptr);
   std::string narrow(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                       narrow.data(), length, nullptr, nullptr);
@@ -69,8 +69,9 @@ class OpenClipboardScope {
 
 void EmptyOpenClipboard() {
   if (!EmptyClipboard()) {
-    throw Error(ErrorKind::kIo, "the clipboard could not be emptied (Windows error " +
-                                    std::to_string(GetLastError()) + ").");
+    throw Error(ErrorKind::kIo,
+                "the clipboard could not be emptied (Windows error " +
+                    std::to_string(GetLastError()) + ").");
   }
 }
 
@@ -86,7 +87,8 @@ void Win32Clipboard::SetText(const std::string& text) {
   const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (memory == nullptr) {
-    throw Error(ErrorKind::kIo, "there is not enough memory for the clipboard text.");
+    throw Error(ErrorKind::kIo,
+                "there is not enough memory for the clipboard text.");
   }
   void* target = GlobalLock(memory);
   std::memcpy(target, wide.c_str(), bytes);
@@ -102,15 +104,17 @@ void Win32Clipboard::SetText(const std::string& text) {
   if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
     const DWORD error = GetLastError();
     GlobalFree(memory);
-    throw Error(ErrorKind::kIo, "the text could not be put on the clipboard (Windows error " +
-                                    std::to_string(error) + ").");
+    throw Error(ErrorKind::kIo,
+                "the text could not be put on the clipboard (Windows error " +
+                    std::to_string(error) + ").");
   }
 }
 
 std::string Win32DecimalSymbol::DecimalSymbol() {
   wchar_t symbol[8] = {};
-  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL,
-                                     symbol, static_cast<int>(std::size(symbol)));
+  const int length =
+      GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, symbol,
+                      static_cast<int>(std::size(symbol)));
   if (length <= 1) return ".";
   return Utf8FromWide(symbol);
 }

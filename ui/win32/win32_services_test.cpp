@@ -36,7 +36,8 @@ TEST(Win32MessageBoxTest, ErrorsShowTheErrorIcon) {
   box.Show("Could not copy the report to the clipboard: busy.", "Tarvenholm",
            MessageKind::kError);
   ASSERT_EQ(1u, answerer.Seen().size());
-  EXPECT_EQ("Could not copy the report to the clipboard: busy.", answerer.Seen()[0].text);
+  EXPECT_EQ("Could not copy the report to the clipboard: busy.",
+            answerer.Seen()[0].text);
   EXPECT_EQ("Tarvenholm", answerer.Seen()[0].caption);
   EXPECT_TRUE(answerer.Seen()[0].has_icon);
 }

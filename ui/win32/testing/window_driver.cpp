@@ -57,7 +57,8 @@ bool PumpUntil(const std::function<bool()>& done, int limit_ms) {
   return done();
 }
 
-HWND FindTopWindow(const std::wstring& caption, const std::wstring& window_class) {
+HWND FindTopWindow(const std::wstring& caption,
+                   const std::wstring& window_class) {
   struct Search {
     std::wstring caption;
     std::wstring window_class;
@@ -68,7 +69,8 @@ HWND FindTopWindow(const std::wstring& caption, const std::wstring& window_class
         auto* s = reinterpret_cast<Search*>(data);
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
-        if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+        if (process != GetCurrentProcessId() || !IsWindowVisible(window))
+          return TRUE;
         if (!SameClass(window, s->window_class) || TextOf(window) != s->caption)
           return TRUE;
         s->found = window;
@@ -88,7 +90,8 @@ RECT ClientRectOf(HWND control) {
               MulDiv(rect.right, 96, dpi), MulDiv(rect.bottom, 96, dpi)};
 }
 
-HWND FindControlAt(HWND dialog, const std::wstring& window_class, int left, int top) {
+HWND FindControlAt(HWND dialog, const std::wstring& window_class, int left,
+                   int top) {
   for (HWND child : ChildrenOf(dialog)) {
     if (!SameClass(child, window_class)) continue;
     const RECT rect = ClientRectOf(child);
@@ -106,10 +109,11 @@ HWND FindControlByText(HWND dialog, const std::wstring& window_class,
 }
 
 std::wstring TextOf(HWND window) {
-  const int length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+  const int length =
+      static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const int copied = static_cast<int>(
-      SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+  const int copied = static_cast<int>(SendMessageW(
+      window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
   text.resize(static_cast<size_t>(std::max(copied, 0)));
   return text;
 }
@@ -120,9 +124,11 @@ std::vector<std::string> ListItems(HWND list_box) {
   std::vector<std::string> items;
   const LRESULT count = SendMessageW(list_box, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
-    std::wstring item(static_cast<size_t>(SendMessageW(list_box, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-    const LRESULT length =
-        SendMessageW(list_box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+    std::wstring item(
+        static_cast<size_t>(SendMessageW(list_box, LB_GETTEXTLEN, i, 0)) + 1,
+        L'\0');
+    const LRESULT length = SendMessageW(list_box, LB_GETTEXT, i,
+                                        reinterpret_cast<LPARAM>(item.data()));
     item.resize(static_cast<size_t>(length));
     items.push_back(Utf8FromWide(item));
   }
@@ -133,10 +139,11 @@ std::vector<std::string> ComboItems(HWND combo_box) {
   std::vector<std::string> items;
   const LRESULT count = SendMessageW(combo_box, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
-    std::wstring item(static_cast<size_t>(SendMessageW(combo_box, CB_GETLBTEXTLEN, i, 0)) + 1,
-                      L'\0');
-    const LRESULT length =
-        SendMessageW(combo_box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+    std::wstring item(
+        static_cast<size_t>(SendMessageW(combo_box, CB_GETLBTEXTLEN, i, 0)) + 1,
+        L'\0');
+    const LRESULT length = SendMessageW(combo_box, CB_GETLBTEXT, i,
+                                        reinterpret_cast<LPARAM>(item.data()));
     item.resize(static_cast<size_t>(length));
     items.push_back(Utf8FromWide(item));
   }
@@ -174,7 +181,8 @@ void ClickSpinArrow(HWND spin, bool up) {
   RECT rect;
   GetClientRect(spin, &rect);
   const int x = (rect.right - rect.left) / 2;
-  const int y = up ? (rect.bottom - rect.top) / 4 : (rect.bottom - rect.top) * 3 / 4;
+  const int y =
+      up ? (rect.bottom - rect.top) / 4 : (rect.bottom - rect.top) * 3 / 4;
   SendMessageW(spin, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   SendMessageW(spin, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   PumpMessages();
@@ -265,7 +273,9 @@ void MessageBoxAnswerer::Watch() {
     for (HWND box : boxes) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (std::find(answered_.begin(), answered_.end(), box) != answered_.end()) continue;
+        if (std::find(answered_.begin(), answered_.end(), box) !=
+            answered_.end())
+          continue;
       }
       Box seen;
       seen.caption = Utf8TextOf(box);
