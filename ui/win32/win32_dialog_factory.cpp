@@ -174,6 +174,25 @@ class StaticBinding : public ControlBinding {
   void Detach() override {}
 };
 
+// Brings the items a list or combo box shows (`shown`) to the model's:
+// appends what the model added, or empties the box and refills it when the
+// model changed anything else.
+void SyncItems(HWND handle, const std::vector<std::string>& items,
+               std::vector<std::string>& shown, UINT reset_message,
+               UINT add_message) {
+  const bool is_prefix = shown.size() <= items.size() &&
+                         std::equal(shown.begin(), shown.end(), items.begin());
+  if (!is_prefix) {
+    SendMessageW(handle, reset_message, 0, 0);
+    shown.clear();
+  }
+  for (size_t i = shown.size(); i < items.size(); ++i) {
+    SendMessageW(handle, add_message, 0,
+                 reinterpret_cast<LPARAM>(WideFromUtf8(items[i]).c_str()));
+    shown.push_back(items[i]);
+  }
+}
+
 class ListBinding : public ControlBinding {
  public:
   ListBinding(Win32DialogWindow& window, HWND handle, ListBox& model)
@@ -181,19 +200,7 @@ class ListBinding : public ControlBinding {
     model_.observer = [this] { Sync(); };
   }
   void Sync() override {
-    const std::vector<std::string>& items = model_.Items();
-    const bool is_prefix =
-        shown_.size() <= items.size() &&
-        std::equal(shown_.begin(), shown_.end(), items.begin());
-    if (!is_prefix) {
-      SendMessageW(handle_, LB_RESETCONTENT, 0, 0);
-      shown_.clear();
-    }
-    for (size_t i = shown_.size(); i < items.size(); ++i) {
-      SendMessageW(handle_, LB_ADDSTRING, 0,
-                   reinterpret_cast<LPARAM>(WideFromUtf8(items[i]).c_str()));
-      shown_.push_back(items[i]);
-    }
+    SyncItems(handle_, model_.Items(), shown_, LB_RESETCONTENT, LB_ADDSTRING);
   }
   void Detach() override { model_.observer = nullptr; }
 
@@ -209,19 +216,7 @@ class ComboBinding : public ControlBinding {
     model_.observer = [this] { Sync(); };
   }
   void Sync() override {
-    const std::vector<std::string>& items = model_.Items();
-    const bool is_prefix =
-        shown_.size() <= items.size() &&
-        std::equal(shown_.begin(), shown_.end(), items.begin());
-    if (!is_prefix) {
-      SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
-      shown_.clear();
-    }
-    for (size_t i = shown_.size(); i < items.size(); ++i) {
-      SendMessageW(handle_, CB_ADDSTRING, 0,
-                   reinterpret_cast<LPARAM>(WideFromUtf8(items[i]).c_str()));
-      shown_.push_back(items[i]);
-    }
+    SyncItems(handle_, model_.Items(), shown_, CB_RESETCONTENT, CB_ADDSTRING);
     // CB_SETCURSEL sends no notification, so nothing comes back.
     const LRESULT shown = SendMessageW(handle_, CB_GETCURSEL, 0, 0);
     if (shown != model_.SelectedIndex())
