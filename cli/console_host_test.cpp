@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/testing/run_program.h"
+#include "cli/testing/program_test.h"
 
 namespace tarvenholm {
 namespace {
@@ -110,34 +110,12 @@ std::string Tetrahedron(double s, bool inside_out = false) {
   return stl.str();
 }
 
-class ConsoleHostTest : public ::testing::Test {
+class ConsoleHostTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("tarvenholm_cli_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "home");
-    env_ = {{"HOME", (folder_ / "home").string()},
-            {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-            {"LC_ALL", "C"}};
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  ProgramRun Run(const std::vector<std::string>& args) {
-    return RunProgram(TARVENHOLM_PROGRAM, args, folder_.string(), env_);
-  }
-  void Write(const std::string& name, const std::string& text) {
-    fs::create_directories((folder_ / name).parent_path());
-    std::ofstream(folder_ / name, std::ios::binary) << text;
-  }
   std::string Read(const std::string& name) { return Slurp(folder_ / name); }
   fs::path SettingsFile() const {
     return folder_ / "config" / "Quorvel" / "settings.ini";
   }
-
-  fs::path folder_;
-  std::map<std::string, std::string> env_;
 };
 
 TEST_F(ConsoleHostTest, SampleReportEndsEveryLine) {

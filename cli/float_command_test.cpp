@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/testing/run_program.h"
+#include "cli/testing/program_test.h"
 
 namespace tarvenholm {
 namespace {
@@ -96,23 +96,8 @@ void WriteStep(const std::string& path, const TopoDS_Shape& shape) {
   application->Close(document);
 }
 
-class FloatCommandTest : public ::testing::Test {
+class FloatCommandTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("tarvenholm_float_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "home");
-    env_ = {{"HOME", (folder_ / "home").string()},
-            {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-            {"LC_ALL", "C"}};
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  ProgramRun Run(const std::vector<std::string>& args) {
-    return RunProgram(TARVENHOLM_PROGRAM, args, folder_.string(), env_);
-  }
   // Runs with --format json and returns the parsed figures.
   Json RunJson(std::vector<std::string> args) {
     args.push_back("--format");
@@ -121,12 +106,6 @@ class FloatCommandTest : public ::testing::Test {
     EXPECT_EQ(0, run.status) << run.err;
     return run.status == 0 ? Json::parse(run.out) : Json::object();
   }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(folder_ / name, std::ios::binary) << text;
-  }
-
-  fs::path folder_;
-  std::map<std::string, std::string> env_;
 };
 
 void ExpectNear(double expected, const Json& actual, const char* what) {
