@@ -50,4 +50,46 @@ void AddFlagPair(CLI::App* app, const std::string& name,
   off->each([&target](const std::string&) { target = false; });
 }
 
+void AddFileAndSelection(CLI::App* app, std::string& file,
+                         std::vector<std::string>& select) {
+  app->add_option("FILE", file, "assembly file (.json), STEP file or STL mesh");
+  app->add_option("--select", select,
+                  "measure this component (repeatable); replaces the file's "
+                  "selection")
+      ->allow_extra_args(false)
+      ->type_name("NAME");
+}
+
+void AddReportUnits(CLI::App* app, std::optional<std::string>& units,
+                    std::optional<int>& decimals) {
+  app->add_option("--units", units, "report units")
+      ->check(OneOf({"in", "mm", "m"}))
+      ->type_name("in|mm|m");
+  app->add_option("--decimals", decimals, "decimal places")
+      ->check(InRange(0, 6))
+      ->type_name("0-6");
+}
+
+void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
+                       std::optional<bool>& lightweight) {
+  AddFlagPair(app, "suppressed", suppressed,
+              "measure suppressed components (resolving them)",
+              "leave suppressed components out");
+  AddFlagPair(app, "lightweight", lightweight,
+              "measure lightweight components (resolving them)",
+              "leave lightweight components out");
+}
+
+void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
+                        std::optional<std::string>& mesh_units) {
+  app->add_option("--density", density,
+                  "density of parts that give none, kg/m^3 (default 1000)")
+      ->check(Positive())
+      ->type_name("KG_PER_M3");
+  app->add_option("--mesh-units", mesh_units,
+                  "length unit of a bare STL file (default m)")
+      ->check(OneOf({"m", "mm", "in"}))
+      ->type_name("m|mm|in");
+}
+
 }  // namespace tarvenholm

@@ -23,6 +23,17 @@ void AddFlagPair(CLI::App* app, const std::string& name,
                  std::optional<bool>& target, const std::string& help_on,
                  const std::string& help_off);
 
+// The options that measure and float share, with the same names, checks and
+// help in both.
+void AddFileAndSelection(CLI::App* app, std::string& file,
+                         std::vector<std::string>& select);
+void AddReportUnits(CLI::App* app, std::optional<std::string>& units,
+                    std::optional<int>& decimals);
+void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
+                       std::optional<bool>& lightweight);
+void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
+                        std::optional<std::string>& mesh_units);
+
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_CLI_COMMAND_LINE_H_

@@ -353,26 +353,9 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
   MeasureArgs measure_args;
   CLI::App* measure = app.add_subcommand(
       "measure", "Measure an assembly and print the report the dialog shows.");
-  measure->add_option("FILE", measure_args.file,
-                      "assembly file (.json), STEP file or STL mesh");
-  measure
-      ->add_option("--select", measure_args.select,
-                   "measure this component (repeatable); replaces the file's "
-                   "selection")
-      ->allow_extra_args(false)
-      ->type_name("NAME");
-  measure->add_option("--units", measure_args.units, "report units")
-      ->check(OneOf({"in", "mm", "m"}))
-      ->type_name("in|mm|m");
-  measure->add_option("--decimals", measure_args.decimals, "decimal places")
-      ->check(InRange(0, 6))
-      ->type_name("0-6");
-  AddFlagPair(measure, "suppressed", measure_args.suppressed,
-              "measure suppressed components (resolving them)",
-              "leave suppressed components out");
-  AddFlagPair(measure, "lightweight", measure_args.lightweight,
-              "measure lightweight components (resolving them)",
-              "leave lightweight components out");
+  AddFileAndSelection(measure, measure_args.file, measure_args.select);
+  AddReportUnits(measure, measure_args.units, measure_args.decimals);
+  AddTraversalFlags(measure, measure_args.suppressed, measure_args.lightweight);
   AddFlagPair(measure, "marker", measure_args.marker,
               "mark the centre of volume in the model",
               "do not mark or move the centre of volume");
@@ -386,16 +369,7 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
                    "write the assembly file back with the changes the "
                    "measurement made")
       ->type_name("OUT.json");
-  measure
-      ->add_option("--density", measure_args.density,
-                   "density of parts that give none, kg/m^3 (default 1000)")
-      ->check(Positive())
-      ->type_name("KG_PER_M3");
-  measure
-      ->add_option("--mesh-units", measure_args.mesh_units,
-                   "length unit of a bare STL file (default m)")
-      ->check(OneOf({"m", "mm", "in"}))
-      ->type_name("m|mm|in");
+  AddGeometryOptions(measure, measure_args.density, measure_args.mesh_units);
   measure
       ->add_option("--svg", measure_args.svg,
                    "draw the measured bodies and centres in three views")
@@ -405,17 +379,20 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
   CLI::App* options = app.add_subcommand(
       "options",
       "Show the stored defaults, or change them through the options dialog.");
-  options->add_option("--units", options_args.units, "report units")
-      ->check(OneOf({"in", "mm", "m"}))
-      ->type_name("in|mm|m");
-  options->add_option("--decimals", options_args.decimals, "decimal places")
-      ->check(InRange(0, 6))
-      ->type_name("0-6");
-  for (auto [name, target] :
-       {std::pair{"--suppressed", &options_args.suppressed},
-        std::pair{"--lightweight", &options_args.lightweight},
-        std::pair{"--coordsys", &options_args.coordsys}}) {
-    options->add_option(name, *target)
+  AddReportUnits(options, options_args.units, options_args.decimals);
+  struct Switch {
+    const char* name;
+    std::optional<std::string>* target;
+    const char* help;
+  };
+  for (const Switch& s :
+       {Switch{"--suppressed", &options_args.suppressed,
+               "whether suppressed components are measured"},
+        Switch{"--lightweight", &options_args.lightweight,
+               "whether lightweight components are measured"},
+        Switch{"--coordsys", &options_args.coordsys,
+               "whether the centre of volume is marked in the model"}}) {
+    options->add_option(s.name, *s.target, s.help)
         ->check(OneOf({"on", "off"}))
         ->type_name("on|off");
   }

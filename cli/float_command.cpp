@@ -267,27 +267,9 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       "float",
       "Float the measured assembly level in still water: draft, centre of "
       "buoyancy and metacentric heights.");
-  cmd->add_option("FILE", a.file,
-                  "assembly file (.json), STEP file or STL mesh");
-  cmd->add_option("--select", a.select,
-                  "measure this component (repeatable); replaces the file's "
-                  "selection")
-      ->allow_extra_args(false)
-      ->type_name("NAME");
-  AddFlagPair(cmd, "suppressed", a.suppressed,
-              "measure suppressed components (resolving them)",
-              "leave suppressed components out");
-  AddFlagPair(cmd, "lightweight", a.lightweight,
-              "measure lightweight components (resolving them)",
-              "leave lightweight components out");
-  cmd->add_option("--density", a.density,
-                  "density of parts that give none, kg/m^3 (default 1000)")
-      ->check(Positive())
-      ->type_name("KG_PER_M3");
-  cmd->add_option("--mesh-units", a.mesh_units,
-                  "length unit of a bare STL file (default m)")
-      ->check(OneOf({"m", "mm", "in"}))
-      ->type_name("m|mm|in");
+  AddFileAndSelection(cmd, a.file, a.select);
+  AddTraversalFlags(cmd, a.suppressed, a.lightweight);
+  AddGeometryOptions(cmd, a.density, a.mesh_units);
   cmd->add_option("--water-density", a.water_density,
                   "density of the water, kg/m^3 (default 1025)")
       ->check(Positive())
@@ -310,12 +292,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
           },
           ""))
       ->type_name("LINEAR,ANGULAR");
-  cmd->add_option("--units", a.units, "report units")
-      ->check(OneOf({"in", "mm", "m"}))
-      ->type_name("in|mm|m");
-  cmd->add_option("--decimals", a.decimals, "decimal places")
-      ->check(InRange(0, 6))
-      ->type_name("0-6");
+  AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format")
       ->check(OneOf({"text", "json"}))
       ->type_name("text|json");
