@@ -1035,6 +1035,12 @@ MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
   }
   work(0);
   for (std::thread& helper : helpers) helper.join();
+  // The helpers may have taken every slice before the calling thread, which
+  // alone reports progress, got one.
+  if (options.progress) {
+    options.progress(static_cast<double>(done.load()) /
+                     static_cast<double>(slices));
+  }
 
   MeshMeasure total(path, options);
   total.exact_ = false;
@@ -1217,6 +1223,9 @@ bool MeshMeasure::MeasureAsciiSlices(const std::string& path, uint64_t size,
   // A mesh this small keeps the exact check, whose messages name the
   // triangle.
   if (static_cast<int64_t>(count) <= options.exact_check_limit) return false;
+  // The helpers may have taken every slice before the calling thread, which
+  // alone reports progress, got one.
+  if (options.progress) options.progress(1.0);
   total.count_ = static_cast<int64_t>(count);
   result = total.Finish();
   return true;
