@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "host/sim/stl_reader.h"
+#include "host/sim/testing/stl_bytes.h"
 
 namespace tarvenholm {
 namespace {
@@ -48,27 +49,7 @@ TriangleList Torus(const Vector3& centre, int around, int across) {
   return list;
 }
 
-void PutFloat(std::string& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(bits >> (8 * i)));
-}
-
-std::string Binary(const TriangleList& list) {
-  std::string out(80, ' ');
-  const auto n = static_cast<uint32_t>(list.size());
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(n >> (8 * i)));
-  for (const Triangle& t : list) {
-    for (int i = 0; i < 3; ++i) PutFloat(out, 0);
-    for (const Vector3* v : {&t.A, &t.B, &t.C}) {
-      PutFloat(out, static_cast<float>(v->X));
-      PutFloat(out, static_cast<float>(v->Y));
-      PutFloat(out, static_cast<float>(v->Z));
-    }
-    out += std::string(2, '\0');
-  }
-  return out;
-}
+std::string Binary(const TriangleList& list) { return BinaryStl(list); }
 
 // Sliced measuring at any count of triangles.
 MeshOptions Sliced(int threads) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "host/sim/testing/stl_bytes.h"
 
 namespace tarvenholm {
 namespace {
@@ -54,31 +55,10 @@ class StlFiles : public ::testing::Test {
     return (dir_ / name).string();
   }
 
-  static void PutFloat(std::string& out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i)
-      out.push_back(static_cast<char>(bits >> (8 * i)));
-  }
-
   static std::string Binary(const TriangleList& list,
                             const std::string& header = "binary",
                             int64_t declared = -1) {
-    std::string out = header;
-    out.resize(80, ' ');
-    const uint32_t n = declared < 0 ? static_cast<uint32_t>(list.size())
-                                    : static_cast<uint32_t>(declared);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(n >> (8 * i)));
-    for (const Triangle& t : list) {
-      for (int i = 0; i < 3; ++i) PutFloat(out, 0);
-      for (const Vector3* v : {&t.A, &t.B, &t.C}) {
-        PutFloat(out, static_cast<float>(v->X));
-        PutFloat(out, static_cast<float>(v->Y));
-        PutFloat(out, static_cast<float>(v->Z));
-      }
-      out += std::string(2, '\0');
-    }
-    return out;
+    return BinaryStl(list, header, declared);
   }
 
   static std::string Ascii(const TriangleList& list) {

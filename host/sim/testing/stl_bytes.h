@@ -1,0 +1,22 @@
+// Mesh files written byte for byte, for tests of the STL reader.
+
+#ifndef TARVENHOLM_HOST_SIM_TESTING_STL_BYTES_H_
+#define TARVENHOLM_HOST_SIM_TESTING_STL_BYTES_H_
+
+#include <cstdint>
+#include <string>
+
+#include "engine/triangle.h"
+
+namespace tarvenholm {
+
+// A binary STL file of `list`: the 80-byte `header` (padded with blanks),
+// the triangle count (`declared` when it is 0 or more, else the true one),
+// and one 50-byte record a triangle with a zero normal.
+std::string BinaryStl(const TriangleList& list,
+                      const std::string& header = "binary",
+                      int64_t declared = -1);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_HOST_SIM_TESTING_STL_BYTES_H_
