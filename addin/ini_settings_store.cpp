@@ -22,7 +22,12 @@ namespace {
 struct IniText {
   std::vector<std::string> lines;
   std::string line_end = "\n";
+  // A UTF-8 byte-order mark that an editor put before the first line; kept
+  // when the file is written again.
+  std::string byte_order_mark;
 };
+
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 [[noreturn]] void RaiseIo(const std::string& doing, const std::string& path,
                           const std::string& cause) {
@@ -89,6 +94,10 @@ IniText ReadIni(const std::string& path) {
   std::fclose(file);
   if (failed) RaiseIo("read the settings file", path, std::strerror(error));
 
+  if (text.compare(0, 3, kUtf8ByteOrderMark) == 0) {
+    ini.byte_order_mark = kUtf8ByteOrderMark;
+    text.erase(0, 3);
+  }
   const size_t first_break = text.find('\n');
   if (first_break != std::string::npos && first_break > 0 &&
       text[first_break - 1] == '\r')
@@ -237,7 +246,7 @@ void IniSettingsStore::SaveSetting(const std::string& app,
     }
   }
 
-  std::string text;
+  std::string text = ini.byte_order_mark;
   for (const std::string& line : ini.lines) text += line + ini.line_end;
 
   const fs::path folder = fs::path(path).parent_path();

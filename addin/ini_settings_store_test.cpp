@@ -143,6 +143,15 @@ TEST_F(IniSettingsStoreTest, KeepsWindowsLineEnds) {
   EXPECT_EQ("[Startup]\r\nUnits=2\r\n", ReadFile());
 }
 
+TEST_F(IniSettingsStoreTest, ReadsAndKeepsAByteOrderMark) {
+  // Editors on Windows often save UTF-8 with a byte-order mark.
+  WriteFile("\xEF\xBB\xBF[Startup]\r\nUnits=0\r\n");
+  IniSettingsStore store(path_);
+  EXPECT_EQ("0", store.GetSetting("Quorvel", "Startup", "Units"));
+  store.SaveSetting("Quorvel", "Startup", "Units", "2");
+  EXPECT_EQ("\xEF\xBB\xBF[Startup]\r\nUnits=2\r\n", ReadFile());
+}
+
 TEST_F(IniSettingsStoreTest, FailedWriteLeavesTheFileAsItWas) {
   const std::string original = "[Startup]\nUnits=0\n";
   WriteFile(original);
