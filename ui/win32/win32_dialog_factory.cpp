@@ -439,8 +439,14 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
     case ControlKind::kText: {
       window_class = L"EDIT";
       auto* box = static_cast<TextBox*>(item.control);
-      style |= WS_TABSTOP | ES_AUTOHSCROLL;
-      if (box->MultiLine()) style |= ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL;
+      style |= WS_TABSTOP;
+      // A multi-line box with only a vertical scroll bar wraps its long
+      // lines; horizontal scrolling would hide their ends.
+      if (box->MultiLine()) {
+        style |= ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL;
+      } else {
+        style |= ES_AUTOHSCROLL;
+      }
       if (box->ReadOnly()) style |= ES_READONLY;
       ex_style = WS_EX_CLIENTEDGE;
       break;

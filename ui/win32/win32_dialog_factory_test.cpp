@@ -188,6 +188,8 @@ TEST_F(Win32DialogFactoryTest, FontsColoursAndControlStyles) {
   const LONG output_style = GetWindowLongW(output, GWL_STYLE);
   EXPECT_TRUE(output_style & ES_MULTILINE);
   EXPECT_TRUE(output_style & ES_READONLY);
+  // Long report lines wrap instead of scrolling out of sight.
+  EXPECT_FALSE(output_style & (ES_AUTOHSCROLL | WS_HSCROLL));
   EXPECT_TRUE(output_style & WS_VSCROLL);
   EXPECT_FALSE(GetWindowLongW(list, GWL_STYLE) & LBS_SORT);
   EXPECT_EQ(CBS_DROPDOWNLIST, GetWindowLongW(combo, GWL_STYLE) & 3);
