@@ -120,14 +120,19 @@ std::wstring TextOf(HWND window) {
 
 std::string Utf8TextOf(HWND window) { return Utf8FromWide(TextOf(window)); }
 
-std::vector<std::string> ListItems(HWND list_box) {
+namespace {
+
+// The items of a list or combo box, read with its own count, length and
+// text messages.
+std::vector<std::string> ItemsOf(HWND box, UINT count_message,
+                                 UINT length_message, UINT text_message) {
   std::vector<std::string> items;
-  const LRESULT count = SendMessageW(list_box, LB_GETCOUNT, 0, 0);
+  const LRESULT count = SendMessageW(box, count_message, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
     std::wstring item(
-        static_cast<size_t>(SendMessageW(list_box, LB_GETTEXTLEN, i, 0)) + 1,
+        static_cast<size_t>(SendMessageW(box, length_message, i, 0)) + 1,
         L'\0');
-    const LRESULT length = SendMessageW(list_box, LB_GETTEXT, i,
+    const LRESULT length = SendMessageW(box, text_message, i,
                                         reinterpret_cast<LPARAM>(item.data()));
     item.resize(static_cast<size_t>(length));
     items.push_back(Utf8FromWide(item));
@@ -135,19 +140,14 @@ std::vector<std::string> ListItems(HWND list_box) {
   return items;
 }
 
+}  // namespace
+
+std::vector<std::string> ListItems(HWND list_box) {
+  return ItemsOf(list_box, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
+}
+
 std::vector<std::string> ComboItems(HWND combo_box) {
-  std::vector<std::string> items;
-  const LRESULT count = SendMessageW(combo_box, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    std::wstring item(
-        static_cast<size_t>(SendMessageW(combo_box, CB_GETLBTEXTLEN, i, 0)) + 1,
-        L'\0');
-    const LRESULT length = SendMessageW(combo_box, CB_GETLBTEXT, i,
-                                        reinterpret_cast<LPARAM>(item.data()));
-    item.resize(static_cast<size_t>(length));
-    items.push_back(Utf8FromWide(item));
-  }
-  return items;
+  return ItemsOf(combo_box, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
 }
 
 void PickComboItem(HWND combo_box, int index) {
