@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "addin/public_vars.h"
 #include "addin/settings_store.h"
 #include "engine/traversal.h"
 #include "host/host.h"
 #include "ui/dialog_window.h"
 #include "ui/options_dlg.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 #include "ui/tarvenholm_dlg.h"
 

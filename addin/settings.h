@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "addin/public_vars.h"
 #include "addin/settings_store.h"
+#include "ui/public_vars.h"
 
 namespace tarvenholm {
 

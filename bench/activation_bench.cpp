@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "addin/public_vars.h"
 #include "bench/counter_host.h"
 #include "host/sim/sim_host.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "report/report_writer.h"
 #include "report/unit_tables.h"
 #include "ui/headless_window.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 #include "ui/tarvenholm_dlg.h"
 

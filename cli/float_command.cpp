@@ -14,12 +14,12 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/transform.h"
 #include "cli/command_line.h"
 #include "cli/hosted_addin.h"
 #include "cli/input_files.h"
 #include "cli/progress_line.h"
 #include "drawing/svg_drawing.h"
-#include "engine/transform.h"
 #include "host/sim/sim_model.h"
 #include "report/number_format.h"
 #include "report/unit_tables.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry.h"
 #include "cli/console_host.h"
-#include "engine/body_table.h"
 #include "hydrostatics/floating.h"
 
 namespace CLI {

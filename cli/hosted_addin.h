@@ -12,7 +12,6 @@
 
 #include "addin/application.h"
 #include "addin/ini_settings_store.h"
-#include "addin/public_vars.h"
 #include "addin/settings_store.h"
 #include "cli/console_host.h"
 #include "cli/measurement.h"
@@ -20,6 +19,7 @@
 #include "host/sim/sim_model.h"
 #include "host/sim/stl_reader.h"
 #include "ui/headless_window.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 #ifdef _WIN32
 #include "addin/com/registry_settings_store.h"

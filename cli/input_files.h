@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry.h"
 #include "cli/progress_line.h"
-#include "engine/triangle.h"
 #include "host/sim/sim_model.h"
 #include "host/sim/stl_reader.h"
 

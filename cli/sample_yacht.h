@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "engine/triangle.h"
+#include "base/geometry.h"
 #include "host/sim/sim_model.h"
 
 namespace tarvenholm {

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "engine/triangle.h"
+#include "base/geometry.h"
 #include "host/sim/sim_model.h"
 #include "host/sim/step_reader.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "addin/public_vars.h"
 #include "e2e/host_dispatch.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "ui/headless_window.h"
+#include "ui/public_vars.h"
 #include "ui/tarvenholm_dlg.h"
 #include "ui/win32/testing/window_driver.h"
 #include "ui/win32/win32_services.h"

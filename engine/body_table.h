@@ -7,13 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace tarvenholm {
+#include "base/geometry.h"
 
-struct Vector3 {
-  double X = 0;
-  double Y = 0;
-  double Z = 0;
-};
+namespace tarvenholm {
 
 struct BodyRecord {
   Vector3 Centroid;

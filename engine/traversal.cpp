@@ -5,7 +5,7 @@
 
 #include "base/checked.h"
 #include "base/error.h"
-#include "engine/transform.h"
+#include "base/transform.h"
 
 namespace tarvenholm {
 

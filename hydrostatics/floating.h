@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/body_table.h"
-#include "engine/triangle.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 

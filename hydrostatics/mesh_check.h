@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/triangle.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 

@@ -11,7 +11,7 @@
 #ifndef TARVENHOLM_HYDROSTATICS_SAMPLE_HULL_H_
 #define TARVENHOLM_HYDROSTATICS_SAMPLE_HULL_H_
 
-#include "engine/triangle.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 

@@ -17,8 +17,7 @@
 #ifndef TARVENHOLM_HYDROSTATICS_SUBMERGED_H_
 #define TARVENHOLM_HYDROSTATICS_SUBMERGED_H_
 
-#include "engine/body_table.h"
-#include "engine/triangle.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 

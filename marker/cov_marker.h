@@ -7,7 +7,7 @@
 #ifndef TARVENHOLM_MARKER_COV_MARKER_H_
 #define TARVENHOLM_MARKER_COV_MARKER_H_
 
-#include "engine/body_table.h"
+#include "base/geometry.h"
 #include "host/host.h"
 
 namespace tarvenholm {

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "addin/public_vars.h"
 #include "ui/dialog_window.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 
 namespace tarvenholm {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "addin/public_vars.h"
 #include "ui/headless_window.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 
 namespace tarvenholm {

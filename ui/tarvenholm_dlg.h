@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "addin/public_vars.h"
 #include "engine/body_table.h"
 #include "engine/traversal.h"
 #include "host/host.h"
 #include "report/unit_tables.h"
 #include "ui/dialog_window.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 
 namespace tarvenholm {

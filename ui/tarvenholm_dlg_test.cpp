@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "addin/public_vars.h"
 #include "host/sim/sim_objects.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "ui/headless_window.h"
 #include "ui/options_dlg.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 
 namespace tarvenholm {

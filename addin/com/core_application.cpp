@@ -5,7 +5,7 @@
 
 #include "addin/com/module.h"
 #include "addin/com/registry_settings_store.h"
-#include "addin/public_vars.h"
+#include "ui/public_vars.h"
 #include "ui/win32/win32_dialog_factory.h"
 #include "ui/win32/win32_services.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/body_table.h"
+#include "base/geometry.h"
 #include "host/host.h"
 
 namespace tarvenholm {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/body_table.h"
+#include "base/geometry.h"
 #include "host/host.h"
 #include "host/sim/sim_objects.h"
 

@@ -39,7 +39,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/body_table.h"
+#include "base/geometry.h"
 #include "host/host.h"
 #include "host/sim/sim_host.h"
 

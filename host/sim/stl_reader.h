@@ -19,8 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/body_table.h"
-#include "engine/triangle.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 

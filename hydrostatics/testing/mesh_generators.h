@@ -5,8 +5,7 @@
 #ifndef TARVENHOLM_HYDROSTATICS_TESTING_MESH_GENERATORS_H_
 #define TARVENHOLM_HYDROSTATICS_TESTING_MESH_GENERATORS_H_
 
-#include "engine/body_table.h"
-#include "engine/triangle.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 namespace testing {

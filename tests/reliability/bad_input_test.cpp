@@ -19,12 +19,12 @@
 
 #include "addin/application.h"
 #include "addin/ini_settings_store.h"
-#include "addin/public_vars.h"
 #include "base/error.h"
 #include "host/sim/assembly_file.h"
 #include "host/sim/stl_reader.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "ui/headless_window.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 
 namespace tarvenholm {

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "addin/public_vars.h"
 #include "base/error.h"
 #include "engine/traversal.h"
 #include "host/sim/sim_objects.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "ui/headless_window.h"
+#include "ui/public_vars.h"
 #include "ui/services.h"
 #include "ui/tarvenholm_dlg.h"
 

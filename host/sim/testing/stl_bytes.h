@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/triangle.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 

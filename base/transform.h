@@ -2,12 +2,12 @@
 // coordinates of the active assembly with the host's 13-value transform:
 // rotation rows 0-8, translation 9-11, scale 12.
 
-#ifndef TARVENHOLM_ENGINE_TRANSFORM_H_
-#define TARVENHOLM_ENGINE_TRANSFORM_H_
+#ifndef TARVENHOLM_BASE_TRANSFORM_H_
+#define TARVENHOLM_BASE_TRANSFORM_H_
 
 #include <vector>
 
-#include "engine/body_table.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 
@@ -20,4 +20,4 @@ void TransformPoint(Vector3& point, const std::vector<double>& xform);
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_ENGINE_TRANSFORM_H_
+#endif  // TARVENHOLM_BASE_TRANSFORM_H_

@@ -1,4 +1,4 @@
-#include "engine/transform.h"
+#include "base/transform.h"
 
 #include <vector>
 

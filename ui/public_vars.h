@@ -1,8 +1,8 @@
 // The add-in's process-wide state: the host connection and the five user
 // settings, all 16-bit. Starts at zero and null.
 
-#ifndef TARVENHOLM_ADDIN_PUBLIC_VARS_H_
-#define TARVENHOLM_ADDIN_PUBLIC_VARS_H_
+#ifndef TARVENHOLM_UI_PUBLIC_VARS_H_
+#define TARVENHOLM_UI_PUBLIC_VARS_H_
 
 #include <cstdint>
 #include <memory>
@@ -23,4 +23,4 @@ struct PublicVars {
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_ADDIN_PUBLIC_VARS_H_
+#endif  // TARVENHOLM_UI_PUBLIC_VARS_H_
