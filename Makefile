@@ -12,13 +12,14 @@ CTEST_FLAGS = --timeout 900 -j $(JOBS)
 .PHONY: run test setup linux windows asan fuzz bench package
 
 setup:
-	@scripts/setup.sh
+	@scripts/setup.sh test
 
 linux: setup
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS)
 
-run: setup
+run:
+	@scripts/setup.sh run
 	@cmake --preset linux >/dev/null
 	@cmake --build --preset linux -j $(JOBS) --target tarvenholm >/dev/null
 	@build/linux/bin/tarvenholm measure
@@ -44,7 +45,8 @@ test: linux windows asan
 	ctest --preset asan $(CTEST_FLAGS)
 	$(MAKE) --no-print-directory fuzz
 
-package: setup
+package:
+	@scripts/setup.sh package
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target tarvenholm_deb
 	cmake --preset windows >/dev/null

@@ -1,27 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Tarvenholm need.
+# Installs the Debian packages that building and testing Tarvenholm need,
+# by group, so that each command downloads only what it uses:
+#   scripts/setup.sh run     the console host (make run)
+#   scripts/setup.sh test    everything make test builds and runs (the default)
+#   scripts/setup.sh bench   the test group and the benchmarks' peers
+#   scripts/setup.sh package the test group (the installer and the .deb)
 # Installs nothing when every package is already present; uses sudo when not
-# run as root. `scripts/setup.sh bench` also installs the benchmarks' peers.
+# run as root.
 set -euo pipefail
 
-packages=(
+group=${1:-test}
+
+# The native build: the console host with its STEP module, and the test
+# framework its configuration needs. OpenCASCADE's visualisation libraries
+# bring FreeImage, FreeType, OpenGL, X11 and fontconfig onto every link line
+# that names them, so each of their development packages is listed.
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev
   nlohmann-json3-dev libcli11-dev
   libocct-data-exchange-dev libocct-foundation-dev libocct-modeling-data-dev
   libocct-modeling-algorithms-dev libocct-ocaf-dev libocct-visualization-dev
-  libtbb-dev
+  libtbb-dev libfontconfig-dev libfreetype-dev libfreeimage-dev libgl-dev
+  libx11-dev
+)
+# The Windows build and its tests under Wine, the sanitizers and fuzzers,
+# the checks of drawings, the packages and the benchmarks' own programs.
+test_packages=(
+  libbenchmark-dev
   mingw-w64 mingw-w64-tools libwine-dev wine wine64 xvfb xauth
   clang libclang-rt-14-dev
   librsvg2-bin libxml2-utils imagemagick locales
   nsis lintian dpkg-dev python3 python3-jsonschema
   admesh time
 )
-# `scripts/setup.sh bench` adds the benchmarks' peer FreeCAD, which nothing
-# else needs and which is large.
-if [ "${1:-}" = bench ]; then
-  packages+=(freecad)
-fi
+
+packages=("${run_packages[@]}")
+case "$group" in
+  run) ;;
+  test | package) packages+=("${test_packages[@]}") ;;
+  # FreeCAD is the benchmarks' peer, which nothing else needs and which is
+  # large.
+  bench) packages+=("${test_packages[@]}" freecad) ;;
+  *)
+    echo "setup: unknown group '$group' (run, test, package or bench)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,7 +66,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Tests of the decimal symbol need a locale whose separator is a comma.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "$group" != run ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   as_root sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
   as_root locale-gen >/dev/null
