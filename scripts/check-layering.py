@@ -29,6 +29,11 @@ import sys
 # Stands for "every folder of the table".
 ANY = "*"
 
+# Marks an arrow that holds in the Windows build only: the folders reached
+# through it (and only through it) are included under a _WIN32 condition
+# (#ifdef _WIN32, #if defined(_WIN32), the #else of #ifndef _WIN32).
+ON_WINDOWS = " on Windows"
+
 # The folders and the folders each may use, written from the "may use"
 # column of DESIGN.md's folder table. Arrows are transitive: a folder may use
 # what the folders it may use may use (the closure is computed below).
@@ -55,11 +60,10 @@ MAY_USE = {
     "addin/com": ["addin", "addin/win32", "host/com", "ui/win32"],
     "hydrostatics": ["mesh", "base"],
     "drawing": ["mesh", "base"],
-    # Every portable folder, and addin/win32/ (built only for Windows, so the
-    # include sits under #ifdef _WIN32; the Linux build fails without it).
+    # Every portable folder, and addin/win32/ on Windows: see ON_WINDOWS.
     "cli": [
         "addin", "host/sim", "formats", "mesh", "ui", "engine", "report",
-        "hydrostatics", "drawing", "base", "addin/win32"
+        "hydrostatics", "drawing", "base", "addin/win32" + ON_WINDOWS
     ],
     "e2e": ["addin/com", "host/sim"],
     # "What they test", "the code they fuzz", "anything": every folder.
@@ -82,8 +86,10 @@ WINDOWS_ONLY = {"base/win32", "host/com", "ui/win32", "addin/win32",
 
 # Arrows the closure must never contain: the console host never links the
 # COM module or the Win32 dialogs, and the dialogs' logic stays off the
-# Windows edge. Portable folders outside cli/ and the ANY rows reach no
-# Windows-only folder at all (checked in CheckTable).
+# Windows edge. Besides, a portable folder reaches a Windows-only folder
+# only through an ON_WINDOWS arrow, and then only under a _WIN32 condition;
+# the ANY rows need no condition, their CMakeLists.txt choose the files each
+# build compiles (all checked in CheckTable and CheckFile).
 NEVER = {
     "cli": ["addin/com", "host/com", "ui/win32"],
     "ui": ["base/win32"],
@@ -116,10 +122,18 @@ SOURCE_EXTENSIONS = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp",
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 
-def Closure(table):
-    """Returns, for every folder, the set of folders it may use."""
+def Closure(table, windows):
+    """Returns, for every folder, the set of folders it may use, in the
+    Windows build when windows is true, in every build otherwise."""
     folders = set(table)
     closure = {}
+
+    def Arrows(uses):
+        for used in uses:
+            if not used.endswith(ON_WINDOWS):
+                yield used
+            elif windows:
+                yield used[:-len(ON_WINDOWS)]
 
     def Reach(folder, path):
         if folder in closure:
@@ -127,7 +141,7 @@ def Closure(table):
         if folder in path:
             raise ValueError("the arrows go round: " + " -> ".join(path + [folder]))
         uses = table[folder]
-        direct = folders - {folder} if uses == ANY else set(uses)
+        direct = folders - {folder} if uses == ANY else set(Arrows(uses))
         reached = set(direct)
         if uses != ANY:
             for used in direct:
@@ -140,13 +154,15 @@ def Closure(table):
     return closure
 
 
-def CheckTable(table, closure):
+def CheckTable(table, closure, portable):
     """Returns the table's own inconsistencies, one line each."""
     problems = []
     for folder, uses in table.items():
         if uses == ANY:
             continue
         for used in uses:
+            if used.endswith(ON_WINDOWS):
+                used = used[:-len(ON_WINDOWS)]
             if used not in table:
                 problems.append("'%s' may use '%s', which is not in the table" %
                                 (folder, used))
@@ -159,9 +175,9 @@ def CheckTable(table, closure):
                 problems.append("'%s' reaches '%s', which it must never use" %
                                 (folder, other))
     for folder, uses in table.items():
-        if folder in WINDOWS_ONLY or uses == ANY or folder == "cli":
+        if folder in WINDOWS_ONLY or uses == ANY:
             continue
-        for other in sorted(closure[folder] & WINDOWS_ONLY):
+        for other in sorted(portable[folder] & WINDOWS_ONLY):
             problems.append("portable '%s' reaches Windows-only '%s'" %
                             (folder, other))
     return problems
@@ -220,12 +236,49 @@ def ListFiles(root):
     return sorted(set(p for p in paths if IsSource(p)))
 
 
-def MayUseText(folder, closure):
-    uses = sorted(closure[folder])
+def MayUseText(folder, closure, portable):
+    uses = [used if used in portable[folder] else used + " (on Windows)"
+            for used in sorted(closure[folder])]
     return "%s may use: %s" % (folder, ", ".join(uses) if uses else "nothing")
 
 
-def CheckFile(root, path, table, closure, tracked):
+WIN32_TEST = re.compile(r"^(defined\s*\(\s*_WIN32\s*\)|defined\s+_WIN32|_WIN32)$")
+WIN32_NEGATED = re.compile(r"^!\s*(defined\s*\(\s*_WIN32\s*\)|defined\s+_WIN32|_WIN32)$")
+CONDITIONAL = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif|else|endif)\b\s*(.*?)\s*(//.*)?$")
+
+
+class Conditions:
+    """Follows #if nesting far enough to tell whether a line is compiled
+    only for Windows."""
+
+    def __init__(self):
+        # One [branch is Windows-only, an earlier branch was "not Windows"]
+        # per open #if.
+        self.stack = []
+
+    def Read(self, line):
+        match = CONDITIONAL.match(line)
+        if not match:
+            return
+        directive, expression = match.group(1), match.group(2)
+        if directive == "ifdef":
+            self.stack.append([expression == "_WIN32", False])
+        elif directive == "ifndef":
+            self.stack.append([False, expression == "_WIN32"])
+        elif directive == "if":
+            self.stack.append([bool(WIN32_TEST.match(expression)),
+                               bool(WIN32_NEGATED.match(expression))])
+        elif directive in ("elif", "else") and self.stack:
+            top = self.stack[-1]
+            top[0] = top[1] or (directive == "elif" and bool(WIN32_TEST.match(expression)))
+        elif directive == "endif" and self.stack:
+            self.stack.pop()
+
+    def OnWindowsOnly(self):
+        return any(windows for windows, _ in self.stack)
+
+
+def CheckFile(root, path, table, closure, portable, tracked):
     """Returns (violations, number of includes between folders checked)."""
     folder, rest = FolderOf(path, table)
     if folder is None:
@@ -235,15 +288,18 @@ def CheckFile(root, path, table, closure, tracked):
     allowed = closure[folder] | {folder}
 
     includes = []
+    conditions = Conditions()
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
         for number, line in enumerate(source, 1):
+            conditions.Read(line)
             match = INCLUDE.match(line)
             if match:
-                includes.append((number, match.group(1), match.group(2)))
+                includes.append((number, match.group(1), match.group(2),
+                                 conditions.OnWindowsOnly()))
 
     resolved = []
     violations = []
-    for number, quote, included in includes:
+    for number, quote, included, windows in includes:
         where = '%s:%d: includes %s%s%s' % (path, number, quote, included,
                                               '"' if quote == '"' else ">")
         if quote == "<" and included not in tracked:
@@ -251,7 +307,7 @@ def CheckFile(root, path, table, closure, tracked):
         if included.startswith(THIRD_PARTY_PREFIXES):
             continue
         if included in GENERATED:
-            resolved.append((where, GENERATED[included], False, included))
+            resolved.append((where, GENERATED[included], False, windows))
             continue
         normal = posixpath.normpath(included)
         if "/" not in normal or normal.startswith(".."):
@@ -263,7 +319,7 @@ def CheckFile(root, path, table, closure, tracked):
                 "%s: folder '%s' is not in the layering table of "
                 "scripts/check-layering.py" % (where, posixpath.dirname(normal)))
             continue
-        resolved.append((where, target, IsTestingPath(target_rest), included))
+        resolved.append((where, target, IsTestingPath(target_rest), windows))
 
     # What test code may use grows with the helpers it includes.
     if is_test:
@@ -272,7 +328,8 @@ def CheckFile(root, path, table, closure, tracked):
                            folder in WINDOWS_ONLY):
                 allowed = allowed | {target} | closure[target]
 
-    for where, target, helper, _ in resolved:
+    needs_condition = (folder not in WINDOWS_ONLY and MAY_USE[folder] != ANY)
+    for where, target, helper, windows in resolved:
         if helper and not is_test:
             violations.append(
                 "%s: folder '%s' may not use '%s/testing' (only *_test.cpp "
@@ -282,13 +339,17 @@ def CheckFile(root, path, table, closure, tracked):
             violations.append(
                 "%s: folder '%s' may not use '%s/testing' (%s; its tests also "
                 "the testing/ helpers of portable folders)" %
-                (where, folder, target, MayUseText(folder, closure)))
+                (where, folder, target, MayUseText(folder, closure, portable)))
         elif target not in allowed:
             extra = ("; its tests also what the testing/ helpers they include "
                      "may use") if is_test else ""
             violations.append("%s: folder '%s' may not use '%s' (%s%s)" %
                               (where, folder, target,
-                               MayUseText(folder, closure), extra))
+                               MayUseText(folder, closure, portable), extra))
+        elif needs_condition and target in WINDOWS_ONLY and not windows:
+            violations.append(
+                "%s: folder '%s' may use '%s' only on Windows (the include "
+                "sits under #ifdef _WIN32)" % (where, folder, target))
     return violations, len(resolved)
 
 
@@ -298,11 +359,12 @@ def main(argv):
         return 2
     root = argv[1]
     try:
-        closure = Closure(MAY_USE)
+        closure = Closure(MAY_USE, windows=True)
+        portable = Closure(MAY_USE, windows=False)
     except ValueError as error:
         print("check-layering.py: the table is wrong: %s" % error, file=sys.stderr)
         return 2
-    problems = CheckTable(MAY_USE, closure)
+    problems = CheckTable(MAY_USE, closure, portable)
     if problems:
         for problem in problems:
             print("check-layering.py: the table is wrong: %s" % problem, file=sys.stderr)
@@ -313,7 +375,7 @@ def main(argv):
     violations = []
     checked = 0
     for path in files:
-        found, count = CheckFile(root, path, MAY_USE, closure, tracked)
+        found, count = CheckFile(root, path, MAY_USE, closure, portable, tracked)
         violations += found
         checked += count
     for violation in violations:

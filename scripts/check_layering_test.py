@@ -79,17 +79,26 @@ class CheckLayeringTest(unittest.TestCase):
             "'host/sim' may not use 'engine' (host/sim may use: base, formats, host, mesh)",
         ])
 
-    def test_console_host_never_uses_the_com_module(self):
+    def test_console_host_uses_the_windows_edge_on_windows_only(self):
         status, output = Check({
             "cli/hosted_addin.h": ('#ifdef _WIN32\n'
                                    '#include "addin/win32/registry_settings_store.h"\n'
                                    '#include "addin/com/module.h"\n'
                                    '#endif\n'),
+            "cli/main.cpp": ('#ifndef _WIN32\n'
+                             '#include <unistd.h>\n'
+                             '#else\n'
+                             '#include "base/win32/windows.h"\n'
+                             '#endif\n'
+                             '#include "addin/win32/registry_settings_store.h"\n'),
         })
         self.assertEqual(status, 1, output)
-        self.assertEqual(len(output.splitlines()), 1, output)
-        self.assertIn('cli/hosted_addin.h:3: includes "addin/com/module.h": '
-                      "folder 'cli' may not use 'addin/com'", output)
+        self.assertEqual([line.split(" (")[0] for line in output.splitlines()], [
+            'cli/hosted_addin.h:3: includes "addin/com/module.h": '
+            "folder 'cli' may not use 'addin/com'",
+            'cli/main.cpp:6: includes "addin/win32/registry_settings_store.h": '
+            "folder 'cli' may use 'addin/win32' only on Windows",
+        ])
 
     def test_tests_use_testing_helpers_and_what_they_may_use(self):
         status, output = Check({
