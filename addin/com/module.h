@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/com/windows_api.h"
+#include "host/com/ole_api.h"
 
 namespace tarvenholm {
 
