@@ -22,7 +22,7 @@
 #include "ui/public_vars.h"
 #include "ui/services.h"
 #ifdef _WIN32
-#include "addin/com/registry_settings_store.h"
+#include "addin/win32/registry_settings_store.h"
 #endif
 
 namespace tarvenholm {

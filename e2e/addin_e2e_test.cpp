@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win32/text_conversion.h"
 #include "e2e/host_dispatch.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "ui/headless_window.h"
@@ -31,7 +32,7 @@ const wchar_t kSettingsKey[] =
 
 std::wstring DllPath() {
   std::string unix_path = TARVENHOLM_DLL_PATH;
-  std::wstring path = L"Z:" + WideFromUtf8(unix_path);
+  std::wstring path = L"Z:" + Utf8ToWide(unix_path);
   for (wchar_t& c : path) {
     if (c == L'/') c = L'\\';
   }
@@ -54,8 +55,8 @@ std::map<std::string, std::string> SettingsValues() {
                       reinterpret_cast<BYTE*>(data),
                       &data_bytes) != ERROR_SUCCESS)
       break;
-    values[Utf8FromWide(name)] =
-        (type == REG_SZ ? "" : "not text:") + Utf8FromWide(data);
+    values[WideToUtf8(name)] =
+        (type == REG_SZ ? "" : "not text:") + WideToUtf8(data);
   }
   RegCloseKey(key);
   return values;
@@ -91,7 +92,7 @@ class AddinEndToEndTest : public ::testing::Test {
   static void SetUpTestSuite() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     HMODULE module = LoadLibraryW(DllPath().c_str());
-    ASSERT_NE(nullptr, module) << "cannot load " << Utf8FromWide(DllPath());
+    ASSERT_NE(nullptr, module) << "cannot load " << WideToUtf8(DllPath());
     auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
         GetProcAddress(module, "DllRegisterServer"));
     ASSERT_NE(nullptr, do_register);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "ui/win32/win32_services.h"
+#include "base/win32/text_conversion.h"
 
 namespace tarvenholm {
 
@@ -56,7 +56,7 @@ class Args {
     VariantInit(&copy);
     if (FAILED(VariantChangeType(&copy, At(i), 0, VT_BSTR)))
       throw Error(ErrorKind::kTypeMismatch, "argument is not text");
-    std::string text = Utf8FromWide(V_BSTR(&copy) ? V_BSTR(&copy) : L"");
+    std::string text = WideToUtf8(V_BSTR(&copy) ? V_BSTR(&copy) : L"");
     VariantClear(&copy);
     return text;
   }
@@ -153,7 +153,7 @@ class HostDispatch : public IHostApplicationDispatch {
         *exception = EXCEPINFO{};
         exception->bstrSource = SysAllocString(L"Simulated host");
         exception->bstrDescription =
-            SysAllocString(WideFromUtf8(e.what()).c_str());
+            SysAllocString(Utf8ToWide(e.what()).c_str());
         exception->scode = E_FAIL;
       }
       return DISP_E_EXCEPTION;
@@ -182,7 +182,7 @@ void SetLongResult(VARIANT* result, int32_t value) {
 }
 void SetString(VARIANT* result, const std::string& text) {
   V_VT(result) = VT_BSTR;
-  V_BSTR(result) = SysAllocString(WideFromUtf8(text).c_str());
+  V_BSTR(result) = SysAllocString(Utf8ToWide(text).c_str());
 }
 
 void SetDoubles(VARIANT* result, const std::vector<double>& values,
@@ -432,7 +432,7 @@ class DispatchCallbacks : public AddinCallbacks {
  public:
   explicit DispatchCallbacks(IDispatch* object) : object_(object) {}
   void InvokeByName(const std::string& method) override {
-    const HRESULT hr = tarvenholm::InvokeByName(object_, WideFromUtf8(method));
+    const HRESULT hr = tarvenholm::InvokeByName(object_, Utf8ToWide(method));
     if (FAILED(hr)) {
       throw Error(ErrorKind::kHostCall,
                   method + " failed with HRESULT " +

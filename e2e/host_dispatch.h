@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "host/com/ole_api.h"
 #include "host/host.h"
 #include "host/sim/sim_objects.h"
-#include "ui/win32/win32_api.h"
 
 namespace tarvenholm {
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/win32/text_conversion.h"
 #include "e2e/host_dispatch.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "ui/win32/testing/window_driver.h"
-#include "ui/win32/win32_services.h"
 
 namespace tarvenholm {
 namespace {
@@ -45,7 +45,7 @@ bool Publish(HWND window, const std::wstring& folder,
 
 int Run(const std::wstring& folder) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  std::wstring dll = L"Z:" + WideFromUtf8(TARVENHOLM_DLL_PATH);
+  std::wstring dll = L"Z:" + Utf8ToWide(TARVENHOLM_DLL_PATH);
   for (wchar_t& c : dll) {
     if (c == L'/') c = L'\\';
   }

@@ -4,6 +4,9 @@
 
 #include "addin/com/module.h"
 #include "base/error.h"
+#include "base/win32/com_ptr.h"
+#include "base/win32/system_error.h"
+#include "base/win32/text_conversion.h"
 #include "host/com/com_error.h"
 
 namespace tarvenholm {
@@ -13,10 +16,10 @@ ComPtr<ITypeLib> LoadModuleTypeLib() {
   ComPtr<ITypeLib> library;
   HRESULT hr = LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, library.Put());
   if (FAILED(hr))
-    throw ComError(ErrorKind::kIo,
-                   "Could not load the type library of " +
-                       WideToUtf8(ModulePath()) + ": " + DescribeHResult(hr),
-                   hr);
+    throw SystemError(ErrorKind::kIo,
+                      "Could not load the type library of " +
+                          WideToUtf8(ModulePath()) + ": " + DescribeHResult(hr),
+                      hr);
   return library;
 }
 
@@ -24,7 +27,7 @@ ComPtr<ITypeInfo> TypeInfoOf(ITypeLib& library, REFIID iid) {
   ComPtr<ITypeInfo> info;
   HRESULT hr = library.GetTypeInfoOfGuid(iid, info.Put());
   if (FAILED(hr))
-    throw ComError(
+    throw SystemError(
         ErrorKind::kIo,
         "The type library lacks an interface: " + DescribeHResult(hr), hr);
   return info;
@@ -136,11 +139,12 @@ HRESULT ComApplication::ConnectToSW(IDispatch* this_sw, LONG cookie,
     ComPtr<IHostAppDispatch> host;
     if (this_sw) this_sw->QueryInterface(IID_IHostAppDispatch, host.PutVoid());
     if (!host)
-      throw ComError(ErrorKind::kTypeMismatch,
-                     "ConnectToSW was handed an object that does not offer the "
-                     "host application interface "
-                     "{83A33D22-27C5-11CE-BFD4-00400513BB57}.",
-                     DISP_E_TYPEMISMATCH);
+      throw SystemError(
+          ErrorKind::kTypeMismatch,
+          "ConnectToSW was handed an object that does not offer the "
+          "host application interface "
+          "{83A33D22-27C5-11CE-BFD4-00400513BB57}.",
+          DISP_E_TYPEMISMATCH);
     ModuleCallbacks().set_dispatch(static_cast<_Application*>(this));
     if (CoreApplication().SwAddin_ConnectToSW(
             MakeComHostApplication(std::move(host)), cookie))

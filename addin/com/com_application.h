@@ -11,8 +11,8 @@
 #define TARVENHOLM_ADDIN_COM_COM_APPLICATION_H_
 
 #include "addin/com/core_application.h"
+#include "base/win32/com_ptr.h"
 #include "host/com/com_host.h"
-#include "host/com/com_resources.h"
 #include "tarvenholm.h"
 
 namespace tarvenholm {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "addin/com/module.h"
-#include "addin/com/registry_settings_store.h"
+#include "addin/win32/registry_settings_store.h"
 #include "ui/public_vars.h"
 #include "ui/win32/win32_dialog_factory.h"
 #include "ui/win32/win32_services.h"

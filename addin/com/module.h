@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/com/windows_api.h"
+#include "base/win32/windows_api.h"
 
 namespace tarvenholm {
 

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "addin/com/testing/addin_module.h"
+#include "base/win32/com_ptr.h"
+#include "base/win32/text_conversion.h"
+#include "base/win32/unique_handle.h"
 #include "host/com/com_error.h"
+#include "host/com/com_resources.h"
 #include "tarvenholm.h"
 
 namespace tarvenholm {

@@ -1,8 +1,9 @@
 #include "addin/com/registration.h"
 
 #include "base/error.h"
-#include "host/com/com_error.h"
-#include "host/com/com_resources.h"
+#include "base/win32/system_error.h"
+#include "base/win32/text_conversion.h"
+#include "base/win32/unique_handle.h"
 #include "tarvenholm.h"
 
 namespace tarvenholm {
@@ -24,10 +25,11 @@ std::wstring GuidText(REFGUID guid) {
 
 [[noreturn]] void RaiseRegistry(const char* action, const std::wstring& path,
                                 LONG status) {
-  throw ComError(ErrorKind::kIo,
-                 std::string("Could not ") + action + " HKEY_CLASSES_ROOT\\" +
-                     WideToUtf8(path) + ": " + SystemMessage(status),
-                 HRESULT_FROM_WIN32(static_cast<DWORD>(status)));
+  throw SystemError(ErrorKind::kIo,
+                    std::string("Could not ") + action +
+                        " HKEY_CLASSES_ROOT\\" + WideToUtf8(path) + ": " +
+                        SystemMessage(status),
+                    HRESULT_FROM_WIN32(static_cast<DWORD>(status)));
 }
 
 // Sets value `name` (null: the default value) of HKCR\`path`, creating the

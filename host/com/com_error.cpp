@@ -4,12 +4,14 @@
 #include <new>
 #include <stdexcept>
 
-#include "host/com/com_resources.h"
+#include "base/win32/com_ptr.h"
+#include "base/win32/system_error.h"
+#include "base/win32/text_conversion.h"
 
 namespace tarvenholm {
 
 HRESULT HResultForError(const Error& error) {
-  if (auto com = dynamic_cast<const ComError*>(&error)) {
+  if (auto com = dynamic_cast<const SystemError*>(&error)) {
     if (FAILED(com->hr())) return com->hr();
   }
   switch (error.kind()) {
@@ -67,55 +69,9 @@ HRESULT HResultFromCurrentException() noexcept {
   }
 }
 
-std::wstring Utf8ToWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                   static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0)
-    throw Error(ErrorKind::kBadInput, "The text is not valid UTF-8.");
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      wide.data(), length);
-  return wide;
-}
-
-std::string WideToUtf8(const wchar_t* text, size_t size) {
-  if (size == 0) return std::string();
-  int length = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size),
-                                   nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::string();
-  std::string narrow(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), narrow.data(),
-                      length, nullptr, nullptr);
-  return narrow;
-}
-
-std::string WideToUtf8(const std::wstring& text) {
-  return WideToUtf8(text.data(), text.size());
-}
-
 std::string BstrToUtf8(BSTR text) {
   if (!text) return std::string();
   return WideToUtf8(text, SysStringLen(text));
-}
-
-std::string SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string message;
-  if (length && buffer) {
-    while (length &&
-           (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' ||
-            buffer[length - 1] == L' '))
-      --length;
-    message = WideToUtf8(buffer, length);
-  }
-  if (buffer) LocalFree(buffer);
-  if (message.empty()) message = "no description";
-  return message;
 }
 
 std::string DescribeHResult(HRESULT hr) {

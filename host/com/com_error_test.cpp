@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "base/win32/com_ptr.h"
+#include "base/win32/system_error.h"
 #include "host/com/com_resources.h"
 
 namespace tarvenholm {
@@ -59,9 +61,9 @@ TEST(HResultFromCurrentExceptionTest,
 TEST(HResultFromCurrentExceptionTest,
      PassesOnTheHostsCodeAndHandlesForeignExceptions) {
   EXPECT_EQ(RPC_E_DISCONNECTED, Boundary([] {
-              throw ComError(ErrorKind::kHostCall,
-                             "Host call GetTitle failed: gone",
-                             RPC_E_DISCONNECTED);
+              throw SystemError(ErrorKind::kHostCall,
+                                "Host call GetTitle failed: gone",
+                                RPC_E_DISCONNECTED);
             }));
   EXPECT_EQ("Host call GetTitle failed: gone", ErrorInfoDescription());
   EXPECT_EQ(E_FAIL,
@@ -69,12 +71,6 @@ TEST(HResultFromCurrentExceptionTest,
   EXPECT_EQ("vector too long", ErrorInfoDescription());
   EXPECT_EQ(E_UNEXPECTED, Boundary([] { throw 42; }));
   EXPECT_EQ("An unexpected error occurred.", ErrorInfoDescription());
-}
-
-TEST(TextConversionTest, RoundTripsNonAsciiText) {
-  const std::string text = "Kiel-\xC3\xBC \xE2\x82\xAC";
-  EXPECT_EQ(L"Kiel-\u00FC \u20AC", Utf8ToWide(text));
-  EXPECT_EQ(text, WideToUtf8(Utf8ToWide(text)));
 }
 
 }  // namespace

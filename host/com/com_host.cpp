@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/win32/com_ptr.h"
+#include "base/win32/system_error.h"
 #include "host/com/com_error.h"
 
 namespace tarvenholm {
@@ -268,8 +270,8 @@ class ComApplication : public HostApplication {
             SysStringLen(description.Get()) > 0)
           text = BstrToUtf8(description.Get());
       }
-      throw ComError(ErrorKind::kHostCall,
-                     "Host call ActiveDoc failed: " + text, hr);
+      throw SystemError(ErrorKind::kHostCall,
+                        "Host call ActiveDoc failed: " + text, hr);
     }
     return Wrap<HostDocument, ComDocument>(std::move(document));
   }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/com/com_resources.h"
+#include "base/win32/com_ptr.h"
 #include "host/com/dispatch_object.h"
 #include "host/host.h"
 

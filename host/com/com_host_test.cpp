@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "base/error.h"
+#include "base/win32/system_error.h"
 #include "host/com/com_error.h"
+#include "host/com/com_resources.h"
 #include "host/com/testing/fake_dispatch.h"
 
 namespace tarvenholm {
@@ -373,7 +375,7 @@ TEST_F(ComHostTest, AFailedCallNamesTheOperationAndCarriesTheHostsText) {
   try {
     Document()->GetTitle();
     ADD_FAILURE() << "GetTitle did not fail";
-  } catch (const ComError& error) {
+  } catch (const SystemError& error) {
     EXPECT_EQ(ErrorKind::kHostCall, error.kind());
     EXPECT_STREQ("Host call GetTitle failed: The document is closed.",
                  error.what());

@@ -1,124 +1,14 @@
-// Owners of Windows resources: handles, COM interfaces, BSTRs and VARIANTs.
-// Each releases what it holds when destroyed or assigned over, and a move
-// hands the resource on and leaves the source empty.
+// Owners of OLE automation values: BSTRs and VARIANTs. Each releases what
+// it holds when destroyed or assigned over, and a move hands the value on
+// and leaves the source empty. Handles and COM interfaces have their owners
+// in base/win32/ (unique_handle.h, com_ptr.h).
 
 #ifndef TARVENHOLM_HOST_COM_COM_RESOURCES_H_
 #define TARVENHOLM_HOST_COM_COM_RESOURCES_H_
 
-#include <utility>
-
-#include "host/com/windows_api.h"
+#include "host/com/ole_api.h"
 
 namespace tarvenholm {
-
-// A handle closed by `Traits::Close`; `Traits::Invalid()` is the empty value.
-template <typename Traits>
-class UniqueHandle {
- public:
-  using Handle = typename Traits::Handle;
-
-  UniqueHandle() = default;
-  explicit UniqueHandle(Handle handle) : handle_(handle) {}
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() { Reset(); }
-
-  Handle Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != Traits::Invalid(); }
-  // For functions that return a handle through a pointer; closes the one held.
-  Handle* Put() {
-    Reset();
-    return &handle_;
-  }
-  Handle Release() {
-    Handle handle = handle_;
-    handle_ = Traits::Invalid();
-    return handle;
-  }
-  void Reset(Handle handle = Traits::Invalid()) {
-    if (handle_ != Traits::Invalid()) Traits::Close(handle_);
-    handle_ = handle;
-  }
-
- private:
-  Handle handle_ = Traits::Invalid();
-};
-
-struct RegKeyTraits {
-  using Handle = HKEY;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle key) { RegCloseKey(key); }
-};
-using UniqueHKey = UniqueHandle<RegKeyTraits>;
-
-struct ModuleTraits {
-  using Handle = HMODULE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle module) { FreeLibrary(module); }
-};
-using UniqueHModule = UniqueHandle<ModuleTraits>;
-
-// A counted reference to a COM interface.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ComPtr(std::nullptr_t) {}
-  // Takes a new reference to `p`.
-  explicit ComPtr(T* p) : p_(p) {
-    if (p_) p_->AddRef();
-  }
-  ComPtr(const ComPtr& other) : ComPtr(other.p_) {}
-  ComPtr(ComPtr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-  ComPtr& operator=(ComPtr other) noexcept {
-    std::swap(p_, other.p_);
-    return *this;
-  }
-  ~ComPtr() { Reset(); }
-
-  // Adopts a reference the caller already owns.
-  static ComPtr Attach(T* p) {
-    ComPtr result;
-    result.p_ = p;
-    return result;
-  }
-  T* Get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  // For functions that return an interface through a pointer.
-  T** Put() {
-    Reset();
-    return &p_;
-  }
-  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-  T* Detach() {
-    T* p = p_;
-    p_ = nullptr;
-    return p;
-  }
-  void Reset() {
-    if (p_) {
-      T* p = p_;
-      p_ = nullptr;
-      p->Release();
-    }
-  }
-  // The interface `iid` of the object, or null when it does not offer it.
-  template <typename U>
-  ComPtr<U> Query(REFIID iid) const {
-    ComPtr<U> result;
-    if (p_) p_->QueryInterface(iid, result.PutVoid());
-    return result;
-  }
-
- private:
-  T* p_ = nullptr;
-};
 
 // A BSTR freed with SysFreeString.
 class UniqueBstr {

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/win32/com_ptr.h"
+#include "base/win32/system_error.h"
+#include "base/win32/text_conversion.h"
 #include "host/com/com_error.h"
 
 namespace tarvenholm {
@@ -306,7 +309,7 @@ DISPID DispatchObject::IdOf(const char* name) {
   HRESULT hr =
       object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   if (FAILED(hr))
-    throw ComError(
+    throw SystemError(
         ErrorKind::kHostCall,
         std::string("Host call ") + name + " failed: " + DescribeHResult(hr),
         hr);
@@ -353,8 +356,9 @@ UniqueVariant DispatchObject::Invoke(const char* name, WORD flags,
     } else {
       text = DescribeHResult(hr);
     }
-    throw ComError(ErrorKind::kHostCall,
-                   std::string("Host call ") + name + " failed: " + text, code);
+    throw SystemError(ErrorKind::kHostCall,
+                      std::string("Host call ") + name + " failed: " + text,
+                      code);
   }
   args.WriteBack();
   return result;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win32/com_ptr.h"
 #include "host/com/com_resources.h"
 
 namespace tarvenholm {

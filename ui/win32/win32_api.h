@@ -7,7 +7,7 @@
 // The Windows headers come in through the one edge header, which must come
 // before every other Windows header.
 // clang-format off
-#include "host/com/windows_api.h"
+#include "base/win32/windows_api.h"
 
 #include <commctrl.h>
 // clang-format on

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/win32/text_conversion.h"
 #include "ui/handler_errors.h"
 #include "ui/services.h"
-#include "ui/win32/win32_services.h"
 
 namespace tarvenholm {
 
@@ -188,7 +188,7 @@ void SyncItems(HWND handle, const std::vector<std::string>& items,
   }
   for (size_t i = shown.size(); i < items.size(); ++i) {
     SendMessageW(handle, add_message, 0,
-                 reinterpret_cast<LPARAM>(WideFromUtf8(items[i]).c_str()));
+                 reinterpret_cast<LPARAM>(Utf8ToWide(items[i]).c_str()));
     shown.push_back(items[i]);
   }
 }
@@ -243,7 +243,7 @@ class TextBinding : public ControlBinding {
     model_.observer = [this] { Sync(); };
   }
   void Sync() override {
-    const std::wstring text = WideFromUtf8(model_.Text());
+    const std::wstring text = Utf8ToWide(model_.Text());
     if (WindowText(handle_) == text) return;
     // The edit control answers with EN_CHANGE, which is our own write.
     ++writing_;
@@ -252,7 +252,7 @@ class TextBinding : public ControlBinding {
   }
   void OnCommand(WORD code) override {
     if (code != EN_CHANGE || writing_ > 0) return;
-    model_.SetText(Utf8FromWide(WindowText(handle_)));
+    model_.SetText(WideToUtf8(WindowText(handle_)));
   }
   void Detach() override { model_.observer = nullptr; }
 
@@ -361,7 +361,7 @@ Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
     const int top =
         work.top + std::max(0L, (work.bottom - work.top - height) / 2);
     hwnd_ =
-        CreateWindowExW(ex_style, kDialogClass, WideFromUtf8(caption).c_str(),
+        CreateWindowExW(ex_style, kDialogClass, Utf8ToWide(caption).c_str(),
                         style, left, top, width, height, factory_.OwnerWindow(),
                         nullptr, factory_.Module(), this);
     if (hwnd_ == nullptr) RaiseWindowFailure("dialog");
@@ -419,12 +419,12 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
   switch (item.kind) {
     case ControlKind::kLabel:
       style |= SS_LEFT | SS_NOPREFIX;
-      text = WideFromUtf8(static_cast<Caption*>(item.control)->Text());
+      text = Utf8ToWide(static_cast<Caption*>(item.control)->Text());
       break;
     case ControlKind::kFrame:
       window_class = L"BUTTON";
       style |= BS_GROUPBOX;
-      text = WideFromUtf8(static_cast<Caption*>(item.control)->Text());
+      text = Utf8ToWide(static_cast<Caption*>(item.control)->Text());
       break;
     case ControlKind::kList:
       window_class = L"LISTBOX";
@@ -458,13 +458,13 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
     case ControlKind::kCheck:
       window_class = L"BUTTON";
       style |= WS_TABSTOP | BS_AUTOCHECKBOX;
-      text = WideFromUtf8(static_cast<CheckBox*>(item.control)->Text());
+      text = Utf8ToWide(static_cast<CheckBox*>(item.control)->Text());
       break;
     case ControlKind::kButton:
     case ControlKind::kCancelButton:
       window_class = L"BUTTON";
       style |= WS_TABSTOP | BS_PUSHBUTTON;
-      text = WideFromUtf8(static_cast<Button*>(item.control)->Text());
+      text = Utf8ToWide(static_cast<Button*>(item.control)->Text());
       break;
   }
   HWND control = CreateWindowExW(
@@ -580,8 +580,8 @@ void Win32DialogWindow::Dispatch(Action&& action) {
     // control raised outside them.
     const std::string message =
         "Could not handle the input: " + CurrentExceptionMessage();
-    MessageBoxW(hwnd_, WideFromUtf8(message).c_str(),
-                WideFromUtf8(kMessageCaption).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(hwnd_, Utf8ToWide(message).c_str(),
+                Utf8ToWide(kMessageCaption).c_str(), MB_OK | MB_ICONERROR);
   }
   auto& stack = factory_.dispatching_;
   auto found = std::find(stack.rbegin(), stack.rend(), this);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/win32/text_conversion.h"
 #include "ui/win32/testing/window_driver.h"
 #include "ui/win32/win32_services.h"
 
@@ -68,7 +69,7 @@ struct Placed {
 
 void ExpectLayout(HWND dialog, const Placed* begin, const Placed* end) {
   for (const Placed* p = begin; p != end; ++p) {
-    SCOPED_TRACE(Utf8FromWide(p->window_class) + " at " +
+    SCOPED_TRACE(WideToUtf8(p->window_class) + " at " +
                  std::to_string(p->rect.left) + "," +
                  std::to_string(p->rect.top));
     HWND control =

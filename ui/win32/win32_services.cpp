@@ -5,30 +5,10 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/win32/text_conversion.h"
 #include "ui/win32/win32_dialog_factory.h"
 
 namespace tarvenholm {
-
-std::wstring WideFromUtf8(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      wide.data(), length);
-  return wide;
-}
-
-std::string Utf8FromWide(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()), nullptr,
-                                         0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      narrow.data(), length, nullptr, nullptr);
-  return narrow;
-}
 
 void Win32MessageBox::Show(const std::string& text, const std::string& caption,
                            MessageKind kind) {
@@ -43,7 +23,7 @@ void Win32MessageBox::Show(const std::string& text, const std::string& caption,
   }
   UINT style = MB_OK;
   if (kind == MessageKind::kError) style |= MB_ICONERROR;
-  MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(),
+  MessageBoxW(owner, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(),
               style);
   for (HWND window : disabled) {
     if (IsWindow(window)) EnableWindow(window, TRUE);
@@ -83,7 +63,7 @@ void Win32Clipboard::Clear() {
 }
 
 void Win32Clipboard::SetText(const std::string& text) {
-  const std::wstring wide = WideFromUtf8(text);
+  const std::wstring wide = Utf8ToWide(text);
   const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (memory == nullptr) {
@@ -116,7 +96,7 @@ std::string Win32DecimalSymbol::DecimalSymbol() {
       GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, symbol,
                       static_cast<int>(std::size(symbol)));
   if (length <= 1) return ".";
-  return Utf8FromWide(symbol);
+  return WideToUtf8(symbol);
 }
 
 }  // namespace tarvenholm

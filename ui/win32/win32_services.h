@@ -47,10 +47,6 @@ class Win32DecimalSymbol : public DecimalSymbolService {
   std::string DecimalSymbol() override;
 };
 
-// UTF-8 and UTF-16 conversions for the window layer.
-std::wstring WideFromUtf8(const std::string& text);
-std::string Utf8FromWide(const std::wstring& text);
-
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_UI_WIN32_WIN32_SERVICES_H_

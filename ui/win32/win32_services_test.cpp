@@ -42,11 +42,5 @@ TEST(Win32MessageBoxTest, ErrorsShowTheErrorIcon) {
   EXPECT_TRUE(answerer.Seen()[0].has_icon);
 }
 
-TEST(TextConversionTest, RoundTripsUtf8) {
-  const std::string text = "1.5 in\xC2\xB3 \xE2\x80\x94 ok";
-  EXPECT_EQ(text, Utf8FromWide(WideFromUtf8(text)));
-  EXPECT_EQ(L"", WideFromUtf8(""));
-}
-
 }  // namespace
 }  // namespace tarvenholm

@@ -1,14 +1,16 @@
 // Helpers for tests that drive Tarvenholm.dll as the host does: the module
-// loaded by path with its four exports, a COM apartment, a fake host
-// application object, and snapshots of registry keys.
+// loaded by path with its four exports, a COM apartment and a fake host
+// application object. Snapshots of registry keys, which these tests take
+// too, are in base/win32/testing/registry_snapshot.h.
 
 #ifndef TARVENHOLM_ADDIN_COM_TESTING_ADDIN_MODULE_H_
 #define TARVENHOLM_ADDIN_COM_TESTING_ADDIN_MODULE_H_
 
-#include <map>
 #include <string>
 
-#include "host/com/com_resources.h"
+#include "base/win32/com_ptr.h"
+#include "base/win32/testing/registry_snapshot.h"
+#include "base/win32/unique_handle.h"
 #include "host/com/testing/fake_dispatch.h"
 
 namespace tarvenholm {
@@ -59,14 +61,6 @@ class AddinModule {
 // answers SetAddinCallbackInfo, AddMenuItem2 and RemoveMenu with True and
 // AddMenu with 1, recording each call.
 ComPtr<FakeDispatch> MakeFakeHostApplication();
-
-// Every value under `root`\`path` and its subkeys, read in the 64-bit view:
-// "sub\key|name" to "type:hex bytes". Empty when the key is absent.
-using RegistrySnapshot = std::map<std::string, std::string>;
-RegistrySnapshot SnapshotKey(HKEY root, const std::wstring& path);
-
-// Deletes `root`\`path` and everything below it, if present.
-void DeleteKeyTree(HKEY root, const std::wstring& path);
 
 }  // namespace tarvenholm
 

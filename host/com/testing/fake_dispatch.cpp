@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-#include "host/com/com_error.h"
+#include "base/win32/text_conversion.h"
 
 namespace tarvenholm {
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win32/com_ptr.h"
 #include "host/com/com_host.h"
 #include "host/com/com_resources.h"
 

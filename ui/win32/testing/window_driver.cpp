@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/win32/win32_services.h"
+#include "base/win32/text_conversion.h"
 
 namespace tarvenholm {
 
@@ -118,7 +118,7 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
-std::string Utf8TextOf(HWND window) { return Utf8FromWide(TextOf(window)); }
+std::string Utf8TextOf(HWND window) { return WideToUtf8(TextOf(window)); }
 
 namespace {
 
@@ -135,7 +135,7 @@ std::vector<std::string> ItemsOf(HWND box, UINT count_message,
     const LRESULT length = SendMessageW(box, text_message, i,
                                         reinterpret_cast<LPARAM>(item.data()));
     item.resize(static_cast<size_t>(length));
-    items.push_back(Utf8FromWide(item));
+    items.push_back(WideToUtf8(item));
   }
   return items;
 }
@@ -206,7 +206,7 @@ std::string ClipboardText(bool* present) {
   std::string text;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = Utf8FromWide(chars);
+      text = WideToUtf8(chars);
       GlobalUnlock(data);
       if (present) *present = true;
     }

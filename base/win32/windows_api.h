@@ -1,8 +1,11 @@
 // The one way Windows headers enter the code base. Defines the macros that
 // keep <windows.h> small and free of min/max, and selects the wide API.
+// Every other Windows header comes after this one; the COM edge adds OLE
+// automation on top of it (host/com/ole_api.h), the window layer the common
+// controls (ui/win32/win32_api.h).
 
-#ifndef TARVENHOLM_HOST_COM_WINDOWS_API_H_
-#define TARVENHOLM_HOST_COM_WINDOWS_API_H_
+#ifndef TARVENHOLM_BASE_WIN32_WINDOWS_API_H_
+#define TARVENHOLM_BASE_WIN32_WINDOWS_API_H_
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -18,9 +21,5 @@
 #endif
 
 #include <windows.h>
-// WIN32_LEAN_AND_MEAN leaves out OLE automation; the COM edge needs it.
-#include <ole2.h>
-#include <oleauto.h>
-#include <olectl.h>
 
-#endif  // TARVENHOLM_HOST_COM_WINDOWS_API_H_
+#endif  // TARVENHOLM_BASE_WIN32_WINDOWS_API_H_

@@ -1,10 +1,11 @@
-#include "addin/com/registry_settings_store.h"
+#include "addin/win32/registry_settings_store.h"
 
 #include <vector>
 
 #include "base/error.h"
-#include "host/com/com_error.h"
-#include "host/com/com_resources.h"
+#include "base/win32/system_error.h"
+#include "base/win32/text_conversion.h"
+#include "base/win32/unique_handle.h"
 
 namespace tarvenholm {
 namespace {
@@ -18,10 +19,11 @@ std::wstring SubKey(const std::string& app, const std::string& section) {
 [[noreturn]] void RaiseIo(const char* action, const std::string& app,
                           const std::string& section, const std::string& key,
                           const std::string& cause, LONG code) {
-  throw ComError(ErrorKind::kIo,
-                 std::string("Could not ") + action + " the setting " +
-                     SettingsKeyName(app, section) + "\\" + key + ": " + cause,
-                 HRESULT_FROM_WIN32(static_cast<DWORD>(code)));
+  throw SystemError(ErrorKind::kIo,
+                    std::string("Could not ") + action + " the setting " +
+                        SettingsKeyName(app, section) + "\\" + key + ": " +
+                        cause,
+                    HRESULT_FROM_WIN32(static_cast<DWORD>(code)));
 }
 
 }  // namespace

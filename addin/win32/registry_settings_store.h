@@ -1,10 +1,13 @@
-// The per-user settings store in the registry:
+// The Windows settings store, beside the INI store of the other platforms:
+// the per-user settings in the registry,
 // HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<app>\<section>,
 // one REG_SZ value per key, the place the classic per-user application
-// settings functions use.
+// settings functions use. The add-in module and the Windows console host
+// share it. Its errors carry the registry's code (a SystemError), which the
+// COM boundary hands the host.
 
-#ifndef TARVENHOLM_ADDIN_COM_REGISTRY_SETTINGS_STORE_H_
-#define TARVENHOLM_ADDIN_COM_REGISTRY_SETTINGS_STORE_H_
+#ifndef TARVENHOLM_ADDIN_WIN32_REGISTRY_SETTINGS_STORE_H_
+#define TARVENHOLM_ADDIN_WIN32_REGISTRY_SETTINGS_STORE_H_
 
 #include <optional>
 #include <string>
@@ -31,4 +34,4 @@ std::string SettingsKeyName(const std::string& app, const std::string& section);
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_ADDIN_COM_REGISTRY_SETTINGS_STORE_H_
+#endif  // TARVENHOLM_ADDIN_WIN32_REGISTRY_SETTINGS_STORE_H_

@@ -1,10 +1,11 @@
-#include "addin/com/registry_settings_store.h"
+#include "addin/win32/registry_settings_store.h"
 
 #include <gtest/gtest.h>
 
-#include "addin/com/testing/addin_module.h"
 #include "base/error.h"
-#include "host/com/com_error.h"
+#include "base/win32/system_error.h"
+#include "base/win32/testing/registry_snapshot.h"
+#include "base/win32/unique_handle.h"
 
 namespace tarvenholm {
 namespace {
