@@ -17,7 +17,7 @@
 #include "cli/measurement.h"
 #include "engine/traversal.h"
 #include "host/sim/sim_model.h"
-#include "host/sim/stl_reader.h"
+#include "formats/stl_reader.h"
 #include "ui/headless_window.h"
 #include "ui/public_vars.h"
 #include "ui/services.h"

@@ -13,8 +13,8 @@
 #include "host/sim/assembly_file.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
-#include "cli/step_document.h"
-#include "host/sim/step_reader.h"
+#include "host/sim/step_document.h"
+#include "formats/step_reader.h"
 #endif
 
 namespace tarvenholm {

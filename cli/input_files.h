@@ -14,7 +14,7 @@
 #include "base/geometry.h"
 #include "cli/progress_line.h"
 #include "host/sim/sim_model.h"
-#include "host/sim/stl_reader.h"
+#include "formats/stl_reader.h"
 
 namespace tarvenholm {
 

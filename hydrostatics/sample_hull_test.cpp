@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "hydrostatics/floating.h"
-#include "hydrostatics/mesh_check.h"
+#include "mesh/mesh_check.h"
 #include "hydrostatics/submerged.h"
 
 namespace tarvenholm {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "host/sim/printable_text.h"
-#include "host/sim/stl_reader.h"
+#include "formats/printable_text.h"
+#include "formats/stl_reader.h"
 
 namespace tarvenholm {
 

@@ -21,7 +21,7 @@
 #include "addin/ini_settings_store.h"
 #include "base/error.h"
 #include "host/sim/assembly_file.h"
-#include "host/sim/stl_reader.h"
+#include "formats/stl_reader.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "ui/headless_window.h"
 #include "ui/public_vars.h"
