@@ -13,8 +13,8 @@
 
 #include "base/geometry.h"
 #include "cli/progress_line.h"
-#include "host/sim/sim_model.h"
 #include "formats/stl_reader.h"
+#include "host/sim/sim_model.h"
 
 namespace tarvenholm {
 

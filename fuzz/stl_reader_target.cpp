@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/error.h"
-#include "fuzz/targets.h"
 #include "formats/stl_reader.h"
+#include "fuzz/targets.h"
 
 namespace tarvenholm {
 namespace fuzz {
