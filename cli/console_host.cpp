@@ -25,7 +25,7 @@
 #include "cli/measurement.h"
 #include "cli/progress_line.h"
 #include "drawing/svg_drawing.h"
-#include "host/sim/assembly_file.h"
+#include "formats/assembly_file.h"
 #include "host/sim/sim_model.h"
 #include "report/number_format.h"
 #include "report/unit_tables.h"

@@ -25,8 +25,8 @@
 #include "report/unit_tables.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
-#include "cli/step_document.h"
-#include "host/sim/step_reader.h"
+#include "formats/step_reader.h"
+#include "host/sim/step_document.h"
 #endif
 
 namespace tarvenholm {

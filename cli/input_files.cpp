@@ -10,11 +10,11 @@
 
 #include "base/error.h"
 #include "cli/sample_yacht.h"
-#include "host/sim/assembly_file.h"
+#include "formats/assembly_file.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
-#include "cli/step_document.h"
-#include "host/sim/step_reader.h"
+#include "formats/step_reader.h"
+#include "host/sim/step_document.h"
 #endif
 
 namespace tarvenholm {

@@ -13,8 +13,8 @@
 
 #include "base/geometry.h"
 #include "cli/progress_line.h"
+#include "formats/stl_reader.h"
 #include "host/sim/sim_model.h"
-#include "host/sim/stl_reader.h"
 
 namespace tarvenholm {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "host/sim/stl_reader.h"
+#include "formats/stl_reader.h"
 #include "hydrostatics/sample_hull.h"
 
 namespace tarvenholm {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "formats/assembly_file.h"
 #include "fuzz/targets.h"
-#include "host/sim/assembly_file.h"
 #include "host/sim/sim_model.h"
 
 namespace tarvenholm {

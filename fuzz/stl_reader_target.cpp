@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "formats/stl_reader.h"
 #include "fuzz/targets.h"
-#include "host/sim/stl_reader.h"
 
 namespace tarvenholm {
 namespace fuzz {

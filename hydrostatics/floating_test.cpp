@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "hydrostatics/submerged.h"
-#include "hydrostatics/testing/mesh_generators.h"
+#include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
 namespace {

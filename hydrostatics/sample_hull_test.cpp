@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "hydrostatics/floating.h"
-#include "hydrostatics/mesh_check.h"
 #include "hydrostatics/submerged.h"
+#include "mesh/mesh_check.h"
 
 namespace tarvenholm {
 namespace {

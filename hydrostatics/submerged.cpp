@@ -2,26 +2,9 @@
 
 #include <algorithm>
 
+#include "mesh/plane_clip.h"
+
 namespace tarvenholm {
-
-namespace {
-
-struct Point {
-  double x;  // relative to the reference point
-  double y;
-  double w;  // height above the plane, z - T
-};
-
-// The point where the edge from a wet vertex to a dry one meets the plane.
-// It is always computed from the wet end, so the two triangles sharing an
-// edge find the very same point, and the cut segments join exactly.
-Point Crossing(const Point& wet, const Point& dry) {
-  if (dry.w == 0) return dry;
-  const double t = wet.w / (wet.w - dry.w);  // wet.w < 0 <= dry.w
-  return {wet.x + t * (dry.x - wet.x), wet.y + t * (dry.y - wet.y), 0};
-}
-
-}  // namespace
 
 SubmergedIntegrals::SubmergedIntegrals(double waterplane_z, double reference_x,
                                        double reference_y)
@@ -40,30 +23,16 @@ void SubmergedIntegrals::AddVolume(double volume, const Vector3& centroid) {
 
 void SubmergedIntegrals::AddTriangle(const Vector3& a, const Vector3& b,
                                      const Vector3& c) {
-  const Point v[3] = {{a.X - ref_x_, a.Y - ref_y_, a.Z - z_},
-                      {b.X - ref_x_, b.Y - ref_y_, b.Z - z_},
-                      {c.X - ref_x_, c.Y - ref_y_, c.Z - z_}};
-  const bool wet[3] = {v[0].w < 0, v[1].w < 0, v[2].w < 0};
-  const int wet_count = wet[0] + wet[1] + wet[2];
-  if (wet_count == 0) return;
-
+  const PlanePoint v[3] = {{a.X - ref_x_, a.Y - ref_y_, a.Z - z_},
+                           {b.X - ref_x_, b.Y - ref_y_, b.Z - z_},
+                           {c.X - ref_x_, c.Y - ref_y_, c.Z - z_}};
   // The wet part of the triangle, in the triangle's own (outward) order:
   // the triangle itself, or a triangle or quadrilateral ending on the plane.
-  Point polygon[4];
-  int n = 0;
-  Point exit{};
-  Point entry{};
-  for (int i = 0; i < 3; ++i) {
-    const int j = (i + 1) % 3;
-    if (wet[i]) polygon[n++] = v[i];
-    if (wet[i] && !wet[j]) {
-      exit = Crossing(v[i], v[j]);
-      polygon[n++] = exit;
-    } else if (!wet[i] && wet[j]) {
-      entry = Crossing(v[j], v[i]);
-      polygon[n++] = entry;
-    }
-  }
+  // A vertex on the plane counts as dry.
+  const ClippedTriangle wet = ClipBelowPlane(v);
+  if (wet.below == 0) return;
+  const PlanePoint* polygon = wet.polygon;
+  const int n = wet.count;
 
   for (int k = 1; k + 1 < n; ++k) {
     const double x[3] = {polygon[0].x, polygon[k].x, polygon[k + 1].x};
@@ -75,7 +44,7 @@ void SubmergedIntegrals::AddTriangle(const Vector3& a, const Vector3& b,
   // point. The section, the top face of the submerged solid with its normal
   // up, runs the other way along that edge: from entry to exit is
   // counter-clockwise seen from above.
-  if (wet_count < 3) AddCut(entry.x, entry.y, exit.x, exit.y);
+  if (wet.below < 3) AddCut(wet.entry.x, wet.entry.y, wet.exit.x, wet.exit.y);
 }
 
 // Flux of fields (0, 0, g) with g = 0 on the plane through one triangle:

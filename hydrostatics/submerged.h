@@ -4,9 +4,10 @@
 // assembly's: x longitudinal, y transverse, z up, in metres.
 //
 // The results are exact for the polyhedron. Each triangle is clipped to
-// z < T and the divergence theorem is applied with fields that vanish on the
-// plane, so the cut face never has to be built. The waterplane comes from
-// the segments where triangles cross the plane, by Green's theorem.
+// z < T (mesh/plane_clip.h) and the divergence theorem is applied with
+// fields that vanish on the plane, so the cut face never has to be built.
+// The waterplane comes from the segments where triangles cross the plane,
+// by Green's theorem.
 //
 // A vertex exactly on the plane counts as dry: the geometry is cut as if the
 // plane lay an infinitesimal distance lower. The volume does not depend on

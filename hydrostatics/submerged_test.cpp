@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "hydrostatics/mesh_check.h"
-#include "hydrostatics/testing/mesh_generators.h"
+#include "mesh/mesh_check.h"
+#include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
 namespace {

@@ -2,31 +2,15 @@
 
 #include <utility>
 
+#include "formats/assembly_file.h"
+
 namespace tarvenholm {
 
-SimNode SimNode::State(int32_t code) const {
-  SimNode copy = *this;
-  copy.state = code;
-  return copy;
-}
-
-SimNode SimNode::Transform(std::vector<double> values) const {
-  SimNode copy = *this;
-  copy.transform = std::move(values);
-  return copy;
-}
-
-SimNode SimNode::Density(double kg_per_m3) const {
-  SimNode copy = *this;
-  copy.density = kg_per_m3;
-  return copy;
-}
-
-SimNode SimNode::Measurable(bool on) const {
-  SimNode copy = *this;
-  copy.measurable = on;
-  return copy;
-}
+static_assert(kSpecSuppressed == kSuppressed &&
+                  kSpecLightweight == kLightweight &&
+                  kSpecResolved == kResolved &&
+                  kSpecSelectionTypeComponent == kSelectionTypeComponent,
+              "the assembly file's codes are the host's");
 
 namespace {
 
@@ -130,6 +114,85 @@ SimSession BuildSimSession(const SimDocumentSpec& model, SimHostPtr host) {
   session.application = std::make_shared<SimApplication>(host);
   session.application->SetActiveDocument(session.document);
   return session;
+}
+
+namespace {
+
+SimNode DescribeComponent(const SimComponent& component) {
+  SimNode node;
+  node.name = component.Name();
+  node.state = component.State();
+  node.transform = component.Transform();
+  if (const SimDocumentPtr& part = component.Document()) {
+    node.measurable = part->Measurable();
+    node.density = part->Density();
+  }
+  if (const SimBodyPtr& body = component.Body()) {
+    SimBodySpec spec;
+    spec.centroid = body->Centroid();
+    spec.volume = body->Volume();
+    spec.mass = body->FixedMass();
+    spec.area = body->Area();
+    spec.source = body->Source();
+    node.body = spec;
+  }
+  for (const SimComponentPtr& child : component.Children()) {
+    if (child) node.children.push_back(DescribeComponent(*child));
+  }
+  return node;
+}
+
+}  // namespace
+
+SimDocumentSpec DescribeSimDocument(const SimDocument& document) {
+  SimDocumentSpec model;
+  model.title = document.Title();
+  model.schema_link = document.SchemaLink();
+  model.density = document.Density();
+  if (document.Root()) model.root = DescribeComponent(*document.Root());
+  for (const SimSelectionEntry& entry : document.Selection()) {
+    auto component = std::dynamic_pointer_cast<SimComponent>(entry.object);
+    if (component) {
+      model.selection.push_back({entry.type, component->Name()});
+    } else if (!entry.object || entry.object->Kind() == "entity") {
+      model.selection.push_back({entry.type, std::nullopt});
+    }
+  }
+  for (const SimFeaturePtr& feature : document.Features()) {
+    SimFeatureSpec spec;
+    spec.name = feature->CurrentName();
+    spec.type = feature->Type();
+    if (spec.type == SimFeatureType::kSketch3D) {
+      for (const SimSketchPointPtr& p : feature->Points()) {
+        spec.points.push_back(p->At());
+      }
+    } else if (spec.type == SimFeatureType::kCoordinateSystem) {
+      const SimSketchPointPtr& origin = feature->Origin();
+      SimFeaturePtr sketch = origin ? origin->Sketch() : nullptr;
+      if (sketch) {
+        spec.origin_sketch = sketch->CurrentName();
+        spec.origin_point = origin->Name();
+      } else {
+        // An origin the file cannot name: kept as a plain feature.
+        spec.type = SimFeatureType::kOther;
+      }
+    }
+    model.features.push_back(std::move(spec));
+  }
+  return model;
+}
+
+SimSession LoadAssemblyFile(const std::string& path, SimHostPtr host) {
+  return BuildSimSession(ReadAssemblyFile(path), std::move(host));
+}
+
+std::string AssemblyFileText(const SimDocument& document,
+                             const std::string& path) {
+  return AssemblyFileText(DescribeSimDocument(document), path);
+}
+
+void SaveAssemblyFile(const SimDocument& document, const std::string& path) {
+  SaveAssemblyFile(DescribeSimDocument(document), path);
 }
 
 }  // namespace tarvenholm

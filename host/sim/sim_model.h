@@ -1,7 +1,8 @@
-// A description of one simulated assembly document as plain values, and the
-// function that makes the live simulated objects from it. The assembly-file
-// loader reads a file into a SimDocumentSpec; tests write one in code
-// (host/sim/testing/sim_document_builder.h).
+// The live simulated objects of one session, made from a description of the
+// document as plain values (formats/assembly_spec.h), and back: the
+// document's current state as such a description. The assembly file is
+// read and written through these (formats/assembly_file.h); tests write a
+// description in code (host/sim/testing/sim_document_builder.h).
 
 #ifndef TARVENHOLM_HOST_SIM_SIM_MODEL_H_
 #define TARVENHOLM_HOST_SIM_SIM_MODEL_H_
@@ -12,58 +13,11 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "formats/assembly_spec.h"
 #include "host/host.h"
 #include "host/sim/sim_objects.h"
 
 namespace tarvenholm {
-
-struct SimBodySpec {
-  Vector3 centroid;
-  double volume = 0;
-  std::optional<double> mass;  // absent: density x volume
-  double area = 0;
-  SimBodySource source{"mass", "", ""};
-};
-
-// One component and everything below it. No children makes a leaf.
-struct SimNode {
-  std::string name;
-  int32_t state = kResolved;
-  std::vector<double> transform = SimIdentityTransform();
-  std::vector<SimNode> children;
-  std::optional<SimBodySpec> body;
-  std::optional<double> density;  // absent: the document's density
-  bool measurable = true;
-
-  // Copies with one thing changed, for writing trees in code:
-  //   Part("Keel", {0, 0, -1}, 0.5).State(kLightweight).Density(7850)
-  SimNode State(int32_t code) const;
-  SimNode Transform(std::vector<double> values) const;
-  SimNode Density(double kg_per_m3) const;
-  SimNode Measurable(bool on) const;
-};
-
-struct SimSelectionSpec {
-  int32_t type = kSelectionTypeComponent;
-  std::optional<std::string> component;  // absent: a plain entity or nothing
-};
-
-struct SimFeatureSpec {
-  std::string name;
-  SimFeatureType type = SimFeatureType::kOther;
-  std::vector<Vector3> points;  // a 3D sketch's points, Point1 first
-  std::string origin_sketch;    // a coordinate system's origin sketch
-  std::string origin_point = "Point1";
-};
-
-struct SimDocumentSpec {
-  std::string title;
-  std::string schema_link;  // the file's "$schema", kept when saving
-  double density = 1000;
-  std::optional<SimNode> root;  // absent: no root component
-  std::vector<SimSelectionSpec> selection;
-  std::vector<SimFeatureSpec> features;  // oldest first
-};
 
 // The live objects of one simulated session.
 struct SimSession {
@@ -81,6 +35,27 @@ struct SimSession {
 // `host` null: a fresh SimHost.
 SimSession BuildSimSession(const SimDocumentSpec& model,
                            SimHostPtr host = nullptr);
+
+// The document's current state as a description, as the assembly file can
+// hold it: component states (after SetSuppression), features with their
+// points' current places, and the selection's components and plain entries
+// (selected features and sketch points are left out: the file cannot name
+// them; so is a coordinate system whose origin is no sketch's point, which
+// becomes a plain feature).
+SimDocumentSpec DescribeSimDocument(const SimDocument& document);
+
+// Reads the assembly file and makes the session: a host (`host`, or a fresh
+// one), an application whose active document is the file's document.
+SimSession LoadAssemblyFile(const std::string& path, SimHostPtr host = nullptr);
+
+// The document in the assembly file format (DescribeSimDocument), with
+// geometry paths relative to `path`'s folder.
+std::string AssemblyFileText(const SimDocument& document,
+                             const std::string& path);
+
+// Writes AssemblyFileText in place of `path`, as the assembly file's
+// SaveAssemblyFile does: a failed save leaves the old file. Raises kIo.
+void SaveAssemblyFile(const SimDocument& document, const std::string& path);
 
 // Depth-first search of the tree under `root` (root included).
 SimComponentPtr FindSimComponent(const SimComponentPtr& root,

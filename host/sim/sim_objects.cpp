@@ -32,10 +32,6 @@ void Truncate(std::vector<T>& values, const SimOutcome& outcome) {
 
 }  // namespace
 
-std::vector<double> SimIdentityTransform() {
-  return {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-}
-
 // --- SimObject ---
 
 HostComponentPtr SimObject::AsComponent() {

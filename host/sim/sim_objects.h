@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "formats/assembly_spec.h"
 #include "host/host.h"
 #include "host/sim/sim_host.h"
 
@@ -61,10 +62,6 @@ using SimSketchPointPtr = std::shared_ptr<SimSketchPoint>;
 constexpr int32_t kSimSelectionTypeSketch = 9;
 constexpr int32_t kSimSelectionTypeSketchPoint = 11;
 constexpr int32_t kSimSelectionTypeFace = 2;
-
-// The transform a component has when none is given: identity rotation,
-// translation 0, scale 1, and three zeros (16 values).
-std::vector<double> SimIdentityTransform();
 
 // Any selectable simulated object. A plain SimObject stands for an entity the
 // add-in never uses as itself (a face, an edge): both views raise
@@ -92,13 +89,6 @@ class SimObject : public HostObject {
   SimHostPtr host_;
   std::string kind_;
   std::string label_;
-};
-
-// Where a body's figures came from, so the writer can write it back as read.
-struct SimBodySource {
-  std::string kind;   // "mass" (centroid, volume, mass), "mesh", "step", ...
-  std::string path;   // the geometry file, absolute; empty for "mass"
-  std::string units;  // "m", "mm", "in" for meshes; else empty
 };
 
 class SimBody : public HostBody {
@@ -204,8 +194,6 @@ class SimSketchPoint : public SimObject,
   Vector3 at_;
   std::weak_ptr<SimFeature> sketch_;
 };
-
-enum class SimFeatureType { kSketch3D, kCoordinateSystem, kOther };
 
 class SimFeature : public SimObject,
                    public HostFeature,

@@ -8,7 +8,7 @@ set(tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 
 # The loader's verdicts on files, for the schema test.
 add_executable(assembly_check ${tests_dir}/assembly_check.cpp)
-target_link_libraries(assembly_check PRIVATE tarvenholm_sim)
+target_link_libraries(assembly_check PRIVATE tarvenholm_formats)
 
 set(save_args)
 if(TARGET tarvenholm)

@@ -5,7 +5,7 @@
 #include <exception>
 #include <iostream>
 
-#include "host/sim/assembly_file.h"
+#include "formats/assembly_file.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

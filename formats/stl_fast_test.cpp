@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "host/sim/stl_reader.h"
-#include "host/sim/testing/stl_bytes.h"
+#include "formats/stl_reader.h"
+#include "formats/testing/stl_bytes.h"
 
 namespace tarvenholm {
 namespace {

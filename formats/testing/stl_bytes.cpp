@@ -1,4 +1,4 @@
-#include "host/sim/testing/stl_bytes.h"
+#include "formats/testing/stl_bytes.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // rigid motions to place them. Shared vertices are computed once, so edges
 // that two triangles share have bitwise equal end points.
 
-#ifndef TARVENHOLM_HYDROSTATICS_TESTING_MESH_GENERATORS_H_
-#define TARVENHOLM_HYDROSTATICS_TESTING_MESH_GENERATORS_H_
+#ifndef TARVENHOLM_MESH_TESTING_MESH_GENERATORS_H_
+#define TARVENHOLM_MESH_TESTING_MESH_GENERATORS_H_
 
 #include "base/geometry.h"
 
@@ -58,4 +58,4 @@ TriangleList Joined(const TriangleList& a, const TriangleList& b);
 }  // namespace testing
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_HYDROSTATICS_TESTING_MESH_GENERATORS_H_
+#endif  // TARVENHOLM_MESH_TESTING_MESH_GENERATORS_H_

@@ -1,4 +1,4 @@
-#include "hydrostatics/testing/mesh_generators.h"
+#include "mesh/testing/mesh_generators.h"
 
 #include <cmath>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "cli/step_document.h"
+#include "host/sim/step_document.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // The STEP module: the STEP reader behind the plain functions of
 // StepModuleApi.
 
-#include "cli/step_module.h"
+#include "formats/step_module.h"
 
 #include <exception>
 #include <new>

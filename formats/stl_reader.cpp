@@ -1,7 +1,6 @@
-#include "host/sim/stl_reader.h"
+#include "formats/stl_reader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -13,7 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
-#include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -23,7 +22,9 @@
 #endif
 
 #include "base/error.h"
-#include "host/sim/printable_text.h"
+#include "formats/printable_text.h"
+#include "mesh/slice_threads.h"
+#include "mesh/triangle_terms.h"
 
 namespace tarvenholm {
 
@@ -37,76 +38,6 @@ constexpr size_t kSliceTriangles = 4096;
 // 400 KB). Fixed, so that the sums do not depend on the thread count.
 constexpr uint64_t kParallelSlice = 8192;
 constexpr size_t kLongestWord = 256;
-
-std::string Number(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string Point(const Vector3& v) {
-  return "(" + Number(v.X) + ", " + Number(v.Y) + ", " + Number(v.Z) + ")";
-}
-
-Vector3 Sub(const Vector3& a, const Vector3& b) {
-  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
-uint64_t Mix(uint64_t x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
-
-// The slice loop's running sums, held in locals so that they stay in
-// registers: the same operations as MeshMeasure's Sum, in the same order.
-struct RegisterSum {
-  double sum, compensation;
-  void Add(double value) {
-    const double t = sum + value;
-    const double value_part = t - sum;
-    const double sum_part = t - value_part;
-    compensation += (sum - sum_part) + (value - value_part);
-    sum = t;
-  }
-};
-
-// The volume, centroid and area terms of the triangle a, b, c, given from
-// the origin of the sums: the signed volume of the tetrahedron they form
-// with the origin (six times it), that times the sum of the three
-// vertices, and twice the area.
-template <typename SumType>
-inline void AddTriangleTerms(const Vector3& a, const Vector3& b,
-                             const Vector3& c, SumType& volume6, SumType& cx,
-                             SumType& cy, SumType& cz, SumType& area2) {
-  const double v6 = Dot(a, Cross(b, c));
-  volume6.Add(v6);
-  cx.Add(v6 * (a.X + b.X + c.X));
-  cy.Add(v6 * (a.Y + b.Y + c.Y));
-  cz.Add(v6 * (a.Z + b.Z + c.Z));
-  const Vector3 n = Cross(Sub(b, a), Sub(c, a));
-  area2.Add(std::sqrt(Dot(n, n)));
-}
-
-// The signature terms of the edges a-b, b-c and c-a. An edge from a vertex
-// to itself adds zero.
-template <typename Hash>
-inline void AddEdgeTerms(const Hash& a, const Hash& b, const Hash& c,
-                         uint64_t& signature_a, uint64_t& signature_b) {
-  signature_a += (a.p * b.q - b.p * a.q) + (b.p * c.q - c.p * b.q) +
-                 (c.p * a.q - a.p * c.q);
-  signature_b += (a.p * b.r - b.p * a.r) + (b.p * c.r - c.p * b.r) +
-                 (c.p * a.r - a.p * c.r);
-}
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -652,204 +583,6 @@ double LengthUnitScale(LengthUnit unit) {
   return 1;
 }
 
-// --- MeshMeasure ---
-
-void MeshMeasure::Sum::Add(double value) {
-  // A compensated sum: keeps the low-order bits that a long sum of terms of
-  // mixed sign would otherwise lose. The error of each addition is found
-  // exactly and without a branch (Knuth's two-sum), the same value that
-  // Neumaier's comparison of magnitudes gives.
-  const double t = sum + value;
-  const double value_part = t - sum;
-  const double sum_part = t - value_part;
-  compensation += (sum - sum_part) + (value - value_part);
-  sum = t;
-}
-
-size_t MeshMeasure::VertexKeyHash::operator()(const VertexKey& key) const {
-  return static_cast<size_t>(Mix(key.x ^ Mix(key.y ^ Mix(key.z))));
-}
-
-MeshMeasure::MeshMeasure(std::string source, MeshOptions options)
-    : source_(std::move(source)), options_(options) {}
-
-MeshMeasure::VertexKey MeshMeasure::KeyOf(const Vector3& v) {
-  // Adding 0 turns -0 into +0, so equal coordinates have equal bits.
-  const double x = v.X + 0.0, y = v.Y + 0.0, z = v.Z + 0.0;
-  VertexKey key;
-  std::memcpy(&key.x, &x, sizeof x);
-  std::memcpy(&key.y, &y, sizeof y);
-  std::memcpy(&key.z, &z, sizeof z);
-  return key;
-}
-
-uint32_t MeshMeasure::VertexId(const Vector3& v) {
-  auto [it, added] =
-      vertex_ids_.emplace(KeyOf(v), static_cast<uint32_t>(vertices_.size()));
-  if (added) vertices_.push_back(v);
-  return it->second;
-}
-
-void MeshMeasure::Fail(const std::string& what) const {
-  throw Error(ErrorKind::kBadInput, source_ + ": " + what);
-}
-
-void MeshMeasure::Sum::Add(const Sum& other) {
-  Add(other.sum);
-  Add(other.compensation);
-}
-
-bool MeshMeasure::Finite(const Triangle& triangle) {
-  for (const Vector3* p : {&triangle.A, &triangle.B, &triangle.C}) {
-    if (!std::isfinite(p->X) || !std::isfinite(p->Y) || !std::isfinite(p->Z)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-void MeshMeasure::Sums::Add(const Triangle& triangle, const Vector3& origin) {
-  AddMeasures(Sub(triangle.A, origin), Sub(triangle.B, origin),
-              Sub(triangle.C, origin));
-  const VertexKey ka = KeyOf(triangle.A), kb = KeyOf(triangle.B),
-                  kc = KeyOf(triangle.C);
-  AddEdges(VertexHashOf(ka.x, ka.y ^ Mix(ka.z)),
-           VertexHashOf(kb.x, kb.y ^ Mix(kb.z)),
-           VertexHashOf(kc.x, kc.y ^ Mix(kc.z)));
-}
-
-MeshMeasure::VertexHash MeshMeasure::VertexHashOf(uint64_t first,
-                                                  uint64_t second) {
-  // The odd multiplier spreads the second word over all 64 bits, one to
-  // one, before the two are mixed together.
-  const uint64_t h = Mix(first ^ (second * 0x9e3779b97f4a7c15ull));
-  // Products of h with a xor-shift of itself: not linear in h, so the
-  // p q - q p terms of an edge do not vanish.
-  return {h, (h ^ (h >> 29)) * 0xd6e8feb86659fd93ull,
-          (h ^ (h >> 32)) * 0xa0761d6478bd642full};
-}
-
-void MeshMeasure::Sums::AddMeasures(const Vector3& a, const Vector3& b,
-                                    const Vector3& c) {
-  AddTriangleTerms(a, b, c, volume6, cx, cy, cz, area2);
-}
-
-void MeshMeasure::Sums::AddEdges(const VertexHash& a, const VertexHash& b,
-                                 const VertexHash& c) {
-  AddEdgeTerms(a, b, c, signature_a, signature_b);
-}
-
-void MeshMeasure::Sums::Add(const Sums& other) {
-  volume6.Add(other.volume6);
-  cx.Add(other.cx);
-  cy.Add(other.cy);
-  cz.Add(other.cz);
-  area2.Add(other.area2);
-  signature_a += other.signature_a;
-  signature_b += other.signature_b;
-}
-
-void MeshMeasure::Add(const Triangle& triangle) {
-  ++count_;
-  if (!Finite(triangle)) {
-    Fail("triangle " + std::to_string(count_) +
-         " has a coordinate that is not a finite number.");
-  }
-  if (count_ == 1) origin_ = triangle.A;
-  sums_.Add(triangle, origin_);
-
-  if (exact_ && count_ > options_.exact_check_limit) {
-    exact_ = false;
-    decltype(vertex_ids_)().swap(vertex_ids_);
-    decltype(vertices_)().swap(vertices_);
-    decltype(edges_)().swap(edges_);
-  }
-  if (!exact_) return;
-  const Vector3* v[3] = {&triangle.A, &triangle.B, &triangle.C};
-  const uint32_t ids[3] = {VertexId(*v[0]), VertexId(*v[1]), VertexId(*v[2])};
-  for (int i = 0; i < 3; ++i) {
-    const uint32_t from = ids[i], to = ids[(i + 1) % 3];
-    if (from == to) continue;
-    EdgeUse& use = edges_[uint64_t{from} << 32 | to];
-    if (use.count == 0) use.first = static_cast<uint32_t>(count_);
-    if (use.count == 1) use.second = static_cast<uint32_t>(count_);
-    ++use.count;
-  }
-}
-
-void MeshMeasure::CheckEdges() const {
-  if (!exact_) {
-    if (sums_.signature_a != 0 || sums_.signature_b != 0) {
-      Fail(
-          "the mesh is not closed and consistently oriented: its edges do "
-          "not pair up.");
-    }
-    return;
-  }
-  // Report the problem met first in file order, whatever the table's order.
-  const EdgeUse* twice = nullptr;
-  uint64_t twice_key = 0;
-  const EdgeUse* open = nullptr;
-  uint64_t open_key = 0;
-  for (const auto& [key, use] : edges_) {
-    if (use.count > 1) {
-      if (!twice || use.second < twice->second) {
-        twice = &use;
-        twice_key = key;
-      }
-      continue;
-    }
-    const uint64_t reverse = (key << 32) | (key >> 32);
-    if (edges_.count(reverse) == 0 && (!open || use.first < open->first)) {
-      open = &use;
-      open_key = key;
-    }
-  }
-  auto from = [this](uint64_t key) { return Point(vertices_[key >> 32]); };
-  auto to = [this](uint64_t key) {
-    return Point(vertices_[key & 0xffffffffu]);
-  };
-  if (twice) {
-    Fail("the mesh is not consistently oriented: triangles " +
-         std::to_string(twice->first) + " and " +
-         std::to_string(twice->second) + " both run the edge from " +
-         from(twice_key) + " to " + to(twice_key) + " in the same direction.");
-  }
-  if (open) {
-    Fail("the mesh is not closed: the edge from " + from(open_key) + " to " +
-         to(open_key) + " of triangle " + std::to_string(open->first) +
-         " borders no other triangle.");
-  }
-}
-
-MeshProperties MeshMeasure::Finish() {
-  if (count_ == 0) Fail("the mesh has no triangles.");
-  CheckEdges();
-  const double volume6 = sums_.volume6.Value();
-  MeshProperties result;
-  result.triangles = count_;
-  result.volume = volume6 / 6;
-  result.area = sums_.area2.Value() / 2;
-  const double cx = sums_.cx.Value(), cy = sums_.cy.Value(),
-               cz = sums_.cz.Value();
-  if (!std::isfinite(result.volume) || !std::isfinite(cx) ||
-      !std::isfinite(cy) || !std::isfinite(cz)) {
-    Fail("the mesh's coordinates are too large to measure.");
-  }
-  if (result.volume < 0) {
-    Fail(
-        "the mesh is inside out: its triangles are wound inward, so its "
-        "volume is negative.");
-  }
-  if (result.volume == 0) Fail("the mesh encloses no volume.");
-  // Each tetrahedron's centroid is a quarter of its three vertices' sum
-  // (the fourth vertex is the origin of the sums).
-  result.centroid = {origin_.X + cx / (4 * volume6),
-                     origin_.Y + cy / (4 * volume6),
-                     origin_.Z + cz / (4 * volume6)};
-  return result;
-}
-
 // --- reading ---
 
 void ReadStlTriangles(
@@ -890,9 +623,18 @@ void ReadStlTriangles(
   }
 }
 
-bool MeshMeasure::MeasureRecords(const unsigned char* records, size_t count,
-                                 double scale, const Vector3& origin,
-                                 Sums& sums) {
+namespace {
+
+using Sums = MeshMeasure::Sums;
+using VertexHash = MeshMeasure::VertexHash;
+using mesh_terms::AddEdgeTerms;
+using mesh_terms::AddTriangleTerms;
+using mesh_terms::RegisterSum;
+
+// Adds the `count` binary records at `records` to `sums`; false, with the
+// sums incomplete, at a record with a coordinate that is not finite.
+bool MeasureRecords(const unsigned char* records, size_t count, double scale,
+                    const Vector3& origin, Sums& sums) {
   RegisterSum volume6{sums.volume6.sum, sums.volume6.compensation};
   RegisterSum cx{sums.cx.sum, sums.cx.compensation};
   RegisterSum cy{sums.cy.sum, sums.cy.compensation};
@@ -929,7 +671,7 @@ bool MeshMeasure::MeasureRecords(const unsigned char* records, size_t count,
       }
       v[k] = {f[0] * scale - origin.X, f[1] * scale - origin.Y,
               f[2] * scale - origin.Z};
-      h[k] = VertexHashOf(key[0] << 32 | key[1], key[2]);
+      h[k] = MeshMeasure::VertexHashOf(key[0] << 32 | key[1], key[2]);
     }
     AddTriangleTerms(v[0], v[1], v[2], volume6, cx, cy, cz, area2);
     AddEdgeTerms(h[0], h[1], h[2], signature_a, signature_b);
@@ -944,14 +686,12 @@ bool MeshMeasure::MeasureRecords(const unsigned char* records, size_t count,
   return finite;
 }
 
-MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
-                                                uint64_t count, double scale,
-                                                const MeshOptions& options) {
+// Measures the `count` records of a binary file in fixed slices on several
+// threads; only the signature checks the edges.
+MeshProperties MeasureBinarySlices(const std::string& path, uint64_t count,
+                                   double scale, const MeshOptions& options) {
   const uint64_t slices = (count + kParallelSlice - 1) / kParallelSlice;
-  unsigned threads = options.threads > 0
-                         ? static_cast<unsigned>(options.threads)
-                         : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<uint64_t>(threads, slices));
+  const unsigned threads = SliceThreadCount(options.threads, slices);
 
   // Per slice: its sums, the number of its first triangle with a coordinate
   // that is not finite (0: none), and the error that stopped it.
@@ -961,9 +701,6 @@ MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
     std::exception_ptr error;
   };
   std::vector<SliceResult> results(static_cast<size_t>(slices));
-  std::atomic<uint64_t> next{0};
-  std::atomic<uint64_t> done{0};
-  std::atomic<bool> stop{false};
 
   // Every sum is taken from the first triangle's first vertex.
   Vector3 origin;
@@ -974,102 +711,86 @@ MeshProperties MeshMeasure::MeasureBinarySlices(const std::string& path,
     origin = BinaryVertex(first + 12, scale);
   }
 
-  // Slices are taken in increasing order, so when one fails every slice
-  // before it still completes, and the first failure in file order is
-  // the one reported.
-  std::vector<std::exception_ptr> thread_errors(threads);
-  auto work = [&](unsigned index) {
-    const bool report_progress = index == 0;
-    try {
-      SliceFile file(path);
-      std::vector<unsigned char> buffer(kParallelSlice * kBinaryTriangle);
-      for (;;) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        const uint64_t slice = next.fetch_add(1);
-        if (slice >= slices) return;
-        SliceResult& result = results[static_cast<size_t>(slice)];
-        try {
-          const uint64_t first = slice * kParallelSlice;
-          const size_t n = static_cast<size_t>(
-              std::min<uint64_t>(kParallelSlice, count - first));
-          file.Read(kBinaryHeader + first * kBinaryTriangle, buffer.data(),
-                    n * kBinaryTriangle);
-          if (!MeasureRecords(buffer.data(), n, scale, origin, result.sums)) {
-            // Find the record again, for its number.
-            for (size_t i = 0;; ++i) {
-              const unsigned char* record = buffer.data() + i * kBinaryTriangle;
-              const Triangle triangle{BinaryVertex(record + 12, scale),
-                                      BinaryVertex(record + 24, scale),
-                                      BinaryVertex(record + 36, scale)};
-              if (!Finite(triangle)) {
-                result.bad_triangle = first + i + 1;
-                break;
-              }
+  // One thread's file and buffer.
+  struct Worker {
+    const std::string& path;
+    uint64_t count;
+    double scale;
+    const Vector3& origin;
+    std::vector<SliceResult>& results;
+    SliceFile file{path};
+    std::vector<unsigned char> buffer =
+        std::vector<unsigned char>(kParallelSlice * kBinaryTriangle);
+
+    bool operator()(uint64_t slice) {
+      SliceResult& result = results[static_cast<size_t>(slice)];
+      try {
+        const uint64_t first = slice * kParallelSlice;
+        const size_t n = static_cast<size_t>(
+            std::min<uint64_t>(kParallelSlice, count - first));
+        file.Read(kBinaryHeader + first * kBinaryTriangle, buffer.data(),
+                  n * kBinaryTriangle);
+        if (!MeasureRecords(buffer.data(), n, scale, origin, result.sums)) {
+          // Find the record again, for its number.
+          for (size_t i = 0;; ++i) {
+            const unsigned char* record = buffer.data() + i * kBinaryTriangle;
+            const Triangle triangle{BinaryVertex(record + 12, scale),
+                                    BinaryVertex(record + 24, scale),
+                                    BinaryVertex(record + 36, scale)};
+            if (!MeshMeasure::Finite(triangle)) {
+              result.bad_triangle = first + i + 1;
+              break;
             }
-            stop = true;
           }
-        } catch (...) {
-          result.error = std::current_exception();
-          stop = true;
+          return false;
         }
-        const uint64_t finished = done.fetch_add(1) + 1;
-        if (report_progress && options.progress) {
-          options.progress(static_cast<double>(finished) /
-                           static_cast<double>(slices));
-        }
+      } catch (...) {
+        result.error = std::current_exception();
+        return false;
       }
-    } catch (...) {
-      // Opening the file or the buffer failed: the slices this thread
-      // would have taken are left to the others.
-      thread_errors[index] = std::current_exception();
+      return true;
     }
   };
-
-  std::vector<std::thread> helpers;
-  std::exception_ptr start_error;
-  try {
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work, i);
-  } catch (...) {
-    // Fewer threads than asked for: the calling thread still does the rest.
-    start_error = std::current_exception();
-  }
-  work(0);
-  for (std::thread& helper : helpers) helper.join();
+  const SliceRun run = RunSlices(slices, threads, options.progress, [&] {
+    return Worker{path, count, scale, origin, results};
+  });
   // The helpers may have taken every slice before the calling thread, which
   // alone reports progress, got one.
   if (options.progress) {
-    options.progress(static_cast<double>(done.load()) /
+    options.progress(static_cast<double>(run.done) /
                      static_cast<double>(slices));
   }
 
-  MeshMeasure total(path, options);
-  total.exact_ = false;
-  total.origin_ = origin;
+  Sums total;
   for (uint64_t slice = 0; slice < slices; ++slice) {
     SliceResult& result = results[static_cast<size_t>(slice)];
     if (result.error) std::rethrow_exception(result.error);
     if (result.bad_triangle != 0) {
-      total.Fail("triangle " + std::to_string(result.bad_triangle) +
-                 " has a coordinate that is not a finite number.");
+      Bad(path, "triangle " + std::to_string(result.bad_triangle) +
+                    " has a coordinate that is not a finite number.");
     }
-    if (slice >= done.load()) {
+    if (slice >= run.done) {
       // Not measured: no thread could read the file.
-      for (const std::exception_ptr& error : thread_errors) {
+      for (const std::exception_ptr& error : run.thread_errors) {
         if (error) std::rethrow_exception(error);
       }
-      if (start_error) std::rethrow_exception(start_error);
+      if (run.start_error) std::rethrow_exception(run.start_error);
       IoFailure(path, "cannot read the mesh", EIO);
     }
-    total.sums_.Add(result.sums);
+    total.Add(result.sums);
   }
-  total.count_ = static_cast<int64_t>(count);
-  return total.Finish();
+  return MeshMeasure::FinishSums(path, origin, total,
+                                 static_cast<int64_t>(count));
 }
 
-bool MeshMeasure::MeasureAsciiSlice(const char* begin, const char* end,
-                                    bool first, bool last, double scale,
-                                    const Vector3& origin, Sums& sums,
-                                    uint64_t& triangles) {
+// Adds the triangles of the ASCII text from `begin` to `end` to `sums` and
+// counts them in `triangles`. `first`: the text opens the file (with
+// "solid"); `last`: it closes it. False when the text departs from the
+// grammar, holds a coordinate that is not finite, or ends anywhere but
+// between two triangles (or, for the last, after "endsolid").
+bool MeasureAsciiSlice(const char* begin, const char* end, bool first,
+                       bool last, double scale, const Vector3& origin,
+                       Sums& sums, uint64_t& triangles) {
   AsciiSliceWords words(begin, end);
   if (first) {
     if (!words.Keyword("solid")) return false;
@@ -1104,7 +825,7 @@ bool MeshMeasure::MeasureAsciiSlice(const char* begin, const char* end,
       vertex->Z = words.Number() * scale;
     }
     if (!words.Keyword("endloop") || !words.Keyword("endfacet") ||
-        words.failed || !Finite(triangle)) {
+        words.failed || !MeshMeasure::Finite(triangle)) {
       return false;
     }
     sums.Add(triangle, origin);
@@ -1112,9 +833,13 @@ bool MeshMeasure::MeasureAsciiSlice(const char* begin, const char* end,
   }
 }
 
-bool MeshMeasure::MeasureAsciiSlices(const std::string& path, uint64_t size,
-                                     double scale, const MeshOptions& options,
-                                     MeshProperties& result) {
+// Measures a large ASCII file of `size` bytes in fixed slices on several
+// threads, with the signature only, into `result`. False, with nothing
+// measured, when the file must be read in order instead: a slice does not
+// parse (the reader in order then words the error), a slice runs on too
+// far, or the mesh turns out small enough for the exact check.
+bool MeasureAsciiSlices(const std::string& path, uint64_t size, double scale,
+                        const MeshOptions& options, MeshProperties& result) {
   // Every sum is taken from the first triangle's first vertex. A file that
   // does not open with a triangle is left to the reader in order.
   Vector3 origin;
@@ -1139,12 +864,8 @@ bool MeshMeasure::MeasureAsciiSlices(const std::string& path, uint64_t size,
       return false;
     }
   }
-
   const uint64_t slices = (size + kAsciiSlice - 1) / kAsciiSlice;
-  unsigned threads = options.threads > 0
-                         ? static_cast<unsigned>(options.threads)
-                         : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<uint64_t>(threads, slices));
+  const unsigned threads = SliceThreadCount(options.threads, slices);
 
   struct SliceResult {
     Sums sums;
@@ -1152,72 +873,55 @@ bool MeshMeasure::MeasureAsciiSlices(const std::string& path, uint64_t size,
     bool measured = false;  // parsed whole (an empty slice too)
   };
   std::vector<SliceResult> results(static_cast<size_t>(slices));
-  std::atomic<uint64_t> next{0};
-  std::atomic<uint64_t> done{0};
-  std::atomic<bool> stop{false};
 
-  auto work = [&](unsigned index) {
-    const bool report_progress = index == 0;
-    try {
-      SliceFile file(path);
-      AsciiWindow window(file, size);
-      for (;;) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        const uint64_t slice = next.fetch_add(1);
-        if (slice >= slices) return;
-        SliceResult& slice_result = results[static_cast<size_t>(slice)];
-        try {
-          const uint64_t nominal = slice * kAsciiSlice;
-          const uint64_t nominal_end = std::min(size, nominal + kAsciiSlice);
-          window.Start(slice == 0 ? 0 : nominal - 1);
-          const uint64_t begin =
-              slice == 0 ? 0 : window.SliceStart(nominal, nominal_end);
-          if (begin == nominal_end) {
-            // No slice starts here: the one before runs on through.
-            slice_result.measured = true;
-          } else {
-            const uint64_t end = nominal_end == size
-                                     ? size
-                                     : window.SliceStart(nominal_end, size);
-            window.Reach(end);
-            slice_result.measured =
-                MeasureAsciiSlice(window.Pointer(begin), window.Pointer(end),
-                                  slice == 0, end == size, scale, origin,
-                                  slice_result.sums, slice_result.triangles);
-          }
-        } catch (...) {
-          // Unreadable, or too long: the reader in order takes over.
-          slice_result.measured = false;
+  // One thread's file and window on it.
+  struct Worker {
+    const std::string& path;
+    uint64_t size;
+    double scale;
+    const Vector3& origin;
+    std::vector<SliceResult>& results;
+    SliceFile file{path};
+    AsciiWindow window{file, size};
+
+    bool operator()(uint64_t slice) {
+      SliceResult& slice_result = results[static_cast<size_t>(slice)];
+      try {
+        const uint64_t nominal = slice * kAsciiSlice;
+        const uint64_t nominal_end = std::min(size, nominal + kAsciiSlice);
+        window.Start(slice == 0 ? 0 : nominal - 1);
+        const uint64_t begin =
+            slice == 0 ? 0 : window.SliceStart(nominal, nominal_end);
+        if (begin == nominal_end) {
+          // No slice starts here: the one before runs on through.
+          slice_result.measured = true;
+        } else {
+          const uint64_t end =
+              nominal_end == size ? size : window.SliceStart(nominal_end, size);
+          window.Reach(end);
+          slice_result.measured =
+              MeasureAsciiSlice(window.Pointer(begin), window.Pointer(end),
+                                slice == 0, end == size, scale, origin,
+                                slice_result.sums, slice_result.triangles);
         }
-        if (!slice_result.measured) stop = true;
-        const uint64_t finished = done.fetch_add(1) + 1;
-        if (report_progress && options.progress) {
-          options.progress(static_cast<double>(finished) /
-                           static_cast<double>(slices));
-        }
+      } catch (...) {
+        // Unreadable, or too long: the reader in order takes over.
+        slice_result.measured = false;
       }
-    } catch (...) {
-      // Opening the file or the buffer failed: the slices this thread
-      // would have taken are left to the others.
+      return slice_result.measured;
     }
   };
+  // A thread that cannot open the file leaves its slices to the others;
+  // slices no thread measured send the file to the reader in order.
+  RunSlices(slices, threads, options.progress, [&] {
+    return Worker{path, size, scale, origin, results};
+  });
 
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work, i);
-  } catch (...) {
-    // Fewer threads than asked for: the calling thread still does the rest.
-  }
-  work(0);
-  for (std::thread& helper : helpers) helper.join();
-
-  MeshMeasure total(path, options);
-  total.exact_ = false;
-  total.origin_ = origin;
+  Sums total;
   uint64_t count = 0;
   for (const SliceResult& slice_result : results) {
     if (!slice_result.measured) return false;
-    total.sums_.Add(slice_result.sums);
+    total.Add(slice_result.sums);
     count += slice_result.triangles;
   }
   // A mesh this small keeps the exact check, whose messages name the
@@ -1226,10 +930,12 @@ bool MeshMeasure::MeasureAsciiSlices(const std::string& path, uint64_t size,
   // The helpers may have taken every slice before the calling thread, which
   // alone reports progress, got one.
   if (options.progress) options.progress(1.0);
-  total.count_ = static_cast<int64_t>(count);
-  result = total.Finish();
+  result =
+      MeshMeasure::FinishSums(path, origin, total, static_cast<int64_t>(count));
   return true;
 }
+
+}  // namespace
 
 MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
                           const MeshOptions& options) {
@@ -1263,7 +969,7 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
         if (count > 0 &&
             static_cast<int64_t>(count) > options.exact_check_limit) {
           file.reset();
-          return MeshMeasure::MeasureBinarySlices(path, count, scale, paced);
+          return MeasureBinarySlices(path, count, scale, paced);
         }
       }
     }
@@ -1277,7 +983,7 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
             options.exact_check_limit) {
       file.reset();
       MeshProperties result;
-      if (MeshMeasure::MeasureAsciiSlices(path, size, scale, paced, result)) {
+      if (MeasureAsciiSlices(path, size, scale, paced, result)) {
         return result;
       }
     }

@@ -1,4 +1,4 @@
-#include "host/sim/step_reader.h"
+#include "formats/step_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

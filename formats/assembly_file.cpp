@@ -1,4 +1,4 @@
-#include "host/sim/assembly_file.h"
+#include "formats/assembly_file.h"
 
 #include <cerrno>
 #include <cmath>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "host/sim/printable_text.h"
-#include "host/sim/stl_reader.h"
+#include "formats/printable_text.h"
+#include "formats/stl_reader.h"
 
 namespace tarvenholm {
 
@@ -292,9 +292,9 @@ class FileReader {
   int32_t State(const Json& value, const std::string& where) {
     if (value.is_string()) {
       const std::string word = value.get<std::string>();
-      if (word == "resolved") return kResolved;
-      if (word == "lightweight") return kLightweight;
-      if (word == "suppressed") return kSuppressed;
+      if (word == "resolved") return kSpecResolved;
+      if (word == "lightweight") return kSpecLightweight;
+      if (word == "suppressed") return kSpecSuppressed;
       Fail(where, "unknown state \"" + Printable(word) +
                       "\" (use resolved, lightweight, suppressed or an "
                       "integer code).");
@@ -489,11 +489,11 @@ class FileReader {
 
 std::string StateWord(int32_t state) {
   switch (state) {
-    case kResolved:
+    case kSpecResolved:
       return "resolved";
-    case kLightweight:
+    case kSpecLightweight:
       return "lightweight";
-    case kSuppressed:
+    case kSpecSuppressed:
       return "suppressed";
   }
   return "";
@@ -503,55 +503,47 @@ Json PointJson(const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); }
 
 class FileWriter {
  public:
-  FileWriter(const SimDocument& document, const std::string& path)
-      : document_(document), dir_(fs::absolute(fs::path(path)).parent_path()) {}
+  FileWriter(const SimDocumentSpec& model, const std::string& path)
+      : model_(model), dir_(fs::absolute(fs::path(path)).parent_path()) {}
 
   Json Write() {
     Json doc = Json::object();
-    if (!document_.SchemaLink().empty())
-      doc["$schema"] = document_.SchemaLink();
-    doc["title"] = document_.Title();
-    doc["density"] = document_.Density();
-    doc["root"] = document_.Root() ? Component(*document_.Root()) : Json();
+    if (!model_.schema_link.empty()) doc["$schema"] = model_.schema_link;
+    doc["title"] = model_.title;
+    doc["density"] = model_.density;
+    doc["root"] = model_.root ? Component(*model_.root) : Json();
     Json selection = Json::array();
-    for (const SimSelectionEntry& entry : document_.Selection()) {
-      auto component = std::dynamic_pointer_cast<SimComponent>(entry.object);
-      if (component && entry.type == kSelectionTypeComponent) {
-        selection.push_back(component->Name());
-      } else if (component) {
+    for (const SimSelectionSpec& entry : model_.selection) {
+      if (entry.component && entry.type == kSpecSelectionTypeComponent) {
+        selection.push_back(*entry.component);
+      } else if (entry.component) {
         selection.push_back(
-            {{"type", entry.type}, {"component", component->Name()}});
-      } else if (!entry.object || entry.object->Kind() == "entity") {
+            {{"type", entry.type}, {"component", *entry.component}});
+      } else {
         selection.push_back({{"type", entry.type}});
       }
     }
     if (!selection.empty()) doc["selection"] = selection;
     Json features = Json::array();
-    for (const SimFeaturePtr& feature : document_.Features()) {
-      Json f = {{"name", feature->CurrentName()}};
-      switch (feature->Type()) {
+    for (const SimFeatureSpec& feature : model_.features) {
+      Json f = {{"name", feature.name}};
+      switch (feature.type) {
         case SimFeatureType::kSketch3D: {
           f["type"] = "3dsketch";
           Json points = Json::array();
-          for (const SimSketchPointPtr& p : feature->Points()) {
-            points.push_back(PointJson(p->At()));
+          for (const Vector3& p : feature.points) {
+            points.push_back(PointJson(p));
           }
           f["points"] = points;
           break;
         }
-        case SimFeatureType::kCoordinateSystem: {
+        case SimFeatureType::kCoordinateSystem:
           f["type"] = "coordsys";
-          const SimSketchPointPtr& origin = feature->Origin();
-          SimFeaturePtr sketch = origin ? origin->Sketch() : nullptr;
-          if (sketch) {
-            f["origin"] = sketch->CurrentName();
-            if (origin->Name() != "Point1") f["point"] = origin->Name();
-          } else {
-            // An origin the format cannot name: kept as a plain feature.
-            f["type"] = "other";
+          f["origin"] = feature.origin_sketch;
+          if (feature.origin_point != "Point1") {
+            f["point"] = feature.origin_point;
           }
           break;
-        }
         case SimFeatureType::kOther:
           f["type"] = "other";
           break;
@@ -570,28 +562,28 @@ class FileWriter {
         .generic_string();
   }
 
-  Json Component(const SimComponent& component) {
-    Json c = {{"name", component.Name()}};
-    const std::string word = StateWord(component.State());
+  Json Component(const SimNode& node) {
+    Json c = {{"name", node.name}};
+    const std::string word = StateWord(node.state);
     if (word.empty()) {
-      c["state"] = component.State();
-    } else if (component.State() != kResolved) {
+      c["state"] = node.state;
+    } else if (node.state != kSpecResolved) {
       c["state"] = word;
     }
-    if (component.Transform() != SimIdentityTransform()) {
-      c["transform"] = component.Transform();
+    if (node.transform != SimIdentityTransform()) {
+      c["transform"] = node.transform;
     }
-    if (const SimDocumentPtr& part = component.Document()) {
-      if (!part->Measurable()) c["measurable"] = false;
-      if (part->Density() != document_.Density())
-        c["density"] = part->Density();
+    if (!node.measurable) c["measurable"] = false;
+    if (node.density && *node.density != model_.density) {
+      c["density"] = *node.density;
     }
-    if (const SimBodyPtr& body = component.Body()) {
-      const SimBodySource& source = body->Source();
+    if (node.body) {
+      const SimBodySpec& body = *node.body;
+      const SimBodySource& source = body.source;
       if (source.kind == "mass" || source.path.empty()) {
-        Json b = {{"centroid", PointJson(body->Centroid())},
-                  {"volume", body->Volume()}};
-        if (body->FixedMass()) b["mass"] = *body->FixedMass();
+        Json b = {{"centroid", PointJson(body.centroid)},
+                  {"volume", body.volume}};
+        if (body.mass) b["mass"] = *body.mass;
         c["body"] = b;
       } else if (source.kind == "mesh") {
         c["body"] = {{"mesh", Relative(source.path)}, {"units", source.units}};
@@ -599,17 +591,17 @@ class FileWriter {
         c["body"] = {{source.kind, Relative(source.path)}};
       }
     }
-    if (!component.Children().empty()) {
+    if (!node.children.empty()) {
       Json children = Json::array();
-      for (const SimComponentPtr& child : component.Children()) {
-        if (child) children.push_back(Component(*child));
+      for (const SimNode& child : node.children) {
+        children.push_back(Component(child));
       }
       c["components"] = children;
     }
     return c;
   }
 
-  const SimDocument& document_;
+  const SimDocumentSpec& model_;
   fs::path dir_;
 };
 
@@ -619,17 +611,13 @@ SimDocumentSpec ReadAssemblyFile(const std::string& path) {
   return FileReader(path).Read();
 }
 
-SimSession LoadAssemblyFile(const std::string& path, SimHostPtr host) {
-  return BuildSimSession(ReadAssemblyFile(path), std::move(host));
-}
-
-std::string AssemblyFileText(const SimDocument& document,
+std::string AssemblyFileText(const SimDocumentSpec& model,
                              const std::string& path) {
-  return FileWriter(document, path).Write().dump(2) + "\n";
+  return FileWriter(model, path).Write().dump(2) + "\n";
 }
 
-void SaveAssemblyFile(const SimDocument& document, const std::string& path) {
-  const std::string text = AssemblyFileText(document, path);
+void SaveAssemblyFile(const SimDocumentSpec& model, const std::string& path) {
+  const std::string text = AssemblyFileText(model, path);
   const std::string temporary = path + ".saving";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

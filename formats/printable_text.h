@@ -1,7 +1,7 @@
 // Text taken from an input file, made safe to quote in a message.
 
-#ifndef TARVENHOLM_HOST_SIM_PRINTABLE_TEXT_H_
-#define TARVENHOLM_HOST_SIM_PRINTABLE_TEXT_H_
+#ifndef TARVENHOLM_FORMATS_PRINTABLE_TEXT_H_
+#define TARVENHOLM_FORMATS_PRINTABLE_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -14,4 +14,4 @@ std::string Printable(std::string_view text);
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_HOST_SIM_PRINTABLE_TEXT_H_
+#endif  // TARVENHOLM_FORMATS_PRINTABLE_TEXT_H_

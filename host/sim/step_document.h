@@ -2,15 +2,15 @@
 // instance becomes a component of the same name with its full placement as
 // its transform, and each part instance's solids its body.
 
-#ifndef TARVENHOLM_CLI_STEP_DOCUMENT_H_
-#define TARVENHOLM_CLI_STEP_DOCUMENT_H_
+#ifndef TARVENHOLM_HOST_SIM_STEP_DOCUMENT_H_
+#define TARVENHOLM_HOST_SIM_STEP_DOCUMENT_H_
 
 #include <map>
 #include <string>
 
 #include "base/geometry.h"
+#include "formats/step_reader.h"
 #include "host/sim/sim_model.h"
-#include "host/sim/step_reader.h"
 
 namespace tarvenholm {
 
@@ -24,4 +24,4 @@ SimDocumentSpec StepDocumentSpec(const StepAssembly& assembly,
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_CLI_STEP_DOCUMENT_H_
+#endif  // TARVENHOLM_HOST_SIM_STEP_DOCUMENT_H_

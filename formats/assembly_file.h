@@ -30,14 +30,13 @@
 // what is wrong; a file that cannot be read is kIo. The whole file is checked
 // before anything is returned, so nothing is ever half-loaded.
 
-#ifndef TARVENHOLM_HOST_SIM_ASSEMBLY_FILE_H_
-#define TARVENHOLM_HOST_SIM_ASSEMBLY_FILE_H_
+#ifndef TARVENHOLM_FORMATS_ASSEMBLY_FILE_H_
+#define TARVENHOLM_FORMATS_ASSEMBLY_FILE_H_
 
 #include <functional>
 #include <string>
 
-#include "host/sim/sim_model.h"
-#include "host/sim/sim_objects.h"
+#include "formats/assembly_spec.h"
 
 namespace tarvenholm {
 
@@ -48,21 +47,15 @@ constexpr int kMaxAssemblyFileDepth = 1000;
 // Reads and checks the file, measuring its meshes.
 SimDocumentSpec ReadAssemblyFile(const std::string& path);
 
-// Reads the file and makes the session: a host (`host`, or a fresh one), an
-// application whose active document is the file's document.
-SimSession LoadAssemblyFile(const std::string& path, SimHostPtr host = nullptr);
-
-// The document in the file format, with its current state: component states
-// (after SetSuppression), features with their points' current places, and
-// the selection's components and plain entries (selected features and sketch
-// points are left out: the format cannot name them). Geometry paths are
-// written relative to `path`'s folder.
-std::string AssemblyFileText(const SimDocument& document,
+// The document in the file format. Geometry paths are written relative to
+// `path`'s folder; a part's density only where it differs from the
+// document's.
+std::string AssemblyFileText(const SimDocumentSpec& model,
                              const std::string& path);
 
 // Writes AssemblyFileText to a temporary file beside `path` and renames it
 // into place, so a failed save leaves the old file as it was. Raises kIo.
-void SaveAssemblyFile(const SimDocument& document, const std::string& path);
+void SaveAssemblyFile(const SimDocumentSpec& model, const std::string& path);
 
 // Another kind of body, such as {"step": "PATH"}: `field` is the key that
 // names the kind, and the loader gets the geometry file's absolute path and
@@ -74,4 +67,4 @@ void RegisterSimBodyKind(const std::string& field, SimBodyKindLoader loader);
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_HOST_SIM_ASSEMBLY_FILE_H_
+#endif  // TARVENHOLM_FORMATS_ASSEMBLY_FILE_H_

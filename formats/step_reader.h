@@ -1,8 +1,18 @@
 // Reads STEP files with OpenCASCADE's document framework into a neutral tree
 // of components and measured parts, in metres, for the simulated host.
+//
+// ReadStepAssembly and ReadStepPart have two definitions, one per binary,
+// never linked together: step_reader.cpp (the library tarvenholm_step) reads
+// the file with OpenCASCADE and goes into the STEP module
+// tarvenholm-step.so and this folder's tests; step_module_loader.cpp (in
+// tarvenholm_formats, Linux build) is what the program links: it loads the
+// module on first use and calls that first definition through it
+// (step_module.h). So the program's callers and the module share one
+// declaration, while OpenCASCADE's libraries load only when a STEP file is
+// read.
 
-#ifndef TARVENHOLM_HOST_SIM_STEP_READER_H_
-#define TARVENHOLM_HOST_SIM_STEP_READER_H_
+#ifndef TARVENHOLM_FORMATS_STEP_READER_H_
+#define TARVENHOLM_FORMATS_STEP_READER_H_
 
 #include <functional>
 #include <memory>
@@ -86,4 +96,4 @@ StepPart ReadStepPart(const std::string& path,
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_HOST_SIM_STEP_READER_H_
+#endif  // TARVENHOLM_FORMATS_STEP_READER_H_

@@ -2,8 +2,8 @@
 // two triangles that run it in opposite directions, and the enclosed volume
 // is positive when the triangles face outward.
 
-#ifndef TARVENHOLM_HYDROSTATICS_MESH_CHECK_H_
-#define TARVENHOLM_HYDROSTATICS_MESH_CHECK_H_
+#ifndef TARVENHOLM_MESH_MESH_CHECK_H_
+#define TARVENHOLM_MESH_MESH_CHECK_H_
 
 #include <cstdint>
 
@@ -22,4 +22,4 @@ double EnclosedVolume(const TriangleList& mesh);
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_HYDROSTATICS_MESH_CHECK_H_
+#endif  // TARVENHOLM_MESH_MESH_CHECK_H_

@@ -1,4 +1,4 @@
-#include "host/sim/stl_reader.h"
+#include "formats/stl_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "host/sim/testing/stl_bytes.h"
+#include "formats/testing/stl_bytes.h"
 
 namespace tarvenholm {
 namespace {

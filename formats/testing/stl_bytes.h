@@ -1,7 +1,7 @@
 // Mesh files written byte for byte, for tests of the STL reader.
 
-#ifndef TARVENHOLM_HOST_SIM_TESTING_STL_BYTES_H_
-#define TARVENHOLM_HOST_SIM_TESTING_STL_BYTES_H_
+#ifndef TARVENHOLM_FORMATS_TESTING_STL_BYTES_H_
+#define TARVENHOLM_FORMATS_TESTING_STL_BYTES_H_
 
 #include <cstdint>
 #include <string>
@@ -19,4 +19,4 @@ std::string BinaryStl(const TriangleList& list,
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_HOST_SIM_TESTING_STL_BYTES_H_
+#endif  // TARVENHOLM_FORMATS_TESTING_STL_BYTES_H_

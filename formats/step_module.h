@@ -1,14 +1,16 @@
 // The interface between the console host and its STEP module, a shared
 // object that holds OpenCASCADE and is loaded only when a STEP file is read,
-// so that a run on JSON or STL files does not pay for loading it.
+// so that a run on JSON or STL files does not pay for loading it. The module
+// (step_module.cpp) wraps the reader of step_reader.cpp; the program's
+// ReadStepAssembly and ReadStepPart (step_module_loader.cpp) call it.
 
-#ifndef TARVENHOLM_CLI_STEP_MODULE_H_
-#define TARVENHOLM_CLI_STEP_MODULE_H_
+#ifndef TARVENHOLM_FORMATS_STEP_MODULE_H_
+#define TARVENHOLM_FORMATS_STEP_MODULE_H_
 
 #include <string>
 
 #include "base/error.h"
-#include "host/sim/step_reader.h"
+#include "formats/step_reader.h"
 
 namespace tarvenholm {
 
@@ -44,4 +46,4 @@ constexpr char kStepModuleEntry[] = "TarvenholmStepModule";
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_CLI_STEP_MODULE_H_
+#endif  // TARVENHOLM_FORMATS_STEP_MODULE_H_

@@ -1,10 +1,10 @@
-#include "hydrostatics/mesh_check.h"
+#include "mesh/mesh_check.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
-#include "hydrostatics/testing/mesh_generators.h"
+#include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
 namespace {

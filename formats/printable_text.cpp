@@ -1,4 +1,4 @@
-#include "host/sim/printable_text.h"
+#include "formats/printable_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "hydrostatics/mesh_check.h"
+#include "mesh/mesh_check.h"
 
 #include <cstdlib>
 #include <map>

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "cli/step_module.h"
-#include "host/sim/step_reader.h"
+#include "formats/step_module.h"
+#include "formats/step_reader.h"
 
 namespace tarvenholm {
 

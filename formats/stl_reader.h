@@ -1,0 +1,54 @@
+// STL meshes, binary and ASCII, read as a stream: the file is read in fixed
+// slices and never held whole, and nothing is allocated from a count the
+// file declares. MeasureStl keeps only running sums (MeshMeasure, with its
+// edge check's tables bounded by MeshOptions); ReadStl also hands the
+// triangles on.
+//
+// A file whose size is 84 + 50 n, where n is the little-endian count in bytes
+// 80 to 83, is binary whatever its header says; otherwise a file that begins
+// with "solid" is ASCII; anything else is an error.
+//
+// Errors are kBadInput with the path, the place (line, triangle, counted from
+// 1) and what is wrong, or kIo when the file cannot be read.
+
+#ifndef TARVENHOLM_FORMATS_STL_READER_H_
+#define TARVENHOLM_FORMATS_STL_READER_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/geometry.h"
+#include "mesh/mesh_measure.h"
+
+namespace tarvenholm {
+
+enum class LengthUnit { kMetre, kMillimetre, kInch };
+
+// Metres per unit: 1, 0.001, 0.0254.
+double LengthUnitScale(LengthUnit unit);
+
+// Calls `visit` with each triangle of the file in file order, its vertices
+// multiplied by `scale`, and its 1-based number.
+void ReadStlTriangles(
+    const std::string& path, double scale,
+    const std::function<void(const Triangle&, int64_t number)>& visit);
+
+// Measures the mesh in the file without keeping its triangles. A file past
+// MeshOptions::exact_check_limit, binary or ASCII, is read in fixed slices
+// by several threads (MeshOptions::threads, mesh/slice_threads.h).
+MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
+                          const MeshOptions& options = {});
+
+struct StlMesh {
+  TriangleList triangles;
+  MeshProperties properties;
+};
+
+// Reads and measures the mesh, keeping its triangles (in metres).
+StlMesh ReadStl(const std::string& path, LengthUnit unit,
+                const MeshOptions& options = {});
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_FORMATS_STL_READER_H_

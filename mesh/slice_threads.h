@@ -1,0 +1,99 @@
+// Measuring a large input in fixed slices on several threads. The input is
+// cut into slices that do not depend on the thread count; the threads take
+// them in increasing order, each with its own worker (its own file handle
+// and buffers), and each slice's result goes to its own place, so that the
+// caller combines them in slice order and the result is the same bits for
+// any number of threads.
+//
+// The calling thread is one of the threads, and the only one that reports
+// progress. When a slice fails, the threads take no new slices; since they
+// are taken in order, every slice before the failed one is still finished,
+// so the first failure in slice order is the one the caller finds.
+
+#ifndef TARVENHOLM_MESH_SLICE_THREADS_H_
+#define TARVENHOLM_MESH_SLICE_THREADS_H_
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace tarvenholm {
+
+// The number of threads that measure `slices` slices when `threads` are
+// asked for (0: one a processor): never more than there are slices.
+inline unsigned SliceThreadCount(int threads, uint64_t slices) {
+  unsigned count = threads > 0
+                       ? static_cast<unsigned>(threads)
+                       : std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<uint64_t>(count, slices));
+}
+
+struct SliceRun {
+  // Slices finished, the failed one included. Slices from this number on
+  // were not measured.
+  uint64_t done = 0;
+  // Per thread, what stopped it before it took a slice (opening its file,
+  // its buffers); such a thread leaves its slices to the others.
+  std::vector<std::exception_ptr> thread_errors;
+  // Why fewer threads started than were asked for; the calling thread
+  // still does the rest.
+  std::exception_ptr start_error;
+};
+
+// Measures slices 0 to `slices` - 1 on `threads` threads (SliceThreadCount).
+// `make_worker()` is called once on each thread and returns its worker, a
+// callable taking the slice number and returning false when the slice
+// failed, which stops the run. A worker catches what its slices raise.
+// `progress`, when set, is told the fraction of slices finished, on the
+// calling thread only.
+template <typename MakeWorker>
+SliceRun RunSlices(uint64_t slices, unsigned threads,
+                   const std::function<void(double fraction)>& progress,
+                   const MakeWorker& make_worker) {
+  SliceRun run;
+  run.thread_errors.resize(threads);
+  std::atomic<uint64_t> next{0};
+  std::atomic<uint64_t> done{0};
+  std::atomic<bool> stop{false};
+
+  auto work = [&](unsigned index) {
+    const bool report_progress = index == 0;
+    try {
+      auto worker = make_worker();
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        const uint64_t slice = next.fetch_add(1);
+        if (slice >= slices) return;
+        if (!worker(slice)) stop = true;
+        const uint64_t finished = done.fetch_add(1) + 1;
+        if (report_progress && progress) {
+          progress(static_cast<double>(finished) / static_cast<double>(slices));
+        }
+      }
+    } catch (...) {
+      // Making the worker failed: the slices this thread would have taken
+      // are left to the others.
+      run.thread_errors[index] = std::current_exception();
+    }
+  };
+
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work, i);
+  } catch (...) {
+    // Fewer threads than asked for: the calling thread still does the rest.
+    run.start_error = std::current_exception();
+  }
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+  run.done = done.load();
+  return run;
+}
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_MESH_SLICE_THREADS_H_

@@ -1,0 +1,74 @@
+// The terms each triangle adds to MeshMeasure's sums, shared with readers
+// that feed the sums from their own records in a tight loop (the binary STL
+// reader): the same operations in the same order, so that either way gives
+// the same bits. Compile every user with -ffp-contract=off, as mesh/ is: a
+// fused multiply-add would change the terms.
+
+#ifndef TARVENHOLM_MESH_TRIANGLE_TERMS_H_
+#define TARVENHOLM_MESH_TRIANGLE_TERMS_H_
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/geometry.h"
+
+namespace tarvenholm {
+namespace mesh_terms {
+
+inline Vector3 Sub(const Vector3& a, const Vector3& b) {
+  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+inline Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+
+inline double Dot(const Vector3& a, const Vector3& b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+// The slice loop's running sums, held in locals so that they stay in
+// registers: the same operations as MeshMeasure's Sum, in the same order.
+struct RegisterSum {
+  double sum, compensation;
+  void Add(double value) {
+    const double t = sum + value;
+    const double value_part = t - sum;
+    const double sum_part = t - value_part;
+    compensation += (sum - sum_part) + (value - value_part);
+    sum = t;
+  }
+};
+
+// The volume, centroid and area terms of the triangle a, b, c, given from
+// the origin of the sums: the signed volume of the tetrahedron they form
+// with the origin (six times it), that times the sum of the three
+// vertices, and twice the area.
+template <typename SumType>
+inline void AddTriangleTerms(const Vector3& a, const Vector3& b,
+                             const Vector3& c, SumType& volume6, SumType& cx,
+                             SumType& cy, SumType& cz, SumType& area2) {
+  const double v6 = Dot(a, Cross(b, c));
+  volume6.Add(v6);
+  cx.Add(v6 * (a.X + b.X + c.X));
+  cy.Add(v6 * (a.Y + b.Y + c.Y));
+  cz.Add(v6 * (a.Z + b.Z + c.Z));
+  const Vector3 n = Cross(Sub(b, a), Sub(c, a));
+  area2.Add(std::sqrt(Dot(n, n)));
+}
+
+// The signature terms of the edges a-b, b-c and c-a. An edge from a vertex
+// to itself adds zero.
+template <typename Hash>
+inline void AddEdgeTerms(const Hash& a, const Hash& b, const Hash& c,
+                         uint64_t& signature_a, uint64_t& signature_b) {
+  signature_a += (a.p * b.q - b.p * a.q) + (b.p * c.q - c.p * b.q) +
+                 (c.p * a.q - a.p * c.q);
+  signature_b += (a.p * b.r - b.p * a.r) + (b.p * c.r - c.p * b.r) +
+                 (c.p * a.r - a.p * c.r);
+}
+
+}  // namespace mesh_terms
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_MESH_TRIANGLE_TERMS_H_
