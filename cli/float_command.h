@@ -22,6 +22,7 @@
 #include "base/geometry.h"
 #include "cli/console_host.h"
 #include "hydrostatics/floating.h"
+#include "report/units.h"
 
 namespace CLI {
 class App;
@@ -37,7 +38,7 @@ struct FloatArgs {
   std::optional<bool> lightweight;
   std::optional<double> density;
   std::optional<std::string> mesh_units;
-  double water_density = kDefaultWaterDensity;
+  double water_density = kSeaWaterDensity;
   // In the length unit of `units` (the stored unit when not given): the
   // depth of the waterplane above the lowest point of the geometry.
   std::optional<double> draft;
@@ -59,12 +60,12 @@ int RunFloat(const FloatArgs& args, std::ostream& out, std::ostream& err,
 
 // The written forms of a float result. `units_index` 0 inches, 1
 // millimetres, 2 metres; lengths, areas, volumes and masses are converted
-// with the report's factors.
+// with the report's unit sets (report/units.h).
 struct FloatReport {
   std::string document;
   int16_t units_index = 2;
   int16_t decimals = 4;
-  double water_density = kDefaultWaterDensity;
+  double water_density = kSeaWaterDensity;
   FloatResult result;
 };
 

@@ -60,10 +60,6 @@ std::string InputName(const LoadedInput& input);
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       ProgressLine& progress);
 
-// The triangles of a body read from a mesh or STEP file named in an
-// assembly file, in its part's coordinates; empty for any other body.
-TriangleList ReadBodyGeometry(const SimBodySource& source);
-
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_CLI_INPUT_FILES_H_
