@@ -305,7 +305,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   const Measurement& m = run.measurement;
   const LoadedInput& input = run.input;
 
-  BodyGeometry geometry(input, deflection);
+  BodyGeometry geometry(run);
   const FloatInput floating = BuildFloatInput(run, geometry, a.water_density);
 
   FloatReport report;

@@ -1,9 +1,9 @@
 // `tarvenholm float`: where the measured assembly floats level in still
-// water, its centre of buoyancy and its initial stability. The add-in
-// measures the assembly exactly as `measure` does (selection, traversal,
-// suppressed and lightweight rules, masses); the geometry of each measured
-// body, placed with its component's transform, is then cut by the
-// waterplane.
+// water, its centre of buoyancy and its initial stability. It runs the
+// pipeline `measure` runs (cli/pipeline.h), so the add-in measures the
+// assembly exactly as there (selection, traversal, suppressed and
+// lightweight rules, masses); the geometry of each measured body, placed
+// with its component's transform, is then cut by the waterplane.
 //
 // Text output gives one figure a line, "Name = value unit", in the chosen
 // units and decimals with the locale's decimal symbol; JSON gives the

@@ -62,7 +62,7 @@ void RestoreDensity(const LoadedInput& input, const SimSession& session) {
 
 std::string DrawingText(const MeasuredRun& run) {
   const Measurement& m = run.measurement;
-  BodyGeometry geometry(run.input, std::nullopt);
+  BodyGeometry geometry(run);
   DrawingInput drawing;
   drawing.center_of_mass = m.totals.MassCenter;
   drawing.center_of_volume = m.totals.VolumeCenter;

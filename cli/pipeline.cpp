@@ -54,7 +54,9 @@ MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
   input_options.keep_geometry = options.geometry && !triangulate_again;
 
   ProgressLine progress(err, env.stderr_is_terminal);
-  MeasuredRun run{LoadInput(options.file, input_options, progress), {}, {}};
+  MeasuredRun run;
+  run.input = LoadInput(options.file, input_options, progress);
+  run.deflection = options.deflection;
 #ifdef TARVENHOLM_HAVE_STEP
   if (triangulate_again) {
     progress.Start(options.file);
@@ -74,9 +76,8 @@ MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
   return run;
 }
 
-BodyGeometry::BodyGeometry(const LoadedInput& input,
-                           std::optional<StepDeflection> deflection)
-    : input_(input), deflection_(deflection) {}
+BodyGeometry::BodyGeometry(const MeasuredRun& run)
+    : input_(run.input), deflection_(run.deflection) {}
 
 TriangleList BodyGeometry::Placed(const MeasuredBody& body) {
   if (!body.simulated) return {};

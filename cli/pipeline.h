@@ -58,6 +58,8 @@ struct MeasuredRun {
   LoadedInput input;
   SimSession session;
   Measurement measurement;
+  // The STEP triangulation the run asked for, for its geometry.
+  std::optional<StepDeflection> deflection;
 };
 
 // Loads, opens the session (its call record off) and measures. Progress of
@@ -66,13 +68,13 @@ struct MeasuredRun {
 MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
                            const ConsoleEnvironment& env);
 
-// The geometry of a run's measured bodies. Each mesh or STEP file a body
-// names is read once, on the first body that needs it.
+// The geometry of a run's measured bodies: the meshes the load kept, and
+// each mesh or STEP file a body names, read once on the first body that
+// needs it and triangulated as the run asked.
 class BodyGeometry {
  public:
-  // `input` outlives this.
-  BodyGeometry(const LoadedInput& input,
-               std::optional<StepDeflection> deflection);
+  // `run` outlives this.
+  explicit BodyGeometry(const MeasuredRun& run);
 
   // The triangles of `body` placed with its component's transform, in the
   // assembly's coordinates; empty when it has none or is not simulated.
