@@ -3,9 +3,26 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
+#include "formats/mesh_units.h"
+#include "report/units.h"
+
 namespace tarvenholm {
+
+namespace {
+
+// The three words of a unit choice, and their type name "a|b|c".
+std::vector<std::string> Words(const char* const (&words)[3]) {
+  return std::vector<std::string>(std::begin(words), std::end(words));
+}
+
+std::string TypeName(const char* const (&words)[3]) {
+  return std::string(words[0]) + "|" + words[1] + "|" + words[2];
+}
+
+}  // namespace
 
 CLI::Validator OneOf(std::vector<std::string> words) {
   CLI::Validator validator = CLI::IsMember(std::move(words));
@@ -63,8 +80,8 @@ void AddFileAndSelection(CLI::App* app, std::string& file,
 void AddReportUnits(CLI::App* app, std::optional<std::string>& units,
                     std::optional<int>& decimals) {
   app->add_option("--units", units, "report units")
-      ->check(OneOf({"in", "mm", "m"}))
-      ->type_name("in|mm|m");
+      ->check(OneOf(Words(kUnitWords)))
+      ->type_name(TypeName(kUnitWords));
   app->add_option("--decimals", decimals, "decimal places")
       ->check(InRange(0, 6))
       ->type_name("0-6");
@@ -88,8 +105,8 @@ void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
       ->type_name("KG_PER_M3");
   app->add_option("--mesh-units", mesh_units,
                   "length unit of a bare STL file (default m)")
-      ->check(OneOf({"m", "mm", "in"}))
-      ->type_name("m|mm|in");
+      ->check(OneOf(Words(kMeshUnitWords)))
+      ->type_name(TypeName(kMeshUnitWords));
 }
 
 }  // namespace tarvenholm

@@ -1,4 +1,5 @@
-// Pieces of the command line that measure, float and options share.
+// Pieces of the command line that measure, float and options share: the
+// usage error, the validators, and the options common to several commands.
 
 #ifndef TARVENHOLM_CLI_COMMAND_LINE_H_
 #define TARVENHOLM_CLI_COMMAND_LINE_H_
@@ -9,6 +10,11 @@
 #include <vector>
 
 namespace tarvenholm {
+
+// A command-line mistake found after parsing: exit status 2.
+struct UsageError {
+  std::string message;
+};
 
 // Validators whose help adds nothing to the option's type name, which
 // already says what is accepted ("in|mm|m", "0-6").

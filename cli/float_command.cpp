@@ -3,31 +3,21 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
 #include "base/error.h"
-#include "base/transform.h"
+#include "cli/body_drawing.h"
 #include "cli/command_line.h"
-#include "cli/hosted_addin.h"
-#include "cli/input_files.h"
-#include "cli/progress_line.h"
+#include "cli/pipeline.h"
 #include "drawing/svg_drawing.h"
-#include "host/sim/sim_model.h"
 #include "report/number_format.h"
-#include "report/unit_tables.h"
-
-#ifdef TARVENHOLM_HAVE_STEP
-#include "formats/step_reader.h"
-#include "host/sim/step_document.h"
-#endif
 
 namespace tarvenholm {
 
@@ -35,12 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kAreaUnitNames[3] = {"square inches", "square millimeters",
-                                       "square meters"};
-
 // "LINEAR,ANGULAR", both positive finite numbers; nothing otherwise.
-std::optional<std::pair<double, double>> ParseDeflection(
-    const std::string& text) {
+std::optional<StepDeflection> ParseDeflection(const std::string& text) {
   auto number = [](const std::string& part, double& value) {
     if (part.empty()) return false;
     char* end = nullptr;
@@ -55,56 +41,8 @@ std::optional<std::pair<double, double>> ParseDeflection(
       !number(text.substr(comma + 1), angular)) {
     return std::nullopt;
   }
-  return std::make_pair(linear, angular);
+  return StepDeflection{linear, angular};
 }
-
-// The geometry of the measured bodies, each read once.
-class GeometrySource {
- public:
-  GeometrySource(const LoadedInput& input,
-                 std::optional<std::pair<double, double>> deflection)
-      : input_(input), deflection_(deflection) {}
-
-  // The triangles of `record`'s body in its part's coordinates, or null
-  // when it has none.
-  const TriangleList* Find(const MeasuredBody& record) {
-    auto known = input_.meshes.find(record.component);
-    if (known != input_.meshes.end()) {
-      return known->second.empty() ? nullptr : &known->second;
-    }
-    if (!record.sim_component || !record.sim_component->Body()) return nullptr;
-    const SimBodySource& source = record.sim_component->Body()->Source();
-    if (source.path.empty()) return nullptr;
-    const std::string key =
-        source.kind + "\n" + source.path + "\n" + source.units;
-    auto it = read_.find(key);
-    if (it == read_.end()) it = read_.emplace(key, Read(source)).first;
-    return it->second.empty() ? nullptr : &it->second;
-  }
-
-  bool ReadStep() const { return read_step_; }
-
- private:
-  TriangleList Read(const SimBodySource& source) {
-#ifdef TARVENHOLM_HAVE_STEP
-    if (source.kind == "step") {
-      read_step_ = true;
-      StepReadOptions options;
-      if (deflection_) {
-        options.linear_deflection_m = deflection_->first;
-        options.angular_deflection_rad = deflection_->second;
-      }
-      return ReadStepPart(source.path, {}, options).outline;
-    }
-#endif
-    return ReadBodyGeometry(source);
-  }
-
-  const LoadedInput& input_;
-  std::optional<std::pair<double, double>> deflection_;
-  std::map<std::string, TriangleList> read_;
-  bool read_step_ = false;
-};
 
 std::string ComponentScaleError(const LoadedInput& input,
                                 const std::string& component, double scale) {
@@ -118,32 +56,25 @@ std::string ComponentScaleError(const LoadedInput& input,
 
 // The bodies to float: each measured record, with its geometry placed in
 // the assembly's coordinates, or as a point body at its centroid.
-FloatInput BuildFloatInput(const Measurement& m, const LoadedInput& input,
-                           GeometrySource& geometry, double water_density) {
+FloatInput BuildFloatInput(const MeasuredRun& run, BodyGeometry& geometry,
+                           double water_density) {
   FloatInput floating;
-  floating.MassCenter = m.totals.MassCenter;
+  floating.MassCenter = run.measurement.totals.MassCenter;
   floating.WaterDensity = water_density;
-  for (const MeasuredBody& record : m.bodies) {
+  for (const MeasuredBody& record : run.measurement.bodies) {
     FloatBody body;
     body.Name = record.component;
     body.Mass = record.record.Mass;
     body.Volume = record.record.Volume;
     body.Centroid = record.record.Centroid;
-    if (record.sim_component) {
-      const std::vector<double>& xform = record.sim_component->Transform();
+    if (record.simulated) {
+      const std::vector<double>& xform = record.transform;
       const double scale = xform.size() > 12 ? xform[12] : 1;
       if (scale != 1) {
         throw Error(ErrorKind::kBadInput,
-                    ComponentScaleError(input, record.component, scale));
+                    ComponentScaleError(run.input, record.component, scale));
       }
-      if (const TriangleList* triangles = geometry.Find(record)) {
-        body.Geometry = *triangles;
-        for (Triangle& t : body.Geometry) {
-          TransformPoint(t.A, xform);
-          TransformPoint(t.B, xform);
-          TransformPoint(t.C, xform);
-        }
-      }
+      body.Geometry = geometry.Placed(record);
     }
     floating.Bodies.push_back(std::move(body));
   }
@@ -152,37 +83,16 @@ FloatInput BuildFloatInput(const Measurement& m, const LoadedInput& input,
 
 std::string DrawingText(const FloatInput& floating, const FloatReport& report,
                         const Vector3& center_of_volume) {
-  const UnitTables tables = BuildUnitTables();
-  const size_t u = static_cast<size_t>(report.units_index);
-  const double factor = tables.UnitFactors.at(u);
-  const int16_t decimals = report.decimals;
   DrawingInput drawing;
   drawing.center_of_mass = report.result.CenterOfMass;
   drawing.center_of_volume = center_of_volume;
   drawing.waterline = DrawingWaterline{report.result.WaterplaneZ,
                                        report.result.CenterOfBuoyancy};
   for (const FloatBody& body : floating.Bodies) {
-    DrawingBody outline;
-    outline.name = body.Name;
-    if (body.Geometry.empty()) {
-      outline.vertices.push_back(body.Centroid);
-    } else {
-      outline.vertices.reserve(body.Geometry.size() * 3);
-      for (const Triangle& t : body.Geometry) {
-        outline.vertices.push_back(t.A);
-        outline.vertices.push_back(t.B);
-        outline.vertices.push_back(t.C);
-      }
-    }
-    drawing.bodies.push_back(std::move(outline));
+    drawing.bodies.push_back(
+        BodyOutline(body.Name, body.Geometry, body.Centroid));
   }
-  DrawingUnits units;
-  units.format = [factor, decimals](double metres) {
-    return FormatNumber(metres * factor, decimals, ".");
-  };
-  units.name = kUnitWords[u];
-  units.metres_per_unit = 1 / factor;
-  return DrawSvg(drawing, units);
+  return BodyDrawingSvg(drawing, report.units_index, report.decimals);
 }
 
 // Writes beside the destination, then moves into place, so a failed write
@@ -229,8 +139,7 @@ std::vector<std::string> Notes(const FloatInput& floating,
                                const FloatReport& report,
                                const std::string& decimal_symbol) {
   const FloatResult& r = report.result;
-  const UnitTables tables = BuildUnitTables();
-  const size_t u = static_cast<size_t>(report.units_index);
+  const DisplayUnits units = DisplayUnitsOf(report.units_index);
   std::vector<std::string> notes;
   for (size_t i : r.SubmergedPointBodies) {
     notes.push_back(floating.Bodies[i].Name +
@@ -253,9 +162,9 @@ std::vector<std::string> Notes(const FloatInput& floating,
              : " in the submerged volume at their centroids") +
         ", so the draft given is the draft at that jump, where the "
         "displacement is " +
-        FormatNumber(r.Displacement * tables.UnitFactors.at(3 + u),
-                     report.decimals, decimal_symbol) +
-        " " + tables.MassUnitNames.at(u) + ".");
+        FormatNumber(r.Displacement * units.mass, report.decimals,
+                     decimal_symbol) +
+        " " + units.mass_name + ".");
   }
   return notes;
 }
@@ -305,12 +214,9 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
 std::string FloatText(const FloatReport& report,
                       const std::string& decimal_symbol,
                       const std::string& line_end) {
-  const UnitTables tables = BuildUnitTables();
-  const size_t u = static_cast<size_t>(report.units_index);
-  const double length = tables.UnitFactors.at(u);
-  const double mass = tables.UnitFactors.at(3 + u);
-  const double volume = tables.UnitFactors.at(6 + u);
-  const std::string length_name = kLengthUnitNames[u];
+  const DisplayUnits units = DisplayUnitsOf(report.units_index);
+  const double length = units.length;
+  const std::string& length_name = units.length_name;
   const FloatResult& r = report.result;
 
   std::string text;
@@ -330,16 +236,15 @@ std::string FloatText(const FloatReport& report,
   line("Draft", r.Draft, length, length_name);
   line("Waterplane Z", r.WaterplaneZ, length, length_name);
   gap();
-  line("Submerged volume", r.SubmergedVolume, volume,
-       tables.VolumeUnitNames.at(u));
-  line("Displacement", r.Displacement, mass, tables.MassUnitNames.at(u));
-  line("Mass", r.Mass, mass, tables.MassUnitNames.at(u));
+  line("Submerged volume", r.SubmergedVolume, units.volume, units.volume_name);
+  line("Displacement", r.Displacement, units.mass, units.mass_name);
+  line("Mass", r.Mass, units.mass, units.mass_name);
   gap();
   lengths("Center of buoyancy", r.CenterOfBuoyancy, true);
   lengths("Center of mass", r.CenterOfMass, true);
   lengths("G to B", r.GToB, false);
   gap();
-  line("Waterplane area", r.WaterplaneArea, length * length, kAreaUnitNames[u]);
+  line("Waterplane area", r.WaterplaneArea, units.area, units.area_name);
   lengths("Center of flotation", r.CenterOfFlotation, false);
   gap();
   line("KB", r.KB, length, length_name);
@@ -381,50 +286,27 @@ std::string FloatJson(const FloatReport& report) {
 
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env) {
-  std::optional<std::pair<double, double>> deflection;
+  std::optional<StepDeflection> deflection;
   if (a.deflection) deflection = ParseDeflection(*a.deflection);
 
-  InputOptions options;
-  options.density = a.density;
-  if (a.mesh_units) options.mesh_units = MeshUnitOf(*a.mesh_units);
-  if (a.select_given) options.select = a.select;
-  const bool step_input =
-      InputKindOf(a.file) == InputKind::kStep && !a.file.empty();
-  // A STEP assembly read for its structure only when its solids are to be
-  // triangulated with other deflections below.
-  options.keep_geometry = !(step_input && deflection);
-  ProgressLine progress(err, env.stderr_is_terminal);
-  LoadedInput input = LoadInput(a.file, options, progress);
-#ifdef TARVENHOLM_HAVE_STEP
-  if (step_input && deflection) {
-    StepReadOptions read_options;
-    read_options.linear_deflection_m = deflection->first;
-    read_options.angular_deflection_rad = deflection->second;
-    progress.Start(a.file);
-    const StepAssembly assembly = ReadStepAssembly(
-        a.file, [&](double fraction) { progress.Update(fraction); },
-        read_options);
-    progress.Erase();
-    input.meshes.clear();
-    StepDocumentSpec(assembly, input.model.title, a.file, input.model.density,
-                     &input.meshes);
-  }
-#endif
-
-  SimSession session = BuildSimSession(input.model);
-  session.host->SetRecording(false);
-  RunFlags flags;
-  flags.units = a.units;
-  flags.decimals = a.decimals;
-  flags.suppressed = a.suppressed;
-  flags.lightweight = a.lightweight;
+  PipelineOptions options;
+  options.file = a.file;
+  options.input =
+      InputOptionsOf(a.density, a.mesh_units, a.select_given, a.select);
+  options.flags.units = a.units;
+  options.flags.decimals = a.decimals;
+  options.flags.suppressed = a.suppressed;
+  options.flags.lightweight = a.lightweight;
   // Floating changes nothing in the model: no marker.
-  flags.marker = false;
-  const Measurement m = MeasureWithAddin(session, flags, env);
+  options.flags.marker = false;
+  options.geometry = true;
+  options.deflection = deflection;
+  const MeasuredRun run = LoadAndMeasure(options, err, env);
+  const Measurement& m = run.measurement;
+  const LoadedInput& input = run.input;
 
-  GeometrySource geometry(input, deflection);
-  const FloatInput floating =
-      BuildFloatInput(m, input, geometry, a.water_density);
+  BodyGeometry geometry(run);
+  const FloatInput floating = BuildFloatInput(run, geometry, a.water_density);
 
   FloatReport report;
   report.document = m.document;
@@ -433,9 +315,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   report.water_density = a.water_density;
   try {
     if (a.draft) {
-      const double metres_per_unit =
-          1 /
-          BuildUnitTables().UnitFactors.at(static_cast<size_t>(m.units_index));
+      const double metres_per_unit = 1 / DisplayUnitsOf(m.units_index).length;
       report.result = EvaluateAtDraft(floating, *a.draft * metres_per_unit);
     } else {
       report.result = SolveFloating(floating);
@@ -461,6 +341,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
     err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
            "the meshes of an assembly file carry their own units.\n";
   }
+  const bool step_input =
+      !a.file.empty() && InputKindOf(a.file) == InputKind::kStep;
   if (deflection && !step_input && !geometry.ReadStep()) {
     err << "tarvenholm: note: --deflection applies to STEP solids only; "
            "this run triangulated none.\n";

@@ -1,9 +1,9 @@
 // `tarvenholm float`: where the measured assembly floats level in still
-// water, its centre of buoyancy and its initial stability. The add-in
-// measures the assembly exactly as `measure` does (selection, traversal,
-// suppressed and lightweight rules, masses); the geometry of each measured
-// body, placed with its component's transform, is then cut by the
-// waterplane.
+// water, its centre of buoyancy and its initial stability. It runs the
+// pipeline `measure` runs (cli/pipeline.h), so the add-in measures the
+// assembly exactly as there (selection, traversal, suppressed and
+// lightweight rules, masses); the geometry of each measured body, placed
+// with its component's transform, is then cut by the waterplane.
 //
 // Text output gives one figure a line, "Name = value unit", in the chosen
 // units and decimals with the locale's decimal symbol; JSON gives the
@@ -22,6 +22,7 @@
 #include "base/geometry.h"
 #include "cli/console_host.h"
 #include "hydrostatics/floating.h"
+#include "report/units.h"
 
 namespace CLI {
 class App;
@@ -37,7 +38,7 @@ struct FloatArgs {
   std::optional<bool> lightweight;
   std::optional<double> density;
   std::optional<std::string> mesh_units;
-  double water_density = kDefaultWaterDensity;
+  double water_density = kSeaWaterDensity;
   // In the length unit of `units` (the stored unit when not given): the
   // depth of the waterplane above the lowest point of the geometry.
   std::optional<double> draft;
@@ -59,12 +60,12 @@ int RunFloat(const FloatArgs& args, std::ostream& out, std::ostream& err,
 
 // The written forms of a float result. `units_index` 0 inches, 1
 // millimetres, 2 metres; lengths, areas, volumes and masses are converted
-// with the report's factors.
+// with the report's unit sets (report/units.h).
 struct FloatReport {
   std::string document;
   int16_t units_index = 2;
   int16_t decimals = 4;
-  double water_density = kDefaultWaterDensity;
+  double water_density = kSeaWaterDensity;
   FloatResult result;
 };
 

@@ -3,12 +3,12 @@
 #include "addin/settings.h"
 #include "base/error.h"
 #include "cli/discarding_settings_store.h"
+#include "report/units.h"
 
 namespace tarvenholm {
 
 const char kPropertiesItem[] = "Tarvenholm...@Quorvel";
 const char kOptionsItem[] = "Options...@Quorvel";
-const char* const kUnitWords[3] = {"in", "mm", "m"};
 
 namespace {
 
@@ -17,33 +17,30 @@ namespace {
 constexpr int32_t kModuleHandle = 0x400000;
 constexpr int32_t kCookie = 1;
 
-// Collects each record the properties dialog's traversal appends, with the
-// simulated component it came from. It reads the simulator's own getters,
-// which are no host calls.
-class BodyCollector : public RecordObserver {
- public:
-  void OnRecord(const BodyRecord& record, const HostComponentPtr& component,
-                const HostBodyPtr&) override {
-    SimComponentPtr sim = std::dynamic_pointer_cast<SimComponent>(component);
-    bodies.push_back({sim ? sim->Name() : std::string(), record, sim});
+// A record as plain values from the simulated objects it came from; their
+// getters are no host calls.
+MeasuredBody BodyOf(const MeasuredRecord& measured) {
+  MeasuredBody body;
+  body.record = measured.record;
+  const SimComponentPtr component =
+      std::dynamic_pointer_cast<SimComponent>(measured.component);
+  if (!component) return body;
+  body.component = component->Name();
+  body.simulated = true;
+  body.transform = component->Transform();
+  if (const SimBodyPtr sim_body =
+          std::dynamic_pointer_cast<SimBody>(measured.body)) {
+    body.source = sim_body->Source();
   }
-  std::vector<MeasuredBody> bodies;
-};
+  return body;
+}
+
+[[noreturn]] void RaiseFailure(const MeasurementFailure& failure) {
+  throw Error(failure.kind.value_or(ErrorKind::kBadInput), failure.message,
+              failure.cause);
+}
 
 }  // namespace
-
-int16_t UnitIndexOf(const std::string& word) {
-  for (int16_t i = 0; i < 3; ++i) {
-    if (word == kUnitWords[i]) return i;
-  }
-  return 2;
-}
-
-LengthUnit MeshUnitOf(const std::string& word) {
-  if (word == "mm") return LengthUnit::kMillimetre;
-  if (word == "in") return LengthUnit::kInch;
-  return LengthUnit::kMetre;
-}
 
 std::string SettingsPath() {
 #ifdef _WIN32
@@ -78,15 +75,19 @@ void HostedAddin::Connect(const SimApplicationPtr& host) {
 
 void HostedAddin::Disconnect() { application_.SwAddin_DisconnectFromSW(); }
 
-void HostedAddin::Pick(const std::string& item) {
-  host_->PickMenuItem(item);
-  RaiseShownError();
-}
+void HostedAddin::Pick(const std::string& item) { host_->PickMenuItem(item); }
 
-void HostedAddin::RaiseShownError() {
-  for (const RecordingMessageBox::Message& message : message_box_.Messages()) {
-    throw Error(ErrorKind::kBadInput, message.text);
+void HostedAddin::RaiseShownError(const MeasurementResult* measurement) {
+  const std::vector<RecordingMessageBox::Message>& messages =
+      message_box_.Messages();
+  if (messages.empty()) return;
+  const std::string& text = messages.front().text;
+  if (measurement && measurement->error &&
+      measurement->error->message == text) {
+    RaiseFailure(*measurement->error);
   }
+  // Any other message: a refused input or a handler's failure.
+  throw Error(ErrorKind::kBadInput, text);
 }
 
 Measurement MeasureWithAddin(const SimSession& session, const RunFlags& flags,
@@ -94,12 +95,10 @@ Measurement MeasureWithAddin(const SimSession& session, const RunFlags& flags,
   UserSettingsStore user_store;
   DiscardingSettingsStore store(user_store);
   HostedAddin addin(store, env.decimal_symbol);
-  BodyCollector collector;
-  addin.App().SetRecordObserver(&collector);
   addin.Connect(session.application);
 
   PublicVars& vars = addin.Vars();
-  if (flags.units) vars.UnitsIndex = UnitIndexOf(*flags.units);
+  if (flags.units) vars.UnitsIndex = UnitIndexOfWord(*flags.units);
   if (flags.decimals)
     vars.DecimalPlaces = static_cast<int16_t>(*flags.decimals);
   if (flags.suppressed) vars.UseSuppressed = *flags.suppressed ? 1 : 0;
@@ -108,18 +107,24 @@ Measurement MeasureWithAddin(const SimSession& session, const RunFlags& flags,
 
   addin.Pick(kPropertiesItem);
   TarvenholmDlg* dialog = addin.App().PropertiesDialog();
+  addin.RaiseShownError(dialog ? &dialog->LastMeasurement() : nullptr);
   if (!dialog || !dialog->IsOpen()) {
     throw Error(ErrorKind::kBadInput,
                 "The properties dialog did not open on the command.");
   }
+  const MeasurementResult& result = dialog->LastMeasurement();
+  if (result.error) RaiseFailure(*result.error);
   Measurement m;
   m.document = session.document->Title();
-  m.units_index = vars.UnitsIndex;
-  m.decimals = vars.DecimalPlaces;
-  m.list_lines = dialog->ListLines();
-  m.report = dialog->OutputText();
-  m.totals = dialog->Totals();
-  m.bodies = collector.bodies;
+  m.units_index = result.units_index;
+  m.decimals = result.decimal_places;
+  m.list_lines = result.list_lines;
+  m.report = result.report;
+  m.totals = result.totals;
+  m.bodies.reserve(result.records.size());
+  for (const MeasuredRecord& record : result.records) {
+    m.bodies.push_back(BodyOf(record));
+  }
 
   dialog->Controls()->btnOK.Click();
   addin.RaiseShownError();

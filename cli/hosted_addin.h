@@ -1,6 +1,8 @@
 // The add-in hosted on a simulated host, as `measure`, `float` and `options`
 // run it: the real Application with headless dialogs and recording
-// services, connected to a simulated host application.
+// services, connected to a simulated host application. The measurement is
+// read from the value the properties dialog publishes, never from its
+// controls.
 
 #ifndef TARVENHOLM_CLI_HOSTED_ADDIN_H_
 #define TARVENHOLM_CLI_HOSTED_ADDIN_H_
@@ -15,10 +17,9 @@
 #include "addin/settings_store.h"
 #include "cli/console_host.h"
 #include "cli/measurement.h"
-#include "engine/traversal.h"
-#include "formats/stl_reader.h"
 #include "host/sim/sim_model.h"
 #include "ui/headless_window.h"
+#include "ui/measurement_result.h"
 #include "ui/public_vars.h"
 #include "ui/services.h"
 #ifdef _WIN32
@@ -29,13 +30,6 @@ namespace tarvenholm {
 
 extern const char kPropertiesItem[];  // "Tarvenholm...@Quorvel"
 extern const char kOptionsItem[];     // "Options...@Quorvel"
-
-// The --units words of unit sets 0, 1 and 2.
-extern const char* const kUnitWords[3];
-// The unit index of a --units word; 2 for any other word.
-int16_t UnitIndexOf(const std::string& word);
-// The unit of a --mesh-units word; metres for any other word.
-LengthUnit MeshUnitOf(const std::string& word);
 
 // The add-in's own per-user store: the registry on Windows, where the
 // console host and the DLL share it, the INI file elsewhere.
@@ -56,11 +50,11 @@ class HostedAddin {
   // Connects; an error in the stored settings names the settings file.
   void Connect(const SimApplicationPtr& host);
   void Disconnect();
-  // Picks the menu item as the user would; an error the dialog showed in a
-  // message box becomes the run's error.
+  // Picks the menu item as the user would.
   void Pick(const std::string& item);
-  // Raises the first message a dialog showed, as the run's error.
-  void RaiseShownError();
+  // Raises the first message a dialog showed, as the run's error. When that
+  // message is `measurement`'s failure, the error keeps its kind and cause.
+  void RaiseShownError(const MeasurementResult* measurement = nullptr);
 
   PublicVars& Vars() { return vars_; }
   Application& App() { return application_; }
@@ -86,9 +80,10 @@ struct RunFlags {
 
 // Runs the properties command on the session as the host would: connects
 // with the stored settings (read, never written), applies `flags`, picks
-// "Tarvenholm...", reads what the dialog shows and every record its
-// traversal appended, presses OK and disconnects. An error the dialog showed
-// is raised as the run's error.
+// "Tarvenholm...", takes the measurement the dialog published, naming and
+// placing each record from the simulated objects it came from, presses OK
+// and disconnects. An error the dialog showed is raised as the run's error,
+// with its kind. The result holds no host object.
 Measurement MeasureWithAddin(const SimSession& session, const RunFlags& flags,
                              const ConsoleEnvironment& env);
 

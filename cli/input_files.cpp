@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "cli/sample_yacht.h"
 #include "formats/assembly_file.h"
+#include "formats/mesh_units.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
 #include "formats/step_reader.h"
@@ -33,18 +34,6 @@ std::string LowerExtension(const std::string& path) {
 
 std::string Stem(const std::string& path) {
   return fs::path(path).stem().string();
-}
-
-const char* UnitWord(LengthUnit unit) {
-  switch (unit) {
-    case LengthUnit::kMillimetre:
-      return "mm";
-    case LengthUnit::kInch:
-      return "in";
-    case LengthUnit::kMetre:
-      break;
-  }
-  return "m";
 }
 
 void CollectNames(const SimNode& node, std::set<std::string>& names) {
@@ -102,7 +91,7 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
   body.area = mesh.area;
   body.source =
       SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
-                    UnitWord(options.mesh_units)};
+                    MeshUnitWord(options.mesh_units)};
   SimNode part;
   part.name = stem + "-1";
   part.body = std::move(body);
@@ -231,24 +220,6 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
     }
   }
   return input;
-}
-
-TriangleList ReadBodyGeometry(const SimBodySource& source) {
-  if (source.path.empty()) return {};
-  if (source.kind == "mesh") {
-    LengthUnit unit = LengthUnit::kMetre;
-    if (source.units == "mm") unit = LengthUnit::kMillimetre;
-    if (source.units == "in") unit = LengthUnit::kInch;
-    TriangleList triangles;
-    ReadStlTriangles(
-        source.path, LengthUnitScale(unit),
-        [&](const Triangle& t, int64_t) { triangles.push_back(t); });
-    return triangles;
-  }
-#ifdef TARVENHOLM_HAVE_STEP
-  if (source.kind == "step") return ReadStepPart(source.path).outline;
-#endif
-  return {};
 }
 
 }  // namespace tarvenholm

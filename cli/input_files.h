@@ -1,7 +1,8 @@
-// The files `tarvenholm measure` reads: JSON assembly files, STEP
-// assemblies (where the build has OpenCASCADE), bare STL meshes, and the
-// built-in sample when no file is given. Each becomes a simulated document
-// description, plus the geometry of the bodies it knows at once.
+// The files the measuring commands read, the pipeline's load stage: JSON
+// assembly files, STEP assemblies (where the build has OpenCASCADE), bare
+// STL meshes, and the built-in sample when no file is given. Each becomes a
+// simulated document description, plus the geometry of the bodies it knows
+// at once.
 
 #ifndef TARVENHOLM_CLI_INPUT_FILES_H_
 #define TARVENHOLM_CLI_INPUT_FILES_H_
@@ -59,10 +60,6 @@ std::string InputName(const LoadedInput& input);
 // of the document is kBadInput too.
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       ProgressLine& progress);
-
-// The triangles of a body read from a mesh or STEP file named in an
-// assembly file, in its part's coordinates; empty for any other body.
-TriangleList ReadBodyGeometry(const SimBodySource& source);
 
 }  // namespace tarvenholm
 

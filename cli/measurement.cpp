@@ -3,7 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "report/unit_tables.h"
+#include "report/units.h"
 
 namespace tarvenholm {
 
@@ -57,16 +57,15 @@ std::string TextOutput(const Measurement& m, bool list,
 }
 
 std::string JsonOutput(const Measurement& m) {
-  const UnitTables units = BuildUnitTables();
-  const size_t u = static_cast<size_t>(m.units_index);
+  const DisplayUnits units = DisplayUnitsOf(m.units_index);
   const CalcTotals& t = m.totals;
   const double displacement = t.TotalVolume * kSeaWaterDensity;
 
   Json doc;
   doc["document"] = m.document;
-  doc["units"] = {{"length", kLengthUnitNames[u]},
-                  {"mass", units.MassUnitNames.at(u)},
-                  {"volume", units.VolumeUnitNames.at(u)}};
+  doc["units"] = {{"length", units.length_name},
+                  {"mass", units.mass_name},
+                  {"volume", units.volume_name}};
   doc["decimals"] = m.decimals;
   doc["report"] = WithLineEnds(m.report, "\n");
   doc["mass_kg"] = t.TotalMass;

@@ -1,5 +1,6 @@
-// What one run of the properties dialog showed and measured, and its three
-// written forms: the text report, JSON and CSV.
+// What one run of the properties dialog showed and measured, as plain values
+// the console host keeps after the add-in has let go of the host, and its
+// three written forms: the text report, JSON and CSV.
 
 #ifndef TARVENHOLM_CLI_MEASUREMENT_H_
 #define TARVENHOLM_CLI_MEASUREMENT_H_
@@ -13,11 +14,16 @@
 
 namespace tarvenholm {
 
-// One record of the body table with the component it came from.
+// One record of the body table with what the console host's own simulated
+// objects say of where it came from.
 struct MeasuredBody {
-  std::string component;
+  std::string component;  // the leaf component's name
   BodyRecord record;
-  SimComponentPtr sim_component;  // null when not a simulated component
+  // Whether the record came from a simulated component; only then do the
+  // placement and the source below say anything.
+  bool simulated = false;
+  std::vector<double> transform;  // the component's placement
+  SimBodySource source;           // where the body's figures came from
 };
 
 struct Measurement {
@@ -30,9 +36,6 @@ struct Measurement {
   CalcTotals totals;
   std::vector<MeasuredBody> bodies;
 };
-
-// Sea water, kg/m^3, as the report's displacement uses it.
-constexpr double kSeaWaterDensity = 1025.0;
 
 // `text` with every line end (CR LF, CR or LF) replaced by `line_end`.
 std::string WithLineEnds(const std::string& text, const std::string& line_end);

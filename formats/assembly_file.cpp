@@ -10,12 +10,14 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "base/error.h"
+#include "formats/mesh_units.h"
 #include "formats/printable_text.h"
 #include "formats/stl_reader.h"
 
@@ -324,21 +326,20 @@ class FileReader {
       SimBodySpec body;
       body.source.kind = "mesh";
       body.source.path = GeometryPath(value["mesh"], where + "/mesh");
-      body.source.units = "m";
+      body.source.units = MeshUnitWord(LengthUnit::kMetre);
       LengthUnit unit = LengthUnit::kMetre;
       if (value.contains("units")) {
         const Json& units = value["units"];
         if (!units.is_string()) Mistyped(where + "/units", units, "a string");
         body.source.units = units.get<std::string>();
-        if (body.source.units == "mm") {
-          unit = LengthUnit::kMillimetre;
-        } else if (body.source.units == "in") {
-          unit = LengthUnit::kInch;
-        } else if (body.source.units != "m") {
+        const std::optional<LengthUnit> named =
+            MeshUnitOfWord(body.source.units);
+        if (!named) {
           Fail(where + "/units", "unknown units \"" +
                                      Printable(body.source.units) +
                                      "\" (use m, mm or in).");
         }
+        unit = *named;
       }
       try {
         MeshProperties mesh = MeasureStl(body.source.path, unit);

@@ -2,13 +2,13 @@
 
 #include "base/checked.h"
 #include "report/number_format.h"
+#include "report/units.h"
 
 namespace tarvenholm {
 
 namespace {
 
 constexpr char kLineBreak[] = "\r\n";
-constexpr double kSeaWaterDensity = 1025.0;  // kilograms per cubic metre
 constexpr char kFactors[] = "the unit factors";
 constexpr char kMassNames[] = "the mass unit names";
 constexpr char kVolumeNames[] = "the volume unit names";

@@ -19,10 +19,14 @@ std::string CurrentExceptionMessage() {
   }
 }
 
+std::string HandlerFailureText(const std::string& doing) {
+  return doing + ": " + CurrentExceptionMessage();
+}
+
 void ShowHandlerFailure(MessageBoxService& message_box,
                         const std::string& doing) noexcept {
   try {
-    message_box.Show(doing + ": " + CurrentExceptionMessage(), kMessageCaption,
+    message_box.Show(HandlerFailureText(doing), kMessageCaption,
                      MessageKind::kError);
   } catch (...) {
   }

@@ -15,6 +15,10 @@ namespace tarvenholm {
 // Only valid inside a catch block.
 std::string CurrentExceptionMessage();
 
+// Inside a catch block: "<doing>: <message>", the text a failed handler
+// shows.
+std::string HandlerFailureText(const std::string& doing);
+
 // Inside a catch block: shows "<doing>: <message>" with caption "Tarvenholm"
 // and the error icon. Never throws; when even the box cannot be shown, the
 // error is dropped, since a handler has no caller to hand it to.

@@ -15,6 +15,7 @@ namespace tarvenholm {
 namespace {
 
 const char kDecimalsMessage[] = "Input value must be between 0 and 6.";
+const char kMeasuring[] = "Could not measure the selection";
 
 // The three names of the units box, items 0, 1 and 2.
 void FillUnits(ComboBox& units) {
@@ -23,6 +24,21 @@ void FillUnits(ComboBox& units) {
 
 bool IsAcceptedDecimalsText(const std::string& text) {
   return text.size() == 1 && text[0] >= '0' && text[0] <= '6';
+}
+
+// Inside a catch block: the error that stopped an activation, as its handler
+// shows it.
+MeasurementFailure CurrentMeasurementFailure() {
+  MeasurementFailure failure;
+  try {
+    throw;
+  } catch (const Error& e) {
+    failure.kind = e.kind();
+    failure.cause = e.cause();
+  } catch (...) {
+  }
+  failure.message = HandlerFailureText(kMeasuring);
+  return failure;
 }
 
 }  // namespace
@@ -70,8 +86,35 @@ std::string TarvenholmDlg::OutputText() const {
 
 void TarvenholmDlg::OnActivated() {
   if (!controls_) return;
-  RunHandler(services_.message_box, "Could not measure the selection",
-             [&] { Form_Activate(); });
+  measurement_ = MeasurementResult();
+  RunHandler(services_.message_box, kMeasuring, [&] {
+    try {
+      Form_Activate();
+    } catch (...) {
+      PublishMeasurement(CurrentMeasurementFailure());
+      throw;
+    }
+    PublishMeasurement(std::nullopt);
+  });
+}
+
+void TarvenholmDlg::PublishMeasurement(
+    std::optional<MeasurementFailure> error) {
+  measurement_.totals = totals_;
+  if (controls_) {
+    measurement_.list_lines = controls_->lbSelItems.Items();
+    measurement_.report = controls_->txtPropsOutput.Text();
+  }
+  measurement_.units_index = vars_.UnitsIndex;
+  measurement_.decimal_places = vars_.DecimalPlaces;
+  measurement_.error = std::move(error);
+}
+
+void TarvenholmDlg::RecordCollector::OnRecord(const BodyRecord& record,
+                                              const HostComponentPtr& component,
+                                              const HostBodyPtr& body) {
+  dialog_.measurement_.records.push_back({record, component, body});
+  if (dialog_.observer_) dialog_.observer_->OnRecord(record, component, body);
 }
 
 void TarvenholmDlg::OnCloseBox() { Close(); }
@@ -151,7 +194,7 @@ void TarvenholmDlg::Form_Activate() {
   settings.UseSuppressed = vars_.UseSuppressed;
   settings.UseLightweight = vars_.UseLightweight;
   GatherSelection(SwModel, SwSelMgr, controls_->lbSelItems, settings, table_,
-                  observer_);
+                  &collector_);
   ComputeMassCenter();
   ComputeVolumeCenter();
   Initializing = 0;

@@ -6,6 +6,9 @@
 // or decimal places rewrites the report from the stored totals, and Copy puts
 // it on the clipboard.
 //
+// Each activation publishes what it measured as a MeasurementResult: at its
+// end, or when it stops, with the error and its kind.
+//
 // Errors end the running handler and are shown in an error box captioned
 // "Tarvenholm"; nothing done before is undone, and Initializing stays set
 // after an activation that stopped, so the units and decimals controls then
@@ -16,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@
 #include "host/host.h"
 #include "report/unit_tables.h"
 #include "ui/dialog_window.h"
+#include "ui/measurement_result.h"
 #include "ui/public_vars.h"
 #include "ui/services.h"
 
@@ -51,6 +56,11 @@ class TarvenholmDlg : public DialogEvents {
 
   // Told of each record the traversal appends; nullptr for none.
   void SetRecordObserver(RecordObserver* observer) { observer_ = observer; }
+
+  // What the last activation measured, or where it stopped; before the first
+  // activation, an empty result without error. It holds the host objects of
+  // its records until the next activation or the dialog's end.
+  const MeasurementResult& LastMeasurement() const { return measurement_; }
 
   // The controls of the open window, or nullptr when the dialog is closed.
   PropertiesControls* Controls() const { return controls_.get(); }
@@ -88,11 +98,25 @@ class TarvenholmDlg : public DialogEvents {
   void WriteVolumeReport();
   void WireControls();
   void Close();
+  void PublishMeasurement(std::optional<MeasurementFailure> error);
+
+  // Adds each record to the result being made, then tells observer_.
+  class RecordCollector : public RecordObserver {
+   public:
+    explicit RecordCollector(TarvenholmDlg& dialog) : dialog_(dialog) {}
+    void OnRecord(const BodyRecord& record, const HostComponentPtr& component,
+                  const HostBodyPtr& body) override;
+
+   private:
+    TarvenholmDlg& dialog_;
+  };
 
   PublicVars& vars_;
   DialogFactory& factory_;
   DialogServices services_;
   RecordObserver* observer_ = nullptr;
+  RecordCollector collector_{*this};
+  MeasurementResult measurement_;
 
   BodyTable table_;
   CalcTotals totals_;

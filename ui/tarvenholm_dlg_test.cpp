@@ -447,6 +447,89 @@ TEST_F(TarvenholmDlgTest, FailedMarkerKeepsTheReportAndStopsTheActivation) {
   EXPECT_EQ(-1, dlg_.InitializingFlag());
 }
 
+// The result is made from what the dialog already holds: the host sees the
+// same calls whether or not anyone reads it.
+TEST_F(TarvenholmDlgTest, ActivationPublishesItsMeasurementWithoutHostCalls) {
+  SimDocumentBuilder two("Boat");
+  two.Root(Assembly(
+      "Boat", {Part("Box-1", {0.1, 0.2, 0.3}, 0.001, 1.0),
+               Assembly("Rig-1", {Part("Mast-1", {0, 0, 5}, 0.002, 3.0)})}));
+  UseDocument(two);
+  Show();
+  const std::vector<std::string> unread = session_.host->CallTexts();
+  dlg_.OnCloseBox();
+
+  UseDocument(two);
+  PropertiesControls& c = Show();
+  const std::vector<std::string> calls = session_.host->CallTexts();
+  const MeasurementResult& result = dlg_.LastMeasurement();
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(dlg_.Totals().TotalMass, result.totals.TotalMass);
+  EXPECT_EQ(dlg_.Totals().TotalVolume, result.totals.TotalVolume);
+  EXPECT_EQ(dlg_.Totals().VolumeCenter.Z, result.totals.VolumeCenter.Z);
+  EXPECT_EQ(dlg_.Totals().MassCenter.Z, result.totals.MassCenter.Z);
+  EXPECT_EQ(c.lbSelItems.Items(), result.list_lines);
+  EXPECT_EQ(c.txtPropsOutput.Text(), result.report);
+  EXPECT_EQ(1, result.units_index);
+  EXPECT_EQ(2, result.decimal_places);
+  ASSERT_EQ(2u, result.records.size());
+  const char* const names[] = {"Box-1", "Mast-1"};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    const MeasuredRecord& r = result.records[i];
+    const SimComponentPtr component = session_.Component(names[i]);
+    EXPECT_EQ(component, r.component);
+    EXPECT_EQ(component->Body(), r.body);
+    EXPECT_EQ(dlg_.Table().At(static_cast<int16_t>(i)).Mass, r.record.Mass);
+    EXPECT_EQ(dlg_.Table().At(static_cast<int16_t>(i)).Centroid.Z,
+              r.record.Centroid.Z);
+  }
+  EXPECT_EQ(unread, calls);
+  EXPECT_EQ(calls, session_.host->CallTexts());
+}
+
+TEST_F(TarvenholmDlgTest, StoppedActivationPublishesItsErrorAndKind) {
+  struct Case {
+    const char* name;
+    bool nothing_measurable;
+    const char* failing_call;
+    ErrorKind kind;
+    size_t records;
+  };
+  const Case kCases[] = {
+      {"nothing measurable", true, nullptr, ErrorKind::kFloatingPoint, 0},
+      {"host call fails", false, "GetXform", ErrorKind::kHostCall, 0},
+      {"marker fails", false, "InsertCoordinateSystem", ErrorKind::kHostCall,
+       1},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    message_box_.ClearMessages();
+    SimDocumentBuilder document = OneBox();
+    if (k.nothing_measurable) {
+      document.Root(
+          Assembly("Boat", {Part("Box-1", {0, 0, 0}, 1.0).State(kSuppressed)}));
+    }
+    UseDocument(document);
+    vars_.ShowCoordSys = 1;
+    if (k.failing_call) session_.host->FailCall(k.failing_call);
+    PropertiesControls& c = Show();
+
+    const MeasurementResult& result = dlg_.LastMeasurement();
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(k.kind, result.error->kind);
+    EXPECT_THAT(Errors(), ElementsAre(result.error->message));
+    EXPECT_EQ(k.records, result.records.size());
+    EXPECT_EQ(c.txtPropsOutput.Text(), result.report);
+    EXPECT_EQ(c.lbSelItems.Items(), result.list_lines);
+    c.btnOK.Click();
+  }
+  // The next activation that completes clears the error.
+  session_.host->ClearFaults();
+  Show();
+  EXPECT_FALSE(dlg_.LastMeasurement().error);
+}
+
 TEST_F(TarvenholmDlgTest, RecordObserverSeesEachMeasuredBody) {
   UseDocument(OneBox());
   struct Names : RecordObserver {

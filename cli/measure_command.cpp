@@ -1,0 +1,180 @@
+#include "cli/measure_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "base/error.h"
+#include "cli/body_drawing.h"
+#include "cli/command_line.h"
+#include "cli/measurement.h"
+#include "cli/pipeline.h"
+#include "formats/assembly_file.h"
+
+namespace tarvenholm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void CheckMeasureUsage(const MeasureArgs& a) {
+  if (!a.save.empty()) {
+    if (a.file.empty()) {
+      throw UsageError{
+          "--save needs a JSON assembly file; the built-in sample cannot be "
+          "saved."};
+    }
+    const InputKind kind = InputKindOf(a.file);
+    if (kind == InputKind::kStep || kind == InputKind::kStl) {
+      throw UsageError{
+          "--save needs a JSON assembly file; " + a.file + " is " +
+          (kind == InputKind::kStep ? "a STEP file." : "an STL mesh.")};
+    }
+  }
+  if (a.list && a.format != "text") {
+    throw UsageError{"--list goes with the text format only."};
+  }
+}
+
+// Puts the document density the file gave back in place of --density, on
+// the assembly and on every part that inherited it, so a save writes only
+// what the measurement changed.
+void RestoreDensity(const LoadedInput& input, const SimSession& session) {
+  if (input.model.density == input.input_density) return;
+  session.document->SetDensity(input.input_density);
+  std::vector<const SimNode*> stack;
+  if (input.model.root) stack.push_back(&*input.model.root);
+  while (!stack.empty()) {
+    const SimNode* node = stack.back();
+    stack.pop_back();
+    for (const SimNode& child : node->children) stack.push_back(&child);
+    if (node->density) continue;
+    SimComponentPtr component = session.Component(node->name);
+    if (component && component->Document() &&
+        component->Document() != session.document) {
+      component->Document()->SetDensity(input.input_density);
+    }
+  }
+}
+
+std::string DrawingText(const MeasuredRun& run) {
+  const Measurement& m = run.measurement;
+  BodyGeometry geometry(run);
+  DrawingInput drawing;
+  drawing.center_of_mass = m.totals.MassCenter;
+  drawing.center_of_volume = m.totals.VolumeCenter;
+  for (const MeasuredBody& body : m.bodies) {
+    drawing.bodies.push_back(BodyOutline(body.component, geometry.Placed(body),
+                                         body.record.Centroid));
+  }
+  return BodyDrawingSvg(drawing, m.units_index, m.decimals);
+}
+
+void WriteFile(const std::string& path, const std::string& text,
+               const std::string& what) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file << text;
+  if (file) file.close();
+  if (!file) {
+    throw Error(ErrorKind::kIo, path + ": cannot write the " + what + ": " +
+                                    std::strerror(errno) + ".");
+  }
+}
+
+}  // namespace
+
+CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
+  CLI::App* cmd = app.add_subcommand(
+      "measure", "Measure an assembly and print the report the dialog shows.");
+  AddFileAndSelection(cmd, a.file, a.select);
+  AddReportUnits(cmd, a.units, a.decimals);
+  AddTraversalFlags(cmd, a.suppressed, a.lightweight);
+  AddFlagPair(cmd, "marker", a.marker, "mark the centre of volume in the model",
+              "do not mark or move the centre of volume");
+  cmd->add_flag("--list", a.list,
+                "print the dialog's list of measured items first");
+  cmd->add_option("--format", a.format, "output format")
+      ->check(OneOf({"text", "json", "csv"}))
+      ->type_name("text|json|csv");
+  cmd->add_option("--save", a.save,
+                  "write the assembly file back with the changes the "
+                  "measurement made")
+      ->type_name("OUT.json");
+  AddGeometryOptions(cmd, a.density, a.mesh_units);
+  cmd->add_option("--svg", a.svg,
+                  "draw the measured bodies and centres in three views")
+      ->type_name("OUT.svg");
+  return cmd;
+}
+
+int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
+               const ConsoleEnvironment& env) {
+  CheckMeasureUsage(a);
+
+  PipelineOptions options;
+  options.file = a.file;
+  options.input =
+      InputOptionsOf(a.density, a.mesh_units, a.select_given, a.select);
+  options.flags.units = a.units;
+  options.flags.decimals = a.decimals;
+  options.flags.suppressed = a.suppressed;
+  options.flags.lightweight = a.lightweight;
+  options.flags.marker = a.marker;
+  options.geometry = !a.svg.empty();
+  const MeasuredRun run = LoadAndMeasure(options, err, env);
+  const Measurement& m = run.measurement;
+
+  std::string text;
+  if (a.format == "json") {
+    text = JsonOutput(m);
+  } else if (a.format == "csv") {
+    text = CsvOutput(m, env.line_end);
+  } else {
+    text = TextOutput(m, a.list, env.line_end);
+  }
+
+  // The drawing goes to a file beside its place first, so that a failed
+  // save leaves neither.
+  std::string drawing_temporary;
+  if (!a.svg.empty()) {
+    drawing_temporary = a.svg + ".writing";
+    WriteFile(drawing_temporary, DrawingText(run), "drawing");
+  }
+  if (!a.save.empty()) {
+    try {
+      RestoreDensity(run.input, run.session);
+      SaveAssemblyFile(*run.session.document, a.save);
+    } catch (...) {
+      if (!drawing_temporary.empty()) {
+        std::error_code ignored;
+        fs::remove(drawing_temporary, ignored);
+      }
+      throw;
+    }
+  }
+  if (!drawing_temporary.empty()) {
+    std::error_code error;
+    fs::rename(drawing_temporary, a.svg, error);
+    if (error) {
+      fs::remove(a.svg, error);
+      fs::rename(drawing_temporary, a.svg, error);
+    }
+    if (error) {
+      throw Error(ErrorKind::kIo, a.svg + ": cannot write the drawing: " +
+                                      error.message() + ".");
+    }
+  }
+
+  out << text;
+  out.flush();
+  if (a.mesh_units && run.input.kind != InputKind::kStl) {
+    err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
+           "the meshes of an assembly file carry their own units.\n";
+  }
+  return kExitSuccess;
+}
+
+}  // namespace tarvenholm

@@ -1,0 +1,100 @@
+// The one path every measuring command takes: load the input, open a
+// simulated session on it, measure it with the add-in, then give the
+// command the measured bodies' geometry. `measure` and `float` run it, and
+// each then writes its own output from what it returns.
+//
+// The session stays open after the measurement, for a command that saves
+// the document; the measurement itself is plain values, holding none of the
+// add-in's host objects. The geometry is read only when a command asks for
+// a body's triangles, once per file and run; BodyGeometry is where a run's
+// catalogue of parsed mesh and STEP files lives.
+
+#ifndef TARVENHOLM_CLI_PIPELINE_H_
+#define TARVENHOLM_CLI_PIPELINE_H_
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/geometry.h"
+#include "cli/console_host.h"
+#include "cli/hosted_addin.h"
+#include "cli/input_files.h"
+#include "cli/measurement.h"
+#include "host/sim/sim_model.h"
+
+namespace tarvenholm {
+
+// How finely STEP solids are triangulated for their geometry.
+struct StepDeflection {
+  double linear_m = 0;     // largest distance from the surface, metres
+  double angular_rad = 0;  // largest angle between neighbouring normals
+};
+
+struct PipelineOptions {
+  std::string file;  // empty: the sample
+  // Density, mesh units and selection; the pipeline decides what geometry
+  // the load keeps.
+  InputOptions input;
+  RunFlags flags;
+  // Whether the command reads the bodies' geometry after measuring.
+  bool geometry = false;
+  // Triangulates STEP solids this finely instead of the readers' default;
+  // a STEP input is then triangulated again after its structure is read.
+  std::optional<StepDeflection> deflection;
+};
+
+// The input options from the command-line options measure and float share:
+// --density, --mesh-units (a word the command line checked) and --select,
+// which replaces the document's selection only when it was given.
+InputOptions InputOptionsOf(const std::optional<double>& density,
+                            const std::optional<std::string>& mesh_units,
+                            bool select_given,
+                            const std::vector<std::string>& select);
+
+struct MeasuredRun {
+  LoadedInput input;
+  SimSession session;
+  Measurement measurement;
+  // The STEP triangulation the run asked for, for its geometry.
+  std::optional<StepDeflection> deflection;
+};
+
+// Loads, opens the session (its call record off) and measures. Progress of
+// long reads goes to `err` as ProgressLine draws it. Raises the load's
+// errors and the measurement's, each with its kind.
+MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
+                           const ConsoleEnvironment& env);
+
+// The geometry of a run's measured bodies: the meshes the load kept, and
+// each mesh or STEP file a body names, read once on the first body that
+// needs it and triangulated as the run asked.
+class BodyGeometry {
+ public:
+  // `run` outlives this.
+  explicit BodyGeometry(const MeasuredRun& run);
+
+  // The triangles of `body` placed with its component's transform, in the
+  // assembly's coordinates; empty when it has none or is not simulated.
+  // Raises the readers' errors.
+  TriangleList Placed(const MeasuredBody& body);
+
+  // Whether a STEP file was read here.
+  bool ReadStep() const { return read_step_; }
+
+ private:
+  // In its part's coordinates; null when it has none.
+  const TriangleList* PartTriangles(const MeasuredBody& body);
+  TriangleList Read(const SimBodySource& source);
+
+  const LoadedInput& input_;
+  std::optional<StepDeflection> deflection_;
+  std::map<std::string, TriangleList> read_;  // by source
+  bool read_step_ = false;
+};
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_CLI_PIPELINE_H_
