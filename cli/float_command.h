@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "base/physics.h"
 #include "cli/console_host.h"
 #include "hydrostatics/floating.h"
 #include "report/units.h"

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "base/physics.h"
 #include "report/units.h"
 
 namespace tarvenholm {

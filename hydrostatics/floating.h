@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "base/physics.h"
 
 namespace tarvenholm {
-
-// Sea water, as the report uses for the displacement (kg/m³).
-inline constexpr double kDefaultWaterDensity = 1025;
 
 // The waterplane height is found to within this (m).
 inline constexpr double kWaterplaneTolerance = 1e-9;
@@ -39,7 +37,7 @@ struct FloatInput {
   std::vector<FloatBody> Bodies;
   // The centre of mass of all the bodies, from the measurement.
   Vector3 MassCenter;
-  double WaterDensity = kDefaultWaterDensity;  // kg/m³
+  double WaterDensity = kSeaWaterDensity;  // kg/m³
 };
 
 struct FloatResult {

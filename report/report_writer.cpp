@@ -1,8 +1,8 @@
 #include "report/report_writer.h"
 
 #include "base/checked.h"
+#include "base/physics.h"
 #include "report/number_format.h"
-#include "report/units.h"
 
 namespace tarvenholm {
 

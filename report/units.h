@@ -1,10 +1,9 @@
 // The display unit sets as every output presents them, beside the report
 // itself: the console host's --units words, the factors from SI, the unit
-// names, the areas float prints, and the sea-water density the displacement
-// figures use. The factors and names are those of the report's unit tables,
-// so each output converts exactly as the report does. Unit index 0 is
-// inches, pounds and cubic inches; 1 millimeters, grams and cubic
-// millimeters; 2 meters, kilograms and cubic meters.
+// names and the areas float prints. The factors and names are those of the
+// report's unit tables, so each output converts exactly as the report does.
+// Unit index 0 is inches, pounds and cubic inches; 1 millimeters, grams and
+// cubic millimeters; 2 meters, kilograms and cubic meters.
 
 #ifndef TARVENHOLM_REPORT_UNITS_H_
 #define TARVENHOLM_REPORT_UNITS_H_
@@ -13,10 +12,6 @@
 #include <string>
 
 namespace tarvenholm {
-
-// Sea water, kilograms per cubic metre: the report's displacement, and the
-// water a floating body displaces unless told otherwise.
-inline constexpr double kSeaWaterDensity = 1025.0;
 
 // The short words of unit sets 0, 1 and 2: "in", "mm", "m".
 extern const char* const kUnitWords[3];
