@@ -289,14 +289,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   std::optional<StepDeflection> deflection;
   if (a.deflection) deflection = ParseDeflection(*a.deflection);
 
-  PipelineOptions options;
-  options.file = a.file;
-  options.input =
-      InputOptionsOf(a.density, a.mesh_units, a.select_given, a.select);
-  options.flags.units = a.units;
-  options.flags.decimals = a.decimals;
-  options.flags.suppressed = a.suppressed;
-  options.flags.lightweight = a.lightweight;
+  PipelineOptions options = PipelineOptionsOf(a);
   // Floating changes nothing in the model: no marker.
   options.flags.marker = false;
   options.geometry = true;

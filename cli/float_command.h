@@ -22,6 +22,7 @@
 #include "base/geometry.h"
 #include "base/physics.h"
 #include "cli/console_host.h"
+#include "cli/pipeline.h"
 #include "hydrostatics/floating.h"
 #include "report/units.h"
 
@@ -31,22 +32,13 @@ class App;
 
 namespace tarvenholm {
 
-struct FloatArgs {
-  std::string file;
-  std::vector<std::string> select;
-  bool select_given = false;
-  std::optional<bool> suppressed;
-  std::optional<bool> lightweight;
-  std::optional<double> density;
-  std::optional<std::string> mesh_units;
+struct FloatArgs : MeasuringArgs {
   double water_density = kSeaWaterDensity;
   // In the length unit of `units` (the stored unit when not given): the
   // depth of the waterplane above the lowest point of the geometry.
   std::optional<double> draft;
   // "LINEAR,ANGULAR": metres and radians, for triangulating STEP solids.
   std::optional<std::string> deflection;
-  std::optional<std::string> units;
-  std::optional<int> decimals;
   std::string format = "text";
   std::string svg;
 };

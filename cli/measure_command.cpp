@@ -114,14 +114,7 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
                const ConsoleEnvironment& env) {
   CheckMeasureUsage(a);
 
-  PipelineOptions options;
-  options.file = a.file;
-  options.input =
-      InputOptionsOf(a.density, a.mesh_units, a.select_given, a.select);
-  options.flags.units = a.units;
-  options.flags.decimals = a.decimals;
-  options.flags.suppressed = a.suppressed;
-  options.flags.lightweight = a.lightweight;
+  PipelineOptions options = PipelineOptionsOf(a);
   options.flags.marker = a.marker;
   options.geometry = !a.svg.empty();
   const MeasuredRun run = LoadAndMeasure(options, err, env);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/console_host.h"
+#include "cli/pipeline.h"
 
 namespace CLI {
 class App;
@@ -21,20 +22,11 @@ class App;
 
 namespace tarvenholm {
 
-struct MeasureArgs {
-  std::string file;
-  std::vector<std::string> select;
-  bool select_given = false;
-  std::optional<std::string> units;
-  std::optional<int> decimals;
-  std::optional<bool> suppressed;
-  std::optional<bool> lightweight;
+struct MeasureArgs : MeasuringArgs {
   std::optional<bool> marker;
   bool list = false;
   std::string format = "text";
   std::string save;
-  std::optional<double> density;
-  std::optional<std::string> mesh_units;
   std::string svg;
 };
 

@@ -29,17 +29,19 @@ StepReadOptions StepOptions(const std::optional<StepDeflection>& deflection) {
 
 }  // namespace
 
-InputOptions InputOptionsOf(const std::optional<double>& density,
-                            const std::optional<std::string>& mesh_units,
-                            bool select_given,
-                            const std::vector<std::string>& select) {
-  InputOptions options;
-  options.density = density;
-  if (mesh_units) {
-    options.mesh_units =
-        MeshUnitOfWord(*mesh_units).value_or(LengthUnit::kMetre);
+PipelineOptions PipelineOptionsOf(const MeasuringArgs& args) {
+  PipelineOptions options;
+  options.file = args.file;
+  options.input.density = args.density;
+  if (args.mesh_units) {
+    options.input.mesh_units =
+        MeshUnitOfWord(*args.mesh_units).value_or(LengthUnit::kMetre);
   }
-  if (select_given) options.select = select;
+  if (args.select_given) options.input.select = args.select;
+  options.flags.units = args.units;
+  options.flags.decimals = args.decimals;
+  options.flags.suppressed = args.suppressed;
+  options.flags.lightweight = args.lightweight;
   return options;
 }
 

@@ -46,13 +46,23 @@ struct PipelineOptions {
   std::optional<StepDeflection> deflection;
 };
 
-// The input options from the command-line options measure and float share:
-// --density, --mesh-units (a word the command line checked) and --select,
-// which replaces the document's selection only when it was given.
-InputOptions InputOptionsOf(const std::optional<double>& density,
-                            const std::optional<std::string>& mesh_units,
-                            bool select_given,
-                            const std::vector<std::string>& select);
+// The options every measuring command takes, as its command line gave them;
+// each command's own arguments extend these.
+struct MeasuringArgs {
+  std::string file;
+  std::vector<std::string> select;
+  bool select_given = false;  // --select replaces the document's selection
+  std::optional<std::string> units;
+  std::optional<int> decimals;
+  std::optional<bool> suppressed;
+  std::optional<bool> lightweight;
+  std::optional<double> density;
+  std::optional<std::string> mesh_units;  // a word the command line checked
+};
+
+// The pipeline options of a run with these arguments, without the marker,
+// geometry or triangulation, which each command decides.
+PipelineOptions PipelineOptionsOf(const MeasuringArgs& args);
 
 struct MeasuredRun {
   LoadedInput input;
