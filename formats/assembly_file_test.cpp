@@ -9,57 +9,15 @@
 #include <string>
 
 #include "base/error.h"
+#include "formats/testing/scratch_folder.h"
 
 namespace tarvenholm {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AssemblyFileTest : public ::testing::Test {
+class AssemblyFileTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("tarvenholm_asm_" +
-         std::string(
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const {
-    return (dir_ / name).string();
-  }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  // A binary STL of the unit cube at the origin, outward wound.
-  std::string WriteCube(const std::string& name) {
-    const float p[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    std::string out(80, ' ');
-    const uint32_t n = 12;
-    out.append(reinterpret_cast<const char*>(&n), 4);
-    for (const auto& q : quads) {
-      const int tri[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
-      for (const auto& t : tri) {
-        out.append(12, '\0');
-        for (int v : t) out.append(reinterpret_cast<const char*>(p[v]), 12);
-        out.append(2, '\0');
-      }
-    }
-    return Write(name, out);
-  }
   std::string ErrorOf(const std::string& path) {
     try {
       ReadAssemblyFile(path);
@@ -68,8 +26,6 @@ class AssemblyFileTest : public ::testing::Test {
     }
     return "no error";
   }
-
-  fs::path dir_;
 };
 
 TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
