@@ -36,7 +36,7 @@
 #include <functional>
 #include <string>
 
-#include "formats/assembly_spec.h"
+#include "formats/assembly_description.h"
 
 namespace tarvenholm {
 

@@ -128,13 +128,13 @@ SimNode DescribeComponent(const SimComponent& component) {
     node.density = part->Density();
   }
   if (const SimBodyPtr& body = component.Body()) {
-    SimBodySpec spec;
-    spec.centroid = body->Centroid();
-    spec.volume = body->Volume();
-    spec.mass = body->FixedMass();
-    spec.area = body->Area();
-    spec.source = body->Source();
-    node.body = spec;
+    SimBodySpec described;
+    described.centroid = body->Centroid();
+    described.volume = body->Volume();
+    described.mass = body->FixedMass();
+    described.area = body->Area();
+    described.source = body->Source();
+    node.body = described;
   }
   for (const SimComponentPtr& child : component.Children()) {
     if (child) node.children.push_back(DescribeComponent(*child));
@@ -159,25 +159,25 @@ SimDocumentSpec DescribeSimDocument(const SimDocument& document) {
     }
   }
   for (const SimFeaturePtr& feature : document.Features()) {
-    SimFeatureSpec spec;
-    spec.name = feature->CurrentName();
-    spec.type = feature->Type();
-    if (spec.type == SimFeatureType::kSketch3D) {
+    SimFeatureSpec described;
+    described.name = feature->CurrentName();
+    described.type = feature->Type();
+    if (described.type == SimFeatureType::kSketch3D) {
       for (const SimSketchPointPtr& p : feature->Points()) {
-        spec.points.push_back(p->At());
+        described.points.push_back(p->At());
       }
-    } else if (spec.type == SimFeatureType::kCoordinateSystem) {
+    } else if (described.type == SimFeatureType::kCoordinateSystem) {
       const SimSketchPointPtr& origin = feature->Origin();
       SimFeaturePtr sketch = origin ? origin->Sketch() : nullptr;
       if (sketch) {
-        spec.origin_sketch = sketch->CurrentName();
-        spec.origin_point = origin->Name();
+        described.origin_sketch = sketch->CurrentName();
+        described.origin_point = origin->Name();
       } else {
         // An origin the file cannot name: kept as a plain feature.
-        spec.type = SimFeatureType::kOther;
+        described.type = SimFeatureType::kOther;
       }
     }
-    model.features.push_back(std::move(spec));
+    model.features.push_back(std::move(described));
   }
   return model;
 }

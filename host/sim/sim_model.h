@@ -1,5 +1,5 @@
 // The live simulated objects of one session, made from a description of the
-// document as plain values (formats/assembly_spec.h), and back: the
+// document as plain values (formats/assembly_description.h), and back: the
 // document's current state as such a description. The assembly file is
 // read and written through these (formats/assembly_file.h); tests write a
 // description in code (host/sim/testing/sim_document_builder.h).
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "formats/assembly_spec.h"
+#include "formats/assembly_description.h"
 #include "host/host.h"
 #include "host/sim/sim_objects.h"
 

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "formats/assembly_spec.h"
+#include "formats/assembly_description.h"
 #include "host/host.h"
 #include "host/sim/sim_host.h"
 

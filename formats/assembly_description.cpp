@@ -1,4 +1,4 @@
-#include "formats/assembly_spec.h"
+#include "formats/assembly_description.h"
 
 #include <utility>
 

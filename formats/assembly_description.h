@@ -3,8 +3,8 @@
 // host makes its live objects from (host/sim/sim_model.h). Tests write one
 // in code (host/sim/testing/sim_document_builder.h).
 
-#ifndef TARVENHOLM_FORMATS_ASSEMBLY_SPEC_H_
-#define TARVENHOLM_FORMATS_ASSEMBLY_SPEC_H_
+#ifndef TARVENHOLM_FORMATS_ASSEMBLY_DESCRIPTION_H_
+#define TARVENHOLM_FORMATS_ASSEMBLY_DESCRIPTION_H_
 
 #include <cstdint>
 #include <optional>
@@ -86,4 +86,4 @@ struct SimDocumentSpec {
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_FORMATS_ASSEMBLY_SPEC_H_
+#endif  // TARVENHOLM_FORMATS_ASSEMBLY_DESCRIPTION_H_
