@@ -144,6 +144,9 @@ class AddinReferencesTest : public ::testing::Test {
     }
     PumpMessages();
     FreeUnusedLibraries();
+    // Other programs of the test run read the user's settings.
+    RegDeleteTreeW(HKEY_CURRENT_USER,
+                   L"Software\\VB and VBA Program Settings\\Quorvel");
   }
 
   static ISwAddin* CreateAddin() {

@@ -306,6 +306,8 @@ class ConnectTest : public ModuleTest {
   void TearDown() override {
     host_->ClearCalls();  // drops the callback object it was handed
     addin_.Reset();
+    // Other programs of the test run read the user's settings.
+    DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
   }
 
   ComPtr<SwAddin> addin_;
