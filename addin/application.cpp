@@ -31,19 +31,25 @@ bool Application::SwAddin_ConnectToSW(std::shared_ptr<HostApplication> this_sw,
                 "Could not connect to the host: no host application object "
                 "was given.");
   }
+  // A new connection has loaded nothing yet.
+  settings_loaded_ = false;
   vars_.SwApp = std::move(this_sw);
   vars_.SwCookie = cookie;
   vars_.SwApp->SetAddinCallbackInfo(module_handle_, *callbacks_,
                                     vars_.SwCookie);
   AddMenus();
   LoadSettings();
+  settings_loaded_ = true;
   return true;
 }
 
 bool Application::SwAddin_DisconnectFromSW() {
-  SaveSettings();
+  // Settings that this connection did not load are zeros or what an earlier
+  // connection left; writing them would replace the user's stored values.
+  if (settings_loaded_) SaveSettings();
   RemoveMenus();
   vars_.SwApp.reset();
+  settings_loaded_ = false;
   return true;
 }
 

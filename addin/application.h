@@ -1,7 +1,8 @@
 // The add-in's one public class: connection to and disconnection from the
 // host, the "Quorvel" menu with its two commands, and the one instance of
 // each dialog that the commands show. All state lives in PublicVars and the
-// two dialogs.
+// two dialogs, but for one flag: whether the settings were loaded in the
+// current connection, without which disconnect does not save them.
 //
 // Errors of connect, disconnect and the commands go to the caller (the COM
 // boundary or the console host converts them). Errors inside the dialogs'
@@ -50,8 +51,10 @@ class Application : public AddinCallbacks {
   // in effect. A null host raises kObjectRequired before anything changes.
   bool SwAddin_ConnectToSW(std::shared_ptr<HostApplication> this_sw,
                            int32_t cookie);
-  // Saves the settings, removes the menu and releases the host. Returns
-  // true when every step completed. Open dialogs stay open.
+  // Saves the settings, when the connect that began this connection loaded
+  // them, then removes the menu and releases the host. Returns true when
+  // every step completed. Open dialogs stay open. A failed save stops it
+  // before the menu is removed; a later disconnect saves again.
   bool SwAddin_DisconnectFromSW();
 
   // The two menu commands: create the dialog on first use and show it
@@ -79,6 +82,9 @@ class Application : public AddinCallbacks {
   ApplicationServices services_;
   int32_t module_handle_;
   AddinCallbacks* callbacks_;
+  // Set when LoadSettings completes in a connect; cleared by the next
+  // connect and once a disconnect has released the host.
+  bool settings_loaded_ = false;
   RecordObserver* observer_ = nullptr;
   std::unique_ptr<TarvenholmDlg> tarvenholm_dlg_;
   std::unique_ptr<OptionsDlg> options_dlg_;

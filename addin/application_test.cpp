@@ -112,6 +112,93 @@ TEST_F(ApplicationTest, FailingSecondMenuItemLeavesTheFirstAndSkipsSettings) {
   EXPECT_EQ(session_.application, vars_.SwApp);
 }
 
+// The user's stored values, none of them what a missing or failed load
+// leaves in the globals.
+void StoreUserValues(MemorySettingsStore& store) {
+  store.Set("Quorvel", "Startup", "Lightweight", "1");
+  store.Set("Quorvel", "Startup", "Suppressed", "1");
+  store.Set("Quorvel", "Startup", "CoordSys", "1");
+  store.Set("Quorvel", "Startup", "Units", "1");
+  store.Set("Quorvel", "Startup", "Decimals", "3");
+}
+
+std::vector<std::string> StoredValues(MemorySettingsStore& store) {
+  std::vector<std::string> values;
+  for (const char* key :
+       {"Lightweight", "Suppressed", "CoordSys", "Units", "Decimals"}) {
+    values.push_back(
+        key + std::string("=") +
+        store.GetSetting("Quorvel", "Startup", key).value_or("<absent>"));
+  }
+  return values;
+}
+
+TEST_F(ApplicationTest, DisconnectAfterAFailedConnectLeavesTheStoreAlone) {
+  StoreUserValues(store_);
+  session_.host->FailCall("AddMenuItem2", 1);
+  EXPECT_THROW(app_.SwAddin_ConnectToSW(session_.application, kCookie), Error);
+  session_.host->ClearCalls();
+
+  EXPECT_TRUE(app_.SwAddin_DisconnectFromSW());
+
+  EXPECT_THAT(StoreWrites(), IsEmpty());
+  EXPECT_THAT(StoredValues(store_),
+              ElementsAre("Lightweight=1", "Suppressed=1", "CoordSys=1",
+                          "Units=1", "Decimals=3"));
+  // The other steps still run: the menu goes and the host is released.
+  EXPECT_THAT(session_.host->CallTexts(),
+              ElementsAre("Application.RemoveMenu(2, \"Quorvel\", \"\")"));
+  EXPECT_EQ(nullptr, vars_.SwApp);
+}
+
+TEST_F(ApplicationTest, DisconnectAfterAStoppedLoadLeavesTheStoreAlone) {
+  StoreUserValues(store_);
+  store_.Set("Quorvel", "Startup", "Units", "metric");
+  EXPECT_THROW(app_.SwAddin_ConnectToSW(session_.application, kCookie), Error);
+  EXPECT_EQ(1, vars_.UseLightweight);  // loaded before the bad key
+
+  EXPECT_TRUE(app_.SwAddin_DisconnectFromSW());
+
+  EXPECT_THAT(StoreWrites(), IsEmpty());
+  EXPECT_THAT(StoredValues(store_),
+              ElementsAre("Lightweight=1", "Suppressed=1", "CoordSys=1",
+                          "Units=metric", "Decimals=3"));
+}
+
+TEST_F(ApplicationTest, DisconnectWithoutAConnectLeavesTheStoreAlone) {
+  StoreUserValues(store_);
+  try {
+    app_.SwAddin_DisconnectFromSW();
+    FAIL() << "disconnecting without a connection succeeded";
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::kObjectRequired, e.kind());
+  }
+  EXPECT_THAT(StoreWrites(), IsEmpty());
+  EXPECT_THAT(StoredValues(store_),
+              ElementsAre("Lightweight=1", "Suppressed=1", "CoordSys=1",
+                          "Units=1", "Decimals=3"));
+}
+
+TEST_F(ApplicationTest, OnlyTheConnectionThatLoadedTheSettingsSavesThem) {
+  StoreUserValues(store_);
+  app_.SwAddin_ConnectToSW(session_.application, kCookie);
+  vars_.DecimalPlaces = 5;
+  app_.SwAddin_DisconnectFromSW();
+  EXPECT_EQ(5u, store_.writes().size());
+
+  // A second disconnect, and a later connect that fails before loading,
+  // save nothing more.
+  EXPECT_THROW(app_.SwAddin_DisconnectFromSW(), Error);
+  session_.host->FailCall("AddMenu", 1);
+  vars_.DecimalPlaces = 0;
+  EXPECT_THROW(app_.SwAddin_ConnectToSW(session_.application, kCookie), Error);
+  EXPECT_TRUE(app_.SwAddin_DisconnectFromSW());
+  EXPECT_EQ(5u, store_.writes().size());
+  EXPECT_THAT(StoredValues(store_),
+              ElementsAre("Lightweight=1", "Suppressed=1", "CoordSys=1",
+                          "Units=1", "Decimals=5"));
+}
+
 TEST_F(ApplicationTest, BadStoredSettingFailsTheConnectAfterTheMenu) {
   store_.Set("Quorvel", "Startup", "Suppressed", "x");
   EXPECT_THROW(app_.SwAddin_ConnectToSW(session_.application, kCookie), Error);
@@ -140,6 +227,12 @@ TEST_F(ApplicationTest, FailedSaveKeepsTheMenuAndTheHost) {
   EXPECT_EQ(2u, store_.writes().size());
   EXPECT_TRUE(session_.host->CallTexts("RemoveMenu").empty());
   EXPECT_EQ(session_.application, vars_.SwApp);
+
+  // The connection is still the one that loaded them: trying again saves
+  // all five.
+  EXPECT_TRUE(app_.SwAddin_DisconnectFromSW());
+  EXPECT_EQ(7u, store_.writes().size());
+  EXPECT_EQ(1u, session_.host->CallTexts("RemoveMenu").size());
 }
 
 TEST_F(ApplicationTest, NullHostFailsBeforeAnythingChanges) {

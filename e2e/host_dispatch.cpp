@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <ostream>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -80,12 +83,45 @@ class Args {
 
 using Member = std::function<void(const Args&, WORD flags, VARIANT* result)>;
 
+class HostDispatch;
+
+// What the objects handed out by one application object share.
+struct Context {
+  ArrayForms forms;
+  std::shared_ptr<SimApplication> application;
+  // Every object of this application now alive, the application included.
+  std::set<HostDispatch*> live;
+  // The objects the host keeps while their document is open, as a real host
+  // does: it hands out the same object each time and holds one reference of
+  // its own. Keyed by the simulated object; each entry owns that reference.
+  struct Kept {
+    HostDispatch* object;
+    const HostDocument* document;
+  };
+  std::map<const void*, Kept> kept;
+  // Lets go of the kept objects of `document`, or of every document.
+  void Drop(const HostDocument* document);
+};
+using ContextPtr = std::shared_ptr<Context>;
+
 class HostDispatch : public IHostApplicationDispatch {
  public:
-  HostDispatch(bool application, bool offers_host_interface)
-      : application_(application),
-        offers_host_interface_(offers_host_interface) {}
-  virtual ~HostDispatch() = default;
+  HostDispatch(ContextPtr context, HostObjectKind kind,
+               bool offers_host_interface = false)
+      : context_(std::move(context)),
+        kind_(kind),
+        application_(kind == HostObjectKind::kApplication),
+        offers_host_interface_(offers_host_interface) {
+    context_->live.insert(this);
+  }
+  virtual ~HostDispatch() {
+    if (application_) context_->Drop(nullptr);
+    context_->live.erase(this);
+  }
+
+  HostObjectKind kind() const { return kind_; }
+  ULONG references() const { return references_; }
+  const ContextPtr& context() const { return context_; }
 
   void Add(const wchar_t* name, Member member) {
     members_.emplace_back(name, std::move(member));
@@ -162,6 +198,8 @@ class HostDispatch : public IHostApplicationDispatch {
   HRESULT STDMETHODCALLTYPE get_ActiveDoc(IDispatch** result) override;
 
  private:
+  ContextPtr context_;
+  HostObjectKind kind_;
   bool application_;
   bool offers_host_interface_;
   ULONG references_ = 1;
@@ -207,10 +245,30 @@ void SetDoubles(VARIANT* result, const std::vector<double>& values,
   V_ARRAY(result) = array;
 }
 
-struct Context {
-  ArrayForms forms;
-};
-using ContextPtr = std::shared_ptr<Context>;
+void Context::Drop(const HostDocument* document) {
+  std::vector<HostDispatch*> dropped;
+  for (auto it = kept.begin(); it != kept.end();) {
+    if (document == nullptr || it->second.document == document) {
+      dropped.push_back(it->second.object);
+      it = kept.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (HostDispatch* object : dropped) object->Release();
+}
+
+// The kept object for `key`, made by `make` the first time; the caller gets
+// a reference of its own.
+IDispatch* KeptObject(const ContextPtr& context, const void* key,
+                      const HostDocument* document,
+                      const std::function<HostDispatch*()>& make) {
+  auto found = context->kept.find(key);
+  if (found == context->kept.end())
+    found = context->kept.emplace(key, Context::Kept{make(), document}).first;
+  found->second.object->AddRef();
+  return found->second.object;
+}
 
 IDispatch* Wrap(const ContextPtr& context, const HostDocumentPtr& document);
 IDispatch* Wrap(const ContextPtr& context, const HostComponentPtr& component);
@@ -243,7 +301,7 @@ void SetObjects(VARIANT* result, const std::vector<IDispatch*>& objects,
 
 IDispatch* WrapBody(const ContextPtr& context, const HostBodyPtr& body) {
   if (!body) return nullptr;
-  auto* d = new HostDispatch(false, false);
+  auto* d = new HostDispatch(context, HostObjectKind::kOther);
   d->Add(L"GetMassProperties",
          [context, body](const Args& a, WORD, VARIANT* r) {
            double density = a.Double(0);
@@ -257,7 +315,7 @@ IDispatch* WrapBody(const ContextPtr& context, const HostBodyPtr& body) {
 IDispatch* WrapConfiguration(const ContextPtr& context,
                              const HostConfigurationPtr& configuration) {
   if (!configuration) return nullptr;
-  auto* d = new HostDispatch(false, false);
+  auto* d = new HostDispatch(context, HostObjectKind::kOther);
   d->Add(L"GetRootComponent",
          [context, configuration](const Args&, WORD, VARIANT* r) {
            SetObject(r, Wrap(context, configuration->GetRootComponent()));
@@ -265,9 +323,10 @@ IDispatch* WrapConfiguration(const ContextPtr& context,
   return d;
 }
 
-IDispatch* WrapFeature(const HostFeaturePtr& feature) {
+IDispatch* WrapFeature(const ContextPtr& context,
+                       const HostFeaturePtr& feature) {
   if (!feature) return nullptr;
-  auto* d = new HostDispatch(false, false);
+  auto* d = new HostDispatch(context, HostObjectKind::kOther);
   d->Add(L"Name", [feature](const Args& a, WORD flags, VARIANT* r) {
     if (flags & DISPATCH_PROPERTYPUT) {
       feature->Name(a.String(0));
@@ -318,7 +377,7 @@ void AddSketchPointMembers(HostDispatch* d,
 
 IDispatch* Wrap(const ContextPtr& context, const HostComponentPtr& component) {
   if (!component) return nullptr;
-  auto* d = new HostDispatch(false, false);
+  auto* d = new HostDispatch(context, HostObjectKind::kOther);
   AddComponentMembers(d, context, [component] { return component; });
   return d;
 }
@@ -326,16 +385,15 @@ IDispatch* Wrap(const ContextPtr& context, const HostComponentPtr& component) {
 // A selected entity: its members are those of what it turns out to be.
 IDispatch* WrapObject(const ContextPtr& context, const HostObjectPtr& object) {
   if (!object) return nullptr;
-  auto* d = new HostDispatch(false, false);
+  auto* d = new HostDispatch(context, HostObjectKind::kOther);
   AddComponentMembers(d, context, [object] { return object->AsComponent(); });
   AddSketchPointMembers(d, [object] { return object->AsSketchPoint(); });
   return d;
 }
 
-IDispatch* WrapSelectionManager(const ContextPtr& context,
-                                const HostSelectionManagerPtr& manager) {
-  if (!manager) return nullptr;
-  auto* d = new HostDispatch(false, false);
+HostDispatch* MakeSelectionManager(const ContextPtr& context,
+                                   const HostSelectionManagerPtr& manager) {
+  auto* d = new HostDispatch(context, HostObjectKind::kSelectionManager);
   d->Add(L"GetSelectedObjectCount", [manager](const Args&, WORD, VARIANT* r) {
     SetLongResult(r, manager->GetSelectedObjectCount());
   });
@@ -360,13 +418,23 @@ IDispatch* WrapSelectionManager(const ContextPtr& context,
   return d;
 }
 
-IDispatch* Wrap(const ContextPtr& context, const HostDocumentPtr& document) {
-  if (!document) return nullptr;
-  auto* d = new HostDispatch(false, false);
-  d->Add(L"SelectionManager", [context, document](const Args&, WORD,
-                                                  VARIANT* r) {
-    SetObject(r, WrapSelectionManager(context, document->SelectionManager()));
-  });
+// The selection manager of `document`, kept while the document is open.
+IDispatch* WrapSelectionManager(const ContextPtr& context,
+                                const HostDocument* document,
+                                const HostSelectionManagerPtr& manager) {
+  if (!manager) return nullptr;
+  return KeptObject(context, manager.get(), document,
+                    [&] { return MakeSelectionManager(context, manager); });
+}
+
+HostDispatch* MakeDocument(const ContextPtr& context,
+                           const HostDocumentPtr& document) {
+  auto* d = new HostDispatch(context, HostObjectKind::kDocument);
+  d->Add(L"SelectionManager",
+         [context, document](const Args&, WORD, VARIANT* r) {
+           SetObject(r, WrapSelectionManager(context, document.get(),
+                                             document->SelectionManager()));
+         });
   d->Add(L"GetTitle", [document](const Args&, WORD, VARIANT* r) {
     SetString(r, document->GetTitle());
   });
@@ -390,12 +458,12 @@ IDispatch* Wrap(const ContextPtr& context, const HostDocumentPtr& document) {
   d->Add(L"GetFeatureCount", [document](const Args&, WORD, VARIANT* r) {
     SetLongResult(r, document->GetFeatureCount());
   });
-  d->Add(L"FeatureByPositionReverse", [document](const Args& a, WORD,
-                                                 VARIANT* r) {
+  d->Add(L"FeatureByPositionReverse", [context, document](const Args& a, WORD,
+                                                          VARIANT* r) {
     HostFeaturePtr feature =
         a.Type(0) == VT_I2 ? document->FeatureByPositionReverse(a.Integer(0))
                            : document->FeatureByPositionReverse(a.Long(0));
-    SetObject(r, WrapFeature(feature));
+    SetObject(r, WrapFeature(context, feature));
   });
   d->Add(L"SelectByID", [document](const Args& a, WORD, VARIANT* r) {
     SetBool(r, document->SelectByID(a.String(0), a.String(1), a.Integer(2),
@@ -424,6 +492,13 @@ IDispatch* Wrap(const ContextPtr& context, const HostDocumentPtr& document) {
     SetBool(r, true);
   });
   return d;
+}
+
+// The document, kept while it is open.
+IDispatch* Wrap(const ContextPtr& context, const HostDocumentPtr& document) {
+  if (!document) return nullptr;
+  return KeptObject(context, document.get(), document.get(),
+                    [&] { return MakeDocument(context, document); });
 }
 
 // The menu callbacks of the add-in as the simulated application calls them:
@@ -463,7 +538,9 @@ IDispatch* MakeHostApplicationDispatch(
     bool offers_host_interface) {
   auto context = std::make_shared<Context>();
   context->forms = forms;
-  auto* d = new HostDispatch(true, offers_host_interface);
+  context->application = application;
+  auto* d = new HostDispatch(context, HostObjectKind::kApplication,
+                             offers_host_interface);
   auto callbacks = std::make_shared<std::unique_ptr<DispatchCallbacks>>();
   d->Add(L"ActiveDoc", [context, application](const Args&, WORD, VARIANT* r) {
     SetObject(r, Wrap(context, application->ActiveDoc()));
@@ -501,6 +578,53 @@ IDispatch* MakeHostApplicationDispatch(
 
 IDispatch* RegisteredCallbacks(IDispatch* application_dispatch) {
   return static_cast<HostDispatch*>(application_dispatch)->registered_callbacks;
+}
+
+void ReleaseRegisteredCallbacks(IDispatch* application_dispatch) {
+  auto* application = static_cast<HostDispatch*>(application_dispatch);
+  IDispatch* callbacks = application->registered_callbacks;
+  application->registered_callbacks = nullptr;
+  if (callbacks) callbacks->Release();
+}
+
+void CloseActiveDocument(IDispatch* application_dispatch) {
+  const ContextPtr& context =
+      static_cast<HostDispatch*>(application_dispatch)->context();
+  const SimDocumentPtr document = context->application->ActiveDocument();
+  context->application->SetActiveDocument(nullptr);
+  if (document) context->Drop(document.get());
+}
+
+HostReferenceCounts ReferenceCounts(IDispatch* application_dispatch) {
+  const ContextPtr& context =
+      static_cast<HostDispatch*>(application_dispatch)->context();
+  std::set<const HostDispatch*> kept;
+  for (const auto& entry : context->kept) kept.insert(entry.second.object);
+  HostReferenceCounts counts;
+  for (const HostDispatch* object : context->live) {
+    const ULONG others = object->references() - (kept.count(object) ? 1 : 0);
+    switch (object->kind()) {
+      case HostObjectKind::kApplication:
+        counts.application += others;
+        break;
+      case HostObjectKind::kDocument:
+        counts.documents += others;
+        break;
+      case HostObjectKind::kSelectionManager:
+        counts.selection_managers += others;
+        break;
+      case HostObjectKind::kOther:
+        counts.others += others;
+        break;
+    }
+  }
+  return counts;
+}
+
+std::ostream& operator<<(std::ostream& out, const HostReferenceCounts& c) {
+  return out << "{application " << c.application << ", documents "
+             << c.documents << ", selection managers " << c.selection_managers
+             << ", others " << c.others << "}";
 }
 
 HRESULT InvokeByName(IDispatch* object, const std::wstring& method) {

@@ -3,12 +3,15 @@
 // interfaces of host/host.h. The application object also offers the host
 // application interface with ActiveDoc first in its function table. A failed
 // host operation comes back from Invoke as DISP_E_EXCEPTION with the host's
-// text in the EXCEPINFO.
+// text in the EXCEPINFO. Like a real host, it hands out one object per open
+// document and selection manager; the references others hold on its
+// objects can be counted.
 
 #ifndef TARVENHOLM_E2E_HOST_DISPATCH_H_
 #define TARVENHOLM_E2E_HOST_DISPATCH_H_
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "host/com/ole_api.h"
@@ -58,6 +61,42 @@ IDispatch* MakeHostApplicationDispatch(
 // The IDispatch handed to SetAddinCallbackInfo, or null before (no
 // reference is added).
 IDispatch* RegisteredCallbacks(IDispatch* application_dispatch);
+
+// The host lets go of the callback object, as it does once it has
+// disconnected the add-in.
+void ReleaseRegisteredCallbacks(IDispatch* application_dispatch);
+
+// The user closes the active document: the host has no active document any
+// more and drops its own references to the document and its selection
+// manager. References others hold stay.
+void CloseActiveDocument(IDispatch* application_dispatch);
+
+// The kinds of the host's objects, for counting references.
+enum class HostObjectKind {
+  kApplication,
+  kDocument,
+  kSelectionManager,
+  kOther  // configurations, components, bodies, features, selected objects
+};
+
+// The references others than the host hold on the objects of one
+// application object: the host hands out one object per open document and
+// per selection manager, keeping one reference of its own to each, which is
+// not counted; every other object is made for the caller. The application's
+// count includes the caller's own reference.
+struct HostReferenceCounts {
+  ULONG application = 0;
+  ULONG documents = 0;
+  ULONG selection_managers = 0;
+  ULONG others = 0;
+  bool operator==(const HostReferenceCounts& o) const {
+    return application == o.application && documents == o.documents &&
+           selection_managers == o.selection_managers && others == o.others;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const HostReferenceCounts& counts);
+
+HostReferenceCounts ReferenceCounts(IDispatch* application_dispatch);
 
 // Calls `method` by name on `object` (GetIDsOfNames, then Invoke with no
 // arguments) and returns Invoke's result.

@@ -20,7 +20,8 @@
 
 namespace tarvenholm {
 
-// One record of the body table and the host objects it was read from.
+// One record of the body table and the host objects it was read from. The
+// dialog lets go of the objects (they become null) when its window closes.
 struct MeasuredRecord {
   BodyRecord record;
   HostComponentPtr component;

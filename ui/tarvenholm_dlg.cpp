@@ -144,6 +144,13 @@ void TarvenholmDlg::WireControls() {
 
 void TarvenholmDlg::Close() {
   if (!window_) return;
+  // Nothing reads the measured components and bodies once the window is
+  // gone, and the next activation replaces them: let the host have its
+  // objects back. The figures stay.
+  for (MeasuredRecord& record : measurement_.records) {
+    record.component.reset();
+    record.body.reset();
+  }
   closed_window_ = std::move(window_);
   closed_controls_ = std::move(controls_);
   closed_window_->Close();

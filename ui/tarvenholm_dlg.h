@@ -59,7 +59,8 @@ class TarvenholmDlg : public DialogEvents {
 
   // What the last activation measured, or where it stopped; before the first
   // activation, an empty result without error. It holds the host objects of
-  // its records until the next activation or the dialog's end.
+  // its records until the window closes or the next activation begins; the
+  // records' figures stay after the close.
   const MeasurementResult& LastMeasurement() const { return measurement_; }
 
   // The controls of the open window, or nullptr when the dialog is closed.

@@ -488,6 +488,30 @@ TEST_F(TarvenholmDlgTest, ActivationPublishesItsMeasurementWithoutHostCalls) {
   EXPECT_EQ(calls, session_.host->CallTexts());
 }
 
+TEST_F(TarvenholmDlgTest, ClosingLetsGoOfTheMeasuredHostObjectsOnly) {
+  UseDocument(OneBox());
+  PropertiesControls& c = Show();
+  ASSERT_EQ(1u, dlg_.LastMeasurement().records.size());
+  const MeasuredRecord open = dlg_.LastMeasurement().records[0];
+  ASSERT_NE(nullptr, open.component);
+  ASSERT_NE(nullptr, open.body);
+  const long component_holders = open.component.use_count();
+  const long body_holders = open.body.use_count();
+
+  c.btnOK.Click();
+  const MeasurementResult& result = dlg_.LastMeasurement();
+  ASSERT_EQ(1u, result.records.size());
+  EXPECT_EQ(nullptr, result.records[0].component);
+  EXPECT_EQ(nullptr, result.records[0].body);
+  EXPECT_EQ(component_holders - 1, open.component.use_count());
+  EXPECT_EQ(body_holders - 1, open.body.use_count());
+  EXPECT_EQ(open.record.Mass, result.records[0].record.Mass);
+  EXPECT_FALSE(result.report.empty());
+  // The document and its selection manager stay until the next activation.
+  EXPECT_NE(nullptr, dlg_.ActiveModel());
+  EXPECT_NE(nullptr, dlg_.ActiveSelectionManager());
+}
+
 TEST_F(TarvenholmDlgTest, StoppedActivationPublishesItsErrorAndKind) {
   struct Case {
     const char* name;

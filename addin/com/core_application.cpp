@@ -32,8 +32,11 @@ struct ModuleState {
 // and releasing them then would call into freed code.
 ModuleState& State() {
   static ModuleState* state = [] {
-    // DllCanUnloadNow answers S_FALSE while a dialog window is open.
+    // DllCanUnloadNow answers S_FALSE while a dialog window is open, and
+    // while the add-in holds a host object (SwApp, a dialog's document,
+    // selection manager or measured components and bodies).
     SetOpenWindowCounter(&OpenDialogWindowCount);
+    SetHeldHostObjectCounter(&HeldHostObjectCount);
     return new ModuleState();
   }();
   return *state;

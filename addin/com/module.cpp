@@ -11,6 +11,7 @@ namespace {
 std::atomic<long> g_objects{0};
 std::atomic<long> g_locks{0};
 std::atomic<OpenWindowCounter> g_window_counter{nullptr};
+std::atomic<HeldHostObjectCounter> g_host_object_counter{nullptr};
 
 }  // namespace
 
@@ -41,10 +42,16 @@ void SetOpenWindowCounter(OpenWindowCounter counter) {
   g_window_counter = counter;
 }
 
+void SetHeldHostObjectCounter(HeldHostObjectCounter counter) {
+  g_host_object_counter = counter;
+}
+
 bool ModuleCanUnload() {
   if (g_objects > 0 || g_locks > 0) return false;
-  OpenWindowCounter counter = g_window_counter;
-  return !counter || counter() == 0;
+  OpenWindowCounter windows = g_window_counter;
+  if (windows && windows() != 0) return false;
+  HeldHostObjectCounter host_objects = g_host_object_counter;
+  return !host_objects || host_objects() == 0;
 }
 
 }  // namespace tarvenholm

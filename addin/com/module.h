@@ -1,7 +1,10 @@
 // The module's own bookkeeping: its handle, and what keeps it loaded. The
 // module may be unloaded (DllCanUnloadNow answers S_OK) only while no COM
-// object or class factory reference is alive, no lock is held, and no
-// dialog window is open.
+// object or class factory reference is alive, no lock is held, no dialog
+// window is open, and the module holds no host object: not the host
+// application, nor a document, selection manager, component or body that a
+// dialog keeps. Unloaded with one of those inside, the host's reference
+// would never be released.
 
 #ifndef TARVENHOLM_ADDIN_COM_MODULE_H_
 #define TARVENHOLM_ADDIN_COM_MODULE_H_
@@ -28,6 +31,12 @@ void ModuleLock(bool lock);
 // module sets up its dialog factory; until then no window counts.
 using OpenWindowCounter = long (*)();
 void SetOpenWindowCounter(OpenWindowCounter counter);
+
+// The number of host objects the module holds now, asked by
+// ModuleCanUnload. The module installs the host binding's counter when it
+// sets up its state; until then it holds none.
+using HeldHostObjectCounter = long (*)();
+void SetHeldHostObjectCounter(HeldHostObjectCounter counter);
 
 bool ModuleCanUnload();
 

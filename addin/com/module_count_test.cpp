@@ -7,6 +7,8 @@ namespace {
 
 long g_open_windows = 0;
 long OpenWindows() { return g_open_windows; }
+long g_host_objects = 0;
+long HostObjects() { return g_host_objects; }
 
 TEST(ModuleCanUnloadTest, WaitsForObjectsLocksAndOpenWindows) {
   EXPECT_TRUE(ModuleCanUnload());
@@ -22,6 +24,18 @@ TEST(ModuleCanUnloadTest, WaitsForObjectsLocksAndOpenWindows) {
   g_open_windows = 0;
   EXPECT_TRUE(ModuleCanUnload());
   SetOpenWindowCounter(nullptr);
+}
+
+TEST(ModuleCanUnloadTest, WaitsUntilNoHostObjectIsHeld) {
+  SetHeldHostObjectCounter(&HostObjects);
+  g_host_objects = 1;
+  EXPECT_FALSE(ModuleCanUnload());
+  g_host_objects = 0;
+  EXPECT_TRUE(ModuleCanUnload());
+  SetHeldHostObjectCounter(nullptr);
+  g_host_objects = 1;
+  EXPECT_TRUE(ModuleCanUnload());
+  g_host_objects = 0;
 }
 
 }  // namespace

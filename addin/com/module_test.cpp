@@ -59,6 +59,27 @@ RegistrySnapshot ServerKeys() {
   return all;
 }
 
+// The user's settings as an earlier session saved them, none of them what
+// the globals hold before a load.
+void StoreUserSettings() {
+  UniqueHKey key;
+  ASSERT_EQ(
+      ERROR_SUCCESS,
+      RegCreateKeyExW(HKEY_CURRENT_USER,
+                      (std::wstring(kSettingsKey) + L"\\Startup").c_str(), 0,
+                      nullptr, 0, KEY_SET_VALUE, nullptr, key.Put(), nullptr));
+  for (auto [name, value] :
+       {std::pair{L"Lightweight", L"1"}, std::pair{L"Suppressed", L"1"},
+        std::pair{L"CoordSys", L"1"}, std::pair{L"Units", L"1"},
+        std::pair{L"Decimals", L"3"}}) {
+    std::wstring text = value;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExW(key.Get(), name, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * 2)));
+  }
+}
+
 class ModuleTest : public ::testing::Test {
  protected:
   ModuleTest() : module_(WindowsPath(TARVENHOLM_DLL_PATH)) {}
@@ -285,6 +306,8 @@ class ConnectTest : public ModuleTest {
   void TearDown() override {
     host_->ClearCalls();  // drops the callback object it was handed
     addin_.Reset();
+    // Other programs of the test run read the user's settings.
+    DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
   }
 
   ComPtr<SwAddin> addin_;
@@ -396,6 +419,22 @@ TEST_F(ConnectTest, ReturnsAFailedHostCallToTheHostWithItsText) {
   EXPECT_EQ(S_OK, addin_->DisconnectFromSW(&disconnected));
 }
 
+TEST_F(ConnectTest, DisconnectAfterAFailedConnectLeavesTheSettingsAlone) {
+  StoreUserSettings();
+  const RegistrySnapshot stored = SnapshotKey(HKEY_CURRENT_USER, kSettingsKey);
+  ASSERT_EQ(7u, stored.size());
+  host_->Fails("AddMenuItem2", DISP_E_EXCEPTION, "The menu bar is locked.",
+               E_ACCESSDENIED);
+  VARIANT_BOOL connected = VARIANT_TRUE;
+  EXPECT_EQ(E_ACCESSDENIED, addin_->ConnectToSW(host_.Get(), 7, &connected));
+
+  VARIANT_BOOL disconnected = VARIANT_FALSE;
+  EXPECT_EQ(S_OK, addin_->DisconnectFromSW(&disconnected));
+  EXPECT_EQ(VARIANT_TRUE, disconnected);
+  EXPECT_EQ("RemoveMenu", host_->calls().back().name);
+  EXPECT_EQ(stored, SnapshotKey(HKEY_CURRENT_USER, kSettingsKey));
+}
+
 TEST_F(ConnectTest, LateBoundCallsReachTheMethodsAndReturnTheirErrors) {
   // Disconnecting without a connection fails at removing the menu; through
   // IDispatch the failure arrives as an exception with its description.
@@ -417,6 +456,15 @@ TEST_F(ConnectTest, LateBoundCallsReachTheMethodsAndReturnTheirErrors) {
   EXPECT_EQ(
       "Could not remove the menu: the add-in is not connected to the host.",
       BstrToUtf8(description.Get()));
+}
+
+TEST_F(ConnectTest, DisconnectWithoutAConnectLeavesTheSettingsAlone) {
+  StoreUserSettings();
+  const RegistrySnapshot stored = SnapshotKey(HKEY_CURRENT_USER, kSettingsKey);
+  VARIANT_BOOL disconnected = VARIANT_TRUE;
+  EXPECT_EQ(E_POINTER, addin_->DisconnectFromSW(&disconnected));
+  EXPECT_EQ(VARIANT_FALSE, disconnected);
+  EXPECT_EQ(stored, SnapshotKey(HKEY_CURRENT_USER, kSettingsKey));
 }
 
 }  // namespace

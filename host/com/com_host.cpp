@@ -1,5 +1,6 @@
 #include "host/com/com_host.h"
 
+#include <atomic>
 #include <utility>
 
 #include "base/error.h"
@@ -18,6 +19,18 @@ const IID IID_IHostAppDispatch = {
 
 namespace {
 
+std::atomic<long> g_held_host_objects{0};
+
+// A member of every wrapper below: counts the wrapper, and so the host
+// object it holds, from its construction to its destruction.
+class HeldHostObject {
+ public:
+  HeldHostObject() { ++g_held_host_objects; }
+  HeldHostObject(const HeldHostObject&) { ++g_held_host_objects; }
+  HeldHostObject& operator=(const HeldHostObject&) = default;
+  ~HeldHostObject() { --g_held_host_objects; }
+};
+
 template <typename T, typename Wrapper>
 std::shared_ptr<T> Wrap(ComPtr<IDispatch> object) {
   if (!object) return nullptr;
@@ -35,6 +48,7 @@ class ComObject : public HostObject {
   HostSketchPointPtr AsSketchPoint() override;
 
  private:
+  HeldHostObject held_;
   ComPtr<IDispatch> object_;
 };
 
@@ -51,6 +65,7 @@ class ComFeature : public HostFeature {
   }
 
  private:
+  HeldHostObject held_;
   DispatchObject object_;
 };
 
@@ -65,6 +80,7 @@ class ComSketchPoint : public HostSketchPoint {
   }
 
  private:
+  HeldHostObject held_;
   DispatchObject object_;
 };
 
@@ -79,6 +95,7 @@ class ComBody : public HostBody {
   }
 
  private:
+  HeldHostObject held_;
   DispatchObject object_;
 };
 
@@ -114,6 +131,7 @@ class ComComponent : public HostComponent {
   }
 
  private:
+  HeldHostObject held_;
   DispatchObject object_;
 };
 
@@ -127,6 +145,7 @@ class ComConfiguration : public HostConfiguration {
   }
 
  private:
+  HeldHostObject held_;
   DispatchObject object_;
 };
 
@@ -158,6 +177,7 @@ class ComSelectionManager : public HostSelectionManager {
   }
 
  private:
+  HeldHostObject held_;
   DispatchObject object_;
 };
 
@@ -236,6 +256,7 @@ class ComDocument : public HostDocument {
                      "FeatureByPositionReverse"));
   }
 
+  HeldHostObject held_;
   DispatchObject object_;
 };
 
@@ -319,6 +340,7 @@ class ComApplication : public HostApplication {
   }
 
  private:
+  HeldHostObject held_;
   ComPtr<IHostAppDispatch> application_;
   DispatchObject object_;
 };
@@ -332,6 +354,8 @@ std::shared_ptr<HostApplication> MakeComHostApplication(
                 "There is no host application object.");
   return std::make_shared<ComApplication>(std::move(application));
 }
+
+long HeldHostObjectCount() { return g_held_host_objects; }
 
 void ComAddinCallbacks::InvokeByName(const std::string& method) {
   if (!dispatch_)

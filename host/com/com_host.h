@@ -1,6 +1,8 @@
 // The host interfaces of host/host.h over the real host's IDispatch objects.
 // The active document is read through the first member of the host's
 // application interface; every other operation is a late-bound call by name.
+// The wrappers are counted, so the module knows whether it still holds any
+// host object.
 
 #ifndef TARVENHOLM_HOST_COM_COM_HOST_H_
 #define TARVENHOLM_HOST_COM_COM_HOST_H_
@@ -25,6 +27,12 @@ extern const IID IID_IHostAppDispatch;
 // Wraps the host application object, which must offer IHostAppDispatch.
 std::shared_ptr<HostApplication> MakeComHostApplication(
     ComPtr<IHostAppDispatch> application);
+
+// How many host objects the wrappers of this file hold now, in the whole
+// process: each wrapper holds its host object from its making until it is
+// destroyed. The module must not be unloaded while one is held, since the
+// host's reference would then never be released.
+long HeldHostObjectCount();
 
 // The callback object as the host sees it: the IDispatch of the add-in's
 // Application object, on which the host calls the menu callbacks by name.

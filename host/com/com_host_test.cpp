@@ -475,6 +475,27 @@ TEST_F(ComHostTest, ResultsTheAddinNeverReadsCannotFailTheCall) {
   }
 }
 
+TEST_F(ComHostTest, CountsEachHostObjectItHoldsUntilItsWrapperGoes) {
+  const long with_application = HeldHostObjectCount();
+  EXPECT_LE(1, with_application);
+  const ULONG component_references = component_->references();
+  const ULONG application_references = app_->references();
+  {
+    // The document and configuration on the way are let go at once.
+    HostComponentPtr component = Component();
+    EXPECT_EQ(with_application + 1, HeldHostObjectCount());
+    EXPECT_EQ(component_references + 1, component_->references());
+    HostComponentPtr same = component;
+    EXPECT_EQ(with_application + 1, HeldHostObjectCount());
+  }
+  EXPECT_EQ(with_application, HeldHostObjectCount());
+  EXPECT_EQ(component_references, component_->references());
+  host_.reset();
+  EXPECT_EQ(with_application - 1, HeldHostObjectCount());
+  // The application wrapper held it twice: as itself and as IDispatch.
+  EXPECT_EQ(application_references - 2, app_->references());
+}
+
 TEST(ComAddinCallbacksTest, InvokesTheMethodByName) {
   ComPtr<FakeDispatch> addin = FakeDispatch::Create();
   addin->ReturnsNothing("OnOptions");

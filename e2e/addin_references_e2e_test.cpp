@@ -1,0 +1,433 @@
+// The references Tarvenholm.dll holds on the host's objects along each path
+// of its life, and whether it lets itself be unloaded: created through COM,
+// connected to the simulated host seen through IDispatch, and freed with
+// CoFreeUnusedLibrariesEx the way COM frees an idle in-process server.
+//
+// The module may be unloaded only while it holds no host object. Once the
+// properties dialog has measured, the dialog keeps the document and its
+// selection manager until its next activation, so the module stays loaded
+// for the rest of the process. The tests that open it therefore come last;
+// every test before them starts with the module not loaded.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "base/win32/text_conversion.h"
+#include "e2e/host_dispatch.h"
+#include "host/sim/testing/sim_document_builder.h"
+#include "ui/win32/testing/window_driver.h"
+
+namespace tarvenholm {
+namespace {
+
+const wchar_t kModuleName[] = L"Tarvenholm.dll";
+const wchar_t kSettingsKey[] =
+    L"Software\\VB and VBA Program Settings\\Quorvel\\Startup";
+
+std::wstring DllPath() {
+  std::wstring path = L"Z:" + Utf8ToWide(TARVENHOLM_DLL_PATH);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+bool ModuleLoaded() { return GetModuleHandleW(kModuleName) != nullptr; }
+
+// DllCanUnloadNow of the loaded module.
+HRESULT CanUnloadNow() {
+  HMODULE module = GetModuleHandleW(kModuleName);
+  if (module == nullptr) return E_UNEXPECTED;
+  auto can_unload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      GetProcAddress(module, "DllCanUnloadNow"));
+  return can_unload ? can_unload() : E_UNEXPECTED;
+}
+
+// COM frees every in-process server that answers S_OK, without delay.
+void FreeUnusedLibraries() {
+  CoFreeUnusedLibrariesEx(0, 0);
+  PumpMessages();
+}
+
+std::map<std::string, std::string> SettingsValues() {
+  std::map<std::string, std::string> values;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return values;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD name_length = 256;
+    wchar_t data[256] = {};
+    DWORD data_bytes = sizeof(data) - sizeof(wchar_t);
+    if (RegEnumValueW(key, i, name, &name_length, nullptr, nullptr,
+                      reinterpret_cast<BYTE*>(data),
+                      &data_bytes) != ERROR_SUCCESS)
+      break;
+    values[WideToUtf8(name)] = WideToUtf8(data);
+  }
+  RegCloseKey(key);
+  return values;
+}
+
+void StoreSetting(const wchar_t* name, const wchar_t* value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr));
+  const std::wstring text = value;
+  RegSetValueExW(key, name, 0, REG_SZ,
+                 reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+// Two measured parts under the root, nothing selected: four measured
+// objects, a component and a body for each part.
+SimDocumentBuilder SampleBoat() {
+  return SimDocumentBuilder("Boat").Density(1000).Root(
+      Assembly("Boat", {Part("Hull-1", {0.1, 0.2, 0.5}, 2.0, 1800.0),
+                        Part("Keel-1", {0, 0, -1}, 0.1)}));
+}
+
+// Only the caller's own reference on the application, nothing else held.
+const HostReferenceCounts kUnheld{1, 0, 0, 0};
+// The module's SwApp: the host application interface and its IDispatch.
+const HostReferenceCounts kConnected{3, 0, 0, 0};
+
+// One simulated host application and its IDispatch object.
+struct Host {
+  Host() : session(SampleBoat().Build()) {
+    dispatch = MakeHostApplicationDispatch(session.application);
+  }
+  ~Host() { dispatch->Release(); }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  HostReferenceCounts Counts() const { return ReferenceCounts(dispatch); }
+  // The user picks a menu item: the host calls the callback by name.
+  HRESULT PickMenu(const wchar_t* callback) const {
+    const HRESULT hr = InvokeByName(RegisteredCallbacks(dispatch), callback);
+    PumpMessages();
+    return hr;
+  }
+
+  SimSession session;
+  IDispatch* dispatch = nullptr;
+};
+
+class AddinReferencesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HMODULE module = LoadLibraryW(DllPath().c_str());
+    ASSERT_NE(nullptr, module) << "cannot load " << WideToUtf8(DllPath());
+    auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        GetProcAddress(module, "DllRegisterServer"));
+    ASSERT_NE(nullptr, do_register);
+    ASSERT_EQ(S_OK, do_register());
+    // From here on only COM loads and frees it.
+    FreeLibrary(module);
+  }
+
+  void SetUp() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER,
+                   L"Software\\VB and VBA Program Settings\\Quorvel");
+  }
+
+  void TearDown() override {
+    for (const wchar_t* caption : {L"Tarvenholm", L"Options"}) {
+      if (HWND window = FindTopWindow(caption))
+        SendMessageW(window, WM_CLOSE, 0, 0);
+    }
+    PumpMessages();
+    FreeUnusedLibraries();
+    // Other programs of the test run read the user's settings.
+    RegDeleteTreeW(HKEY_CURRENT_USER,
+                   L"Software\\VB and VBA Program Settings\\Quorvel");
+  }
+
+  static ISwAddin* CreateAddin() {
+    CLSID clsid;
+    EXPECT_EQ(S_OK, CLSIDFromProgID(L"Tarvenholm.Application", &clsid));
+    ISwAddin* addin = nullptr;
+    EXPECT_EQ(S_OK,
+              CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER,
+                               kSwAddinIid, reinterpret_cast<void**>(&addin)));
+    return addin;
+  }
+  static HRESULT Connect(ISwAddin* addin, const Host& host) {
+    VARIANT_BOOL connected = VARIANT_FALSE;
+    return addin->ConnectToSW(host.dispatch, 7, &connected);
+  }
+  static HRESULT Disconnect(ISwAddin* addin) {
+    VARIANT_BOOL disconnected = VARIANT_FALSE;
+    return addin->DisconnectFromSW(&disconnected);
+  }
+  // The host is done with the add-in: it releases the add-in object and the
+  // callback object it was handed.
+  static void LetGo(ISwAddin* addin, const Host& host) {
+    addin->Release();
+    ReleaseRegisteredCallbacks(host.dispatch);
+  }
+
+  // Opens the properties dialog and waits until its report is written.
+  static HWND OpenProperties(const Host& host) {
+    EXPECT_EQ(S_OK, host.PickMenu(L"OnTarvenholm"));
+    HWND dialog = FindTopWindow(L"Tarvenholm");
+    EXPECT_NE(nullptr, dialog);
+    if (dialog == nullptr) return nullptr;
+    PumpUntil([&] {
+      return !TextOf(FindControlAt(dialog, L"Edit", 8, 184)).empty();
+    });
+    return dialog;
+  }
+  static void ClickOk(HWND dialog) {
+    ClickButton(FindControlByText(dialog, L"Button", L"OK"));
+    PumpMessages();
+  }
+};
+
+TEST_F(AddinReferencesTest, ConnectAndDisconnectLeaveOnlyTheHostsReferences) {
+  ASSERT_FALSE(ModuleLoaded());
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  ASSERT_EQ(S_OK, Connect(addin, host));
+  EXPECT_EQ(kConnected, host.Counts());
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  EXPECT_EQ(kUnheld, host.Counts());
+  EXPECT_EQ(5u, SettingsValues().size());
+  // The host still holds the add-in's objects.
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+  LetGo(addin, host);
+  EXPECT_EQ(S_OK, CanUnloadNow());
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
+  EXPECT_EQ(kUnheld, host.Counts());
+}
+
+TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheDisconnect) {
+  ASSERT_FALSE(ModuleLoaded());
+  StoreSetting(L"Units", L"1");
+  Host host;
+  host.session.host->FailCall("AddMenuItem2", 1);
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  EXPECT_TRUE(FAILED(Connect(addin, host)));
+  EXPECT_EQ(kConnected, host.Counts());
+  addin->Release();
+  ReleaseRegisteredCallbacks(host.dispatch);
+  // Connected half way, the module holds the host: it stays loaded.
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+  FreeUnusedLibraries();
+  ASSERT_TRUE(ModuleLoaded());
+
+  // The host disconnects it through a new object of the class.
+  addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  EXPECT_EQ(S_OK, Disconnect(addin));
+  EXPECT_EQ(kUnheld, host.Counts());
+  // The settings were never loaded, so none was written.
+  EXPECT_EQ((std::map<std::string, std::string>{{"Units", "1"}}),
+            SettingsValues());
+  addin->Release();
+  EXPECT_EQ(S_OK, CanUnloadNow());
+
+  // An object without the host interface is refused and never held.
+  SimSession other = SampleBoat().Build();
+  IDispatch* plain = MakeHostApplicationDispatch(other.application, {}, false);
+  addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  VARIANT_BOOL connected = VARIANT_TRUE;
+  EXPECT_EQ(DISP_E_TYPEMISMATCH, addin->ConnectToSW(plain, 1, &connected));
+  EXPECT_EQ(kUnheld, ReferenceCounts(plain));
+  addin->Release();
+  EXPECT_EQ(S_OK, CanUnloadNow());
+  plain->Release();
+}
+
+TEST_F(AddinReferencesTest, FailedDisconnectKeepsTheModuleLoadedWithTheHost) {
+  ASSERT_FALSE(ModuleLoaded());
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  ASSERT_EQ(S_OK, Connect(addin, host));
+  host.session.host->FailCall("RemoveMenu", 1);
+  EXPECT_TRUE(FAILED(Disconnect(addin)));
+  LetGo(addin, host);
+  // The module still holds the host, so it must not be unloaded.
+  EXPECT_EQ(kConnected, host.Counts());
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+  FreeUnusedLibraries();
+  ASSERT_TRUE(ModuleLoaded());
+
+  // A disconnect that completes lets go of it, and then of the module.
+  addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  EXPECT_EQ(S_OK, Disconnect(addin));
+  EXPECT_EQ(kUnheld, host.Counts());
+  addin->Release();
+  EXPECT_EQ(S_OK, CanUnloadNow());
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
+}
+
+TEST_F(AddinReferencesTest, ConnectingTwiceHoldsOnlyTheLastHost) {
+  ASSERT_FALSE(ModuleLoaded());
+  Host first, second;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  ASSERT_EQ(S_OK, Connect(addin, first));
+  ASSERT_EQ(S_OK, Connect(addin, first));
+  EXPECT_EQ(kConnected, first.Counts());
+  ASSERT_EQ(S_OK, Connect(addin, second));
+  EXPECT_EQ(kUnheld, first.Counts());
+  EXPECT_EQ(kConnected, second.Counts());
+
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  EXPECT_EQ(kUnheld, first.Counts());
+  EXPECT_EQ(kUnheld, second.Counts());
+  addin->Release();
+  ReleaseRegisteredCallbacks(first.dispatch);
+  ReleaseRegisteredCallbacks(second.dispatch);
+  EXPECT_EQ(S_OK, CanUnloadNow());
+}
+
+TEST_F(AddinReferencesTest, OptionsDialogOpenAtDisconnectKeepsOnlyTheModule) {
+  ASSERT_FALSE(ModuleLoaded());
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  ASSERT_EQ(S_OK, Connect(addin, host));
+  ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+  HWND options = FindTopWindow(L"Options");
+  ASSERT_NE(nullptr, options);
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
+  // The options dialog holds no host object, but its window is open.
+  EXPECT_EQ(kUnheld, host.Counts());
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+  ClickOk(options);
+  EXPECT_EQ(nullptr, FindTopWindow(L"Options"));
+  EXPECT_EQ(S_OK, CanUnloadNow());
+}
+
+TEST_F(AddinReferencesTest, UnloadedModuleLoadsAgainAndConnectsAfresh) {
+  ASSERT_FALSE(ModuleLoaded());
+  {
+    Host host;
+    ISwAddin* addin = CreateAddin();
+    ASSERT_NE(nullptr, addin);
+    ASSERT_EQ(S_OK, Connect(addin, host));
+    ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+    // Meters to millimeters, kept in the store at the disconnect.
+    PickComboItem(
+        FindControlAt(FindTopWindow(L"Options"), L"ComboBox", 24, 136), 1);
+    ClickOk(FindTopWindow(L"Options"));
+    ASSERT_EQ(S_OK, Disconnect(addin));
+    LetGo(addin, host);
+    EXPECT_EQ(kUnheld, host.Counts());
+  }
+  FreeUnusedLibraries();
+  ASSERT_FALSE(ModuleLoaded());
+
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  EXPECT_TRUE(ModuleLoaded());
+  ASSERT_EQ(S_OK, Connect(addin, host));
+  EXPECT_EQ(kConnected, host.Counts());
+  // The reloaded module registers its window classes again and shows the
+  // settings it saved before.
+  ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+  HWND options = FindTopWindow(L"Options");
+  ASSERT_NE(nullptr, options);
+  EXPECT_EQ(1, SendMessageW(FindControlAt(options, L"ComboBox", 24, 136),
+                            CB_GETCURSEL, 0, 0));
+  ClickOk(options);
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
+  EXPECT_EQ(kUnheld, host.Counts());
+  EXPECT_EQ(S_OK, CanUnloadNow());
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
+}
+
+// From here on the properties dialog keeps host objects, and the module
+// stays loaded.
+
+TEST_F(AddinReferencesTest, PropertiesDialogOpenAtDisconnectKeepsItsObjects) {
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  ASSERT_EQ(S_OK, Connect(addin, host));
+  HWND dialog = OpenProperties(host);
+  ASSERT_NE(nullptr, dialog);
+  // The document, its selection manager, and the measured components and
+  // bodies.
+  EXPECT_EQ((HostReferenceCounts{3, 1, 1, 4}), host.Counts());
+
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
+  EXPECT_EQ((HostReferenceCounts{1, 1, 1, 4}), host.Counts());
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+
+  // Closed, the dialog lets go of what it measured; the document and the
+  // selection manager stay until its next activation, and so does the
+  // module.
+  ClickOk(dialog);
+  EXPECT_EQ(nullptr, FindTopWindow(L"Tarvenholm"));
+  EXPECT_EQ((HostReferenceCounts{1, 1, 1, 0}), host.Counts());
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+  FreeUnusedLibraries();
+  EXPECT_TRUE(ModuleLoaded());
+}
+
+TEST_F(AddinReferencesTest, DocumentClosedWhileTheDialogIsOpenStaysHeld) {
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  ASSERT_EQ(S_OK, Connect(addin, host));
+  HWND dialog = OpenProperties(host);
+  ASSERT_NE(nullptr, dialog);
+  EXPECT_EQ((HostReferenceCounts{3, 1, 1, 4}), host.Counts());
+
+  // The host closes the document and drops its own references; the
+  // module's stay, so it stays loaded.
+  CloseActiveDocument(host.dispatch);
+  EXPECT_EQ((HostReferenceCounts{3, 1, 1, 4}), host.Counts());
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+  ClickOk(dialog);
+  EXPECT_EQ((HostReferenceCounts{3, 1, 1, 0}), host.Counts());
+
+  // Shown with no document open, the activation stops at the document: the
+  // closed document is let go, its selection manager is kept.
+  {
+    MessageBoxAnswerer answerer;
+    EXPECT_EQ(S_OK, host.PickMenu(L"OnTarvenholm"));
+    ASSERT_TRUE(PumpUntil([&] { return !answerer.Seen().empty(); }));
+  }
+  EXPECT_EQ((HostReferenceCounts{3, 0, 1, 0}), host.Counts());
+
+  // The document opened again: the next activation replaces the selection
+  // manager with the one of the open document.
+  host.session.application->SetActiveDocument(host.session.document);
+  ClickOk(FindTopWindow(L"Tarvenholm"));
+  dialog = OpenProperties(host);
+  ASSERT_NE(nullptr, dialog);
+  EXPECT_EQ((HostReferenceCounts{3, 1, 1, 4}), host.Counts());
+  ClickOk(dialog);
+
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
+  EXPECT_EQ((HostReferenceCounts{1, 1, 1, 0}), host.Counts());
+  EXPECT_EQ(S_FALSE, CanUnloadNow());
+}
+
+}  // namespace
+}  // namespace tarvenholm
