@@ -26,9 +26,23 @@ if ((inside_display == 0)); then
   cmake --build "$build" --target tarvenholm_dll tarvenholm_screenshots
 
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  # The prefix's wineserver may still be writing the registry when the
+  # program ends.
+  trap 'WINEPREFIX=$work/prefix wineserver -w 2>/dev/null; rm -rf "$work"' EXIT
   prefix=$work/prefix
   "$root/scripts/wine-prefix.sh" "$prefix"
+  # Wine draws the caption's close button with Marlett, and the dialogs ask
+  # for Tahoma. Debian's fonts-wine has both, but this Wine does not look in
+  # its folder, so they are put into the prefix's Fonts folder, which it
+  # does read.
+  wine_fonts=/usr/share/wine/fonts
+  for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+    if [[ ! -f $wine_fonts/$font ]]; then
+      echo "screenshots: no $wine_fonts/$font (Debian package fonts-wine; scripts/setup.sh)" >&2
+      exit 1
+    fi
+    cp "$wine_fonts/$font" "$prefix/drive_c/windows/Fonts/"
+  done
   # Xvfb runs no window manager, so Wine draws the windows' frames and
   # captions itself, as Windows does.
   WINEPREFIX=$prefix WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\X11 Driver' \
