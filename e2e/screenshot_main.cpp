@@ -2,7 +2,8 @@
 // for the screenshots of the documentation. For each dialog it writes
 // "<left> <top> <width> <height>" of the window on the screen to
 // <folder>/<name>.rect once the window is drawn, then keeps the window
-// running until <folder>/<name>.done appears.
+// running until <folder>/<name>.done appears. It refuses to run when Wine
+// has no Marlett font, without which the caption buttons are drawn wrong.
 //
 //   tarvenholm_screenshots.exe <folder>
 
