@@ -2,7 +2,8 @@
 // for the screenshots of the documentation. For each dialog it writes
 // "<left> <top> <width> <height>" of the window on the screen to
 // <folder>/<name>.rect once the window is drawn, then keeps the window
-// running until <folder>/<name>.done appears.
+// running until <folder>/<name>.done appears. It refuses to run when Wine
+// has no Marlett font, without which the caption buttons are drawn wrong.
 //
 //   tarvenholm_screenshots.exe <folder>
 
@@ -20,6 +21,26 @@ namespace {
 int Fail(const char* what) {
   std::fprintf(stderr, "tarvenholm_screenshots: %s\n", what);
   return 1;
+}
+
+// Windows draws the caption's close button with the Marlett font; without
+// it Wine draws the letter "r" instead, and the pictures would not show what
+// Windows shows.
+bool HasMarlett() {
+  LOGFONTW wanted = {};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpyW(wanted.lfFaceName, L"Marlett");
+  HDC screen = GetDC(nullptr);
+  bool found = false;
+  EnumFontFamiliesExW(
+      screen, &wanted,
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+        *reinterpret_cast<bool*>(data) = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
 }
 
 bool Publish(HWND window, const std::wstring& folder,
@@ -44,6 +65,8 @@ bool Publish(HWND window, const std::wstring& folder,
 }
 
 int Run(const std::wstring& folder) {
+  if (!HasMarlett())
+    return Fail("Wine has no Marlett font (Debian package fonts-wine)");
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::wstring dll = L"Z:" + Utf8ToWide(TARVENHOLM_DLL_PATH);
   for (wchar_t& c : dll) {

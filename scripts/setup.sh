@@ -26,9 +26,11 @@ run_packages=(
 )
 # The Windows build and its tests under Wine, the sanitizers and fuzzers,
 # the checks of drawings, the packages and the benchmarks' own programs.
+# fonts-wine gives Wine the Marlett font of the caption buttons, which the
+# screenshots show.
 test_packages=(
   libbenchmark-dev
-  mingw-w64 mingw-w64-tools libwine-dev wine wine64 xvfb xauth
+  mingw-w64 mingw-w64-tools libwine-dev wine wine64 fonts-wine xvfb xauth
   clang libclang-rt-14-dev
   librsvg2-bin libxml2-utils imagemagick locales
   nsis lintian dpkg-dev python3 python3-jsonschema

@@ -41,6 +41,7 @@ class GdiObject {
   GdiObject(const GdiObject&) = delete;
   GdiObject& operator=(const GdiObject&) = delete;
   Object Get() const { return object_; }
+  void Swap(GdiObject& other) { std::swap(object_, other.object_); }
 
  private:
   Object object_ = nullptr;
@@ -65,6 +66,23 @@ HFONT MakeTahoma(int dpi) {
                      FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+// The dialog's own font, the platform's default GUI font, which Windows
+// makes for the system DPI; at another DPI a copy scaled to it. Null when the
+// stock font itself is right.
+HFONT MakeDialogFont(int dpi, int system_dpi) {
+  if (dpi == system_dpi) return nullptr;
+  LOGFONTW font = {};
+  if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font) == 0)
+    return nullptr;
+  font.lfHeight = MulDiv(font.lfHeight, dpi, system_dpi);
+  font.lfWidth = MulDiv(font.lfWidth, dpi, system_dpi);
+  return CreateFontIndirectW(&font);
+}
+
+bool IsKeyMessage(UINT message) {
+  return message >= WM_KEYFIRST && message <= WM_KEYLAST;
 }
 
 [[noreturn]] void RaiseWindowFailure(const char* what) {
@@ -92,6 +110,17 @@ struct ControlSpec {
   ControlKind kind;
   // Drawn in the dialog's own font rather than Tahoma.
   bool dialog_font = false;
+};
+
+// Where a control's window goes, in 96-DPI client pixels: its layout, offset
+// by the frame it lies in.
+struct Placement {
+  HWND handle;
+  ControlKind kind;
+  bool dialog_font;
+  ControlLayout layout;
+  int offset_left;
+  int offset_top;
 };
 
 class Win32DialogWindow;
@@ -146,14 +175,26 @@ class Win32DialogWindow : public DialogWindow {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControl(const ControlSpec& item, int id, int offset_left,
                      int offset_top);
-  int Scale(int pixels) const { return MulDiv(pixels, factory_.Dpi(), 96); }
+  // Gives the control its font, rectangle and sizes at the window's DPI.
+  void Place(const Placement& placement, bool redraw);
+  // WM_DPICHANGED: the layout and the fonts at `dpi`, the window at
+  // `suggested`.
+  void ChangeDpi(int dpi, const RECT* suggested);
+  // A WM_CTLCOLOR* answer for a control with the background `own`.
+  LRESULT Colour(HDC dc, COLORREF own, const GdiObject<HBRUSH>& brush) const;
+  int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
   ControlBinding* BindingOf(HWND control) const;
   void PostActivation();
 
   Win32DialogFactory& factory_;
   DialogEvents& events_;
   HWND hwnd_ = nullptr;
+  // The DPI the window is laid out for.
+  int dpi_;
   GdiObject<HFONT> tahoma_;
+  // Null while the stock font is the one (at the system DPI).
+  GdiObject<HFONT> dialog_font_;
+  std::vector<Placement> placements_;
   GdiObject<HBRUSH> list_brush_{CreateSolidBrush(kListColour)};
   GdiObject<HBRUSH> output_brush_{CreateSolidBrush(kOutputColour)};
   std::vector<std::unique_ptr<ControlBinding>> bindings_;
@@ -342,7 +383,10 @@ Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
                                      DialogEvents& events, const char* caption,
                                      int client_width, int client_height,
                                      const std::vector<ControlSpec>& controls)
-    : factory_(factory), events_(events), tahoma_(MakeTahoma(factory.Dpi())) {
+    : factory_(factory),
+      events_(events),
+      dpi_(factory.Dpi()),
+      tahoma_(MakeTahoma(factory.Dpi())) {
   factory_.WindowOpened(this);
   try {
     // No WS_CLIPCHILDREN: the frames paint only their border, and the
@@ -474,10 +518,9 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), factory_.Module(),
       nullptr);
   if (control == nullptr) RaiseWindowFailure(item.control->Name());
-  HFONT font = item.dialog_font
-                   ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))
-                   : tahoma_.Get();
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  placements_.push_back(Placement{control, item.kind, item.dialog_font, layout,
+                                  offset_left, offset_top});
+  Place(placements_.back(), /*redraw=*/false);
 
   std::unique_ptr<ControlBinding> binding;
   switch (item.kind) {
@@ -494,9 +537,6 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
           *this, control, *static_cast<ListBox*>(item.control));
       break;
     case ControlKind::kCombo:
-      // The shown field is as tall as the layout says.
-      SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                   Scale(layout.height) - 6);
       binding = std::make_unique<ComboBinding>(
           *this, control, *static_cast<ComboBox*>(item.control));
       break;
@@ -507,11 +547,6 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
       break;
     }
     case ControlKind::kSpin:
-      // The up-down control picks its own width when created; the layout's
-      // width is wanted.
-      SetWindowPos(control, nullptr, 0, 0, Scale(layout.width),
-                   Scale(layout.height),
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       binding = std::make_unique<SpinBinding>(
           *this, control, *static_cast<SpinButton*>(item.control));
       break;
@@ -529,6 +564,64 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
   // Tab index 0 holds the focus when the window opens.
   if (layout.tab_index == 0) initial_focus_ = control;
   bindings_.push_back(std::move(binding));
+}
+
+void Win32DialogWindow::Place(const Placement& placement, bool redraw) {
+  const HWND control = placement.handle;
+  const ControlLayout& layout = placement.layout;
+  HFONT font = tahoma_.Get();
+  if (placement.dialog_font) {
+    font = dialog_font_.Get() != nullptr
+               ? dialog_font_.Get()
+               : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  }
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font),
+               redraw ? TRUE : FALSE);
+  // A combo box's window reaches down over its list. The up-down control
+  // picks its own width when created; the layout's is wanted.
+  const int height = placement.kind == ControlKind::kCombo
+                         ? layout.height + kDropDownHeight
+                         : layout.height;
+  SetWindowPos(control, nullptr, Scale(placement.offset_left + layout.left),
+               Scale(placement.offset_top + layout.top), Scale(layout.width),
+               Scale(height), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (placement.kind == ControlKind::kCombo) {
+    // The shown field is as tall as the layout says; a new font resets it.
+    SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                 Scale(layout.height) - 6);
+  }
+}
+
+void Win32DialogWindow::ChangeDpi(int dpi, const RECT* suggested) {
+  if (dpi > 0 && dpi != dpi_) {
+    dpi_ = dpi;
+    // The controls take the new fonts before the old ones are deleted, at
+    // the end of this block.
+    GdiObject<HFONT> tahoma(MakeTahoma(dpi));
+    GdiObject<HFONT> dialog_font(MakeDialogFont(dpi, factory_.Dpi()));
+    tahoma_.Swap(tahoma);
+    dialog_font_.Swap(dialog_font);
+    for (const Placement& placement : placements_) Place(placement, true);
+  }
+  if (suggested != nullptr) {
+    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left,
+                 suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RedrawWindow(hwnd_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+LRESULT Win32DialogWindow::Colour(HDC dc, COLORREF own,
+                                  const GdiObject<HBRUSH>& brush) const {
+  if (factory_.HighContrast()) {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+  }
+  SetBkColor(dc, own);
+  return reinterpret_cast<LRESULT>(brush.Get());
 }
 
 void Win32DialogWindow::Show() {
@@ -707,26 +800,49 @@ LRESULT Win32DialogWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_CTLCOLORLISTBOX:
-      if (reinterpret_cast<HWND>(lparam) == list_) {
-        SetBkColor(reinterpret_cast<HDC>(wparam), kListColour);
-        return reinterpret_cast<LRESULT>(list_brush_.Get());
-      }
+      if (reinterpret_cast<HWND>(lparam) == list_)
+        return Colour(reinterpret_cast<HDC>(wparam), kListColour, list_brush_);
       break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
       // A read-only edit control asks with WM_CTLCOLORSTATIC.
       if (reinterpret_cast<HWND>(lparam) == output_) {
-        SetBkColor(reinterpret_cast<HDC>(wparam), kOutputColour);
-        return reinterpret_cast<LRESULT>(output_brush_.Get());
+        return Colour(reinterpret_cast<HDC>(wparam), kOutputColour,
+                      output_brush_);
       }
       break;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      // The colours or the high-contrast scheme may have changed: the
+      // common controls are told, as only top-level windows hear it, and
+      // everything is drawn again.
+      if (message == WM_SYSCOLORCHANGE) {
+        for (const Placement& placement : placements_)
+          SendMessageW(placement.handle, message, wparam, lparam);
+      }
+      RedrawWindow(hwnd, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      break;
+    case WM_DPICHANGED:
+      ChangeDpi(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      return 0;
     default:
       break;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-Win32DialogFactory::Win32DialogFactory(HINSTANCE module) : module_(module) {
+bool SystemHighContrast() {
+  HIGHCONTRASTW scheme = {};
+  scheme.cbSize = sizeof(scheme);
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(scheme), &scheme,
+                               0) != FALSE &&
+         (scheme.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+Win32DialogFactory::Win32DialogFactory(HINSTANCE module,
+                                       HighContrastQuery high_contrast)
+    : module_(module), high_contrast_(std::move(high_contrast)) {
   HDC screen = GetDC(nullptr);
   if (screen != nullptr) {
     dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
@@ -877,11 +993,23 @@ LRESULT CALLBACK Win32DialogFactory::KeyboardHook(int code, WPARAM wparam,
                                                   LPARAM lparam) {
   if (code == HC_ACTION && wparam == PM_REMOVE && hooked_factory != nullptr) {
     auto* message = reinterpret_cast<MSG*>(lparam);
-    if (message->message == WM_KEYDOWN) {
+    if (IsKeyMessage(message->message)) {
       if (Win32DialogWindow* window =
               hooked_factory->FindWindowOf(message->hwnd)) {
-        // Handled here: the host's loop then dispatches nothing.
-        if (window->HandleKey(*message)) message->message = WM_NULL;
+        // The key is delivered here, and the host's loop gets WM_NULL in its
+        // place, so its accelerator table never sees the key. The message is
+        // emptied first: a handler may run a message loop of its own (a
+        // message box) before this returns.
+        const MSG key = *message;
+        message->message = WM_NULL;
+        message->wParam = 0;
+        message->lParam = 0;
+        if (!window->HandleKey(key)) {
+          // The character messages that TranslateMessage posts come back
+          // through this hook.
+          TranslateMessage(&key);
+          DispatchMessageW(&key);
+        }
       }
     }
   }

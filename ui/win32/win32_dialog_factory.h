@@ -7,10 +7,28 @@
 //
 // The windows are modeless popups with a fixed dialog frame and no minimise
 // or maximise box. One hidden top-level window of the module owns them all,
-// so they get no taskbar button and no host window owns them. The host owns
-// the message loop and does not call IsDialogMessage for them, so a message
-// hook on the user-interface thread handles Tab, Shift+Tab, Esc and Enter
-// for the add-in's windows.
+// so they get no taskbar button and no host window owns them.
+//
+// Keyboard: the host owns the message loop, does not call IsDialogMessage
+// for them and runs every message through its accelerator table before
+// dispatching it. A WH_GETMESSAGE hook on the user-interface thread sees each
+// message as GetMessage or PeekMessage removes it, before the host's loop
+// does. A key message (WM_KEYDOWN to WM_UNICHAR, system keys included) aimed
+// at one of the add-in's windows or their controls is handled there: Tab,
+// Shift+Tab, Esc and Enter on a button by the window itself, every other key
+// translated and dispatched to its control from inside the hook. The message
+// the host's loop then receives is WM_NULL, so the host's accelerators never
+// see a key typed into the dialogs. No button is the default one, so Enter
+// presses only the button that has the focus.
+//
+// Colours: the list's pink and the report's yellow, except under a
+// high-contrast scheme, where both use the system's window colours. The
+// scheme is asked for each time a control is coloured, so a change shows at
+// the next repaint.
+//
+// DPI: the layout and the Tahoma font are scaled from 96 DPI to the screen's
+// DPI when a window is made, and again to the new DPI on WM_DPICHANGED, when
+// the window moves to the rectangle Windows suggests.
 //
 // Activation: a window tells its dialog it was activated when it is shown,
 // and when it becomes active while the add-in's other dialog was the one
@@ -24,6 +42,7 @@
 #ifndef TARVENHOLM_UI_WIN32_WIN32_DIALOG_FACTORY_H_
 #define TARVENHOLM_UI_WIN32_WIN32_DIALOG_FACTORY_H_
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,11 +53,18 @@ namespace tarvenholm {
 
 class Win32DialogWindow;
 
+// Whether the user's high-contrast scheme is on.
+using HighContrastQuery = std::function<bool()>;
+// SystemParametersInfo(SPI_GETHIGHCONTRAST) with HCF_HIGHCONTRASTON set.
+bool SystemHighContrast();
+
 class Win32DialogFactory : public DialogFactory {
  public:
   // `module` is the instance handle the window classes are registered
-  // under: the add-in module's own.
-  explicit Win32DialogFactory(HINSTANCE module);
+  // under: the add-in module's own. `high_contrast` answers for the
+  // system's scheme (tests answer for it, since Wine cannot switch it on).
+  explicit Win32DialogFactory(
+      HINSTANCE module, HighContrastQuery high_contrast = &SystemHighContrast);
   ~Win32DialogFactory() override;
   Win32DialogFactory(const Win32DialogFactory&) = delete;
   Win32DialogFactory& operator=(const Win32DialogFactory&) = delete;
@@ -73,8 +99,10 @@ class Win32DialogFactory : public DialogFactory {
   Win32DialogWindow* FindWindowOf(HWND hwnd) const;
   HINSTANCE Module() const { return module_; }
   int Dpi() const { return dpi_; }
+  bool HighContrast() const { return high_contrast_ && high_contrast_(); }
 
   HINSTANCE module_;
+  HighContrastQuery high_contrast_;
   int dpi_ = 96;
   HWND owner_ = nullptr;
   HHOOK hook_ = nullptr;

@@ -85,22 +85,38 @@ void ExpectLayout(HWND dialog, const Placed* begin, const Placed* end) {
   }
 }
 
+// Controls inside Frame1 (8, 120) are offset by it.
+const Placed kPropertiesPlaced[] = {
+    {L"Static", L"Selected Items:", {8, 8, 161, 25}},
+    {L"ListBox", nullptr, {8, 32, 321, 114}},
+    {L"Button", L"Units", {8, 120, 321, 177}},
+    {L"ComboBox", nullptr, {24, 144, 153, 165}},
+    {L"Static", L"Decimal Places:", {160, 144, 249, 161}},
+    {L"Edit", L"Text1", {248, 144, 289, 163}},
+    {L"msctls_updown32", nullptr, {288, 143, 303, 164}},
+    {L"Edit", L"", {8, 184, 321, 345}},
+    {L"Button", L"Copy", {168, 352, 241, 377}},
+    {L"Button", L"OK", {248, 352, 321, 377}},
+};
+
+const Placed kOptionsPlaced[] = {
+    {L"Button", L"Mass Prop Calculation", {8, 8, 345, 105}},
+    {L"Button", L"Use suppressed components", {24, 24, 193, 49}},
+    {L"Button", L"Use lightweight components", {24, 48, 185, 73}},
+    {L"Button", L"Show C.O.V. coordinate location", {24, 80, 241, 97}},
+    {L"Button", L"Units", {8, 112, 345, 177}},
+    {L"ComboBox", nullptr, {24, 136, 169, 157}},
+    {L"Static", L"Decimal Places:", {184, 136, 265, 161}},
+    {L"Edit", L"Text1", {272, 136, 313, 161}},
+    {L"msctls_updown32", nullptr, {312, 136, 329, 161}},
+    {L"Button", L"OK", {176, 192, 257, 217}},
+    {L"Button", L"Cancel", {264, 192, 345, 217}},
+};
+
 TEST_F(Win32DialogFactoryTest, PropertiesWindowHasTheLayoutCaptionAndFrame) {
   OpenProperties();
-  // Controls inside Frame1 (8, 120) are offset by it.
-  const Placed kPlaced[] = {
-      {L"Static", L"Selected Items:", {8, 8, 161, 25}},
-      {L"ListBox", nullptr, {8, 32, 321, 114}},
-      {L"Button", L"Units", {8, 120, 321, 177}},
-      {L"ComboBox", nullptr, {24, 144, 153, 165}},
-      {L"Static", L"Decimal Places:", {160, 144, 249, 161}},
-      {L"Edit", L"Text1", {248, 144, 289, 163}},
-      {L"msctls_updown32", nullptr, {288, 143, 303, 164}},
-      {L"Edit", L"", {8, 184, 321, 345}},
-      {L"Button", L"Copy", {168, 352, 241, 377}},
-      {L"Button", L"OK", {248, 352, 321, 377}},
-  };
-  ExpectLayout(properties_hwnd_, std::begin(kPlaced), std::end(kPlaced));
+  ExpectLayout(properties_hwnd_, std::begin(kPropertiesPlaced),
+               std::end(kPropertiesPlaced));
 
   RECT client;
   GetClientRect(properties_hwnd_, &client);
@@ -127,20 +143,8 @@ TEST_F(Win32DialogFactoryTest, PropertiesWindowHasTheLayoutCaptionAndFrame) {
 
 TEST_F(Win32DialogFactoryTest, OptionsWindowHasTheLayout) {
   OpenOptions();
-  const Placed kPlaced[] = {
-      {L"Button", L"Mass Prop Calculation", {8, 8, 345, 105}},
-      {L"Button", L"Use suppressed components", {24, 24, 193, 49}},
-      {L"Button", L"Use lightweight components", {24, 48, 185, 73}},
-      {L"Button", L"Show C.O.V. coordinate location", {24, 80, 241, 97}},
-      {L"Button", L"Units", {8, 112, 345, 177}},
-      {L"ComboBox", nullptr, {24, 136, 169, 157}},
-      {L"Static", L"Decimal Places:", {184, 136, 265, 161}},
-      {L"Edit", L"Text1", {272, 136, 313, 161}},
-      {L"msctls_updown32", nullptr, {312, 136, 329, 161}},
-      {L"Button", L"OK", {176, 192, 257, 217}},
-      {L"Button", L"Cancel", {264, 192, 345, 217}},
-  };
-  ExpectLayout(options_hwnd_, std::begin(kPlaced), std::end(kPlaced));
+  ExpectLayout(options_hwnd_, std::begin(kOptionsPlaced),
+               std::end(kOptionsPlaced));
   RECT client;
   GetClientRect(options_hwnd_, &client);
   HDC screen = GetDC(nullptr);
@@ -379,6 +383,211 @@ TEST_F(Win32DialogFactoryTest, CloseBoxTellsTheDialogAndOpenWindowsAreCounted) {
   EXPECT_FALSE(IsWindow(properties_hwnd_));
   // The model no longer reaches a window.
   properties_.lbSelItems.AddItem("after close");
+}
+
+// The host's message loop, as far as the keys go: dispatches everything
+// waiting and returns the key messages it was handed for `dialog`'s windows.
+std::vector<UINT> PumpRecordingKeys(HWND dialog) {
+  std::vector<UINT> keys;
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST &&
+        message.hwnd != nullptr &&
+        GetAncestor(message.hwnd, GA_ROOT) == dialog) {
+      keys.push_back(message.message);
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return keys;
+}
+
+TEST_F(Win32DialogFactoryTest, KeysReachTheControlsButNeverTheHostsLoop) {
+  OpenProperties();
+  HWND decimals = FindControlAt(properties_hwnd_, L"Edit", 248, 144);
+  HWND spin = FindControlAt(properties_hwnd_, L"msctls_updown32", 288, 143);
+  HWND copy = FindControlByText(properties_hwnd_, L"Button", L"Copy");
+  properties_.spnDecimals.SetMax(6);
+  properties_.spnDecimals.SetValue(4);
+  int copies = 0;
+  properties_.btnCopy.on_click = [&] { ++copies; };
+
+  // A digit typed over the selected text: its key and its character.
+  SetFocus(decimals);
+  SendMessageW(decimals, EM_SETSEL, 0, -1);
+  PostKeyStroke(decimals, '5');
+  EXPECT_THAT(PumpRecordingKeys(properties_hwnd_), ::testing::IsEmpty());
+  EXPECT_EQ("5", properties_.txtDecimals.Text());
+
+  // Tab moves the focus; the up arrow steps the spin button.
+  PostKeyStroke(decimals, VK_TAB);
+  EXPECT_THAT(PumpRecordingKeys(properties_hwnd_), ::testing::IsEmpty());
+  EXPECT_EQ(spin, GetFocus());
+  PostKeyStroke(spin, VK_UP);
+  EXPECT_THAT(PumpRecordingKeys(properties_hwnd_), ::testing::IsEmpty());
+  EXPECT_EQ(5, properties_.spnDecimals.Value());
+
+  // Enter presses the button with the focus, which is not a default one.
+  SetFocus(copy);
+  PostKeyStroke(copy, VK_RETURN);
+  EXPECT_THAT(PumpRecordingKeys(properties_hwnd_), ::testing::IsEmpty());
+  EXPECT_EQ(1, copies);
+  EXPECT_EQ(BS_PUSHBUTTON, GetWindowLongW(copy, GWL_STYLE) & 0x0F);
+}
+
+COLORREF BrushColour(LRESULT brush) {
+  LOGBRUSH logical = {};
+  GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof(logical), &logical);
+  return logical.lbColor;
+}
+
+TEST(Win32DialogColoursTest, HighContrastGivesTheSystemWindowColours) {
+  // Wine cannot switch the scheme on: the factory is told it is on.
+  bool high_contrast = true;
+  Win32DialogFactory factory(GetModuleHandleW(nullptr),
+                             [&] { return high_contrast; });
+  PropertiesControls controls;
+  CountingEvents events;
+  std::unique_ptr<DialogWindow> window =
+      factory.CreatePropertiesWindow(controls, events);
+  window->Show();
+  PumpMessages();
+  HWND dialog = FindTopWindow(L"Tarvenholm");
+  ASSERT_NE(nullptr, dialog);
+  const std::pair<UINT, HWND> kColoured[] = {
+      {WM_CTLCOLORLISTBOX, FindControlAt(dialog, L"ListBox", 8, 32)},
+      // The read-only output box asks as a static control.
+      {WM_CTLCOLORSTATIC, FindControlAt(dialog, L"Edit", 8, 184)},
+  };
+  const COLORREF kOwn[] = {RGB(255, 192, 192), RGB(255, 255, 192)};
+  ASSERT_NE(kOwn[0], GetSysColor(COLOR_WINDOW));
+  ASSERT_NE(kOwn[1], GetSysColor(COLOR_WINDOW));
+
+  HDC dc = GetDC(dialog);
+  for (const auto& [message, control] : kColoured) {
+    SetTextColor(dc, RGB(1, 2, 3));
+    const LRESULT brush =
+        SendMessageW(dialog, message, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(control));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), BrushColour(brush));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), GetBkColor(dc));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), GetTextColor(dc));
+  }
+  // Switched off while the window is open: its own colours at the next
+  // repaint.
+  high_contrast = false;
+  for (size_t i = 0; i < std::size(kColoured); ++i) {
+    const LRESULT brush =
+        SendMessageW(dialog, kColoured[i].first, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(kColoured[i].second));
+    EXPECT_EQ(kOwn[i], BrushColour(brush));
+    EXPECT_EQ(kOwn[i], GetBkColor(dc));
+  }
+  ReleaseDC(dialog, dc);
+  window.reset();
+  PumpMessages();
+}
+
+LOGFONTW FontOf(HWND control) {
+  LOGFONTW font = {};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)),
+             sizeof(font), &font);
+  return font;
+}
+
+// Sends WM_DPICHANGED for 144, 192 and back to 96 DPI, as Windows does when
+// the window moves to a monitor of another scale, and checks the window, the
+// controls and their fonts each time. `dialog_font_text` names the control
+// drawn in the dialog's own font.
+void ExpectScalesWithDpi(HWND dialog, int client_width, int client_height,
+                         const Placed* begin, const Placed* end,
+                         const wchar_t* dialog_font_class,
+                         const wchar_t* dialog_font_text,
+                         const wchar_t* tahoma_text) {
+  HDC screen = GetDC(nullptr);
+  const int system_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(96, system_dpi) << "the layout below is given at 96 DPI";
+  std::vector<std::pair<HWND, const Placed*>> controls;
+  for (const Placed* p = begin; p != end; ++p) {
+    HWND control =
+        FindControlAt(dialog, p->window_class, p->rect.left, p->rect.top);
+    ASSERT_NE(nullptr, control);
+    controls.emplace_back(control, p);
+  }
+  HWND own_font =
+      FindControlByText(dialog, dialog_font_class, dialog_font_text);
+  HWND tahoma = FindControlByText(dialog, L"Static", tahoma_text);
+  ASSERT_NE(nullptr, own_font);
+  ASSERT_NE(nullptr, tahoma);
+  LOGFONTW stock = {};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(stock), &stock);
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
+  const DWORD ex_style =
+      static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE));
+
+  for (int dpi : {144, 192, 96}) {
+    SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
+    auto scale = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
+    RECT suggested = {60, 40, 60 + scale(client_width),
+                      40 + scale(client_height)};
+    AdjustWindowRectEx(&suggested, style, FALSE, ex_style);
+    SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT window;
+    GetWindowRect(dialog, &window);
+    EXPECT_EQ(suggested.left, window.left);
+    EXPECT_EQ(suggested.top, window.top);
+    EXPECT_EQ(suggested.right, window.right);
+    EXPECT_EQ(suggested.bottom, window.bottom);
+    RECT client;
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(scale(client_width), client.right);
+    EXPECT_EQ(scale(client_height), client.bottom);
+
+    for (const auto& [control, placed] : controls) {
+      SCOPED_TRACE(WideToUtf8(placed->window_class) + " at " +
+                   std::to_string(placed->rect.left) + "," +
+                   std::to_string(placed->rect.top));
+      const RECT rect = ClientPixelRectOf(control);
+      EXPECT_EQ(scale(placed->rect.left), rect.left);
+      EXPECT_EQ(scale(placed->rect.top), rect.top);
+      EXPECT_EQ(scale(placed->rect.right - placed->rect.left),
+                rect.right - rect.left);
+      if (lstrcmpW(placed->window_class, L"ComboBox") != 0) {
+        EXPECT_EQ(scale(placed->rect.bottom - placed->rect.top),
+                  rect.bottom - rect.top);
+      }
+    }
+    const LOGFONTW font = FontOf(tahoma);
+    EXPECT_EQ(std::wstring(L"Tahoma"), font.lfFaceName);
+    EXPECT_EQ(-scale(11), font.lfHeight);
+    const LOGFONTW dialog_font = FontOf(own_font);
+    EXPECT_EQ(std::wstring(stock.lfFaceName), dialog_font.lfFaceName);
+    EXPECT_EQ(MulDiv(stock.lfHeight, dpi, system_dpi), dialog_font.lfHeight);
+  }
+  // Back at the system DPI: the platform's own default font again.
+  EXPECT_EQ(
+      GetStockObject(DEFAULT_GUI_FONT),
+      reinterpret_cast<HGDIOBJ>(SendMessageW(own_font, WM_GETFONT, 0, 0)));
+}
+
+TEST_F(Win32DialogFactoryTest, PropertiesWindowFollowsAChangeOfDpi) {
+  OpenProperties();
+  ExpectScalesWithDpi(properties_hwnd_, PropertiesControls::kClientWidth,
+                      PropertiesControls::kClientHeight,
+                      std::begin(kPropertiesPlaced),
+                      std::end(kPropertiesPlaced), L"Static",
+                      L"Selected Items:", L"Decimal Places:");
+}
+
+TEST_F(Win32DialogFactoryTest, OptionsWindowFollowsAChangeOfDpi) {
+  OpenOptions();
+  ExpectScalesWithDpi(options_hwnd_, OptionsControls::kClientWidth,
+                      OptionsControls::kClientHeight,
+                      std::begin(kOptionsPlaced), std::end(kOptionsPlaced),
+                      L"Button", L"Show C.O.V. coordinate location",
+                      L"Decimal Places:");
 }
 
 }  // namespace

@@ -90,6 +90,14 @@ RECT ClientRectOf(HWND control) {
               MulDiv(rect.right, 96, dpi), MulDiv(rect.bottom, 96, dpi)};
 }
 
+RECT ClientPixelRectOf(HWND control) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetAncestor(control, GA_ROOT),
+                  reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
 HWND FindControlAt(HWND dialog, const std::wstring& window_class, int left,
                    int top) {
   for (HWND child : ChildrenOf(dialog)) {
@@ -198,6 +206,13 @@ void PressKey(WORD key) {
   PostMessageW(focus, WM_KEYDOWN, key, 1);
   PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
   PumpMessages();
+}
+
+void PostKeyStroke(HWND target, WORD key) {
+  const LPARAM scan =
+      static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC) & 0xFF) << 16;
+  PostMessageW(target, WM_KEYDOWN, key, scan | 1);
+  PostMessageW(target, WM_KEYUP, key, scan | 0xC0000001);
 }
 
 std::string ClipboardText(bool* present) {

@@ -33,6 +33,8 @@ HWND FindControlByText(HWND dialog, const std::wstring& window_class,
                        const std::wstring& text);
 // The child's rectangle in 96-DPI client pixels of its top-level window.
 RECT ClientRectOf(HWND control);
+// The child's rectangle in client pixels of its top-level window, unscaled.
+RECT ClientPixelRectOf(HWND control);
 
 std::wstring TextOf(HWND window);
 std::string Utf8TextOf(HWND window);
@@ -50,6 +52,10 @@ void ClickSpinArrow(HWND spin, bool up);
 void ClickButton(HWND button);
 // A key press posted to the window with the focus, then the queue pumped.
 void PressKey(WORD key);
+// A key press and release posted to `target` as the keyboard posts them,
+// with the key's scan code, so that TranslateMessage makes its characters.
+// Nothing is pumped.
+void PostKeyStroke(HWND target, WORD key);
 
 // The clipboard's CF_UNICODETEXT as UTF-8; `present` says whether it held
 // any.
