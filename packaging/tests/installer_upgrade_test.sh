@@ -3,14 +3,16 @@
 # while a program has the module loaded as the host does; refuses to
 # downgrade; uninstalls while the module is loaded.
 #   installer_upgrade_test.sh SETUP MODULE VERSION OLD_SETUP OLD_MODULE
-#                             OLD_VERSION com_probe.exe dll_holder.exe {CLSID}
+#                             OLD_VERSION com_probe.exe dll_holder.exe
+#                             press_button.exe {CLSID}
 # MODULE and OLD_MODULE are the Tarvenholm.dll each setup ships.
 set -euo pipefail
 setup=$1 module=$2 version=$3 old_setup=$4 old_module=$5 old_version=$6
-probe=$7 holder=$8 clsid=$9
+probe=$7 holder=$8 press=$9 clsid=${10}
 source "$(dirname "$0")/installer_lib.sh"
 custom='C:\Tools\Tarvenholm'
 pending='HKLM\System\CurrentControlSet\Control\Session Manager'
+IDCANCEL=2 IDRETRY=4
 
 cmp -s "$module" "$old_module" && fail "the two setups ship the same module"
 export_keys "$work/before"
@@ -50,12 +52,16 @@ hold() {
 release() {
   touch "$work/stop"
   wait "$holder_pid" || fail "dll_holder exited with $?"
+}
+# settle: no other Wine program runs; waits for Wine to be idle.
+settle() {
   holding=
   wineserver -w
 }
 # Starts Wine again, as Windows restarts: it carries out the renames and
 # deletions left for the restart.
 restart() {
+  holding=
   wineserver -k || true
   wineserver -w
   wine wineboot -r >/dev/null 2>&1 || true
@@ -100,4 +106,63 @@ release
 restart
 [ ! -e "$folder" ] || fail "the restart left $folder: $(ls -A "$folder")"
 
-finish "upgraded from $old_version in place and while in use, refused to downgrade"
+# Interactively, an older setup says that a newer version is installed.
+run_setup 0 "$setup" /S
+press() {  # press TEXT ID: the user presses button ID where TEXT shows
+  wine "$press" "$1" "$2" || fail "could not press $2 where '$1' shows"
+}
+wine "$old_setup" &
+setup_pid=$! holding=1
+press "is installed, which is newer than this setup" 1
+code=0
+wait "$setup_pid" || code=$?
+settle
+[ "$code" -eq $((1638 % 256)) ] || fail "the interactive downgrade exited with $code"
+check_installed "$work/refused2" "$version" "$default_folder" "$module"
+
+# Interactively, uninstalling while the host has the module loaded asks to
+# close SolidWorks first; cancelled, it changes nothing.
+hold "$default_folder\\Tarvenholm.dll"
+cp "$folder/uninstall.exe" "$work/uninstall.exe"
+wine cmd /c "$(wine_path "$work/uninstall.exe") _?=$default_folder" &
+setup_pid=$!
+press "Tarvenholm $version Uninstall" 1
+press "Close SolidWorks, then choose Retry" "$IDCANCEL"
+code=0
+wait "$setup_pid" || code=$?
+[ "$code" -eq 1 ] || fail "the cancelled uninstall exited with $code"
+check_installed "$work/kept" "$version" "$default_folder" "$module"
+release
+settle
+
+# Interactively, upgrading while the host has the module loaded asks to close
+# SolidWorks and writes nothing until then; once it is closed, Retry
+# upgrades.
+run_setup 0 "$folder/uninstall.exe" /S
+run_setup 0 "$old_setup" /S
+hold "$default_folder\\Tarvenholm.dll"
+wine "$setup" &
+setup_pid=$!
+press "Installation Folder" 1
+press "Close SolidWorks, then choose Retry" "$IDCANCEL"
+code=0
+wait "$setup_pid" || code=$?
+[ "$code" -eq 1 ] || fail "the cancelled upgrade exited with $code"
+check_installed "$work/old3" "$old_version" "$default_folder" "$old_module"
+wine "$setup" &
+setup_pid=$!
+press "Installation Folder" 1
+# Wait for the question, then close "SolidWorks" before answering it.
+press "Close SolidWorks, then choose Retry" 0
+cmp -s "$folder/Tarvenholm.dll" "$old_module" || fail "the setup wrote the module before asking"
+release
+press "Close SolidWorks, then choose Retry" "$IDRETRY"
+press "Completed" 1
+code=0
+wait "$setup_pid" || code=$?
+settle
+[ "$code" -eq 0 ] || fail "the interactive upgrade exited with $code"
+check_installed "$work/retried" "$version" "$default_folder" "$module"
+[ ! -e "$folder/Tarvenholm.dll.1.old" ] || fail "the interactive upgrade left Tarvenholm.dll.1.old"
+
+finish "upgraded from $old_version in place and while in use, silently and interactively; refused to downgrade"

@@ -122,11 +122,15 @@ target_link_libraries(com_probe PRIVATE ole32 oleaut32 uuid)
 # Keeps the module loaded while a setup program runs, as the host does.
 add_executable(dll_holder ${tests_dir}/dll_holder.cpp)
 target_link_options(dll_holder PRIVATE -municode)
+# Presses a button in a window of the setup program, as the user would.
+add_executable(press_button ${tests_dir}/press_button.cpp)
+target_link_options(press_button PRIVATE -municode)
 
 add_test(NAME installer_build
          COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
                  --target tarvenholm_installer tarvenholm_installer_previous
-                          tarvenholm_installer_failing com_probe dll_holder)
+                          tarvenholm_installer_failing com_probe dll_holder
+                          press_button)
 set_tests_properties(installer_build PROPERTIES
   FIXTURES_SETUP installer RESOURCE_LOCK build_tree)
 
@@ -161,7 +165,7 @@ if(previous_version)
   installer_test(installer_upgrade installer_upgrade_test.sh
     ${TARVENHOLM_SETUP} ${TARVENHOLM_SETUP_STAGE}/Tarvenholm.dll ${PROJECT_VERSION}
     ${previous_setup} ${previous_module} ${previous_version}
-    ${probe} ${holder} ${TARVENHOLM_CLSID})
+    ${probe} ${holder} $<TARGET_FILE:press_button> ${TARVENHOLM_CLSID})
   installer_test(installer_rollback installer_rollback_test.sh
     ${failing_setup} ${previous_setup} ${previous_module} ${previous_version}
     ${probe} ${TARVENHOLM_CLSID})
