@@ -3,7 +3,10 @@
 #   make test   builds every preset and runs every test, the sanitizer
 #               build's included, then runs the fuzz targets for a while
 #   make package  builds build/linux/tarvenholm_<version>_amd64.deb and
-#                 build/windows/Tarvenholm-<version>-setup.exe
+#                 build/windows/Tarvenholm-<version>-setup.exe, signed when
+#                 SIGN_CERT and SIGN_KEY (or SIGN_PKCS12 and SIGN_PASSWORD)
+#                 are in the environment, SIGN_TIMESTAMP optional; unsigned,
+#                 and saying so, without them
 # Both install the Debian packages they need first (scripts/setup.sh).
 
 JOBS ?= $(shell nproc)

@@ -25,7 +25,8 @@ run_packages=(
   libx11-dev
 )
 # The Windows build and its tests under Wine, the sanitizers and fuzzers,
-# the checks of drawings, the packages and the benchmarks' own programs.
+# the checks of drawings, the packages (signing them, and reading the
+# module's debug information beside it) and the benchmarks' own programs.
 # fonts-wine gives Wine the Marlett font of the caption buttons, which the
 # screenshots show.
 test_packages=(
@@ -34,6 +35,7 @@ test_packages=(
   clang libclang-rt-14-dev
   librsvg2-bin libxml2-utils imagemagick locales
   nsis lintian dpkg-dev python3 python3-jsonschema
+  osslsigncode openssl gdb
   admesh time
 )
 
