@@ -27,40 +27,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const wchar_t kSettingsKey[] =
-    L"Software\\VB and VBA Program Settings\\Quorvel\\Startup";
-
-std::wstring DllPath() {
-  std::string unix_path = TARVENHOLM_DLL_PATH;
-  std::wstring path = L"Z:" + Utf8ToWide(unix_path);
-  for (wchar_t& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  return path;
-}
-
-std::map<std::string, std::string> SettingsValues() {
-  std::map<std::string, std::string> values;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
-    return values;
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD name_length = 256;
-    wchar_t data[256] = {};
-    DWORD data_bytes = sizeof(data) - sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegEnumValueW(key, i, name, &name_length, nullptr, &type,
-                      reinterpret_cast<BYTE*>(data),
-                      &data_bytes) != ERROR_SUCCESS)
-      break;
-    values[WideToUtf8(name)] =
-        (type == REG_SZ ? "" : "not text:") + WideToUtf8(data);
-  }
-  RegCloseKey(key);
-  return values;
-}
+std::wstring DllPath() { return WindowsPathOf(TARVENHOLM_DLL_PATH); }
 
 // A small boat: two measured parts under the root, nothing selected.
 SimDocumentBuilder SampleBoat() {
@@ -91,12 +58,10 @@ class AddinEndToEndTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    HMODULE module = LoadLibraryW(DllPath().c_str());
-    ASSERT_NE(nullptr, module) << "cannot load " << WideToUtf8(DllPath());
-    auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_NE(nullptr, do_register);
-    ASSERT_EQ(S_OK, do_register());
+    HRESULT registered = E_FAIL;
+    HMODULE module = LoadAndRegisterModule(DllPath(), registered);
+    ASSERT_NE(nullptr, module) << "cannot register " << WideToUtf8(DllPath())
+                               << ": " << std::hex << registered;
   }
 
   void SetUp() override {
@@ -215,7 +180,7 @@ TEST_F(AddinEndToEndTest,
                                                 {"Lightweight", "0"},
                                                 {"Suppressed", "0"},
                                                 {"Units", "2"}}),
-            SettingsValues());
+            StoredSettings());
   EXPECT_THAT(session_.host->CallTexts("RemoveMenu"),
               ElementsAre("Application.RemoveMenu(2, \"Quorvel\", \"\")"));
 }
@@ -270,7 +235,7 @@ TEST_F(AddinEndToEndTest, UnitChangeRewritesTheReportWithoutWalkingTheModel) {
   EXPECT_THAT(session_.host->Calls(), IsEmpty());
   // The pick is kept for the next opening and saved on disconnect.
   Disconnect();
-  EXPECT_EQ("1", SettingsValues()["Units"]);
+  EXPECT_EQ("1", StoredSettings()["Units"]);
 }
 
 TEST_F(AddinEndToEndTest,
@@ -336,7 +301,7 @@ TEST_F(AddinEndToEndTest, OptionsOkThenDisconnectLeavesTheFiveValues) {
                                                 {"Lightweight", "1"},
                                                 {"Suppressed", "0"},
                                                 {"Units", "0"}}),
-            SettingsValues());
+            StoredSettings());
 }
 
 TEST_F(AddinEndToEndTest, OptionsCancelAndEscChangeNothing) {
@@ -357,7 +322,7 @@ TEST_F(AddinEndToEndTest, OptionsCancelAndEscChangeNothing) {
     EXPECT_EQ(nullptr, FindTopWindow(L"Options"));
   }
   Disconnect();
-  EXPECT_EQ("0", SettingsValues()["Suppressed"]);
+  EXPECT_EQ("0", StoredSettings()["Suppressed"]);
 }
 
 TEST_F(AddinEndToEndTest,

@@ -26,13 +26,7 @@ const wchar_t kModuleName[] = L"Tarvenholm.dll";
 const wchar_t kSettingsKey[] =
     L"Software\\VB and VBA Program Settings\\Quorvel\\Startup";
 
-std::wstring DllPath() {
-  std::wstring path = L"Z:" + Utf8ToWide(TARVENHOLM_DLL_PATH);
-  for (wchar_t& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  return path;
-}
+std::wstring DllPath() { return WindowsPathOf(TARVENHOLM_DLL_PATH); }
 
 bool ModuleLoaded() { return GetModuleHandleW(kModuleName) != nullptr; }
 
@@ -49,27 +43,6 @@ HRESULT CanUnloadNow() {
 void FreeUnusedLibraries() {
   CoFreeUnusedLibrariesEx(0, 0);
   PumpMessages();
-}
-
-std::map<std::string, std::string> SettingsValues() {
-  std::map<std::string, std::string> values;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
-    return values;
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD name_length = 256;
-    wchar_t data[256] = {};
-    DWORD data_bytes = sizeof(data) - sizeof(wchar_t);
-    if (RegEnumValueW(key, i, name, &name_length, nullptr, nullptr,
-                      reinterpret_cast<BYTE*>(data),
-                      &data_bytes) != ERROR_SUCCESS)
-      break;
-    values[WideToUtf8(name)] = WideToUtf8(data);
-  }
-  RegCloseKey(key);
-  return values;
 }
 
 void StoreSetting(const wchar_t* name, const wchar_t* value) {
@@ -122,12 +95,10 @@ class AddinReferencesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    HMODULE module = LoadLibraryW(DllPath().c_str());
-    ASSERT_NE(nullptr, module) << "cannot load " << WideToUtf8(DllPath());
-    auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_NE(nullptr, do_register);
-    ASSERT_EQ(S_OK, do_register());
+    HRESULT registered = E_FAIL;
+    HMODULE module = LoadAndRegisterModule(DllPath(), registered);
+    ASSERT_NE(nullptr, module) << "cannot register " << WideToUtf8(DllPath())
+                               << ": " << std::hex << registered;
     // From here on only COM loads and frees it.
     FreeLibrary(module);
   }
@@ -201,7 +172,7 @@ TEST_F(AddinReferencesTest, ConnectAndDisconnectLeaveOnlyTheHostsReferences) {
 
   ASSERT_EQ(S_OK, Disconnect(addin));
   EXPECT_EQ(kUnheld, host.Counts());
-  EXPECT_EQ(5u, SettingsValues().size());
+  EXPECT_EQ(5u, StoredSettings().size());
   // The host still holds the add-in's objects.
   EXPECT_EQ(S_FALSE, CanUnloadNow());
   LetGo(addin, host);
@@ -234,7 +205,7 @@ TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheDisconnect) {
   EXPECT_EQ(kUnheld, host.Counts());
   // The settings were never loaded, so none was written.
   EXPECT_EQ((std::map<std::string, std::string>{{"Units", "1"}}),
-            SettingsValues());
+            StoredSettings());
   addin->Release();
   EXPECT_EQ(S_OK, CanUnloadNow());
 

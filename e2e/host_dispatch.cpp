@@ -647,4 +647,52 @@ HRESULT InvokeByName(IDispatch* object, const std::wstring& method) {
   return hr;
 }
 
+std::wstring WindowsPathOf(const std::string& unix_path) {
+  std::wstring path = L"Z:" + Utf8ToWide(unix_path);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+HMODULE LoadAndRegisterModule(const std::wstring& path, HRESULT& result) {
+  HMODULE module = LoadLibraryW(path.c_str());
+  if (module == nullptr) {
+    result = HRESULT_FROM_WIN32(GetLastError());
+    return nullptr;
+  }
+  auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+  result = do_register ? do_register() : E_NOINTERFACE;
+  if (FAILED(result)) {
+    FreeLibrary(module);
+    return nullptr;
+  }
+  return module;
+}
+
+std::map<std::string, std::string> StoredSettings() {
+  std::map<std::string, std::string> values;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER,
+                    L"Software\\VB and VBA Program Settings\\Quorvel\\Startup",
+                    0, KEY_READ, &key) != ERROR_SUCCESS)
+    return values;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD name_length = 256;
+    wchar_t data[256] = {};
+    DWORD data_bytes = sizeof(data) - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegEnumValueW(key, i, name, &name_length, nullptr, &type,
+                      reinterpret_cast<BYTE*>(data),
+                      &data_bytes) != ERROR_SUCCESS)
+      break;
+    values[WideToUtf8(name)] =
+        (type == REG_SZ ? "" : "not text:") + WideToUtf8(data);
+  }
+  RegCloseKey(key);
+  return values;
+}
+
 }  // namespace tarvenholm

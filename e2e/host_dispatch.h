@@ -10,6 +10,7 @@
 #ifndef TARVENHOLM_E2E_HOST_DISPATCH_H_
 #define TARVENHOLM_E2E_HOST_DISPATCH_H_
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -101,6 +102,20 @@ HostReferenceCounts ReferenceCounts(IDispatch* application_dispatch);
 // Calls `method` by name on `object` (GetIDsOfNames, then Invoke with no
 // arguments) and returns Invoke's result.
 HRESULT InvokeByName(IDispatch* object, const std::wstring& method);
+
+// The Windows path of a file of the build, whose Unix path Wine shows on
+// its Z: drive.
+std::wstring WindowsPathOf(const std::string& unix_path);
+
+// Loads the add-in module at `path` and calls its DllRegisterServer, as
+// regsvr32 would. Returns the loaded module, or nullptr when it cannot be
+// loaded, exports no DllRegisterServer or the registration fails; `result`
+// then holds the failure.
+HMODULE LoadAndRegisterModule(const std::wstring& path, HRESULT& result);
+
+// The add-in's settings as the per-user store holds them, by key; a value
+// that is not text reads "not text:" and its bytes as text.
+std::map<std::string, std::string> StoredSettings();
 
 }  // namespace tarvenholm
 

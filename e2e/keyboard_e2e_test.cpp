@@ -20,13 +20,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-std::wstring DllPath() {
-  std::wstring path = L"Z:" + Utf8ToWide(TARVENHOLM_DLL_PATH);
-  for (wchar_t& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  return path;
-}
+std::wstring DllPath() { return WindowsPathOf(TARVENHOLM_DLL_PATH); }
 
 // The commands the host's accelerators sent, by identifier.
 std::map<WORD, int> host_commands;
@@ -45,12 +39,10 @@ class KeyboardEndToEndTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    HMODULE module = LoadLibraryW(DllPath().c_str());
-    ASSERT_NE(nullptr, module) << "cannot load " << WideToUtf8(DllPath());
-    auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
-    ASSERT_NE(nullptr, do_register);
-    ASSERT_EQ(S_OK, do_register());
+    HRESULT registered = E_FAIL;
+    HMODULE module = LoadAndRegisterModule(DllPath(), registered);
+    ASSERT_NE(nullptr, module) << "cannot register " << WideToUtf8(DllPath())
+                               << ": " << std::hex << registered;
     WNDCLASSEXW host_class = {};
     host_class.cbSize = sizeof(host_class);
     host_class.lpfnWndProc = &HostWindowProc;
