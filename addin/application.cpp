@@ -88,7 +88,6 @@ void Application::OnTarvenholm() {
         vars_, services_.dialogs,
         DialogServices{services_.message_box, services_.clipboard,
                        services_.decimal_symbol});
-    tarvenholm_dlg_->SetRecordObserver(observer_);
   }
   tarvenholm_dlg_->Show();
 }
@@ -110,11 +109,6 @@ void Application::InvokeByName(const std::string& method) {
     throw Error(ErrorKind::kBadInput,
                 "The add-in has no method named '" + method + "'.");
   }
-}
-
-void Application::SetRecordObserver(RecordObserver* observer) {
-  observer_ = observer;
-  if (tarvenholm_dlg_) tarvenholm_dlg_->SetRecordObserver(observer);
 }
 
 }  // namespace tarvenholm

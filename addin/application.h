@@ -16,7 +16,6 @@
 #include <string>
 
 #include "addin/settings_store.h"
-#include "engine/traversal.h"
 #include "host/host.h"
 #include "ui/dialog_window.h"
 #include "ui/options_dlg.h"
@@ -65,9 +64,6 @@ class Application : public AddinCallbacks {
   // Runs "OnTarvenholm" or "OnOptions"; any other name raises kBadInput.
   void InvokeByName(const std::string& method) override;
 
-  // Told of each record the properties dialog's traversal appends.
-  void SetRecordObserver(RecordObserver* observer);
-
   // The dialog instances, or nullptr before their first command.
   TarvenholmDlg* PropertiesDialog() const { return tarvenholm_dlg_.get(); }
   OptionsDlg* OptionsDialog() const { return options_dlg_.get(); }
@@ -85,7 +81,6 @@ class Application : public AddinCallbacks {
   // Set when LoadSettings completes in a connect; cleared by the next
   // connect and once a disconnect has released the host.
   bool settings_loaded_ = false;
-  RecordObserver* observer_ = nullptr;
   std::unique_ptr<TarvenholmDlg> tarvenholm_dlg_;
   std::unique_ptr<OptionsDlg> options_dlg_;
 };
