@@ -16,17 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AssemblyFileTest : public ScratchFolderTest {
- protected:
-  std::string ErrorOf(const std::string& path) {
-    try {
-      ReadAssemblyFile(path);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "no error";
-  }
-};
+using AssemblyFileTest = ScratchFolderTest;
 
 TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
   struct Case {
@@ -115,7 +105,7 @@ TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     const std::string path = Write("bad.json", c.text);
-    EXPECT_EQ(path + ": " + c.message, ErrorOf(path));
+    EXPECT_EQ(path + ": " + c.message, ReadError(path));
   }
 }
 
@@ -124,15 +114,15 @@ TEST_F(AssemblyFileTest, HostileFilesGiveClearErrors) {
       Write("deep.json", "{\"root\": " + std::string(100000, '[') +
                              std::string(100000, ']') + "}");
   EXPECT_EQ(deep + ": at /: the file nests deeper than 1000 levels.",
-            ErrorOf(deep));
+            ReadError(deep));
   const std::string latin1 =
       Write("latin1.json", "{\"title\": \"B\xE5t\", \"root\": null}");
   EXPECT_EQ(latin1 +
                 ": at line 1, column 14: malformed JSON: syntax error while "
                 "parsing value - invalid string: ill-formed UTF-8 byte; last "
                 "read: '\"B\\xE5t'.",
-            ErrorOf(latin1));
-  EXPECT_THAT(ErrorOf(Path("missing.json")),
+            ReadError(latin1));
+  EXPECT_THAT(ReadError(Path("missing.json")),
               ::testing::StartsWith(Path("missing.json") +
                                     ": cannot open the assembly file: "));
 }
@@ -142,7 +132,7 @@ TEST_F(AssemblyFileTest, MeshErrorsNameTheAssemblyComponentAndMesh) {
       "components": [{"name": "Hull", "body": {"mesh": "hull.stl"}}]}})");
   EXPECT_EQ(path + ": at /root/components/0/body (component \"Hull\"): " +
                 Path("hull.stl") + ": the mesh file does not exist.",
-            ErrorOf(path));
+            ReadError(path));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/error.h"
+#include "formats/assembly_file.h"
+
 namespace tarvenholm {
 
 namespace fs = std::filesystem;
@@ -53,6 +56,15 @@ std::string ScratchFolderTest::WriteCube(const std::string& name) {
     }
   }
   return Write(name, out);
+}
+
+std::string ScratchFolderTest::ReadError(const std::string& path) {
+  try {
+    ReadAssemblyFile(path);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
 }
 
 }  // namespace tarvenholm

@@ -1,6 +1,6 @@
 // A test fixture with a scratch folder of its own, made empty before each
 // test and removed after it, and the files the assembly-file tests write
-// into it.
+// into it and read back.
 
 #ifndef TARVENHOLM_FORMATS_TESTING_SCRATCH_FOLDER_H_
 #define TARVENHOLM_FORMATS_TESTING_SCRATCH_FOLDER_H_
@@ -25,6 +25,8 @@ class ScratchFolderTest : public ::testing::Test {
   static std::string Read(const std::string& path);
   // A binary STL of the unit cube at the origin, outward wound.
   std::string WriteCube(const std::string& name);
+  // The message reading the assembly file at `path` raises, or "no error".
+  static std::string ReadError(const std::string& path);
 
   std::filesystem::path dir_;
 };

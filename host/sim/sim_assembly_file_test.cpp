@@ -16,17 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SimAssemblyFileTest : public ScratchFolderTest {
- protected:
-  std::string ErrorOf(const std::string& path) {
-    try {
-      ReadAssemblyFile(path);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "no error";
-  }
-};
+using SimAssemblyFileTest = ScratchFolderTest;
 
 TEST_F(SimAssemblyFileTest, DefaultsAndInheritance) {
   WriteCube("cube.stl");
@@ -250,7 +240,7 @@ TEST_F(SimAssemblyFileTest, OtherBodyKindsPlugIn) {
       "body": {"step": "bad.step"}}})");
   EXPECT_EQ(bad + ": at /root/body (component \"P\"): " + Path("bad.step") +
                 ": not a STEP file.",
-            ErrorOf(bad));
+            ReadError(bad));
 }
 
 }  // namespace
