@@ -2,6 +2,13 @@
 # Creates a fresh Wine prefix at $1 for one test run.
 set -euo pipefail
 prefix=$1
+# A run just before this one may have left its wine server alive for a few
+# seconds; it would keep files open here, and write its registry over the new
+# prefix when it exits. Stop it first.
+if [ -d "$prefix" ]; then
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+fi
 rm -rf "$prefix"
 mkdir -p "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
