@@ -24,6 +24,15 @@ std::wstring Folder(const std::wstring& path) {
   return path.substr(0, slash);
 }
 
+// The system's message without its final full stop, for the middle of a
+// sentence.
+std::string Cause(DWORD code) {
+  std::string text = SystemMessage(code);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 struct AtomicFile::State {
@@ -49,7 +58,7 @@ struct AtomicFile::State {
                 path + ": cannot " + action + ": " + cause + ".");
   }
 
-  [[noreturn]] void FailWith(DWORD code) { Fail(SystemMessage(code)); }
+  [[noreturn]] void FailWith(DWORD code) { Fail(Cause(code)); }
 
   std::string Subject() const {
     return target == path ? std::string("it") : "its target " + target;
@@ -80,7 +89,9 @@ struct AtomicFile::State {
     const DWORD attributes = GetFileAttributesW(wide_target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD code = GetLastError();
-      if (code == ERROR_FILE_NOT_FOUND) return false;
+      // A missing folder too: making the temporary file there names it.
+      if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return false;
       FailWith(code);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -120,7 +131,7 @@ struct AtomicFile::State {
       Fail("cannot create a file in " +
            (folder.empty() ? std::string("the working folder")
                            : WideToUtf8(folder)) +
-           ": " + SystemMessage(code));
+           ": " + Cause(code));
     }
     owns_temporary = true;
   }
