@@ -155,7 +155,8 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
     {"name": "P-1", "state": "suppressed", "transform": [1, 0, 0],
      "body": {"centroid": [0, 0, 0], "volume": 1}},
     {"name": "P-2", "body": {"centroid": [0, 0, 0], "volume": 1}}]}})");
-  const std::string help = "Try 'tarvenholm --help' for more information.\n";
+  // A usage error is one line too, with the hint at its end.
+  const std::string help = "; try 'tarvenholm --help'\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -182,29 +183,29 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
        "transform has 13 to 16 numbers, this one has 3.\n"},
       {{"measure", "--decimals", "7"},
        2,
-       "tarvenholm: --decimals: Value 7 not in range 0 to 6\n" + help},
+       "tarvenholm: --decimals: Value 7 not in range 0 to 6" + help},
       {{"measure", "--units", "ft"},
        2,
-       "tarvenholm: --units: ft not in {in,mm,m}\n" + help},
+       "tarvenholm: --units: ft not in {in,mm,m}" + help},
       {{"measure", "tet.stl", "--save", "out.json"},
        2,
        "tarvenholm: --save needs a JSON assembly file; tet.stl is an STL "
-       "mesh.\n" +
+       "mesh" +
            help},
       {{"measure", "--save", "out.json"},
        2,
        "tarvenholm: --save needs a JSON assembly file; the built-in sample "
-       "cannot be saved.\n" +
+       "cannot be saved" +
            help},
       {{"options", "--coordsys", "yes"},
        2,
-       "tarvenholm: --coordsys: yes not in {on,off}\n" + help},
+       "tarvenholm: --coordsys: yes not in {on,off}" + help},
       {{"frobnicate"},
        2,
        "tarvenholm: unknown command 'frobnicate' (the commands are measure, "
-       "options and float)\n" +
+       "options and float)" +
            help},
-      {{}, 2, "tarvenholm: A subcommand is required\n" + help},
+      {{}, 2, "tarvenholm: A subcommand is required" + help},
   };
   for (const Case& c : kCases) {
     std::string line;
@@ -213,7 +214,9 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
     const ProgramRun run = Run(c.args);
     EXPECT_EQ(c.status, run.status);
     EXPECT_EQ(c.err, run.err);
-    if (c.status != 0) EXPECT_EQ("", run.out);
+    if (c.status != 0) {
+      EXPECT_EQ("", run.out);
+    }
   }
   EXPECT_FALSE(fs::exists(folder_ / "out.json"));
 }

@@ -293,7 +293,9 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
                         "write the drawing");
   }
   out << text;
-  out.flush();
+  // Output that cannot be written ends the run here; the console host
+  // says why.
+  if (!out.flush()) return kExitFailure;
   for (const std::string& note : Notes(floating, report, env.decimal_symbol)) {
     err << "tarvenholm: note: " << note << "\n";
   }

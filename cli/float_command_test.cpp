@@ -16,6 +16,7 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -473,14 +474,15 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
     const ProgramRun run = Run(c.args);
     EXPECT_EQ(c.status, run.status);
     EXPECT_EQ("", run.out);
-    const std::string first = run.err.substr(0, run.err.find('\n'));
+    // Every message is one line; a usage error's ends with the hint.
+    ASSERT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    const std::string line = run.err.substr(0, run.err.size() - 1);
+    const std::string hint = c.status == 2 ? "; try 'tarvenholm --help'" : "";
     if (c.first_line) {
-      EXPECT_EQ(c.first_line, first);
+      EXPECT_EQ(c.first_line + hint, line);
     } else {
-      EXPECT_THAT(first, ::testing::StartsWith("tarvenholm: "));
-    }
-    if (c.status == 2) {
-      EXPECT_THAT(run.err, HasSubstr("Try 'tarvenholm --help'"));
+      EXPECT_THAT(line, ::testing::StartsWith("tarvenholm: "));
+      EXPECT_THAT(line, ::testing::EndsWith(hint));
     }
   }
 }

@@ -137,7 +137,9 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   if (drawing) drawing->Commit();
 
   out << text;
-  out.flush();
+  // Output that cannot be written ends the run here; the console host
+  // says why.
+  if (!out.flush()) return kExitFailure;
   if (a.mesh_units && run.input.kind != InputKind::kStl) {
     err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
            "the meshes of an assembly file carry their own units.\n";
