@@ -513,6 +513,36 @@ TEST_F(ConsoleHostTest, CsvQuotesAndRepeatsBodies) {
       Run({"measure", "named.json", "--format", "csv"}).out);
 }
 
+TEST_F(ConsoleHostTest, CsvNamesThatStartLikeFormulasStayText) {
+  // A spreadsheet runs a cell that starts with =, +, - or @; a single quote
+  // before it makes it text. Negative numbers are numbers and stay bare.
+  struct Case {
+    const char* json_name;  // as the JSON file spells it
+    const char* cell;
+  };
+  const Case kCases[] = {
+      {R"x(=HYPERLINK(\"http://x\",\"y\"))x",
+       R"x("'=HYPERLINK(""http://x"",""y"")")x"},
+      {"+1", "'+1"},
+      {"-Keel", "'-Keel"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"Keel-=1", "Keel-=1"},
+      {"'quoted", "'quoted"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.cell);
+    Write("named.json",
+          std::string(R"({"root": {"name": "A", "components": [{"name": ")") +
+              c.json_name +
+              R"(", "body": {"centroid": [-1, 0, -0.5], "volume": 0.1}}]}})");
+    const ProgramRun run = Run({"measure", "named.json", "--format", "csv"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("component,x_m,y_m,z_m,volume_m3,mass_kg\n" +
+                  std::string(c.cell) + ",-1,0,-0.5,0.1,100\n",
+              run.out);
+  }
+}
+
 TEST_F(ConsoleHostTest, CommaLocaleReachesTheTextOnly) {
   Write("boat.json", kBoat);
   env_["LC_ALL"] = "de_DE.UTF-8";
