@@ -354,6 +354,32 @@ TEST_F(FloatCommandTest, SinkingIsAnError) {
   EXPECT_EQ(0, Run({"float", "barge.stl", "--density", "1010"}).status);
 }
 
+// The drawing replaces only a regular file, and only once it is whole.
+TEST_F(FloatCommandTest, DrawingRefusesWhatIsNoRegularFile) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  fs::create_directories(folder_ / "folder");
+  struct Case {
+    const char* path;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"/dev/null",
+       "tarvenholm: /dev/null: cannot write the drawing: it is a device, not "
+       "a regular file.\n"},
+      {"folder",
+       "tarvenholm: folder: cannot write the drawing: it is a folder, not a "
+       "regular file.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const ProgramRun run = Run({"float", "barge.stl", "--svg", c.path});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(c.error, run.err);
+  }
+  EXPECT_TRUE(fs::is_empty(folder_ / "folder"));
+}
+
 // Bodies without geometry count wholly wet below the waterplane and dry
 // above it, each named in a note; a mass inside the jump such a body makes
 // floats at the jump, with a note.
