@@ -167,5 +167,33 @@ TEST_F(MeasureCommandTest, SaveAndDrawingWriteThroughLinksAndKeepTheMode) {
   EXPECT_EQ((std::vector<std::string>{"boat.json", "boat.svg"}), names);
 }
 
+TEST_F(MeasureCommandTest, SaveThroughALinkWritesMeshPathsForItsTarget) {
+  // A tetrahedron of volume 1/6 m^3 beside the model the link points into.
+  Write("models/tet.stl",
+        "solid t\n"
+        "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 1 0\n"
+        "vertex 1 0 0\nendloop\nendfacet\n"
+        "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+        "vertex 0 0 1\nendloop\nendfacet\n"
+        "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 1\n"
+        "vertex 0 1 0\nendloop\nendfacet\n"
+        "facet normal 0 0 0\nouter loop\nvertex 1 0 0\nvertex 0 1 0\n"
+        "vertex 0 0 1\nendloop\nendfacet\n"
+        "endsolid t\n");
+  Write("models/boat.json", R"({"root": {"name": "A", "components": [
+    {"name": "Tet-1", "body": {"mesh": "tet.stl"}}]}})");
+  Write("models/saved.json", "old");
+  fs::create_symlink("models/saved.json", folder_ / "saved-link.json");
+  const ProgramRun save =
+      Run({"measure", "models/boat.json", "--save", "saved-link.json"});
+  ASSERT_EQ(0, save.status) << save.err;
+  EXPECT_EQ("tet.stl",
+            Json::parse(Read(
+                "models/saved.json"))["root"]["components"][0]["body"]["mesh"]);
+  const ProgramRun again = Run({"measure", "models/saved.json"});
+  EXPECT_EQ(0, again.status) << again.err;
+  EXPECT_EQ(Run({"measure", "models/boat.json"}).out, again.out);
+}
+
 }  // namespace
 }  // namespace tarvenholm

@@ -619,8 +619,11 @@ std::string AssemblyFileText(const SimDocumentSpec& model,
 }
 
 void SaveAssemblyFile(const SimDocumentSpec& model, const std::string& path) {
-  WriteFileAtomically(path, AssemblyFileText(model, path),
-                      "save the assembly file");
+  AtomicFile file(path, "save the assembly file");
+  // Geometry paths are relative to the folder the file lands in: for a
+  // link, its target's.
+  file.Write(AssemblyFileText(model, file.Target()));
+  file.Commit();
 }
 
 void RegisterSimBodyKind(const std::string& field, SimBodyKindLoader loader) {

@@ -55,8 +55,9 @@ std::string AssemblyFileText(const SimDocumentSpec& model,
 
 // Replaces the file at `path` with AssemblyFileText as AtomicFile does
 // (base/atomic_file.h): a failed save leaves the old file as it was, a link
-// is written through, and anything but a writable regular file is refused.
-// Raises kIo: "PATH: cannot save the assembly file: CAUSE.".
+// is written through (geometry paths then relative to its target's folder),
+// and anything but a writable regular file is refused. Raises kIo: "PATH:
+// cannot save the assembly file: CAUSE.".
 void SaveAssemblyFile(const SimDocumentSpec& model, const std::string& path);
 
 // Another kind of body, such as {"step": "PATH"}: `field` is the key that
