@@ -3,9 +3,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -142,6 +146,48 @@ TEST_F(MeasureCommandTest, SaveAndDrawingRefuseWhatIsNoRegularFile) {
   EXPECT_EQ((std::vector<std::string>{"boat.json", "folder", "home",
                                       "locked.json", "pipe"}),
             Entries());
+}
+
+TEST_F(MeasureCommandTest, WritesThatRunOutOfSpaceLeaveTheOldFiles) {
+  Write("boat.json", kSelected);
+  const std::string original = Read("boat.json");
+  // A file-size limit makes the writes stop part way, as a full disk does.
+  // The program starts with it, and with SIGXFSZ ignored so that the write
+  // fails instead of ending the program.
+  auto run_limited = [&](const std::vector<std::string>& args) {
+    rlimit old_limit;
+    EXPECT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old_limit));
+    rlimit small = old_limit;
+    small.rlim_cur = original.size() + 16;
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const ProgramRun run = Run(args);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::signal(SIGXFSZ, old_handler);
+    return run;
+  };
+  const std::string cause = std::strerror(EFBIG);
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case kCases[] = {
+      {{"measure", "boat.json", "--marker", "--save", "boat.json"},
+       "boat.json: cannot save the assembly file: " + cause + "."},
+      // The drawing fails first, and the save is not made.
+      {{"measure", "boat.json", "--marker", "--svg", "boat.svg", "--save",
+        "boat.json"},
+       "boat.svg: cannot write the drawing: " + cause + "."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.error);
+    const ProgramRun run = run_limited(c.args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("tarvenholm: " + c.error + "\n", run.err);
+    EXPECT_EQ(original, Read("boat.json"));
+    EXPECT_EQ((std::vector<std::string>{"boat.json", "home"}), Entries());
+  }
 }
 
 TEST_F(MeasureCommandTest, SaveAndDrawingWriteThroughLinksAndKeepTheMode) {
