@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -22,9 +23,10 @@ class ScratchFilesTest : public ::testing::Test {
   void SetUp() override {
     const ::testing::TestInfo* test =
         ::testing::UnitTest::GetInstance()->current_test_info();
+    // A random part keeps runs of two builds at once apart.
     dir_ = std::filesystem::path(::testing::TempDir()) /
            ("tarvenholm_" + std::string(test->test_suite_name()) + "_" +
-            test->name());
+            test->name() + "_" + std::to_string(std::random_device()()));
     Clear();
     std::filesystem::create_directories(dir_);
   }
