@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 
 namespace tarvenholm {
@@ -112,41 +112,6 @@ IniText ReadIni(const std::string& path) {
     start = stop + 1;
   }
   return ini;
-}
-
-std::string TemporaryPath(const std::string& path) {
-  std::random_device random;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp",
-                static_cast<unsigned>(random()));
-  return path + suffix;
-}
-
-// Writes `text` to a temporary file beside `path` and renames it onto
-// `path`. On any failure the temporary file is removed and `path` is left
-// as it was.
-void ReplaceFile(const std::string& path, const std::string& temporary,
-                 const std::string& text) {
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr)
-    RaiseIo("write the settings file", temporary, std::strerror(errno));
-  const bool written =
-      std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-      std::fflush(file) == 0;
-  const int error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    const int cause = written ? errno : error;
-    std::remove(temporary.c_str());
-    RaiseIo("write the settings file", temporary, std::strerror(cause));
-  }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    RaiseIo("replace the settings file", path, ec.message());
-  }
 }
 
 void CheckName(const std::string& what, const std::string& name,
@@ -256,9 +221,9 @@ void IniSettingsStore::SaveSetting(const std::string& app,
     if (ec)
       RaiseIo("create the settings folder", folder.string(), ec.message());
   }
-  ReplaceFile(path,
-              temporary_path_.empty() ? TemporaryPath(path) : temporary_path_,
-              text);
+  AtomicFile file(path, "write the settings file", temporary_path_);
+  file.Write(text);
+  file.Commit();
 }
 
 }  // namespace tarvenholm

@@ -2,9 +2,9 @@
 // registry: one "[section]" line per section and "key=value" lines below it.
 // Sections and keys are matched without regard to case; blank lines and
 // lines starting with ';' or '#' are comments. A write keeps every other
-// line of the file as it was, and replaces the file whole: the new text goes
-// to a temporary file in the same folder, which is then renamed into place,
-// so a failed write never leaves a half-written file.
+// line of the file as it was, and replaces the file whole, as AtomicFile
+// does (base/atomic_file.h): a failed write never leaves a half-written
+// file, and a link to the file is written through.
 
 #ifndef TARVENHOLM_ADDIN_INI_SETTINGS_STORE_H_
 #define TARVENHOLM_ADDIN_INI_SETTINGS_STORE_H_
@@ -23,7 +23,7 @@ class IniSettingsStore : public SettingsStore {
   // Every application's settings in the one file at `path`.
   explicit IniSettingsStore(std::string path) : path_(std::move(path)) {}
   // As above, writing through `temporary_path` instead of a fresh name
-  // beside the file, so tests can make that step fail.
+  // beside the file, so tests can make that step fail (AtomicFile).
   IniSettingsStore(std::string path, std::string temporary_path)
       : path_(std::move(path)), temporary_path_(std::move(temporary_path)) {}
 
@@ -39,7 +39,8 @@ class IniSettingsStore : public SettingsStore {
                                         const std::string& section,
                                         const std::string& key) override;
   // Creates the file and its folder as needed. Raises kIo naming the path
-  // and the cause when either cannot be written, and kBadInput for a
+  // and the cause when either cannot be written (for the file, AtomicFile's
+  // "PATH: cannot write the settings file: CAUSE."), and kBadInput for a
   // section, key or value that a line of the file cannot hold.
   void SaveSetting(const std::string& app, const std::string& section,
                    const std::string& key, const std::string& value) override;

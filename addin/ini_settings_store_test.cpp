@@ -159,17 +159,20 @@ TEST_F(IniSettingsStoreTest, FailedWriteLeavesTheFileAsItWas) {
   const std::string temporary = path_ + ".new";
   fs::create_directory(temporary);
   IniSettingsStore store(path_, temporary);
-  std::FILE* probe = std::fopen(temporary.c_str(), "wb");
-  ASSERT_EQ(nullptr, probe);
-  const std::string cause = std::strerror(errno);
   try {
     store.SaveSetting("Quorvel", "Startup", "Units", "1");
     FAIL();
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kIo, e.kind());
-    EXPECT_EQ(
-        "Cannot write the settings file \"" + temporary + "\": " + cause + ".",
-        e.what());
+    // The system's cause follows; its words differ between systems.
+    const std::string message = e.what();
+    EXPECT_EQ(0u,
+              message.find(path_ +
+                           ": cannot write the settings file: cannot "
+                           "create a file in " +
+                           fs::path(temporary).parent_path().string() + ": "))
+        << message;
+    EXPECT_GT(message.size(), message.rfind(": ") + 3) << message;
   }
   EXPECT_EQ(original, ReadFile());
   EXPECT_TRUE(fs::is_directory(temporary));

@@ -1,7 +1,9 @@
 #include "cli/console_host.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <string>
 
 #include "addin/settings.h"
@@ -40,6 +42,17 @@ std::string Footer() {
   return footer;
 }
 
+// A usage error as its one line: the message, without a closing full stop
+// or line breaks of its own, and where to look.
+std::string UsageLine(std::string message) {
+  for (char& c : message) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!message.empty() && (message.back() == ' ' || message.back() == '.'))
+    message.pop_back();
+  return "tarvenholm: " + message + "; try 'tarvenholm --help'\n";
+}
+
 }  // namespace
 
 std::string LocaleDecimalSymbol() {
@@ -55,7 +68,9 @@ std::string LocaleDecimalSymbol() {
   return symbol;
 }
 
-int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
                    std::ostream& err, const ConsoleEnvironment& env) {
   CLI::App app{
       "Mass properties with the centre of volume, by the Tarvenholm add-in "
@@ -73,9 +88,8 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
 
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
       args[0] != "measure" && args[0] != "options" && args[0] != "float") {
-    err << "tarvenholm: unknown command '" << args[0]
-        << "' (the commands are measure, options and float)\n"
-        << "Try 'tarvenholm --help' for more information.\n";
+    err << UsageLine("unknown command '" + args[0] +
+                     "' (the commands are measure, options and float)");
     return kExitUsage;
   }
 
@@ -95,8 +109,7 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
     out << e.what() << "\n";
     return kExitSuccess;
   } catch (const CLI::ParseError& e) {
-    err << "tarvenholm: " << e.what() << "\n"
-        << "Try 'tarvenholm --help' for more information.\n";
+    err << UsageLine(e.what());
     return kExitUsage;
   }
 
@@ -111,13 +124,27 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
     }
     return RunOptions(options_args, out, env);
   } catch (const UsageError& e) {
-    err << "tarvenholm: " << e.message << "\n"
-        << "Try 'tarvenholm --help' for more information.\n";
+    err << UsageLine(e.message);
     return kExitUsage;
   } catch (const std::exception& e) {
     err << "tarvenholm: " << e.what() << "\n";
     return kExitFailure;
   }
+}
+
+}  // namespace
+
+int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err, const ConsoleEnvironment& env) {
+  const int status = RunCommandLine(args, out, err, env);
+  if (out.flush()) return status;
+  const int cause = env.output_error ? env.output_error() : 0;
+  // The reader went away (`tarvenholm measure | head -1`): nothing to say
+  // to anyone. Where SIGPIPE is in force it has ended the program already.
+  if (cause == EPIPE) return kExitFailure;
+  err << "tarvenholm: cannot write the output: "
+      << (cause != 0 ? std::strerror(cause) : "the stream failed") << ".\n";
+  return kExitFailure;
 }
 
 }  // namespace tarvenholm

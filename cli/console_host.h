@@ -7,12 +7,16 @@
 //
 // Exit statuses: 0 success; 1 a failed measurement or bad input (a file, a
 // mesh, the settings, a --select name); 2 a malformed command line. Errors
-// are one line on standard error, "tarvenholm: " and the message; a failed
-// run writes nothing to standard output and saves nothing.
+// are one line on standard error, "tarvenholm: " and the message (a usage
+// error ends with "; try 'tarvenholm --help'"); a failed run writes nothing
+// to standard output and saves nothing. Output that cannot be written is a
+// failure too, with the system's cause, except when the reader of a pipe
+// has gone: that ends the run without a word.
 
 #ifndef TARVENHOLM_CLI_CONSOLE_HOST_H_
 #define TARVENHOLM_CLI_CONSOLE_HOST_H_
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,10 +34,14 @@ struct ConsoleEnvironment {
   bool stderr_is_terminal = false;
   // The line end of text output: LF, or CR LF in the Windows build.
   std::string line_end = "\n";
+  // The system's error number of the first write to `out` that failed, 0
+  // when there was none or nothing is known; null for the same.
+  std::function<int()> output_error;
 };
 
 // Runs one command line; `args` excludes the program name. Output goes to
-// `out` only once the run has succeeded.
+// `out` only once the run has succeeded, and is flushed and checked before
+// the status is returned.
 int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
                    std::ostream& err, const ConsoleEnvironment& env);
 

@@ -155,7 +155,8 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
     {"name": "P-1", "state": "suppressed", "transform": [1, 0, 0],
      "body": {"centroid": [0, 0, 0], "volume": 1}},
     {"name": "P-2", "body": {"centroid": [0, 0, 0], "volume": 1}}]}})");
-  const std::string help = "Try 'tarvenholm --help' for more information.\n";
+  // A usage error is one line too, with the hint at its end.
+  const std::string help = "; try 'tarvenholm --help'\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -182,29 +183,29 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
        "transform has 13 to 16 numbers, this one has 3.\n"},
       {{"measure", "--decimals", "7"},
        2,
-       "tarvenholm: --decimals: Value 7 not in range 0 to 6\n" + help},
+       "tarvenholm: --decimals: Value 7 not in range 0 to 6" + help},
       {{"measure", "--units", "ft"},
        2,
-       "tarvenholm: --units: ft not in {in,mm,m}\n" + help},
+       "tarvenholm: --units: ft not in {in,mm,m}" + help},
       {{"measure", "tet.stl", "--save", "out.json"},
        2,
        "tarvenholm: --save needs a JSON assembly file; tet.stl is an STL "
-       "mesh.\n" +
+       "mesh" +
            help},
       {{"measure", "--save", "out.json"},
        2,
        "tarvenholm: --save needs a JSON assembly file; the built-in sample "
-       "cannot be saved.\n" +
+       "cannot be saved" +
            help},
       {{"options", "--coordsys", "yes"},
        2,
-       "tarvenholm: --coordsys: yes not in {on,off}\n" + help},
+       "tarvenholm: --coordsys: yes not in {on,off}" + help},
       {{"frobnicate"},
        2,
        "tarvenholm: unknown command 'frobnicate' (the commands are measure, "
-       "options and float)\n" +
+       "options and float)" +
            help},
-      {{}, 2, "tarvenholm: A subcommand is required\n" + help},
+      {{}, 2, "tarvenholm: A subcommand is required" + help},
   };
   for (const Case& c : kCases) {
     std::string line;
@@ -213,7 +214,9 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
     const ProgramRun run = Run(c.args);
     EXPECT_EQ(c.status, run.status);
     EXPECT_EQ(c.err, run.err);
-    if (c.status != 0) EXPECT_EQ("", run.out);
+    if (c.status != 0) {
+      EXPECT_EQ("", run.out);
+    }
   }
   EXPECT_FALSE(fs::exists(folder_ / "out.json"));
 }
@@ -508,6 +511,36 @@ TEST_F(ConsoleHostTest, CsvQuotesAndRepeatsBodies) {
       "component,x_m,y_m,z_m,volume_m3,mass_kg\n"
       "\"Keel, \"\"lead\"\"\",0,0,-1,0.1,100\n",
       Run({"measure", "named.json", "--format", "csv"}).out);
+}
+
+TEST_F(ConsoleHostTest, CsvNamesThatStartLikeFormulasStayText) {
+  // A spreadsheet runs a cell that starts with =, +, - or @; a single quote
+  // before it makes it text. Negative numbers are numbers and stay bare.
+  struct Case {
+    const char* json_name;  // as the JSON file spells it
+    const char* cell;
+  };
+  const Case kCases[] = {
+      {R"x(=HYPERLINK(\"http://x\",\"y\"))x",
+       R"x("'=HYPERLINK(""http://x"",""y"")")x"},
+      {"+1", "'+1"},
+      {"-Keel", "'-Keel"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"Keel-=1", "Keel-=1"},
+      {"'quoted", "'quoted"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.cell);
+    Write("named.json",
+          std::string(R"({"root": {"name": "A", "components": [{"name": ")") +
+              c.json_name +
+              R"(", "body": {"centroid": [-1, 0, -0.5], "volume": 0.1}}]}})");
+    const ProgramRun run = Run({"measure", "named.json", "--format", "csv"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("component,x_m,y_m,z_m,volume_m3,mass_kg\n" +
+                  std::string(c.cell) + ",-1,0,-0.5,0.1,100\n",
+              run.out);
+  }
 }
 
 TEST_F(ConsoleHostTest, CommaLocaleReachesTheTextOnly) {

@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <system_error>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/body_drawing.h"
 #include "cli/command_line.h"
@@ -20,8 +18,6 @@
 #include "report/number_format.h"
 
 namespace tarvenholm {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -93,36 +89,6 @@ std::string DrawingText(const FloatInput& floating, const FloatReport& report,
         BodyOutline(body.Name, body.Geometry, body.Centroid));
   }
   return BodyDrawingSvg(drawing, report.units_index, report.decimals);
-}
-
-// Writes beside the destination, then moves into place, so a failed write
-// leaves no half drawing.
-void WriteFileInPlace(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".writing";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file) file << text;
-    if (file) file.close();
-    if (!file) {
-      const std::string reason = std::strerror(errno);
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw Error(ErrorKind::kIo,
-                  path + ": cannot write the drawing: " + reason + ".");
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(path, error);
-    fs::rename(temporary, path, error);
-  }
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw Error(ErrorKind::kIo,
-                path + ": cannot write the drawing: " + error.message() + ".");
-  }
 }
 
 std::string JoinNames(const FloatInput& floating,
@@ -322,11 +288,14 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
       a.format == "json" ? FloatJson(report)
                          : FloatText(report, env.decimal_symbol, env.line_end);
   if (!a.svg.empty()) {
-    WriteFileInPlace(a.svg,
-                     DrawingText(floating, report, m.totals.VolumeCenter));
+    WriteFileAtomically(a.svg,
+                        DrawingText(floating, report, m.totals.VolumeCenter),
+                        "write the drawing");
   }
   out << text;
-  out.flush();
+  // Output that cannot be written ends the run here; the console host
+  // says why.
+  if (!out.flush()) return kExitFailure;
   for (const std::string& note : Notes(floating, report, env.decimal_symbol)) {
     err << "tarvenholm: note: " << note << "\n";
   }

@@ -16,6 +16,7 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -353,6 +354,32 @@ TEST_F(FloatCommandTest, SinkingIsAnError) {
   EXPECT_EQ(0, Run({"float", "barge.stl", "--density", "1010"}).status);
 }
 
+// The drawing replaces only a regular file, and only once it is whole.
+TEST_F(FloatCommandTest, DrawingRefusesWhatIsNoRegularFile) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  fs::create_directories(folder_ / "folder");
+  struct Case {
+    const char* path;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"/dev/null",
+       "tarvenholm: /dev/null: cannot write the drawing: it is a device, not "
+       "a regular file.\n"},
+      {"folder",
+       "tarvenholm: folder: cannot write the drawing: it is a folder, not a "
+       "regular file.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const ProgramRun run = Run({"float", "barge.stl", "--svg", c.path});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(c.error, run.err);
+  }
+  EXPECT_TRUE(fs::is_empty(folder_ / "folder"));
+}
+
 // Bodies without geometry count wholly wet below the waterplane and dry
 // above it, each named in a note; a mass inside the jump such a body makes
 // floats at the jump, with a note.
@@ -473,14 +500,15 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
     const ProgramRun run = Run(c.args);
     EXPECT_EQ(c.status, run.status);
     EXPECT_EQ("", run.out);
-    const std::string first = run.err.substr(0, run.err.find('\n'));
+    // Every message is one line; a usage error's ends with the hint.
+    ASSERT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    const std::string line = run.err.substr(0, run.err.size() - 1);
+    const std::string hint = c.status == 2 ? "; try 'tarvenholm --help'" : "";
     if (c.first_line) {
-      EXPECT_EQ(c.first_line, first);
+      EXPECT_EQ(c.first_line + hint, line);
     } else {
-      EXPECT_THAT(first, ::testing::StartsWith("tarvenholm: "));
-    }
-    if (c.status == 2) {
-      EXPECT_THAT(run.err, HasSubstr("Try 'tarvenholm --help'"));
+      EXPECT_THAT(line, ::testing::StartsWith("tarvenholm: "));
+      EXPECT_THAT(line, ::testing::EndsWith(hint));
     }
   }
 }

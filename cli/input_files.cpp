@@ -200,6 +200,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
     }
   }
   input.input_density = input.model.density;
+  input.file_selection = input.model.selection;
   if (options.density) input.model.density = *options.density;
 
   if (options.select) {

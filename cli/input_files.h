@@ -45,6 +45,8 @@ struct LoadedInput {
   SimDocumentSpec model;
   // The document density as the input gave it, before --density.
   double input_density = 1000;
+  // The selection as the input gave it, before --select.
+  std::vector<SimSelectionSpec> file_selection;
   // Triangles of bodies by component name, in their parts' coordinates.
   // Bodies read from mesh files named in an assembly file are not here;
   // their source names the file.

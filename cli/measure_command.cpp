@@ -1,12 +1,9 @@
 #include "cli/measure_command.h"
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <optional>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/body_drawing.h"
 #include "cli/command_line.h"
@@ -15,8 +12,6 @@
 #include "formats/assembly_file.h"
 
 namespace tarvenholm {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -60,6 +55,16 @@ void RestoreDensity(const LoadedInput& input, const SimSession& session) {
   }
 }
 
+// The document as --save writes it: the model's state after the
+// measurement, with the selection the file was read with. That selection is
+// the user's input, not the model's state: --select replaces it for one run
+// only, and the marker leaving nothing selected is the model's business.
+SimDocumentSpec SavedDocument(const MeasuredRun& run) {
+  SimDocumentSpec saved = DescribeSimDocument(*run.session.document);
+  saved.selection = run.input.file_selection;
+  return saved;
+}
+
 std::string DrawingText(const MeasuredRun& run) {
   const Measurement& m = run.measurement;
   BodyGeometry geometry(run);
@@ -71,17 +76,6 @@ std::string DrawingText(const MeasuredRun& run) {
                                          body.record.Centroid));
   }
   return BodyDrawingSvg(drawing, m.units_index, m.decimals);
-}
-
-void WriteFile(const std::string& path, const std::string& text,
-               const std::string& what) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << text;
-  if (file) file.close();
-  if (!file) {
-    throw Error(ErrorKind::kIo, path + ": cannot write the " + what + ": " +
-                                    std::strerror(errno) + ".");
-  }
 }
 
 }  // namespace
@@ -129,40 +123,23 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
     text = TextOutput(m, a.list, env.line_end);
   }
 
-  // The drawing goes to a file beside its place first, so that a failed
-  // save leaves neither.
-  std::string drawing_temporary;
+  // The drawing is written beside its place first and moved there only
+  // after the save, so that a failed save leaves neither.
+  std::optional<AtomicFile> drawing;
   if (!a.svg.empty()) {
-    drawing_temporary = a.svg + ".writing";
-    WriteFile(drawing_temporary, DrawingText(run), "drawing");
+    drawing.emplace(a.svg, "write the drawing");
+    drawing->Write(DrawingText(run));
   }
   if (!a.save.empty()) {
-    try {
-      RestoreDensity(run.input, run.session);
-      SaveAssemblyFile(*run.session.document, a.save);
-    } catch (...) {
-      if (!drawing_temporary.empty()) {
-        std::error_code ignored;
-        fs::remove(drawing_temporary, ignored);
-      }
-      throw;
-    }
+    RestoreDensity(run.input, run.session);
+    SaveAssemblyFile(SavedDocument(run), a.save);
   }
-  if (!drawing_temporary.empty()) {
-    std::error_code error;
-    fs::rename(drawing_temporary, a.svg, error);
-    if (error) {
-      fs::remove(a.svg, error);
-      fs::rename(drawing_temporary, a.svg, error);
-    }
-    if (error) {
-      throw Error(ErrorKind::kIo, a.svg + ": cannot write the drawing: " +
-                                      error.message() + ".");
-    }
-  }
+  if (drawing) drawing->Commit();
 
   out << text;
-  out.flush();
+  // Output that cannot be written ends the run here; the console host
+  // says why.
+  if (!out.flush()) return kExitFailure;
   if (a.mesh_units && run.input.kind != InputKind::kStl) {
     err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
            "the meshes of an assembly file carry their own units.\n";

@@ -18,10 +18,28 @@ Vector3 Minus(const Vector3& a, const Vector3& b) {
   return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
 }
 
+// Whether a spreadsheet would read a cell that starts so as a formula.
+bool StartsLikeAFormula(const std::string& text) {
+  if (text.empty()) return false;
+  switch (text[0]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+  }
+  return false;
+}
+
+// A text cell: a single quote before what would start a formula, then
+// quoted as RFC 4180 asks where it needs it.
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  const std::string cell = StartsLikeAFormula(text) ? "'" + text : text;
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
-  for (char c : text) {
+  for (char c : cell) {
     if (c == '"') quoted += '"';
     quoted += c;
   }

@@ -50,7 +50,9 @@ std::string TextOutput(const Measurement& m, bool list,
 std::string JsonOutput(const Measurement& m);
 
 // A header and one row per measured body, fields quoted as RFC 4180 asks
-// (only where needed), numbers unrounded.
+// (only where needed), numbers unrounded. A name that starts with =, +, -,
+// @, a tab or a CR gets a single quote before it, so that a spreadsheet
+// shows it as text instead of running it as a formula; numbers never do.
 std::string CsvOutput(const Measurement& m, const std::string& line_end);
 
 // The shortest decimal text that reads back as exactly `value`, with a

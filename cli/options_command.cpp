@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "addin/settings.h"
@@ -10,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/discarding_settings_store.h"
 #include "cli/hosted_addin.h"
+#include "cli/settings_lock.h"
 #include "report/units.h"
 
 namespace tarvenholm {
@@ -58,6 +60,10 @@ CLI::App* AddOptionsCommand(CLI::App& app, OptionsArgs& a) {
 
 int RunOptions(const OptionsArgs& a, std::ostream& out,
                const ConsoleEnvironment& env) {
+  // A run that changes the settings holds them from loading to saving, so
+  // that another run's change cannot be lost in between.
+  std::optional<SettingsLock> lock;
+  if (a.Any()) lock.emplace(SettingsPath());
   UserSettingsStore user_store;
   DiscardingSettingsStore read_only(user_store);
   SettingsStore& store = a.Any() ? static_cast<SettingsStore&>(user_store)
@@ -89,6 +95,7 @@ int RunOptions(const OptionsArgs& a, std::ostream& out,
   }
   const std::string text = SettingsText(addin.Vars(), env.line_end);
   addin.Disconnect();
+  lock.reset();
   out << text;
   out.flush();
   return kExitSuccess;

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "formats/mesh_units.h"
 #include "formats/printable_text.h"
@@ -618,37 +619,11 @@ std::string AssemblyFileText(const SimDocumentSpec& model,
 }
 
 void SaveAssemblyFile(const SimDocumentSpec& model, const std::string& path) {
-  const std::string text = AssemblyFileText(model, path);
-  const std::string temporary = path + ".saving";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw Error(ErrorKind::kIo, path + ": cannot save the assembly file: " +
-                                      std::strerror(errno) + ".");
-    }
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw Error(ErrorKind::kIo,
-                  path + ": cannot save the assembly file: writing failed.");
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    // Where rename does not replace an existing file, remove it first.
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    fs::rename(temporary, path, error);
-  }
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw Error(ErrorKind::kIo, path + ": cannot save the assembly file: " +
-                                    error.message() + ".");
-  }
+  AtomicFile file(path, "save the assembly file");
+  // Geometry paths are relative to the folder the file lands in: for a
+  // link, its target's.
+  file.Write(AssemblyFileText(model, file.Target()));
+  file.Commit();
 }
 
 void RegisterSimBodyKind(const std::string& field, SimBodyKindLoader loader) {

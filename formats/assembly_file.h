@@ -53,8 +53,11 @@ SimDocumentSpec ReadAssemblyFile(const std::string& path);
 std::string AssemblyFileText(const SimDocumentSpec& model,
                              const std::string& path);
 
-// Writes AssemblyFileText to a temporary file beside `path` and renames it
-// into place, so a failed save leaves the old file as it was. Raises kIo.
+// Replaces the file at `path` with AssemblyFileText as AtomicFile does
+// (base/atomic_file.h): a failed save leaves the old file as it was, a link
+// is written through (geometry paths then relative to its target's folder),
+// and anything but a writable regular file is refused. Raises kIo: "PATH:
+// cannot save the assembly file: CAUSE.".
 void SaveAssemblyFile(const SimDocumentSpec& model, const std::string& path);
 
 // Another kind of body, such as {"step": "PATH"}: `field` is the key that

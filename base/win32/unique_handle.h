@@ -1,7 +1,8 @@
 // Owners of Windows handles: a handle is closed when its owner is destroyed
 // or assigned over, and a move hands it on and leaves the source empty.
 // The traits name each kind of handle's empty value and how it is closed:
-// registry keys (UniqueHKey) and loaded modules (UniqueHModule).
+// registry keys (UniqueHKey), loaded modules (UniqueHModule) and open files
+// (UniqueFileHandle).
 
 #ifndef TARVENHOLM_BASE_WIN32_UNIQUE_HANDLE_H_
 #define TARVENHOLM_BASE_WIN32_UNIQUE_HANDLE_H_
@@ -61,6 +62,14 @@ struct ModuleTraits {
   static void Close(Handle module) { FreeLibrary(module); }
 };
 using UniqueHModule = UniqueHandle<ModuleTraits>;
+
+// CreateFileW's failure value is INVALID_HANDLE_VALUE, not null.
+struct FileHandleTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Handle file) { CloseHandle(file); }
+};
+using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 
 }  // namespace tarvenholm
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 namespace tarvenholm {
@@ -35,6 +36,24 @@ TEST(UniqueHModuleTest, ResetFreesTheLibrary) {
   EXPECT_NE(nullptr, GetModuleHandleW(L"msimg32.dll"));
   moved.Reset();
   EXPECT_EQ(nullptr, GetModuleHandleW(L"msimg32.dll"));
+}
+
+TEST(UniqueFileHandleTest, MovingOverAHeldFileClosesIt) {
+  // A file made to vanish when its last handle closes shows the close.
+  wchar_t folder[MAX_PATH];
+  ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+  const std::wstring path =
+      std::wstring(folder) + L"tarvenholm_unique_file_handle.tmp";
+  UniqueFileHandle held(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
+  UniqueFileHandle empty;
+  EXPECT_FALSE(empty);
+  held = std::move(empty);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  ProgramRun Run(const std::vector<std::string>& args) {
-    return RunProgram(TARVENHOLM_PROGRAM, args, folder_.string(), env_);
+  ProgramRun Run(const std::vector<std::string>& args,
+                 ProgramOutput output = ProgramOutput::kCaptured) {
+    return RunProgram(TARVENHOLM_PROGRAM, args, folder_.string(), env_, output);
   }
   // Writes `text` to `name` in the scratch folder, making its folders.
   void Write(const std::string& name, const std::string& text) {

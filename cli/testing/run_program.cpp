@@ -1,6 +1,7 @@
 #include "cli/testing/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,8 @@ std::string Slurp(const std::string& path) {
 ProgramRun RunProgram(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::string& folder,
-                      const std::map<std::string, std::string>& env) {
+                      const std::map<std::string, std::string>& env,
+                      ProgramOutput output) {
   const std::string out_path = folder + "/.stdout";
   const std::string err_path = folder + "/.stderr";
 
@@ -52,19 +54,45 @@ ProgramRun RunProgram(const std::string& program,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int pipe_ends[2] = {-1, -1};
+  switch (output) {
+    case ProgramOutput::kCaptured:
+      posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case ProgramOutput::kFullDisk:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+    case ProgramOutput::kClosedPipe:
+      if (pipe(pipe_ends) != 0) return ProgramRun{};
+      close(pipe_ends[0]);
+      posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+      posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+      break;
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
   ProgramRun run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                  envp.data()) == 0) {
+  // An ignored signal stays ignored in the program started.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  if (output == ProgramOutput::kClosedPipe)
+    sigaction(SIGPIPE, &ignore, &previous);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
+                                  argv.data(), envp.data());
+  if (output == ProgramOutput::kClosedPipe) {
+    sigaction(SIGPIPE, &previous, nullptr);
+    close(pipe_ends[1]);
+  }
+  if (spawned == 0) {
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) run.signal = WTERMSIG(wait_status);
   }
   posix_spawn_file_actions_destroy(&actions);
   run.out = Slurp(out_path);

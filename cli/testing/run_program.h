@@ -12,8 +12,18 @@ namespace tarvenholm {
 
 struct ProgramRun {
   int status = -1;  // the exit status, or -1 when it did not exit normally
+  int signal = 0;   // the signal that ended it, or 0
   std::string out;
   std::string err;
+};
+
+// Where the program's standard output goes.
+enum class ProgramOutput {
+  kCaptured,    // a file, read back into ProgramRun::out
+  kFullDisk,    // /dev/full: every write fails with ENOSPC
+  kClosedPipe,  // a pipe whose reader has gone before the program starts;
+                // the program starts with SIGPIPE ignored, as some parents
+                // leave it
 };
 
 // Runs `program` with `args` in `folder`, with exactly the variables of
@@ -21,7 +31,8 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::string& folder,
-                      const std::map<std::string, std::string>& env);
+                      const std::map<std::string, std::string>& env,
+                      ProgramOutput output = ProgramOutput::kCaptured);
 
 }  // namespace tarvenholm
 

@@ -214,9 +214,12 @@ TEST_F(SimAssemblyFileTest, SchemaLinkIsKeptWhenSaving) {
 TEST_F(SimAssemblyFileTest, FailedSaveLeavesTheOldFile) {
   const std::string path = Write("boat.json", R"({"root": null})");
   SimSession s = LoadAssemblyFile(path);
-  fs::create_directories(path + ".saving");  // the temporary cannot be made
+  // A read-only file is not replaced.
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read |
+                            fs::perms::others_read);
   EXPECT_THROW(SaveAssemblyFile(*s.document, path), Error);
   EXPECT_EQ(R"({"root": null})", Read(path));
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(SimAssemblyFileTest, OtherBodyKindsPlugIn) {

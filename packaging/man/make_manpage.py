@@ -118,6 +118,10 @@ def main():
         ".TP",
         "\\fI${XDG_CONFIG_HOME:\\-$HOME/.config}/Quorvel/settings.ini\\fR",
         "The stored defaults that \\fBtarvenholm options\\fR shows and changes.",
+        ".TP",
+        "\\fI${XDG_CONFIG_HOME:\\-$HOME/.config}/Quorvel/settings.ini.lock\\fR",
+        "Locked by \\fBtarvenholm options\\fR while it changes the defaults, so that runs at "
+        "once take turns.",
     ]
     with open(output, "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -346,8 +346,9 @@ TEST_F(BadSettingsTest, UnreadableOrUnwritableFilesFailAndStayAsTheyWere) {
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kIo, e.kind());
     EXPECT_THAT(e.what(),
-                ::testing::StartsWith("Cannot write the settings file \"" +
-                                      Path("blocked.tmp") + "\": "));
+                ::testing::StartsWith(path +
+                                      ": cannot write the settings file: "
+                                      "cannot create a file in "));
   }
   EXPECT_EQ(original, Read(path));
   EXPECT_EQ(1u, session_.application->Menus().size());

@@ -1,0 +1,245 @@
+// What `measure --save` and `--svg` write, and what they refuse to write
+// over: links, devices, named pipes, folders and read-only files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/testing/program_test.h"
+
+namespace tarvenholm {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Two parts, of which the file selects the hull: 2000 kg measured, 2500 kg
+// for the whole.
+const char kSelected[] = R"({"title": "Boat", "density": 1000,
+  "root": {"name": "Boat", "components": [
+    {"name": "Hull-1", "body": {"centroid": [1, 0, 0.5], "volume": 2}},
+    {"name": "Keel-1", "body": {"centroid": [1, 0, -1], "volume": 0.5}}]},
+  "selection": ["Hull-1"]})";
+
+class MeasureCommandTest : public ProgramTest {
+ protected:
+  std::string Read(const std::string& name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(MeasureCommandTest, SaveKeepsTheSelectionTheFileWasReadWith) {
+  Write("plain.json", R"({"root": {"name": "A", "components": [
+    {"name": "P-1", "body": {"centroid": [0, 0, 0], "volume": 1}}]}})");
+  struct Case {
+    std::vector<std::string> args;
+    const char* saved;
+    const char* selection;  // as JSON; null: the file has none
+  };
+  const Case kCases[] = {
+      {{"measure", "boat.json", "--marker", "--save", "boat.json"},
+       "boat.json",
+       R"(["Hull-1"])"},
+      {{"measure", "boat.json", "--select", "Keel-1", "--save", "out.json"},
+       "out.json",
+       R"(["Hull-1"])"},
+      {{"measure", "boat.json", "--select", "Keel-1", "--marker", "--save",
+        "out.json"},
+       "out.json",
+       R"(["Hull-1"])"},
+      {{"measure", "plain.json", "--select", "P-1", "--marker", "--save",
+        "out.json"},
+       "out.json",
+       nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[c.args.size() - 3]);
+    Write("boat.json", kSelected);
+    const ProgramRun run = Run(c.args);
+    ASSERT_EQ(0, run.status) << run.err;
+    const Json saved = Json::parse(Read(c.saved));
+    if (c.selection) {
+      EXPECT_EQ(Json::parse(c.selection), saved["selection"]);
+    } else {
+      EXPECT_FALSE(saved.contains("selection"));
+    }
+  }
+  // The saved file measures what the original did.
+  Write("boat.json", kSelected);
+  ASSERT_EQ(
+      0,
+      Run({"measure", "boat.json", "--marker", "--save", "boat.json"}).status);
+  EXPECT_THAT(Run({"measure", "boat.json"}).out,
+              ::testing::StartsWith("Mass = 2000.0000 kilograms\n"));
+}
+
+TEST_F(MeasureCommandTest, SaveAndDrawingRefuseWhatIsNoRegularFile) {
+  Write("boat.json", kSelected);
+  fs::create_directory(folder_ / "folder");
+  ASSERT_EQ(0, ::mkfifo((folder_ / "pipe").c_str(), 0644));
+  Write("locked.json", "kept");
+  fs::permissions(folder_ / "locked.json", fs::perms::owner_read);
+  const std::string save = "cannot save the assembly file";
+  const std::string draw = "cannot write the drawing";
+  struct Case {
+    std::string option;
+    std::string path;
+    std::string error;
+  };
+  const Case kCases[] = {
+      {"--save", "/dev/null",
+       "/dev/null: " + save + ": it is a device, not a regular file."},
+      {"--svg", "/dev/null",
+       "/dev/null: " + draw + ": it is a device, not a regular file."},
+      {"--save", "pipe",
+       "pipe: " + save + ": it is a named pipe (FIFO), not a regular file."},
+      {"--svg", "pipe",
+       "pipe: " + draw + ": it is a named pipe (FIFO), not a regular file."},
+      {"--save", "folder",
+       "folder: " + save + ": it is a folder, not a regular file."},
+      {"--svg", "folder",
+       "folder: " + draw + ": it is a folder, not a regular file."},
+      {"--save", "locked.json", "locked.json: " + save + ": it is read-only."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.option + " " + c.path);
+    // With both outputs, a refused one leaves the other unwritten too.
+    const std::vector<std::string> args =
+        c.option == "--save"
+            ? std::vector<std::string>{"measure",     "boat.json", "--svg",
+                                       "drawing.svg", "--save",    c.path}
+            : std::vector<std::string>{"measure", "boat.json", "--svg",
+                                       c.path,    "--save",    "saved.json"};
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("tarvenholm: " + c.error + "\n", run.err);
+  }
+  struct stat null_status;
+  ASSERT_EQ(0, ::stat("/dev/null", &null_status));
+  EXPECT_TRUE(S_ISCHR(null_status.st_mode));
+  EXPECT_TRUE(fs::is_fifo(folder_ / "pipe"));
+  EXPECT_TRUE(fs::is_empty(folder_ / "folder"));
+  EXPECT_EQ("kept", Read("locked.json"));
+  EXPECT_EQ((std::vector<std::string>{"boat.json", "folder", "home",
+                                      "locked.json", "pipe"}),
+            Entries());
+}
+
+TEST_F(MeasureCommandTest, WritesThatRunOutOfSpaceLeaveTheOldFiles) {
+  Write("boat.json", kSelected);
+  const std::string original = Read("boat.json");
+  // A file-size limit makes the writes stop part way, as a full disk does.
+  // The program starts with it, and with SIGXFSZ ignored so that the write
+  // fails instead of ending the program.
+  auto run_limited = [&](const std::vector<std::string>& args) {
+    rlimit old_limit;
+    EXPECT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old_limit));
+    rlimit small = old_limit;
+    small.rlim_cur = original.size() + 16;
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const ProgramRun run = Run(args);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::signal(SIGXFSZ, old_handler);
+    return run;
+  };
+  const std::string cause = std::strerror(EFBIG);
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case kCases[] = {
+      {{"measure", "boat.json", "--marker", "--save", "boat.json"},
+       "boat.json: cannot save the assembly file: " + cause + "."},
+      // The drawing fails first, and the save is not made.
+      {{"measure", "boat.json", "--marker", "--svg", "boat.svg", "--save",
+        "boat.json"},
+       "boat.svg: cannot write the drawing: " + cause + "."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.error);
+    const ProgramRun run = run_limited(c.args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("tarvenholm: " + c.error + "\n", run.err);
+    EXPECT_EQ(original, Read("boat.json"));
+    EXPECT_EQ((std::vector<std::string>{"boat.json", "home"}), Entries());
+  }
+}
+
+TEST_F(MeasureCommandTest, SaveAndDrawingWriteThroughLinksAndKeepTheMode) {
+  Write("models/boat.json", kSelected);
+  Write("models/boat.svg", "old drawing");
+  fs::permissions(folder_ / "models/boat.json",
+                  fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("models/boat.json", folder_ / "current.json");
+  fs::create_symlink("models/boat.svg", folder_ / "current.svg");
+  const ProgramRun run = Run({"measure", "current.json", "--marker", "--save",
+                              "current.json", "--svg", "current.svg"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(fs::is_symlink(folder_ / "current.json"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "current.svg"));
+  EXPECT_THAT(Read("models/boat.json"), ::testing::HasSubstr("COV_Helper"));
+  EXPECT_THAT(Read("models/boat.svg"), ::testing::HasSubstr("<svg"));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status(folder_ / "models/boat.json").permissions());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_ / "models"))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"boat.json", "boat.svg"}), names);
+}
+
+TEST_F(MeasureCommandTest, SaveThroughALinkWritesMeshPathsForItsTarget) {
+  // A tetrahedron of volume 1/6 m^3 beside the model the link points into.
+  Write("models/tet.stl",
+        "solid t\n"
+        "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 1 0\n"
+        "vertex 1 0 0\nendloop\nendfacet\n"
+        "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+        "vertex 0 0 1\nendloop\nendfacet\n"
+        "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 1\n"
+        "vertex 0 1 0\nendloop\nendfacet\n"
+        "facet normal 0 0 0\nouter loop\nvertex 1 0 0\nvertex 0 1 0\n"
+        "vertex 0 0 1\nendloop\nendfacet\n"
+        "endsolid t\n");
+  Write("models/boat.json", R"({"root": {"name": "A", "components": [
+    {"name": "Tet-1", "body": {"mesh": "tet.stl"}}]}})");
+  Write("models/saved.json", "old");
+  fs::create_symlink("models/saved.json", folder_ / "saved-link.json");
+  const ProgramRun save =
+      Run({"measure", "models/boat.json", "--save", "saved-link.json"});
+  ASSERT_EQ(0, save.status) << save.err;
+  EXPECT_EQ("tet.stl",
+            Json::parse(Read(
+                "models/saved.json"))["root"]["components"][0]["body"]["mesh"]);
+  const ProgramRun again = Run({"measure", "models/saved.json"});
+  EXPECT_EQ(0, again.status) << again.err;
+  EXPECT_EQ(Run({"measure", "models/boat.json"}).out, again.out);
+}
+
+}  // namespace
+}  // namespace tarvenholm
