@@ -107,6 +107,9 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
   cmd->add_option("--svg", a.svg,
                   "draw the measured bodies and centres in three views")
       ->type_name("OUT.svg");
+  cmd->add_flag("--strict", a.strict,
+                "refuse a STEP part with no solid or closed shell instead of "
+                "measuring it as a component without a body");
   return cmd;
 }
 
@@ -163,6 +166,7 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
 
   out << text;
   out.flush();
+  WriteNotes(run, err);
   if (a.mesh_units && run.input.kind != InputKind::kStl) {
     err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
            "the meshes of an assembly file carry their own units.\n";

@@ -546,6 +546,7 @@ void TriangulatePart(const std::string& path, PartWork& work, double unit_m,
   };
   Message_ProgressScope scope(range, "triangulation", steps + 1);
   long count = 0;
+  long first_count = 0;
   double done = 0;    // the position of the present mesh, 0 to 1
   double growth = 0;  // triangles gained per step, as last seen
   bool budgeted = false;
@@ -572,12 +573,16 @@ void TriangulatePart(const std::string& path, PartWork& work, double unit_m,
     const long meshed = CountTriangles(work.solids);
     if (k > 0 && count > 0)
       growth = std::max(1.0, static_cast<double>(meshed) / count);
+    if (k == 0) first_count = meshed;
     count = meshed;
     done = t;
     if (budgeted) break;
   }
   const Deflection used = at(done);
-  if (raised || budgeted) {
+  // A part of planes is triangulated alike at every deflection; that the
+  // deflection was raised then changes nothing worth a note.
+  const bool unchanged = steps > 0 && count == first_count;
+  if (budgeted || (raised && !unchanged)) {
     const std::string why =
         budgeted
             ? "finer would make more than " + std::to_string(budget) +
@@ -635,9 +640,11 @@ std::string ParseFailure(const std::string& path, const std::string& report) {
     return "its STEP data could not be parsed.";
   std::string what = found[2].str();
   // A file cut short often ends inside a word, which the parser reports as
-  // some other error at its last line.
+  // some other error on its last line (or the one after).
   const FileEnd end = EndOf(path);
-  if (what.find("end of file") != std::string::npos || !end.complete) {
+  const int line = std::stoi(found[1].str());
+  if (what.find("end of file") != std::string::npos ||
+      (!end.complete && line >= end.line)) {
     return "its STEP data ends early, at line " + std::to_string(end.line) +
            ": the file looks cut short.";
   }

@@ -88,7 +88,7 @@ struct StepReadOptions {
   // The most triangles the file's outlines hold together, shared evenly
   // among its parts; a part asked to be triangulated finer is coarsened to
   // stay within its share.
-  long triangle_budget = 2000000;
+  long triangle_budget = 500000;
   // Whether a part with neither a solid nor a closed shell is refused
   // rather than read as a component without a body.
   bool strict = false;

@@ -713,8 +713,11 @@ TEST(StepReaderTest, BoundsTheTriangulationAndSaysWhenItIsCoarser) {
       BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.3, 2)
           .Shape();
   const double exact = kPi * 0.09 * 2;
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(2, 1, 0.5).Shape();
   struct Case {
     const char* label;
+    TopoDS_Shape shape;
+    double volume;
     double linear_m;
     double angular_rad;
     long budget;
@@ -722,21 +725,23 @@ TEST(StepReaderTest, BoundsTheTriangulationAndSaysWhenItIsCoarser) {
     size_t most_triangles;
   };
   const Case kCases[] = {
-      {"the default", 1e-4, 0.1, 2000000, nullptr, 100000},
-      {"finer than the part resolves", 1e-12, 0.5, 2000000,
+      {"the default", cylinder, exact, 1e-4, 0.1, 500000, nullptr, 100000},
+      {"finer than the part resolves", cylinder, exact, 1e-12, 0.5, 500000,
        "coarser than the 1e-12 metres and 0.5 radians asked for: finer than "
        "1e-05 of its size (a diagonal of 2.17256 metres) is beyond what a "
        "triangulation resolves.",
        100000},
-      {"beyond the budget", 1e-7, 0.01, 3000,
+      {"beyond the budget", cylinder, exact, 1e-7, 0.01, 3000,
        "coarser than the 1e-07 metres and 0.01 radians asked for: finer "
        "would make more than 3000 triangles.",
        6000},
+      {"planes, alike at every deflection", box, 1, 1e-12, 0.5, 500000, nullptr,
+       12},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     StepFixture fixture;
-    fixture.Part(cylinder, "Spar");
+    fixture.Part(c.shape, "Spar");
     TempFile file("bounded");
     fixture.Write(file.path(), "MM");
     StepReadOptions options;
@@ -747,7 +752,7 @@ TEST(StepReaderTest, BoundsTheTriangulationAndSaysWhenItIsCoarser) {
     const StepAssembly assembly = ReadStepAssembly(file.path(), {}, options);
     const TriangleList& outline = assembly.parts[0]->outline;
     EXPECT_LE(outline.size(), c.most_triangles);
-    EXPECT_NEAR(exact, MeshVolume(outline), 2e-2 * exact);
+    EXPECT_NEAR(c.volume, MeshVolume(outline), 2e-2 * c.volume);
     if (!c.note) {
       EXPECT_THAT(assembly.notes, testing::IsEmpty());
       continue;
