@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -642,7 +643,7 @@ std::string ParseFailure(const std::string& path, const std::string& report) {
   // A file cut short often ends inside a word, which the parser reports as
   // some other error on its last line (or the one after).
   const FileEnd end = EndOf(path);
-  const int line = std::stoi(found[1].str());
+  const long line = std::strtol(found[1].str().c_str(), nullptr, 10);
   if (what.find("end of file") != std::string::npos ||
       (!end.complete && line >= end.line)) {
     return "its STEP data ends early, at line " + std::to_string(end.line) +
