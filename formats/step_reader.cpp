@@ -416,8 +416,8 @@ struct PartWork {
   TopoDS_Compound solids;
 };
 
-// Measures the solids and closed shells of one part; returns a part
-// without a compound of solids (null `part`) for one with neither.
+// Measures the solids and closed shells of one part; `part` stays null
+// for a part with neither, which is noted (or refused when strict).
 PartWork MeasurePart(const std::string& path, const PendingPart& pending,
                      int part_id, double unit_m, const StepReadOptions& options,
                      std::vector<std::string>& notes) {
