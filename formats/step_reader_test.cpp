@@ -349,6 +349,28 @@ TEST(StepReaderTest, ReportsProgressUpToTheEnd) {
   EXPECT_EQ(1.0, fractions.back());
 }
 
+// The triangulation, which takes the longest, reports its progress in
+// steps of its own after the reading's.
+TEST(StepReaderTest, ReportsProgressWhileTriangulating) {
+  StepFixture fixture;
+  fixture.Part(BRepPrimAPI_MakeCylinder(0.3, 2).Shape(), "Spar");
+  fixture.Part(BRepPrimAPI_MakeCylinder(0.2, 1).Shape(), "Mast");
+  TempFile file("progress_mesh");
+  fixture.Write(file.path());
+  StepReadOptions fine;
+  fine.linear_deflection_m = 1e-5;
+  fine.angular_deflection_rad = 0.05;
+
+  std::vector<double> fractions;
+  ReadStepAssembly(
+      file.path(), [&](double f) { fractions.push_back(f); }, fine);
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_EQ(1.0, fractions.back());
+  const auto meshing = std::count_if(fractions.begin(), fractions.end(),
+                                     [](double f) { return f > 0.6 && f < 1; });
+  EXPECT_GE(meshing, 4);
+}
+
 TEST(StepReaderTest, ReadsASinglePartWhereTheFilePlacesIt) {
   StepFixture fixture;
   const TDF_Label block =
