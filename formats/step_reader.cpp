@@ -239,6 +239,12 @@ class AssemblyBuilder {
 
   const std::vector<PendingPart>& parts() const { return parts_; }
 
+  // How many nodes are instances of parts()[index].
+  long InstancesOf(size_t index) const {
+    return std::count(node_parts_.begin(), node_parts_.end(),
+                      static_cast<int>(index));
+  }
+
   // Gives each part instance its measured part, walking the tree in the
   // order it was built.
   void Attach(std::vector<StepNode>& nodes,
@@ -414,6 +420,7 @@ struct PartWork {
   std::shared_ptr<StepPart> part;
   const PendingPart* pending = nullptr;
   TopoDS_Compound solids;
+  long instances = 1;  // placed copies of its outline in the assembly
 };
 
 // Measures the solids and closed shells of one part; `part` stays null
@@ -587,7 +594,11 @@ void TriangulatePart(const std::string& path, PartWork& work, double unit_m,
     const std::string why =
         budgeted
             ? "finer would make more than " + std::to_string(budget) +
-                  " triangles"
+                  " triangles" +
+                  (work.instances > 1
+                       ? ", its share of the file's budget for each of its " +
+                             std::to_string(work.instances) + " instances"
+                       : std::string())
             : "finer than " + FormatQuantity(kStepFinestRelativeDeflection) +
                   " of its size (a diagonal of " +
                   FormatQuantity(diagonal * unit_m) +
@@ -830,20 +841,34 @@ StepAssembly ReadStepAssembly(const std::string& path,
                       unit_m, options, assembly.notes);
       measuring.Next();
       if (!work.part) continue;
+      work.instances = std::max<long>(1, builder.InstancesOf(i));
       assembly.parts.push_back(work.part);
       by_index[i] = work.part;
       measured.push_back(std::move(work));
     }
     if (options.outline) {
-      const long budget = std::max<long>(
-          1, options.triangle_budget /
-                 std::max<long>(1, static_cast<long>(measured.size())));
+      // Every instance places a copy of its part's outline. Each part in
+      // turn gets an even share of the budget, or of what the parts before
+      // it left when that is more, divided among its instances; and never
+      // more than one part's own budget, since meshing slows down faster
+      // than its triangles grow.
       Message_ProgressScope triangulating(
           root.Next(40), "triangulation",
           measured.empty() ? 1 : measured.size());
-      for (PartWork& work : measured)
+      long remaining = options.triangle_budget;
+      long parts_left = static_cast<long>(measured.size());
+      const long even_share =
+          options.triangle_budget / std::max(1L, parts_left);
+      for (PartWork& work : measured) {
+        const long share = std::max(even_share, remaining / parts_left--);
+        const long budget = std::max<long>(
+            1, std::min(options.part_triangle_budget, share / work.instances));
         TriangulatePart(path, work, unit_m, options, budget, assembly.notes,
                         triangulating.Next());
+        remaining = std::max<long>(
+            0, remaining - static_cast<long>(work.part->outline.size()) *
+                               work.instances);
+      }
     }
     builder.Attach(components, by_index);
   } catch (const Standard_Failure& failure) {

@@ -85,10 +85,12 @@ struct StepReadOptions {
   double linear_deflection_m = 1e-4;
   // Largest angle between the normals of neighbouring triangles, radians.
   double angular_deflection_rad = 0.1;
-  // The most triangles the file's outlines hold together, shared evenly
-  // among its parts; a part asked to be triangulated finer is coarsened to
-  // stay within its share.
+  // The most triangles the file's placed outlines hold together (a part's
+  // triangles count once for each of its instances), shared among its
+  // parts, and the most one part's outline holds; a part asked to be
+  // triangulated finer is coarsened to stay within its share.
   long triangle_budget = 500000;
+  long part_triangle_budget = 100000;
   // Whether a part with neither a solid nor a closed shell is refused
   // rather than read as a component without a body.
   bool strict = false;

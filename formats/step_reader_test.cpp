@@ -788,6 +788,40 @@ TEST(StepReaderTest, BoundsTheTriangulationAndSaysWhenItIsCoarser) {
   }
 }
 
+// Each instance places a copy of its part's outline, so a part placed many
+// times gets a smaller share of the budget for each copy.
+TEST(StepReaderTest, SharesTheTriangleBudgetAmongInstances) {
+  StepFixture fixture;
+  const TDF_Label spar = fixture.Part(
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.3, 2)
+          .Shape(),
+      "Spar");
+  const TDF_Label block =
+      fixture.Part(BRepPrimAPI_MakeBox(2, 1, 0.5).Shape(), "Block");
+  const TDF_Label top = fixture.Assembly("Rig");
+  for (int i = 0; i < 4; ++i)
+    fixture.Place(top, spar, Translation(i, 0, 0), nullptr);
+  fixture.Place(top, block, Translation(0, 5, 0), nullptr);
+  TempFile file("shared_budget");
+  fixture.Write(file.path());
+  StepReadOptions options;
+  options.linear_deflection_m = 1e-7;
+  options.angular_deflection_rad = 0.01;
+  options.triangle_budget = 8000;
+
+  const StepAssembly assembly = ReadStepAssembly(file.path(), {}, options);
+  ASSERT_EQ(2u, assembly.parts.size());
+  // Half the budget is the spar's, a quarter of that for each instance.
+  EXPECT_LE(assembly.parts[0]->outline.size(), 2000u);
+  EXPECT_GE(assembly.parts[0]->outline.size(), 250u);
+  EXPECT_EQ(12u, assembly.parts[1]->outline.size());
+  ASSERT_EQ(1u, assembly.notes.size());
+  EXPECT_THAT(assembly.notes[0],
+              testing::HasSubstr("finer would make more than 1000 triangles, "
+                                 "its share of the file's budget for each of "
+                                 "its 4 instances."));
+}
+
 TEST(StepReaderTest, RefusesWhatIsNotARegularFile) {
   try {
     ReadStepAssembly(::testing::TempDir());
