@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -822,16 +823,33 @@ TEST(StepReaderTest, SharesTheTriangleBudgetAmongInstances) {
                                  "its 4 instances."));
 }
 
+// A directory, a device or a FIFO where a STEP file is expected is refused
+// before it is opened, so a FIFO with no writer cannot hang the read.
 TEST(StepReaderTest, RefusesWhatIsNotARegularFile) {
-  try {
-    ReadStepAssembly(::testing::TempDir());
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(ErrorKind::kIo, e.kind());
-    EXPECT_EQ(::testing::TempDir() +
-                  ": cannot read the STEP file: it is not a regular file.",
-              std::string(e.what()));
+  const std::string fifo = ::testing::TempDir() + "tarvenholm_fifo_" +
+                           std::to_string(::getpid()) + ".step";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  for (const std::string& path :
+       {::testing::TempDir(), std::string("/dev/null"), fifo}) {
+    SCOPED_TRACE(path);
+    for (bool part : {false, true}) {
+      try {
+        if (part) {
+          ReadStepPart(path);
+        } else {
+          ReadStepAssembly(path);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_EQ(ErrorKind::kIo, e.kind());
+        EXPECT_EQ(path +
+                      ": cannot read the STEP file: it is not a regular "
+                      "file.",
+                  std::string(e.what()));
+      }
+    }
   }
+  std::remove(fifo.c_str());
 }
 
 // OpenCASCADE's transfer follows a reference to an entity of the wrong type
