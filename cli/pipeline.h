@@ -7,7 +7,9 @@
 // the document; the measurement itself is plain values, holding none of the
 // add-in's host objects. The geometry is read only when a command asks for
 // a body's triangles, once per file and run; BodyGeometry is where a run's
-// catalogue of parsed mesh and STEP files lives.
+// catalogue of parsed mesh and STEP files lives. What the readers leave out
+// or change is kept as the run's notes, which the commands print after
+// their output (and the pipeline before a failed measurement's error).
 
 #ifndef TARVENHOLM_CLI_PIPELINE_H_
 #define TARVENHOLM_CLI_PIPELINE_H_
