@@ -447,19 +447,6 @@ PartWork MeasurePart(const std::string& path, const PendingPart& pending,
                     "; it is read as a component without a body.");
     return work;
   }
-  if (found.open_surfaces > 0) {
-    notes.push_back(path + ": " + component + ": " +
-                    Counted(found.open_surfaces,
-                            "open surface beside its solids encloses no "
-                            "volume and is",
-                            "open surfaces beside its solids enclose no "
-                            "volume and are") +
-                    " left out; its " +
-                    Counted(static_cast<int>(found.solids.size()), "solid is",
-                            "solids are") +
-                    " measured.");
-  }
-
   auto part = std::make_shared<StepPart>();
   part->part_id = part_id;
   part->name = LabelName(pending.label);
@@ -467,9 +454,12 @@ PartWork MeasurePart(const std::string& path, const PendingPart& pending,
   builder.MakeCompound(work.solids);
   double volume = 0;
   gp_XYZ moment(0, 0, 0);
+  // The volumes and centres of the part's own solids, and how many closed
+  // shells only repeat one of them (a surface twin written beside it).
+  std::vector<std::pair<double, gp_XYZ>> own;
+  int repeats = 0;
   for (size_t i = 0; i < found.solids.size(); ++i) {
     TopoDS_Shape solid = found.solids[i];
-    ++part->solid_count;
     GProp_GProps properties;
     BRepGProp::VolumeProperties(solid, properties);
     double solid_volume = properties.Mass();
@@ -478,6 +468,22 @@ PartWork MeasurePart(const std::string& path, const PendingPart& pending,
       solid.Reverse();
       solid_volume = -solid_volume;
     }
+    const gp_XYZ centre = properties.CentreOfMass().XYZ();
+    if (found.from_shell[i]) {
+      const bool repeated = std::any_of(
+          own.begin(), own.end(), [&](const std::pair<double, gp_XYZ>& o) {
+            const double size = std::cbrt(o.first);
+            return std::abs(o.first - solid_volume) <= 1e-6 * o.first &&
+                   (o.second - centre).Modulus() <= 1e-6 * size;
+          });
+      if (repeated) {
+        ++repeats;
+        continue;
+      }
+    } else {
+      own.emplace_back(solid_volume, centre);
+    }
+    ++part->solid_count;
     const std::string which =
         "solid " + std::to_string(part->solid_count) + " of " + component;
     if (solid_volume < 0)
@@ -486,9 +492,28 @@ PartWork MeasurePart(const std::string& path, const PendingPart& pending,
                      " cubic metres): its faces are inverted.");
     if (!(solid_volume > 0)) Fail(path, which + " encloses no volume.");
     volume += solid_volume;
-    moment += properties.CentreOfMass().XYZ() * solid_volume;
+    moment += centre * solid_volume;
     builder.Add(work.solids, solid);
   }
+  if (repeats > 0) {
+    notes.push_back(
+        path + ": " + component + ": " +
+        Counted(repeats, "closed shell bounds", "closed shells bound") +
+        " the same space as one of its solids and " +
+        (repeats == 1 ? "is" : "are") + " not measured twice.");
+  }
+  if (found.open_surfaces > 0) {
+    notes.push_back(path + ": " + component + ": " +
+                    Counted(found.open_surfaces,
+                            "open surface beside its solids encloses no "
+                            "volume and is",
+                            "open surfaces beside its solids enclose no "
+                            "volume and are") +
+                    " left out; its " +
+                    Counted(part->solid_count, "solid is", "solids are") +
+                    " measured.");
+  }
+
   part->volume_m3 = volume * unit_m * unit_m * unit_m;
   part->centroid_m = Scaled(gp_Pnt(moment / volume), unit_m);
   work.part = part;

@@ -545,6 +545,41 @@ TEST(StepReaderTest, MeasuresClosedShellsAsTheSolidsTheyBound) {
   }
 }
 
+// A closed shell in the same part as a solid is a second body, unless it
+// only repeats that solid's surface, which some writers add beside it.
+TEST(StepReaderTest, MeasuresAClosedShellBesideASolidOnceEach) {
+  struct Case {
+    const char* label;
+    gp_Pnt shell_corner;
+    double volume;
+    std::vector<std::string> notes;  // after the path
+  };
+  const Case kCases[] = {
+      {"a shell of its own", gp_Pnt(3, 0, 0), 2, {}},
+      {"the solid's own surface",
+       gp_Pnt(0, 0, 0),
+       1,
+       {": component 'Boxes': 1 closed shell bounds the same space as one of "
+        "its solids and is not measured twice."}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    StepFixture fixture;
+    fixture.Part(Compound({BRepPrimAPI_MakeBox(1, 1, 1).Shape(),
+                           BoxShell({0, 1, 2, 3, 4, 5}, c.shell_corner)}),
+                 "Boxes");
+    TempFile file("twin");
+    fixture.Write(file.path());
+
+    const StepAssembly assembly = ReadStepAssembly(file.path());
+    ASSERT_EQ(1u, assembly.parts.size());
+    EXPECT_NEAR(c.volume, assembly.parts[0]->volume_m3, 1e-9);
+    std::vector<std::string> notes;
+    for (const std::string& note : c.notes) notes.push_back(file.path() + note);
+    EXPECT_EQ(notes, assembly.notes);
+  }
+}
+
 TEST(StepReaderTest, LeavesOutOpenSurfacesBesideSolidsWithANote) {
   std::vector<TopoDS_Shape> shapes;
   for (int i = 0; i < 6; ++i)
