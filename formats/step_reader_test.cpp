@@ -507,6 +507,18 @@ TEST(StepReaderTest, RejectsFilesItCannotMeasure) {
 TEST(StepReaderTest, MeasuresClosedShellsAsTheSolidsTheyBound) {
   TopoDS_Shape inside_out = BoxShell({0, 1, 2, 3, 4, 5});
   inside_out.Reverse();
+  // The same shell with one face turned the wrong way.
+  TopoDS_Shell one_turned;
+  {
+    BRep_Builder builder;
+    builder.MakeShell(one_turned);
+    int index = 0;
+    for (TopExp_Explorer e(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), TopAbs_FACE);
+         e.More(); e.Next(), ++index)
+      builder.Add(one_turned,
+                  index == 4 ? e.Current().Reversed() : e.Current());
+    one_turned.Closed(true);
+  }
   struct Case {
     const char* label;
     TopoDS_Shape shell;
@@ -517,6 +529,7 @@ TEST(StepReaderTest, MeasuresClosedShellsAsTheSolidsTheyBound) {
        Compound({BoxShell({0, 2, 4}), BoxShell({1, 3, 5})})},
       {"six faces with edges of their own", LooseBoxFaces()},
       {"a closed shell facing inward", inside_out},
+      {"a closed shell with one face turned", one_turned},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
