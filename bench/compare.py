@@ -393,6 +393,15 @@ def main():
         w("| what | time | peak RSS |")
         w("|---|---:|---:|")
         w(f"| `tarvenholm float` on the 10⁶-triangle torus{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
+        # A triangulation asked far finer than the parts need is held to the
+        # reader's triangle budget.
+        fleet = os.path.join(data, "fleet.step")
+        if os.path.exists(fleet):
+            name = "tarvenholm float --deflection 0.000001,0.01"
+            res = compare({name: [ours, "float", fleet, "--deflection", "0.000001,0.01"]}, args.rounds)
+            r = res[name]
+            status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
+            w(f"| `float --deflection 0.000001,0.01` on the STEP assembly{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
     else:
         w("| what | time |")
         w("|---|---:|")

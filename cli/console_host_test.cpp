@@ -625,8 +625,8 @@ TEST_F(ConsoleHostTest, StepAssemblyMeasuresAsItsJsonTwin) {
   EXPECT_EQ(1, broken.status);
   EXPECT_EQ("", broken.out);
   EXPECT_EQ(
-      "tarvenholm: Could not read 'broken.stp': its STEP data could not be "
-      "parsed.\n",
+      "tarvenholm: broken.stp: its STEP data ends early, at line 2: the file "
+      "looks cut short.\n",
       broken.err);
 }
 

@@ -174,6 +174,9 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--svg", a.svg,
                   "draw the side and front views with the waterline, B and G")
       ->type_name("OUT.svg");
+  cmd->add_flag("--strict", a.strict,
+                "refuse a STEP part with no solid or closed shell instead of "
+                "floating it as a component without a body");
   return cmd;
 }
 
@@ -296,6 +299,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   // Output that cannot be written ends the run here; the console host
   // says why.
   if (!out.flush()) return kExitFailure;
+  WriteNotes(run, err);
   for (const std::string& note : Notes(floating, report, env.decimal_symbol)) {
     err << "tarvenholm: note: " << note << "\n";
   }

@@ -115,6 +115,7 @@ LoadedInput LoadStep(const std::string& path, const InputOptions& options,
   input.path = path;
   StepReadOptions read_options;
   read_options.outline = options.keep_geometry;
+  read_options.strict = options.strict;
   progress.Start(path);
   const StepAssembly assembly = ReadStepAssembly(
       path, [&](double fraction) { progress.Update(fraction); }, read_options);
@@ -122,7 +123,14 @@ LoadedInput LoadStep(const std::string& path, const InputOptions& options,
   input.model = StepDocumentSpec(assembly, Stem(path),
                                  fs::absolute(path).lexically_normal().string(),
                                  1000, &input.meshes);
+  input.notes = assembly.notes;
   return input;
+}
+
+// The notes of the body STEP files an assembly file's load read, each once.
+std::vector<std::string>& StepBodyNotes() {
+  static std::vector<std::string> notes;
+  return notes;
 }
 
 // Lets an assembly file give a part as {"step": "part.step"}.
@@ -132,6 +140,11 @@ void RegisterStepBodies() {
       StepReadOptions read_options;
       read_options.outline = false;
       const StepPart part = ReadStepPart(path, {}, read_options);
+      std::vector<std::string>& notes = StepBodyNotes();
+      for (const std::string& note : part.notes) {
+        if (std::find(notes.begin(), notes.end(), note) == notes.end())
+          notes.push_back(note);
+      }
       SimBodySpec body;
       body.centroid = part.centroid_m;
       body.volume = part.volume_m3;
@@ -192,8 +205,13 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
       case InputKind::kSample:
 #ifdef TARVENHOLM_HAVE_STEP
         RegisterStepBodies();
+        StepBodyNotes().clear();
 #endif
         input.model = ReadAssemblyFile(path);
+#ifdef TARVENHOLM_HAVE_STEP
+        input.notes = std::move(StepBodyNotes());
+        StepBodyNotes().clear();
+#endif
         input.kind = InputKind::kJson;
         input.path = path;
         break;

@@ -37,6 +37,9 @@ struct InputOptions {
   std::optional<std::vector<std::string>> select;
   // Whether to keep the triangles of STEP parts and bare meshes.
   bool keep_geometry = false;
+  // Whether a STEP part without a solid or closed shell is refused rather
+  // than read as a component without a body.
+  bool strict = false;
 };
 
 struct LoadedInput {
@@ -51,6 +54,9 @@ struct LoadedInput {
   // Bodies read from mesh files named in an assembly file are not here;
   // their source names the file.
   std::map<std::string, TriangleList> meshes;
+  // What the readers left out or changed, one sentence each (the STEP
+  // reader's notes), for the user after the output.
+  std::vector<std::string> notes;
 };
 
 // The name the messages use for the input: the path, or "the sample

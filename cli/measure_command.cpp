@@ -101,6 +101,9 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
   cmd->add_option("--svg", a.svg,
                   "draw the measured bodies and centres in three views")
       ->type_name("OUT.svg");
+  cmd->add_flag("--strict", a.strict,
+                "refuse a STEP part with no solid or closed shell instead of "
+                "measuring it as a component without a body");
   return cmd;
 }
 
@@ -140,6 +143,7 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   // Output that cannot be written ends the run here; the console host
   // says why.
   if (!out.flush()) return kExitFailure;
+  WriteNotes(run, err);
   if (a.mesh_units && run.input.kind != InputKind::kStl) {
     err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
            "the meshes of an assembly file carry their own units.\n";

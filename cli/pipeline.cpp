@@ -1,5 +1,6 @@
 #include "cli/pipeline.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/transform.h"
@@ -17,8 +18,10 @@ namespace tarvenholm {
 namespace {
 
 #ifdef TARVENHOLM_HAVE_STEP
-StepReadOptions StepOptions(const std::optional<StepDeflection>& deflection) {
+StepReadOptions StepOptions(const std::optional<StepDeflection>& deflection,
+                            bool strict) {
   StepReadOptions options;
+  options.strict = strict;
   if (deflection) {
     options.linear_deflection_m = deflection->linear_m;
     options.angular_deflection_rad = deflection->angular_rad;
@@ -38,6 +41,7 @@ PipelineOptions PipelineOptionsOf(const MeasuringArgs& args) {
         MeshUnitOfWord(*args.mesh_units).value_or(LengthUnit::kMetre);
   }
   if (args.select_given) options.input.select = args.select;
+  options.input.strict = args.strict;
   options.flags.units = args.units;
   options.flags.decimals = args.decimals;
   options.flags.suppressed = args.suppressed;
@@ -59,27 +63,44 @@ MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
   MeasuredRun run;
   run.input = LoadInput(options.file, input_options, progress);
   run.deflection = options.deflection;
+  run.progress_err = &err;
+  run.progress_on_terminal = env.stderr_is_terminal;
 #ifdef TARVENHOLM_HAVE_STEP
   if (triangulate_again) {
     progress.Start(options.file);
     const StepAssembly assembly = ReadStepAssembly(
         options.file, [&](double fraction) { progress.Update(fraction); },
-        StepOptions(options.deflection));
+        StepOptions(options.deflection, options.input.strict));
     progress.Erase();
     run.input.meshes.clear();
     StepDocumentSpec(assembly, run.input.model.title, options.file,
                      run.input.model.density, &run.input.meshes);
+    // The same notes as the first read's, with the triangulation's.
+    run.input.notes = assembly.notes;
   }
 #endif
+  *run.notes = run.input.notes;
 
   run.session = BuildSimSession(run.input.model);
   run.session.host->SetRecording(false);
-  run.measurement = MeasureWithAddin(run.session, options.flags, env);
+  try {
+    run.measurement = MeasureWithAddin(run.session, options.flags, env);
+  } catch (...) {
+    // What the readers left out may be why nothing could be measured.
+    WriteNotes(run, err);
+    throw;
+  }
   return run;
 }
 
+void WriteNotes(const MeasuredRun& run, std::ostream& err) {
+  for (const std::string& note : *run.notes) {
+    err << "tarvenholm: note: " << note << "\n";
+  }
+}
+
 BodyGeometry::BodyGeometry(const MeasuredRun& run)
-    : input_(run.input), deflection_(run.deflection) {}
+    : run_(run), input_(run.input), deflection_(run.deflection) {}
 
 TriangleList BodyGeometry::Placed(const MeasuredBody& body) {
   if (!body.simulated) return {};
@@ -121,7 +142,20 @@ TriangleList BodyGeometry::Read(const SimBodySource& source) {
 #ifdef TARVENHOLM_HAVE_STEP
   if (source.kind == "step") {
     read_step_ = true;
-    return ReadStepPart(source.path, {}, StepOptions(deflection_)).outline;
+    std::ostream null_stream(nullptr);
+    ProgressLine progress(run_.progress_err ? *run_.progress_err : null_stream,
+                          run_.progress_err && run_.progress_on_terminal);
+    progress.Start(source.path);
+    StepPart part = ReadStepPart(
+        source.path, [&](double fraction) { progress.Update(fraction); },
+        StepOptions(deflection_, false));
+    progress.Erase();
+    std::vector<std::string>& notes = *run_.notes;
+    for (const std::string& note : part.notes) {
+      if (std::find(notes.begin(), notes.end(), note) == notes.end())
+        notes.push_back(note);
+    }
+    return std::move(part.outline);
   }
 #endif
   return {};

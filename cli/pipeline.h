@@ -7,12 +7,15 @@
 // the document; the measurement itself is plain values, holding none of the
 // add-in's host objects. The geometry is read only when a command asks for
 // a body's triangles, once per file and run; BodyGeometry is where a run's
-// catalogue of parsed mesh and STEP files lives.
+// catalogue of parsed mesh and STEP files lives. What the readers leave out
+// or change is kept as the run's notes, which the commands print after
+// their output (and the pipeline before a failed measurement's error).
 
 #ifndef TARVENHOLM_CLI_PIPELINE_H_
 #define TARVENHOLM_CLI_PIPELINE_H_
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -58,6 +61,8 @@ struct MeasuringArgs {
   std::optional<bool> lightweight;
   std::optional<double> density;
   std::optional<std::string> mesh_units;  // a word the command line checked
+  // Refuse a STEP part that has no body instead of noting it.
+  bool strict = false;
 };
 
 // The pipeline options of a run with these arguments, without the marker,
@@ -70,6 +75,13 @@ struct MeasuredRun {
   Measurement measurement;
   // The STEP triangulation the run asked for, for its geometry.
   std::optional<StepDeflection> deflection;
+  // What the readers left out or changed, from the load and from the
+  // geometry read later; shared so that BodyGeometry can add to it.
+  std::shared_ptr<std::vector<std::string>> notes =
+      std::make_shared<std::vector<std::string>>();
+  // Where the progress of later STEP reads is drawn.
+  std::ostream* progress_err = nullptr;
+  bool progress_on_terminal = false;
 };
 
 // Loads, opens the session (its call record off) and measures. Progress of
@@ -78,9 +90,13 @@ struct MeasuredRun {
 MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
                            const ConsoleEnvironment& env);
 
+// Writes the run's notes, one line each: "tarvenholm: note: " and the note.
+void WriteNotes(const MeasuredRun& run, std::ostream& err);
+
 // The geometry of a run's measured bodies: the meshes the load kept, and
 // each mesh or STEP file a body names, read once on the first body that
-// needs it and triangulated as the run asked.
+// needs it and triangulated as the run asked (with a progress line, and the
+// STEP reader's notes added to the run's).
 class BodyGeometry {
  public:
   // `run` outlives this.
@@ -99,6 +115,7 @@ class BodyGeometry {
   const TriangleList* PartTriangles(const MeasuredBody& body);
   TriangleList Read(const SimBodySource& source);
 
+  const MeasuredRun& run_;
   const LoadedInput& input_;
   std::optional<StepDeflection> deflection_;
   std::map<std::string, TriangleList> read_;  // by source

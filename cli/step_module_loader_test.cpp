@@ -67,8 +67,7 @@ TEST_F(StepModuleLoaderTest,
     fs::copy_file(TARVENHOLM_STEP_MODULE, module);
     const ProgramRun run = Measure();
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ("tarvenholm: Could not read 'bad.step': it is not a STEP file.\n",
-              run.err);
+    EXPECT_EQ("tarvenholm: bad.step: it is not a STEP file.\n", run.err);
     fs::remove(module);
   }
 }

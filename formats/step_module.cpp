@@ -10,8 +10,10 @@ namespace tarvenholm {
 
 namespace {
 
+// Runs `read`, filling `error` with what it raised; an exception other than
+// tarvenholm::Error is worded after `path`, as every message is.
 template <typename Read>
-void Guarded(StepModuleError* error, Read read) {
+void Guarded(const std::string& path, StepModuleError* error, Read read) {
   try {
     read();
   } catch (const Error& e) {
@@ -20,26 +22,29 @@ void Guarded(StepModuleError* error, Read read) {
     error->kind = e.kind();
     error->cause = e.cause();
     error->message = e.what();
+  } catch (const std::bad_alloc&) {
+    error->failed = true;
+    error->message = path + ": the STEP reader ran out of memory.";
   } catch (const std::exception& e) {
     error->failed = true;
-    error->message = e.what();
+    error->message = path + ": the STEP reader failed: " + e.what() + ".";
   } catch (...) {
     error->failed = true;
-    error->message = "the STEP reader failed";
+    error->message = path + ": the STEP reader failed.";
   }
 }
 
 void ReadAssembly(const std::string& path, const StepProgressFn& progress,
                   const StepReadOptions& options, StepAssembly* assembly,
                   StepModuleError* error) {
-  Guarded(error,
+  Guarded(path, error,
           [&] { *assembly = ReadStepAssembly(path, progress, options); });
 }
 
 void ReadPart(const std::string& path, const StepProgressFn& progress,
               const StepReadOptions& options, StepPart* part,
               StepModuleError* error) {
-  Guarded(error, [&] { *part = ReadStepPart(path, progress, options); });
+  Guarded(path, error, [&] { *part = ReadStepPart(path, progress, options); });
 }
 
 constexpr StepModuleApi kApi = {kStepModuleVersion, &ReadAssembly, &ReadPart};

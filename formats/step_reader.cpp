@@ -1,19 +1,27 @@
 #include "formats/step_reader.h"
 
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <IMeshTools_Parameters.hxx>
+#include <Interface_Check.hxx>
 #include <Interface_InterfaceModel.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
+#include <Message_Printer.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPCAFControl_Controller.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPConstruct_Tool.hxx>
+#include <ShapeFix_Solid.hxx>
 #include <Standard_Failure.hxx>
 #include <StepRepr_NextAssemblyUsageOccurrence.hxx>
 #include <TCollection_AsciiString.hxx>
@@ -24,19 +32,27 @@
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <XSControl_WorkSession.hxx>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gp_Trsf.hxx>
 #include <locale>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -47,7 +63,7 @@ namespace tarvenholm {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
-  throw Error(ErrorKind::kBadInput, "Could not read '" + path + "': " + what);
+  throw Error(ErrorKind::kBadInput, path + ": " + what);
 }
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
@@ -61,21 +77,48 @@ std::string FormatQuantity(double value) {
   return out.str();
 }
 
-// OpenCASCADE reports its reading steps on standard output; the console
-// host's standard output carries the report alone, so the printers are
-// detached while a file is read.
+// Keeps the first failure OpenCASCADE reports, for the error message.
+class FailureKeeper : public Message_Printer {
+ public:
+  std::string First() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return first_;
+  }
+
+ protected:
+  void send(const TCollection_AsciiString& text,
+            const Message_Gravity gravity) const override {
+    if (gravity < Message_Fail) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (first_.empty()) first_ = text.ToCString();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::string first_;
+};
+
+// OpenCASCADE reports its reading steps, and the parser its complaints, on
+// standard output; the console host's standard output carries the report
+// alone, so while a file is read the printers are replaced by one that only
+// keeps the first failure.
 class QuietMessenger {
  public:
-  QuietMessenger() : messenger_(Message::DefaultMessenger()) {
+  QuietMessenger()
+      : messenger_(Message::DefaultMessenger()), keeper_(new FailureKeeper) {
     saved_ = messenger_->Printers();
     messenger_->ChangePrinters().Clear();
+    messenger_->AddPrinter(keeper_);
   }
   ~QuietMessenger() { messenger_->ChangePrinters() = saved_; }
   QuietMessenger(const QuietMessenger&) = delete;
   QuietMessenger& operator=(const QuietMessenger&) = delete;
 
+  std::string FirstFailure() const { return keeper_->First(); }
+
  private:
   Handle(Message_Messenger) messenger_;
+  Handle(FailureKeeper) keeper_;
   Message_SequenceOfPrinters saved_;
 };
 
@@ -111,11 +154,22 @@ std::string Utf8(const TCollection_ExtendedString& text) {
   return TCollection_AsciiString(text).ToCString();
 }
 
+// Whether `name` is one of OpenCASCADE's label entries ("=>[0:1:1:2]"),
+// which some writers store where a name belongs.
+bool IsReferenceLabel(const std::string& name) {
+  if (name.size() < 5 || name.compare(0, 3, "=>[") != 0 || name.back() != ']')
+    return false;
+  return std::all_of(name.begin() + 3, name.end() - 1,
+                     [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
+}
+
+// The label's name, or empty when it has none or only a label entry.
 std::string LabelName(const TDF_Label& label) {
   Handle(TDataStd_Name) name;
   if (label.IsNull() || !label.FindAttribute(TDataStd_Name::GetID(), name))
     return std::string();
-  return Utf8(name->Get());
+  std::string text = Utf8(name->Get());
+  return IsReferenceLabel(text) ? std::string() : text;
 }
 
 std::string LabelKey(const TDF_Label& label) {
@@ -184,6 +238,12 @@ class AssemblyBuilder {
   }
 
   const std::vector<PendingPart>& parts() const { return parts_; }
+
+  // How many nodes are instances of parts()[index].
+  long InstancesOf(size_t index) const {
+    return std::count(node_parts_.begin(), node_parts_.end(),
+                      static_cast<int>(index));
+  }
 
   // Gives each part instance its measured part, walking the tree in the
   // order it was built.
@@ -262,6 +322,10 @@ Vector3 Scaled(const gp_Pnt& point, double unit_m) {
   return Vector3{point.X() * unit_m, point.Y() * unit_m, point.Z() * unit_m};
 }
 
+std::string Counted(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void AppendOutline(const TopoDS_Shape& solid, double unit_m,
                    TriangleList& outline) {
   for (TopExp_Explorer faces(solid, TopAbs_FACE); faces.More(); faces.Next()) {
@@ -284,61 +348,369 @@ void AppendOutline(const TopoDS_Shape& solid, double unit_m,
   }
 }
 
-// Measures the solids of one part; returns null for a part without solids.
-std::shared_ptr<StepPart> MeasurePart(const std::string& path,
-                                      const PendingPart& pending, int part_id,
-                                      double unit_m,
-                                      const StepReadOptions& options,
-                                      const Message_ProgressRange& range) {
-  const TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(pending.label);
-  for (TopExp_Explorer shells(shape, TopAbs_SHELL); shells.More();
+double Diagonal(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box, false);
+  return box.IsVoid() ? 0 : std::sqrt(box.SquareExtent());
+}
+
+// What a part's shape holds for measuring: its solids, with each closed
+// shell outside a solid made into the solid it bounds, and the count of
+// open surfaces (connected sets of faces that enclose nothing).
+struct PartShapes {
+  std::vector<TopoDS_Shape> solids;
+  // Parallel to `solids`: whether the solid was made from a shell.
+  std::vector<bool> from_shell;
+  int open_surfaces = 0;
+};
+
+PartShapes ShapesOf(const TopoDS_Shape& shape) {
+  PartShapes found;
+  auto add_shell = [&](const TopoDS_Shape& shell) {
+    // The solid a closed shell bounds, turned so that it is finite.
+    ShapeFix_Solid fix;
+    found.solids.push_back(fix.SolidFromShell(TopoDS::Shell(shell)));
+    found.from_shell.push_back(true);
+  };
+  for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More();
+       solids.Next()) {
+    found.solids.push_back(solids.Current());
+    found.from_shell.push_back(false);
+  }
+  // Faces outside every closed shell: those of open shells and loose ones.
+  std::vector<TopoDS_Shape> open_faces;
+  for (TopExp_Explorer shells(shape, TopAbs_SHELL, TopAbs_SOLID); shells.More();
        shells.Next()) {
-    if (!BRep_Tool::IsClosed(shells.Current()))
-      Fail(path, "component " + Quoted(pending.component) +
-                     " has an open shell, which encloses no volume.");
+    if (BRep_Tool::IsClosed(shells.Current())) {
+      add_shell(shells.Current());
+      continue;
+    }
+    for (TopExp_Explorer faces(shells.Current(), TopAbs_FACE); faces.More();
+         faces.Next())
+      open_faces.push_back(faces.Current());
+  }
+  for (TopExp_Explorer faces(shape, TopAbs_FACE, TopAbs_SHELL); faces.More();
+       faces.Next())
+    open_faces.push_back(faces.Current());
+  if (open_faces.empty()) return found;
+
+  // Shells that close only together, or faces written without shared
+  // edges, are joined along coincident edges first.
+  BRepBuilderAPI_Sewing sewing(std::max(1e-6, 1e-7 * Diagonal(shape)));
+  for (const TopoDS_Shape& face : open_faces) sewing.Add(face);
+  sewing.Perform();
+  const TopoDS_Shape sewn = sewing.SewedShape();
+  for (TopExp_Explorer shells(sewn, TopAbs_SHELL); shells.More();
+       shells.Next()) {
+    if (BRep_Tool::IsClosed(shells.Current())) {
+      add_shell(shells.Current());
+    } else {
+      ++found.open_surfaces;
+    }
+  }
+  for (TopExp_Explorer faces(sewn, TopAbs_FACE, TopAbs_SHELL); faces.More();
+       faces.Next())
+    ++found.open_surfaces;
+  return found;
+}
+
+// A part being read: what is measured, and the solids its outline is made
+// from.
+struct PartWork {
+  std::shared_ptr<StepPart> part;
+  const PendingPart* pending = nullptr;
+  TopoDS_Compound solids;
+  long instances = 1;  // placed copies of its outline in the assembly
+};
+
+// Measures the solids and closed shells of one part; `part` stays null
+// for a part with neither, which is noted (or refused when strict).
+PartWork MeasurePart(const std::string& path, const PendingPart& pending,
+                     int part_id, double unit_m, const StepReadOptions& options,
+                     std::vector<std::string>& notes) {
+  const TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(pending.label);
+  const std::string component = "component " + Quoted(pending.component);
+  PartWork work;
+  work.pending = &pending;
+  const PartShapes found = shape.IsNull() ? PartShapes() : ShapesOf(shape);
+  if (found.solids.empty()) {
+    std::string what =
+        found.open_surfaces > 0
+            ? component + " has no solid and no closed shell, only " +
+                  Counted(found.open_surfaces, "open surface, which encloses",
+                          "open surfaces, which enclose") +
+                  " no volume"
+            : component + " has no solid and no surface";
+    if (options.strict)
+      Fail(path, what + "; a strict read refuses a component without a body.");
+    notes.push_back(path + ": " + what +
+                    "; it is read as a component without a body.");
+    return work;
   }
   auto part = std::make_shared<StepPart>();
   part->part_id = part_id;
   part->name = LabelName(pending.label);
+  BRep_Builder builder;
+  builder.MakeCompound(work.solids);
   double volume = 0;
   gp_XYZ moment(0, 0, 0);
-  for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More();
-       solids.Next()) {
-    ++part->solid_count;
+  // The volumes and centres of the part's own solids, and how many closed
+  // shells only repeat one of them (a surface twin written beside it).
+  std::vector<std::pair<double, gp_XYZ>> own;
+  int repeats = 0;
+  for (size_t i = 0; i < found.solids.size(); ++i) {
+    TopoDS_Shape solid = found.solids[i];
     GProp_GProps properties;
-    BRepGProp::VolumeProperties(solids.Current(), properties);
-    const double solid_volume = properties.Mass();
-    const std::string which = "solid " + std::to_string(part->solid_count) +
-                              " of component " + Quoted(pending.component);
+    BRepGProp::VolumeProperties(solid, properties);
+    double solid_volume = properties.Mass();
+    if (solid_volume < 0 && found.from_shell[i]) {
+      // A shell says nothing of which side is inside; the bounded side is.
+      solid.Reverse();
+      solid_volume = -solid_volume;
+    }
+    const gp_XYZ centre = properties.CentreOfMass().XYZ();
+    if (found.from_shell[i]) {
+      const bool repeated = std::any_of(
+          own.begin(), own.end(), [&](const std::pair<double, gp_XYZ>& o) {
+            const double size = std::cbrt(o.first);
+            return std::abs(o.first - solid_volume) <= 1e-6 * o.first &&
+                   (o.second - centre).Modulus() <= 1e-6 * size;
+          });
+      if (repeated) {
+        ++repeats;
+        continue;
+      }
+    } else {
+      own.emplace_back(solid_volume, centre);
+    }
+    ++part->solid_count;
+    const std::string which =
+        "solid " + std::to_string(part->solid_count) + " of " + component;
     if (solid_volume < 0)
       Fail(path, which + " has a negative volume (" +
                      FormatQuantity(solid_volume * unit_m * unit_m * unit_m) +
                      " cubic metres): its faces are inverted.");
     if (!(solid_volume > 0)) Fail(path, which + " encloses no volume.");
     volume += solid_volume;
-    moment += properties.CentreOfMass().XYZ() * solid_volume;
+    moment += centre * solid_volume;
+    builder.Add(work.solids, solid);
   }
-  if (part->solid_count == 0) return nullptr;
+  if (repeats > 0) {
+    notes.push_back(
+        path + ": " + component + ": " +
+        Counted(repeats, "closed shell bounds", "closed shells bound") +
+        " the same space as one of its solids and " +
+        (repeats == 1 ? "is" : "are") + " not measured twice.");
+  }
+  if (found.open_surfaces > 0) {
+    notes.push_back(path + ": " + component + ": " +
+                    Counted(found.open_surfaces,
+                            "open surface beside its solids encloses no "
+                            "volume and is",
+                            "open surfaces beside its solids enclose no "
+                            "volume and are") +
+                    " left out; its " +
+                    Counted(part->solid_count, "solid is", "solids are") +
+                    " measured.");
+  }
+
   part->volume_m3 = volume * unit_m * unit_m * unit_m;
   part->centroid_m = Scaled(gp_Pnt(moment / volume), unit_m);
-  if (options.outline) {
-    IMeshTools_Parameters parameters;
-    parameters.Deflection = options.linear_deflection_m / unit_m;
-    parameters.Angle = options.angular_deflection_rad;
-    parameters.InParallel = Standard_True;
-    BRepMesh_IncrementalMesh mesher(shape, parameters, range);
-    for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More();
-         solids.Next())
-      AppendOutline(solids.Current(), unit_m, part->outline);
+  work.part = part;
+  return work;
+}
+
+long CountTriangles(const TopoDS_Shape& shape) {
+  long count = 0;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation)& mesh =
+        BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (!mesh.IsNull()) count += mesh->NbTriangles();
   }
-  return part;
+  return count;
+}
+
+struct Deflection {
+  double linear = 0;  // in the document's length unit
+  double angular = 0;
+};
+
+void Mesh(const TopoDS_Shape& shape, const Deflection& deflection,
+          const Message_ProgressRange& range) {
+  BRepTools::Clean(shape);
+  IMeshTools_Parameters parameters;
+  parameters.Deflection = deflection.linear;
+  parameters.Angle = deflection.angular;
+  parameters.InParallel = Standard_True;
+  BRepMesh_IncrementalMesh mesher(shape, parameters, range);
+}
+
+// Triangulates the part's solids as finely as the options ask, but no finer
+// than its size resolves and within `budget` triangles; adds a note when it
+// had to be coarser.
+void TriangulatePart(const std::string& path, PartWork& work, double unit_m,
+                     const StepReadOptions& options, long budget,
+                     std::vector<std::string>& notes,
+                     const Message_ProgressRange& range) {
+  const Deflection asked{options.linear_deflection_m / unit_m,
+                         options.angular_deflection_rad};
+  const double diagonal = Diagonal(work.solids);
+  Deflection target = asked;
+  const double finest = kStepFinestRelativeDeflection * diagonal;
+  const bool raised = target.linear < finest;
+  if (raised) target.linear = finest;
+
+  // The triangle count is not known before meshing, so the mesh is refined
+  // from a coarse one in steps that each make at most about eight times the
+  // triangles, and a step that would leave the budget is shortened to the
+  // fraction that fits, by the growth the steps before it showed.
+  const Deflection start{std::max(target.linear, 1e-3 * diagonal),
+                         std::max(target.angular, 0.5)};
+  const int steps = static_cast<int>(std::max(
+      {0.0, std::ceil(std::log(start.linear / target.linear) / std::log(8.0)),
+       std::ceil(std::log(start.angular / target.angular) /
+                 std::log(2 * std::sqrt(2.0)))}));
+  auto at = [&](double t) {
+    if (t >= 1) return target;
+    return Deflection{
+        start.linear * std::pow(target.linear / start.linear, t),
+        start.angular * std::pow(target.angular / start.angular, t)};
+  };
+  Message_ProgressScope scope(range, "triangulation", steps + 1);
+  long count = 0;
+  long first_count = 0;
+  double done = 0;    // the position of the present mesh, 0 to 1
+  double growth = 0;  // triangles gained per step, as last seen
+  bool budgeted = false;
+  for (int k = 0; k <= steps; ++k) {
+    double t = steps == 0 ? 1 : static_cast<double>(k) / steps;
+    if (k > 0) {
+      const Deflection from = at(done), to = at(t);
+      const double expected =
+          growth > 0 ? growth
+                     : std::max(from.linear / to.linear,
+                                std::pow(from.angular / to.angular, 2));
+      if (count * expected > budget) {
+        budgeted = true;
+        const double fraction = expected > 1
+                                    ? std::log(static_cast<double>(budget) /
+                                               std::max<long>(count, 1)) /
+                                          std::log(expected)
+                                    : 0;
+        if (!(fraction > 0.05)) break;
+        t = done + std::min(fraction, 1.0) * (t - done);
+      }
+    }
+    Mesh(work.solids, at(t), scope.Next());
+    const long meshed = CountTriangles(work.solids);
+    if (k > 0 && count > 0)
+      growth = std::max(1.0, static_cast<double>(meshed) / count);
+    if (k == 0) first_count = meshed;
+    count = meshed;
+    done = t;
+    if (budgeted) break;
+  }
+  const Deflection used = at(done);
+  // A part of planes is triangulated alike at every deflection; that the
+  // deflection was raised then changes nothing worth a note.
+  const bool unchanged = steps > 0 && count == first_count;
+  if (budgeted || (raised && !unchanged)) {
+    const std::string why =
+        budgeted
+            ? "finer would make more than " + std::to_string(budget) +
+                  " triangles" +
+                  (work.instances > 1
+                       ? ", its share of the file's budget for each of its " +
+                             std::to_string(work.instances) + " instances"
+                       : std::string())
+            : "finer than " + FormatQuantity(kStepFinestRelativeDeflection) +
+                  " of its size (a diagonal of " +
+                  FormatQuantity(diagonal * unit_m) +
+                  " metres) is beyond what a triangulation resolves";
+    notes.push_back(
+        path + ": component " + Quoted(work.pending->component) +
+        " is triangulated to within " + FormatQuantity(used.linear * unit_m) +
+        " metres and " + FormatQuantity(used.angular) +
+        " radians, coarser than the " + FormatQuantity(asked.linear * unit_m) +
+        " metres and " + FormatQuantity(asked.angular) +
+        " radians asked for: " + why + ".");
+  }
+  AppendOutline(work.solids, unit_m, work.part->outline);
+}
+
+// Where a file that failed to parse ends: the line its last character is
+// on, and whether its text ends as STEP's does.
+struct FileEnd {
+  int line = 1;
+  bool complete = false;
+};
+
+FileEnd EndOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  int lines = 1;
+  char previous = '\n';
+  std::string tail;
+  char buffer[65536];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    const size_t n = static_cast<size_t>(file.gcount());
+    lines += static_cast<int>(std::count(buffer, buffer + n, '\n'));
+    previous = buffer[n - 1];
+    tail = (tail + std::string(buffer, n));
+    if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+  }
+  while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back())))
+    tail.pop_back();
+  FileEnd end;
+  end.line = previous == '\n' ? std::max(1, lines - 1) : lines;
+  static const std::regex kLast(R"(END-ISO-10303-21\s*;$)");
+  end.complete = std::regex_search(tail, kLast);
+  return end;
+}
+
+// Says where the parser stopped, from its report ("Undefined Parsing: Line
+// 83: Incorrect syntax: unexpected end of file, expecting ...").
+std::string ParseFailure(const std::string& path, const std::string& report) {
+  static const std::regex kLine(R"(Line\s*([0-9]+)\s*:\s*([^\r\n]*))");
+  std::smatch found;
+  if (!std::regex_search(report, found, kLine))
+    return "its STEP data could not be parsed.";
+  std::string what = found[2].str();
+  // A file cut short often ends inside a word, which the parser reports as
+  // some other error on its last line (or the one after).
+  const FileEnd end = EndOf(path);
+  const long line = std::strtol(found[1].str().c_str(), nullptr, 10);
+  if (what.find("end of file") != std::string::npos ||
+      (!end.complete && line >= end.line)) {
+    return "its STEP data ends early, at line " + std::to_string(end.line) +
+           ": the file looks cut short.";
+  }
+  const size_t expecting = what.find(", expecting");
+  if (expecting != std::string::npos) what.erase(expecting);
+  while (!what.empty() && (what.back() == ' ' || what.back() == '.'))
+    what.pop_back();
+  if (!what.empty())
+    what[0] =
+        static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+  return "its STEP data could not be parsed at line " + found[1].str() +
+         (what.empty() ? std::string() : ": " + what) + ".";
 }
 
 void CheckStepHeader(const std::string& path) {
+  std::error_code status_error;
+  const std::filesystem::file_status status =
+      std::filesystem::status(path, status_error);
+  if (!status_error && std::filesystem::exists(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    throw Error(ErrorKind::kIo,
+                path +
+                    ": cannot read the STEP file: it is not a regular "
+                    "file.");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    throw Error(ErrorKind::kIo,
-                "Could not open '" + path + "': " + std::strerror(errno) + ".");
+    throw Error(ErrorKind::kIo, path + ": cannot open the STEP file: " +
+                                    std::strerror(errno) + ".");
   }
   char head[64] = {};
   file.read(head, sizeof head - 1);
@@ -449,7 +821,7 @@ StepAssembly ReadStepAssembly(const std::string& path,
     {
       Message_ProgressRange reading = root.Next(25);
       if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-        Fail(path, "its STEP data could not be parsed.");
+        Fail(path, ParseFailure(path, quiet.FirstFailure()));
     }
     RejectMalformedEntities(path, reader);
     bool transferred = false;
@@ -481,20 +853,48 @@ StepAssembly ReadStepAssembly(const std::string& path,
     assembly.name = LabelName(free_shapes.Value(1));
     pending = builder.parts();
 
-    Message_ProgressScope measuring(root.Next(50), "parts",
+    // Measuring is quick beside triangulating, which takes most of the
+    // share when outlines are asked for.
+    Message_ProgressScope measuring(root.Next(options.outline ? 10 : 50),
+                                    "parts",
                                     pending.empty() ? 1 : pending.size());
     std::vector<std::shared_ptr<const StepPart>> by_index(pending.size());
-    int next_id = 0;
+    std::vector<PartWork> measured;
     for (size_t i = 0; i < pending.size(); ++i) {
-      std::shared_ptr<StepPart> part = MeasurePart(
-          path, pending[i], next_id, unit_m, options, measuring.Next());
-      if (part) {
-        ++next_id;
-        assembly.parts.push_back(part);
-        by_index[i] = part;
+      PartWork work =
+          MeasurePart(path, pending[i], static_cast<int>(measured.size()),
+                      unit_m, options, assembly.notes);
+      measuring.Next();
+      if (!work.part) continue;
+      work.instances = std::max<long>(1, builder.InstancesOf(i));
+      assembly.parts.push_back(work.part);
+      by_index[i] = work.part;
+      measured.push_back(std::move(work));
+    }
+    if (options.outline) {
+      // Every instance places a copy of its part's outline. Each part in
+      // turn gets an even share of the budget, or of what the parts before
+      // it left when that is more, divided among its instances; and never
+      // more than one part's own budget, since meshing slows down faster
+      // than its triangles grow.
+      Message_ProgressScope triangulating(
+          root.Next(40), "triangulation",
+          measured.empty() ? 1 : measured.size());
+      long remaining = options.triangle_budget;
+      long parts_left = static_cast<long>(measured.size());
+      const long even_share =
+          options.triangle_budget / std::max(1L, parts_left);
+      for (PartWork& work : measured) {
+        const long share = std::max(even_share, remaining / parts_left--);
+        const long budget = std::max<long>(
+            1, std::min(options.part_triangle_budget, share / work.instances));
+        TriangulatePart(path, work, unit_m, options, budget, assembly.notes,
+                        triangulating.Next());
+        remaining = std::max<long>(
+            0, remaining - static_cast<long>(work.part->outline.size()) *
+                               work.instances);
       }
     }
-    if (assembly.parts.empty()) Fail(path, "it holds no solid.");
     builder.Attach(components, by_index);
   } catch (const Standard_Failure& failure) {
     Fail(path, std::string("OpenCASCADE failed: ") +
@@ -510,11 +910,16 @@ StepPart ReadStepPart(const std::string& path, const StepProgressFn& progress,
   StepAssembly assembly = ReadStepAssembly(path, progress, options);
   std::vector<const StepNode*> instances;
   CollectInstances(assembly.components, instances);
+  if (instances.empty())
+    Fail(path,
+         "it holds no part with a solid or closed shell; a body's STEP file "
+         "must hold exactly one.");
   if (instances.size() != 1)
     Fail(path, "it holds " + std::to_string(instances.size()) +
                    " parts; a body's STEP file must hold exactly one.");
   const StepNode& node = *instances.front();
   StepPart part = *node.part;
+  part.notes = std::move(assembly.notes);
   // The body lies where the file places it, so its instance's placement is
   // applied; for a bare part it is the identity.
   part.centroid_m = Placed(part.centroid_m, node.transform);

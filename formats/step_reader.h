@@ -26,15 +26,17 @@ namespace tarvenholm {
 // Called with the fraction of the work done, from 0 to 1, never decreasing.
 using StepProgressFn = std::function<void(double fraction)>;
 
-// One distinct part of the file: its solids, measured once on the exact
-// B-rep and shared by every instance of it. Coordinates are the part's own,
-// in metres.
+constexpr double kStepFinestRelativeDeflection = 1e-5;
+
+// One distinct part of the file: its solids and closed shells, measured once
+// on the exact B-rep and shared by every instance of it. Coordinates are the
+// part's own, in metres.
 struct StepPart {
   // 0, 1, 2, ... in the order the parts are first met in the tree.
   int part_id = 0;
   // The product name of the part.
   std::string name;
-  // Number of solids that form the body.
+  // Number of solids that form the body, closed shells included.
   int solid_count = 0;
   double volume_m3 = 0;
   // Centre of volume of all the part's solids together.
@@ -42,6 +44,8 @@ struct StepPart {
   // A triangulation of the solids' faces, outward facing; empty when the
   // options ask for none.
   TriangleList outline;
+  // Filled for the part ReadStepPart returns: the notes of its file.
+  std::vector<std::string> notes;
 };
 
 struct StepNode {
@@ -55,7 +59,8 @@ struct StepNode {
   // Sub-components, in file order; empty for a part instance.
   std::vector<StepNode> children;
   // The measured part of a part instance; null for an assembly node and for
-  // a part without solids (a surface or wireframe part).
+  // a part with neither a solid nor a closed shell (a surface or wireframe
+  // part, which becomes a component without a body).
   std::shared_ptr<const StepPart> part;
 };
 
@@ -67,6 +72,10 @@ struct StepAssembly {
   std::vector<StepNode> components;
   // Every distinct measured part, indexed by part_id.
   std::vector<std::shared_ptr<const StepPart>> parts;
+  // What the reader left out or changed, one sentence each naming the file
+  // and the component: open surfaces beside solids not measured, parts
+  // without a body, triangulations coarser than asked.
+  std::vector<std::string> notes;
 };
 
 struct StepReadOptions {
@@ -76,20 +85,38 @@ struct StepReadOptions {
   double linear_deflection_m = 1e-4;
   // Largest angle between the normals of neighbouring triangles, radians.
   double angular_deflection_rad = 0.1;
+  // The most triangles the file's placed outlines hold together (a part's
+  // triangles count once for each of its instances), shared among its
+  // parts, and the most one part's outline holds; a part asked to be
+  // triangulated finer is coarsened to stay within its share.
+  long triangle_budget = 500000;
+  long part_triangle_budget = 100000;
+  // Whether a part with neither a solid nor a closed shell is refused
+  // rather than read as a component without a body.
+  bool strict = false;
 };
 
-// Reads the assembly in the STEP file at `path`. Raises the bad-input error,
-// with one line naming the file and the component, when the file is not
-// STEP, its shapes cannot be transferred, it holds no solid, a part holds
-// an open shell, or a solid has a negative volume (inverted faces); the
-// input/output error when the file cannot be opened.
+// Reads the assembly in the STEP file at `path`. A part's solids and closed
+// shells (a closed shell, or shells that close together, is measured as the
+// solid it bounds) form its body; open surfaces beside them are left out
+// with a note; a part with no solid and no closed shell has no body, with a
+// note, or is refused when `options.strict`. Outlines are triangulated at
+// the options' deflections, coarsened where a part's size or the triangle
+// budgets above ask, with a note. Raises the bad-input error, one line
+// starting with the path and naming the component where there is one, when
+// the file is not STEP, its data cannot be parsed (saying the line where
+// parsing stopped, or the malformed entity), its shapes cannot be
+// transferred, or a solid has a negative volume (inverted faces); the
+// input/output error when the file cannot be opened or is not a regular
+// file.
 StepAssembly ReadStepAssembly(const std::string& path,
                               const StepProgressFn& progress = {},
                               const StepReadOptions& options = {});
 
-// Reads a STEP file that holds exactly one part (one instance of one part):
-// the part as it lies in the file's coordinates. Fails as ReadStepAssembly
-// does, and with the bad-input error when the file holds more than one part.
+// Reads a STEP file that holds exactly one part with a body (one instance
+// of one part): the part as it lies in the file's coordinates, with the
+// file's notes. Fails as ReadStepAssembly does, and with the bad-input error
+// when the file holds no such part or more than one.
 StepPart ReadStepPart(const std::string& path,
                       const StepProgressFn& progress = {},
                       const StepReadOptions& options = {});

@@ -2,8 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
@@ -14,10 +18,12 @@
 #include <TDocStd_Document.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -344,6 +350,28 @@ TEST(StepReaderTest, ReportsProgressUpToTheEnd) {
   EXPECT_EQ(1.0, fractions.back());
 }
 
+// The triangulation, which takes the longest, reports its progress in
+// steps of its own after the reading's.
+TEST(StepReaderTest, ReportsProgressWhileTriangulating) {
+  StepFixture fixture;
+  fixture.Part(BRepPrimAPI_MakeCylinder(0.3, 2).Shape(), "Spar");
+  fixture.Part(BRepPrimAPI_MakeCylinder(0.2, 1).Shape(), "Mast");
+  TempFile file("progress_mesh");
+  fixture.Write(file.path());
+  StepReadOptions fine;
+  fine.linear_deflection_m = 1e-5;
+  fine.angular_deflection_rad = 0.05;
+
+  std::vector<double> fractions;
+  ReadStepAssembly(
+      file.path(), [&](double f) { fractions.push_back(f); }, fine);
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_EQ(1.0, fractions.back());
+  const auto meshing = std::count_if(fractions.begin(), fractions.end(),
+                                     [](double f) { return f > 0.6 && f < 1; });
+  EXPECT_GE(meshing, 4);
+}
+
 TEST(StepReaderTest, ReadsASinglePartWhereTheFilePlacesIt) {
   StepFixture fixture;
   const TDF_Label block =
@@ -374,24 +402,60 @@ TEST(StepReaderTest, RefusesAPartFileWithSeveralParts) {
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kBadInput, e.kind());
-    EXPECT_EQ(
-        "Could not read '" + file.path() +
-            "': it holds 2 parts; a body's STEP file must hold exactly one.",
-        std::string(e.what()));
+    EXPECT_EQ(file.path() +
+                  ": it holds 2 parts; a body's STEP file must hold exactly "
+                  "one.",
+              std::string(e.what()));
   }
 }
 
-TopoDS_Shape BoxShell(int faces) {
-  const TopoDS_Shape box = BRepPrimAPI_MakeBox(1, 1, 1).Shape();
+// A shell of the faces `faces` of the cube at `corner`, numbered as
+// BRepPrimAPI_MakeBox makes them: 0 and 1 at the least and greatest X, 2 and
+// 3 at Y, 4 and 5 at Z. The faces share their edges.
+TopoDS_Shape BoxShell(const std::vector<int>& faces,
+                      gp_Pnt corner = gp_Pnt(0, 0, 0), double side = 1) {
+  const TopoDS_Shape box =
+      BRepPrimAPI_MakeBox(corner, side, side, side).Shape();
   TopoDS_Shell shell;
   BRep_Builder builder;
   builder.MakeShell(shell);
-  int count = 0;
-  for (TopExp_Explorer e(box, TopAbs_FACE); e.More() && count < faces;
-       e.Next(), ++count)
-    builder.Add(shell, e.Current());
-  shell.Closed(faces == 6);
+  int index = 0;
+  for (TopExp_Explorer e(box, TopAbs_FACE); e.More(); e.Next(), ++index)
+    if (std::count(faces.begin(), faces.end(), index))
+      builder.Add(shell, e.Current());
+  shell.Closed(faces.size() == 6);
   return shell;
+}
+
+TopoDS_Shape Compound(const std::vector<TopoDS_Shape>& shapes) {
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  for (const TopoDS_Shape& shape : shapes) builder.Add(compound, shape);
+  return compound;
+}
+
+// The six sides of the unit box as separate faces, each with edges of its
+// own, as some writers give a closed surface.
+TopoDS_Shape LooseBoxFaces() {
+  const double kCorners[6][4][3] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
+      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
+  };
+  std::vector<TopoDS_Shape> faces;
+  for (const auto& side : kCorners) {
+    auto point = [&](int i) {
+      return gp_Pnt(side[i][0], side[i][1], side[i][2]);
+    };
+    BRepBuilderAPI_MakePolygon polygon(point(0), point(1), point(2), point(3),
+                                       true);
+    faces.push_back(BRepBuilderAPI_MakeFace(polygon.Wire(), true).Face());
+  }
+  return Compound(faces);
 }
 
 TEST(StepReaderTest, RejectsFilesItCannotMeasure) {
@@ -405,10 +469,10 @@ TEST(StepReaderTest, RejectsFilesItCannotMeasure) {
   const Case kCases[] = {
       {"text file", {}, "solid box 1 1 1\n", "it is not a STEP file."},
       {"empty file", {}, "", "it is not a STEP file."},
-      {"truncated STEP",
+      {"header cut short",
        {},
        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n",
-       "its STEP data could not be parsed."},
+       "its STEP data ends early, at line 3: the file looks cut short."},
       {"STEP without shapes",
        {},
        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
@@ -417,9 +481,6 @@ TEST(StepReaderTest, RejectsFilesItCannotMeasure) {
        "ENDSEC;\nDATA;\n#1=CARTESIAN_POINT('',(0.,0.,0.));\nENDSEC;\n"
        "END-ISO-10303-21;\n",
        "its shapes could not be transferred."},
-      {"closed shell only", BoxShell(6), nullptr, "it holds no solid."},
-      {"open shell", BoxShell(5), nullptr,
-       "component 'Hull' has an open shell, which encloses no volume."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -436,10 +497,407 @@ TEST(StepReaderTest, RejectsFilesItCannotMeasure) {
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(ErrorKind::kBadInput, e.kind());
-      EXPECT_EQ("Could not read '" + file.path() + "': " + c.error,
+      EXPECT_EQ(file.path() + ": " + c.error, std::string(e.what()));
+    }
+  }
+}
+
+// A closed shell, or shells and faces that close together, bound a solid,
+// and are measured as that solid beside a part that holds a real one.
+TEST(StepReaderTest, MeasuresClosedShellsAsTheSolidsTheyBound) {
+  TopoDS_Shape inside_out = BoxShell({0, 1, 2, 3, 4, 5});
+  inside_out.Reverse();
+  // The same shell with one face turned the wrong way.
+  TopoDS_Shell one_turned;
+  {
+    BRep_Builder builder;
+    builder.MakeShell(one_turned);
+    int index = 0;
+    for (TopExp_Explorer e(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), TopAbs_FACE);
+         e.More(); e.Next(), ++index)
+      builder.Add(one_turned,
+                  index == 4 ? e.Current().Reversed() : e.Current());
+    one_turned.Closed(true);
+  }
+  struct Case {
+    const char* label;
+    TopoDS_Shape shell;
+  };
+  const Case kCases[] = {
+      {"one closed shell", BoxShell({0, 1, 2, 3, 4, 5})},
+      {"two open shells that close together",
+       Compound({BoxShell({0, 2, 4}), BoxShell({1, 3, 5})})},
+      {"six faces with edges of their own", LooseBoxFaces()},
+      {"a closed shell facing inward", inside_out},
+      {"a closed shell with one face turned", one_turned},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    StepFixture fixture;
+    const TDF_Label solid =
+        fixture.Part(BRepPrimAPI_MakeBox(2, 1, 0.5).Shape(), "Solid");
+    const TDF_Label shell = fixture.Part(c.shell, "Shell");
+    const TDF_Label top = fixture.Assembly("Pair");
+    fixture.Place(top, solid, Translation(0, 0, 0), "Solid-1");
+    fixture.Place(top, shell, Translation(5, 0, 0), "Shell-1");
+    TempFile file("closed_shell");
+    fixture.Write(file.path(), "MM");
+
+    const StepAssembly assembly = ReadStepAssembly(file.path());
+    EXPECT_THAT(assembly.notes, testing::IsEmpty());
+    ASSERT_EQ(2u, assembly.components.size());
+    ASSERT_TRUE(assembly.components[0].part);
+    EXPECT_NEAR(1, assembly.components[0].part->volume_m3, 1e-9);
+    const std::shared_ptr<const StepPart>& part = assembly.components[1].part;
+    ASSERT_TRUE(part);
+    EXPECT_EQ(1, part->solid_count);
+    EXPECT_NEAR(1, part->volume_m3, 1e-9);
+    EXPECT_THAT(part->centroid_m, NearVector(Vector3{0.5, 0.5, 0.5}, 1e-9));
+    // The outline faces outward too.
+    EXPECT_NEAR(1, MeshVolume(part->outline), 1e-9);
+  }
+}
+
+// A closed shell in the same part as a solid is a second body, unless it
+// only repeats that solid's surface, which some writers add beside it.
+TEST(StepReaderTest, MeasuresAClosedShellBesideASolidOnceEach) {
+  struct Case {
+    const char* label;
+    gp_Pnt shell_corner;
+    double volume;
+    std::vector<std::string> notes;  // after the path
+  };
+  const Case kCases[] = {
+      {"a shell of its own", gp_Pnt(3, 0, 0), 2, {}},
+      {"the solid's own surface",
+       gp_Pnt(0, 0, 0),
+       1,
+       {": component 'Boxes': 1 closed shell bounds the same space as one of "
+        "its solids and is not measured twice."}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    StepFixture fixture;
+    fixture.Part(Compound({BRepPrimAPI_MakeBox(1, 1, 1).Shape(),
+                           BoxShell({0, 1, 2, 3, 4, 5}, c.shell_corner)}),
+                 "Boxes");
+    TempFile file("twin");
+    fixture.Write(file.path());
+
+    const StepAssembly assembly = ReadStepAssembly(file.path());
+    ASSERT_EQ(1u, assembly.parts.size());
+    EXPECT_NEAR(c.volume, assembly.parts[0]->volume_m3, 1e-9);
+    std::vector<std::string> notes;
+    for (const std::string& note : c.notes) notes.push_back(file.path() + note);
+    EXPECT_EQ(notes, assembly.notes);
+  }
+}
+
+TEST(StepReaderTest, LeavesOutOpenSurfacesBesideSolidsWithANote) {
+  std::vector<TopoDS_Shape> shapes;
+  for (int i = 0; i < 6; ++i)
+    shapes.push_back(
+        BRepPrimAPI_MakeBox(gp_Pnt(0.2 * i, 0, 0), 0.1, 0.1, 0.1).Shape());
+  // Two decorative surfaces of two faces each.
+  shapes.push_back(BoxShell({0, 2}, gp_Pnt(0, 1, 0), 0.1));
+  shapes.push_back(BoxShell({1, 4}, gp_Pnt(0, 2, 0), 0.1));
+  StepFixture fixture;
+  fixture.Part(Compound(shapes), "Switch");
+  TempFile file("open_beside");
+  fixture.Write(file.path());
+
+  const StepAssembly assembly = ReadStepAssembly(file.path());
+  ASSERT_EQ(1u, assembly.parts.size());
+  EXPECT_EQ(6, assembly.parts[0]->solid_count);
+  EXPECT_NEAR(6e-3, assembly.parts[0]->volume_m3, 1e-12);
+  EXPECT_THAT(assembly.parts[0]->centroid_m,
+              NearVector(Vector3{0.55, 0.05, 0.05}, 1e-9));
+  EXPECT_EQ(std::vector<std::string>{file.path() +
+                                     ": component 'Switch': 2 open surfaces "
+                                     "beside its solids enclose no volume and "
+                                     "are left out; its 6 solids are "
+                                     "measured."},
+            assembly.notes);
+}
+
+// A part with neither a solid nor a closed shell has no body: the reader
+// says so, or refuses it when asked to be strict.
+TEST(StepReaderTest, ReadsAPartWithoutSolidOrClosedShellAsHavingNoBody) {
+  const TopoDS_Shape face =
+      BRepBuilderAPI_MakeFace(
+          BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0),
+                                     gp_Pnt(1, 1, 0), gp_Pnt(0, 1, 0), true)
+              .Wire(),
+          true)
+          .Face();
+  const TopoDS_Shape edge =
+      BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Edge();
+  struct Case {
+    const char* label;
+    TopoDS_Shape shape;
+    bool beside_a_solid;
+    const char* what;
+  };
+  const Case kCases[] = {
+      {"an open face beside a solid", face, true,
+       "component 'Label' has no solid and no closed shell, only 1 open "
+       "surface, which encloses no volume"},
+      {"an open face alone", face, false,
+       "component 'Label' has no solid and no closed shell, only 1 open "
+       "surface, which encloses no volume"},
+      {"two open shells alone",
+       Compound({BoxShell({0, 2}), BoxShell({3, 5}, gp_Pnt(3, 0, 0))}), false,
+       "component 'Label' has no solid and no closed shell, only 2 open "
+       "surfaces, which enclose no volume"},
+      {"a wire alone", edge, false,
+       "component 'Label' has no solid and no surface"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    StepFixture fixture;
+    const TDF_Label label = fixture.Part(c.shape, "Label");
+    const TDF_Label top = fixture.Assembly("Board");
+    if (c.beside_a_solid) {
+      fixture.Place(top,
+                    fixture.Part(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), "Chip"),
+                    Translation(0, 0, 0), "Chip");
+    }
+    fixture.Place(top, label, Translation(0, 0, 2), "Label");
+    TempFile file("no_body");
+    fixture.Write(file.path());
+
+    const StepAssembly assembly = ReadStepAssembly(file.path());
+    EXPECT_EQ(std::vector<std::string>{file.path() + ": " + c.what +
+                                       "; it is read as a component without "
+                                       "a body."},
+              assembly.notes);
+    ASSERT_EQ(c.beside_a_solid ? 2u : 1u, assembly.components.size());
+    EXPECT_EQ("Label", assembly.components.back().name);
+    EXPECT_FALSE(assembly.components.back().part);
+    EXPECT_EQ(c.beside_a_solid ? 1u : 0u, assembly.parts.size());
+
+    StepReadOptions strict;
+    strict.strict = true;
+    try {
+      ReadStepAssembly(file.path(), {}, strict);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+      EXPECT_EQ(file.path() + ": " + c.what +
+                    "; a strict read refuses a component without a body.",
+                std::string(e.what()));
+    }
+    if (c.beside_a_solid) continue;
+    try {
+      ReadStepPart(file.path());
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(file.path() +
+                    ": it holds no part with a solid or closed shell; a "
+                    "body's STEP file must hold exactly one.",
                 std::string(e.what()));
     }
   }
+}
+
+// Some writers store OpenCASCADE's label entries as instance names; those
+// are no names, and the product's name is used in their place.
+TEST(StepReaderTest, NamesInstancesNamedByLabelEntriesAfterTheirProducts) {
+  StepFixture fixture;
+  const TDF_Label pins =
+      fixture.Part(BRepPrimAPI_MakeBox(0.1, 0.1, 0.1).Shape(), "pines");
+  const TDF_Label body =
+      fixture.Part(BRepPrimAPI_MakeBox(1, 1, 0.2).Shape(), "cuerpo");
+  const TDF_Label button =
+      fixture.Part(BRepPrimAPI_MakeBox(0.2, 0.2, 0.2).Shape(), "boton");
+  const TDF_Label top = fixture.Assembly("SW_Push");
+  fixture.Place(top, pins, Translation(0, 0, 0), "=>[0:1:1:2]");
+  fixture.Place(top, pins, Translation(1, 0, 0), "=>[0:1:1:3]");
+  fixture.Place(top, body, Translation(0, 0, 0), "=>[0:1:1:4]");
+  fixture.Place(top, button, Translation(0, 0, 0.2), "=>[0:1:1:5]");
+  // A name that only looks similar is a name.
+  fixture.Place(top, button, Translation(0, 0, 0.2), "=>[spare]");
+  TempFile file("label_entries");
+  fixture.Write(file.path(), "MM");
+
+  const StepAssembly assembly = ReadStepAssembly(file.path());
+  EXPECT_EQ((std::vector<std::string>{"pines", "pines-2", "cuerpo", "boton",
+                                      "=>[spare]"}),
+            Names(assembly.components));
+  EXPECT_EQ("cuerpo", assembly.parts[1]->name);
+}
+
+// The cut STEP text, from `text` cut at `keep` characters.
+std::string Cut(const std::string& text, size_t keep) {
+  return text.substr(0, keep);
+}
+
+int LineOf(const std::string& text) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(StepReaderTest, SaysWhereAFileCutShortEnds) {
+  StepFixture fixture;
+  fixture.Part(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), "Hull");
+  TempFile file("cut_short");
+  fixture.Write(file.path());
+  std::stringstream whole;
+  whole << std::ifstream(file.path()).rdbuf();
+  const std::string text = whole.str();
+  const size_t half = text.size() / 2;
+  const size_t line_end = text.find('\n', half) + 1;
+  const size_t entity_end = text.find(";\n", half) + 2;
+  const size_t data_end = text.find("ENDSEC;", text.find("DATA;"));
+  struct Case {
+    const char* label;
+    std::string kept;
+    int line;  // where the cut text ends
+  };
+  const Case kCases[] = {
+      {"within a line", Cut(text, half), LineOf(Cut(text, half))},
+      {"at the end of a line", Cut(text, line_end),
+       LineOf(Cut(text, line_end)) - 1},
+      {"after a whole entity", Cut(text, entity_end),
+       LineOf(Cut(text, entity_end)) - 1},
+      {"before the data's end", Cut(text, data_end),
+       LineOf(Cut(text, data_end)) - 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    file.Write(c.kept);
+    try {
+      ReadStepAssembly(file.path());
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+      EXPECT_EQ(file.path() + ": its STEP data ends early, at line " +
+                    std::to_string(c.line) + ": the file looks cut short.",
+                std::string(e.what()));
+    }
+  }
+}
+
+// A deflection finer than the part's size resolves, or one that would make
+// more triangles than the budget allows, is coarsened with a note.
+TEST(StepReaderTest, BoundsTheTriangulationAndSaysWhenItIsCoarser) {
+  const TopoDS_Shape cylinder =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.3, 2)
+          .Shape();
+  const double exact = kPi * 0.09 * 2;
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(2, 1, 0.5).Shape();
+  struct Case {
+    const char* label;
+    TopoDS_Shape shape;
+    double volume;
+    double linear_m;
+    double angular_rad;
+    long budget;
+    const char* note;  // a part of the note, or null for none
+    size_t most_triangles;
+  };
+  const Case kCases[] = {
+      {"the default", cylinder, exact, 1e-4, 0.1, 500000, nullptr, 100000},
+      {"finer than the part resolves", cylinder, exact, 1e-12, 0.5, 500000,
+       "coarser than the 1e-12 metres and 0.5 radians asked for: finer than "
+       "1e-05 of its size (a diagonal of 2.17256 metres) is beyond what a "
+       "triangulation resolves.",
+       100000},
+      {"beyond the budget", cylinder, exact, 1e-7, 0.01, 3000,
+       "coarser than the 1e-07 metres and 0.01 radians asked for: finer "
+       "would make more than 3000 triangles.",
+       6000},
+      {"planes, alike at every deflection", box, 1, 1e-12, 0.5, 500000, nullptr,
+       12},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    StepFixture fixture;
+    fixture.Part(c.shape, "Spar");
+    TempFile file("bounded");
+    fixture.Write(file.path(), "MM");
+    StepReadOptions options;
+    options.linear_deflection_m = c.linear_m;
+    options.angular_deflection_rad = c.angular_rad;
+    options.triangle_budget = c.budget;
+
+    const StepAssembly assembly = ReadStepAssembly(file.path(), {}, options);
+    const TriangleList& outline = assembly.parts[0]->outline;
+    EXPECT_LE(outline.size(), c.most_triangles);
+    EXPECT_NEAR(c.volume, MeshVolume(outline), 2e-2 * c.volume);
+    if (!c.note) {
+      EXPECT_THAT(assembly.notes, testing::IsEmpty());
+      continue;
+    }
+    ASSERT_EQ(1u, assembly.notes.size());
+    EXPECT_THAT(assembly.notes[0],
+                testing::StartsWith(file.path() +
+                                    ": component 'Spar' is triangulated to "
+                                    "within "));
+    EXPECT_THAT(assembly.notes[0], testing::HasSubstr(c.note));
+  }
+}
+
+// Each instance places a copy of its part's outline, so a part placed many
+// times gets a smaller share of the budget for each copy.
+TEST(StepReaderTest, SharesTheTriangleBudgetAmongInstances) {
+  StepFixture fixture;
+  const TDF_Label spar = fixture.Part(
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.3, 2)
+          .Shape(),
+      "Spar");
+  const TDF_Label block =
+      fixture.Part(BRepPrimAPI_MakeBox(2, 1, 0.5).Shape(), "Block");
+  const TDF_Label top = fixture.Assembly("Rig");
+  for (int i = 0; i < 4; ++i)
+    fixture.Place(top, spar, Translation(i, 0, 0), nullptr);
+  fixture.Place(top, block, Translation(0, 5, 0), nullptr);
+  TempFile file("shared_budget");
+  fixture.Write(file.path());
+  StepReadOptions options;
+  options.linear_deflection_m = 1e-7;
+  options.angular_deflection_rad = 0.01;
+  options.triangle_budget = 8000;
+
+  const StepAssembly assembly = ReadStepAssembly(file.path(), {}, options);
+  ASSERT_EQ(2u, assembly.parts.size());
+  // Half the budget is the spar's, a quarter of that for each instance.
+  EXPECT_LE(assembly.parts[0]->outline.size(), 2000u);
+  EXPECT_GE(assembly.parts[0]->outline.size(), 250u);
+  EXPECT_EQ(12u, assembly.parts[1]->outline.size());
+  ASSERT_EQ(1u, assembly.notes.size());
+  EXPECT_THAT(assembly.notes[0],
+              testing::HasSubstr("finer would make more than 1000 triangles, "
+                                 "its share of the file's budget for each of "
+                                 "its 4 instances."));
+}
+
+// A directory, a device or a FIFO where a STEP file is expected is refused
+// before it is opened, so a FIFO with no writer cannot hang the read.
+TEST(StepReaderTest, RefusesWhatIsNotARegularFile) {
+  const std::string fifo = ::testing::TempDir() + "tarvenholm_fifo_" +
+                           std::to_string(::getpid()) + ".step";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  for (const std::string& path :
+       {::testing::TempDir(), std::string("/dev/null"), fifo}) {
+    SCOPED_TRACE(path);
+    for (bool part : {false, true}) {
+      try {
+        if (part) {
+          ReadStepPart(path);
+        } else {
+          ReadStepAssembly(path);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_EQ(ErrorKind::kIo, e.kind());
+        EXPECT_EQ(path +
+                      ": cannot read the STEP file: it is not a regular "
+                      "file.",
+                  std::string(e.what()));
+      }
+    }
+  }
+  std::remove(fifo.c_str());
 }
 
 // OpenCASCADE's transfer follows a reference to an entity of the wrong type
@@ -467,7 +925,7 @@ TEST(StepReaderTest, RefusesAnEntityOfTheWrongTypeBeforeTransfer) {
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kBadInput, e.kind());
     EXPECT_THAT(e.what(),
-                testing::MatchesRegex("Could not read '.*': STEP entity "
+                testing::MatchesRegex(".*wrong_type.*\\.step: STEP entity "
                                       "#[0-9]+ is malformed\\."));
   }
 }
@@ -479,7 +937,8 @@ TEST(StepReaderTest, ReportsAMissingFileAsAnInputOutputError) {
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kIo, e.kind());
     EXPECT_EQ(
-        "Could not open '/nonexistent/boat.step': No such file or directory.",
+        "/nonexistent/boat.step: cannot open the STEP file: No such file or "
+        "directory.",
         std::string(e.what()));
   }
 }
