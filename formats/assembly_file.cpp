@@ -411,7 +411,9 @@ class FileReader {
 
   void Features(const Json& value, SimDocumentSpec& model) {
     if (!value.is_array()) Mistyped("/features", value, "an array");
-    std::map<std::string, const SimFeatureSpec*> sketches;
+    // The number of points of each sketch listed so far, by name (kept by
+    // value: model.features grows as the loop runs).
+    std::map<std::string, size_t> sketch_points;
     std::set<std::string> names;
     for (size_t i = 0; i < value.size(); ++i) {
       const std::string where = "/features/" + std::to_string(i);
@@ -448,8 +450,8 @@ class FileReader {
           feature.origin_point =
               Name(entry["point"], where + "/point", "the origin point");
         }
-        auto sketch = sketches.find(feature.origin_sketch);
-        if (sketch == sketches.end()) {
+        auto sketch = sketch_points.find(feature.origin_sketch);
+        if (sketch == sketch_points.end()) {
           Fail(where + "/origin", "\"" + feature.origin_sketch +
                                       "\" is not a 3D sketch listed before "
                                       "this coordinate system.");
@@ -463,7 +465,7 @@ class FileReader {
         const bool is_number =
             !digits.empty() && digits[0] != '0' && digits.size() < 10 &&
             digits.find_first_not_of("0123456789") == std::string::npos;
-        if (!is_number || std::stoul(digits) > sketch->second->points.size()) {
+        if (!is_number || std::stoul(digits) > sketch->second) {
           Fail(where, "the sketch \"" + feature.origin_sketch +
                           "\" has no point \"" + point + "\".");
         }
@@ -474,10 +476,10 @@ class FileReader {
         Fail(where + "/type", "unknown feature type \"" + Printable(kind) +
                                   "\" (use 3dsketch, coordsys or other).");
       }
-      model.features.push_back(feature);
       if (feature.type == SimFeatureType::kSketch3D) {
-        sketches[feature.name] = &model.features.back();
+        sketch_points[feature.name] = feature.points.size();
       }
+      model.features.push_back(std::move(feature));
     }
   }
 
