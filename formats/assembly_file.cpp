@@ -1,5 +1,6 @@
 #include "formats/assembly_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "formats/input_file.h"
 #include "formats/mesh_units.h"
 #include "formats/printable_text.h"
 #include "formats/stl_reader.h"
@@ -95,22 +97,7 @@ class FileReader {
   }
 
   std::string Load() {
-    std::error_code error;
-    if (fs::is_directory(path_, error)) {
-      throw Error(ErrorKind::kIo,
-                  path_ + ": cannot read the assembly file: it is a folder.");
-    }
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-      throw Error(ErrorKind::kIo, path_ + ": cannot open the assembly file: " +
-                                      std::strerror(errno) + ".");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-      throw Error(ErrorKind::kIo, path_ + ": cannot read the assembly file.");
-    }
-    return text.str();
+    return ReadInputFile(path_, kMaxAssemblyFileBytes, "assembly file");
   }
 
   Json Parse(const std::string& text) {
@@ -311,6 +298,12 @@ class FileReader {
     if (!value.is_string()) Mistyped(where, value, "a path");
     const std::string text = value.get<std::string>();
     if (text.empty()) Fail(where, "the path is empty.");
+    // A file name ends at a NUL for the system, so such a path would open
+    // another file than the one written.
+    if (text.find('\0') != std::string::npos) {
+      Fail(where, "the path \"" + Printable(text) +
+                      "\" holds a NUL character, which no file name can.");
+    }
     fs::path path(text);
     if (path.is_relative()) path = dir_ / path;
     return path.lexically_normal().string();
@@ -342,6 +335,7 @@ class FileReader {
         unit = *named;
       }
       try {
+        CheckInputFile(body.source.path, "mesh file");
         MeshProperties mesh = MeasureStl(body.source.path, unit);
         body.centroid = mesh.centroid;
         body.volume = mesh.volume;
@@ -357,6 +351,10 @@ class FileReader {
       const std::string path = GeometryPath(value[field], where + "/" + field);
       SimBodySpec body;
       try {
+        // The key names the format: "step" is a STEP file.
+        std::string format = field;
+        for (char& c : format) c = static_cast<char>(std::toupper(c));
+        CheckInputFile(path, format + " file");
         body = loader(path);
       } catch (const Error& error) {
         throw Error(error.kind(), context + error.what(), error.cause());

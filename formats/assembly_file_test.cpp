@@ -77,6 +77,10 @@ TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
       {"{\"root\": {\"name\": \"A\", \"body\": {\"mesh\": \"a.stl\", "
        "\"units\": \"ft\"}}}",
        "at /root/body/units: unknown units \"ft\" (use m, mm or in)."},
+      {"{\"root\": {\"name\": \"A\", \"body\": {\"mesh\": "
+       "\"cube\\u0000.stl\"}}}",
+       "at /root/body/mesh: the path \"cube\\x00.stl\" holds a NUL "
+       "character, which no file name can."},
       {"{\"root\": {\"name\": \"A\", \"measurable\": 0}}",
        "at /root/measurable: expected true or false, found a number."},
       {"{\"root\": {\"name\": \"A\"}, \"selection\": [\"B\"]}",
