@@ -47,6 +47,85 @@ struct DuplicateKey {
   std::string key;
 };
 
+// Builds the document as the library's own parser does, in one pass and in
+// linear time, and checks two things the library lets pass while it goes:
+// the nesting is bounded before the tree grows deep, and a key given twice
+// in one object is refused (the library would let the last one win).
+class CheckingDomBuilder {
+ public:
+  explicit CheckingDomBuilder(Json& result) : dom_(result, true) {}
+
+  bool null() {
+    Value();
+    return dom_.null();
+  }
+  bool boolean(bool value) {
+    Value();
+    return dom_.boolean(value);
+  }
+  bool number_integer(Json::number_integer_t value) {
+    Value();
+    return dom_.number_integer(value);
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    Value();
+    return dom_.number_unsigned(value);
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    Value();
+    return dom_.number_float(value, text);
+  }
+  bool string(Json::string_t& value) {
+    Value();
+    return dom_.string(value);
+  }
+  bool binary(Json::binary_t& value) {
+    Value();
+    return dom_.binary(value);
+  }
+  bool start_object(std::size_t size) {
+    Open();
+    keys_.emplace_back();
+    return dom_.start_object(size);
+  }
+  bool key(Json::string_t& key) {
+    if (!keys_.back().insert(key).second) throw DuplicateKey{key};
+    return dom_.key(key);
+  }
+  bool end_object() {
+    keys_.pop_back();
+    --open_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    Open();
+    return dom_.start_array(size);
+  }
+  bool end_array() {
+    --open_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& last_token,
+                   const Exception& error) {
+    return dom_.parse_error(position, last_token, error);
+  }
+
+ private:
+  void Value() const {
+    if (open_ > kMaxAssemblyFileDepth) throw DepthExceeded{};
+  }
+  void Open() {
+    Value();
+    ++open_;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  // One set of keys per open object.
+  std::vector<std::set<std::string>> keys_;
+  int open_ = 0;
+};
+
 class FileReader {
  public:
   explicit FileReader(std::string path) : path_(std::move(path)) {
@@ -101,32 +180,11 @@ class FileReader {
   }
 
   Json Parse(const std::string& text) {
-    // The callback bounds the nesting before the tree grows deep and keeps
-    // one set of keys per open object to refuse a key given twice, which the
-    // parser would otherwise let the last one win.
-    std::vector<std::set<std::string>> keys;
-    auto callback = [&keys](int depth, Json::parse_event_t event,
-                            Json& parsed) {
-      if (depth > kMaxAssemblyFileDepth) throw DepthExceeded{};
-      switch (event) {
-        case Json::parse_event_t::object_start:
-          keys.emplace_back();
-          break;
-        case Json::parse_event_t::object_end:
-          keys.pop_back();
-          break;
-        case Json::parse_event_t::key:
-          if (!keys.back().insert(parsed.get<std::string>()).second) {
-            throw DuplicateKey{parsed.get<std::string>()};
-          }
-          break;
-        default:
-          break;
-      }
-      return true;
-    };
+    Json doc;
+    CheckingDomBuilder builder(doc);
     try {
-      return Json::parse(text, callback);
+      Json::sax_parse(text, &builder);
+      return doc;
     } catch (const DepthExceeded&) {
       Fail("", "the file nests deeper than " +
                    std::to_string(kMaxAssemblyFileDepth) + " levels.");

@@ -121,7 +121,8 @@ std::string SimFeature::Name() {
 
 void SimFeature::Name(const std::string& new_name) {
   Enter("Name", SimArgs(new_name));
-  if (SimDocumentPtr document = document_.lock()) {
+  SimDocumentPtr document = document_.lock();
+  if (document) {
     SimFeaturePtr holder = document->FindFeature(new_name);
     if (holder && holder.get() != this) {
       throw Error(ErrorKind::kHostCall,
@@ -129,7 +130,9 @@ void SimFeature::Name(const std::string& new_name) {
                       new_name + "'.");
     }
   }
+  const std::string old_name = name_;
   name_ = new_name;
+  if (document) document->FeatureRenamed(old_name, shared_from_this());
 }
 
 SimSketchPointPtr SimFeature::FindPoint(const std::string& name) const {
@@ -370,10 +373,17 @@ void SimDocument::Select(const SimComponentPtr& component) {
 }
 
 SimFeaturePtr SimDocument::FindFeature(const std::string& name) const {
-  for (const SimFeaturePtr& feature : features_) {
-    if (feature->CurrentName() == name) return feature;
+  auto found = features_by_name_.find(name);
+  return found == features_by_name_.end() ? nullptr : found->second;
+}
+
+void SimDocument::FeatureRenamed(const std::string& old_name,
+                                 const SimFeaturePtr& feature) {
+  auto found = features_by_name_.find(old_name);
+  if (found != features_by_name_.end() && found->second == feature) {
+    features_by_name_.erase(found);
   }
-  return nullptr;
+  features_by_name_[feature->CurrentName()] = feature;
 }
 
 SimFeaturePtr SimDocument::AddFeature(const std::string& name,
@@ -386,6 +396,7 @@ SimFeaturePtr SimDocument::AddFeature(const std::string& name,
   auto feature =
       std::make_shared<SimFeature>(host_, name, type, weak_from_this());
   features_.push_back(feature);
+  features_by_name_.emplace(name, feature);
   return feature;
 }
 
