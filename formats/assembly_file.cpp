@@ -149,7 +149,7 @@ class FileReader {
                       ? Name(doc["title"], "/title", "the title")
                       : fs::path(path_).stem().string();
     if (doc.contains("density"))
-      model.density = Number(doc["density"], "/density");
+      model.density = Amount(doc["density"], "/density", "a density");
     if (!doc.contains("root")) Fail("", "the field \"root\" is missing.");
     if (!doc["root"].is_null()) model.root = Component(doc["root"], "/root");
     if (doc.contains("selection")) Selection(doc["selection"], model);
@@ -248,6 +248,13 @@ class FileReader {
     return number;
   }
 
+  // A density, volume or mass: zero or more.
+  double Amount(const Json& value, const std::string& where, const char* what) {
+    const double number = Number(value, where);
+    if (number < 0) Fail(where, std::string(what) + " cannot be negative.");
+    return number;
+  }
+
   int32_t Integer(const Json& value, const std::string& where) {
     if (!value.is_number_integer()) Mistyped(where, value, "an integer");
     const int64_t min = std::numeric_limits<int32_t>::min();
@@ -319,7 +326,7 @@ class FileReader {
       node.measurable = value["measurable"].get<bool>();
     }
     if (value.contains("density")) {
-      node.density = Number(value["density"], where + "/density");
+      node.density = Amount(value["density"], where + "/density", "a density");
     }
     if (value.contains("body") && !value["body"].is_null()) {
       node.body = Body(value["body"], where + "/body", node.name);
@@ -430,9 +437,10 @@ class FileReader {
     SimBodySpec body;
     body.centroid =
         Point(Required(value, "centroid", where), where + "/centroid");
-    body.volume = Number(Required(value, "volume", where), where + "/volume");
+    body.volume =
+        Amount(Required(value, "volume", where), where + "/volume", "a volume");
     if (value.contains("mass"))
-      body.mass = Number(value["mass"], where + "/mass");
+      body.mass = Amount(value["mass"], where + "/mass", "a mass");
     return body;
   }
 
