@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/testing/program_test.h"
@@ -214,6 +215,85 @@ TEST_F(InputFilesTest, AGeometryPathWithANulIsRefusedWhole) {
     const ProgramRun run = RunBounded({"measure", c.file});
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(c.err, run.err);
+  }
+}
+
+// The add-in's own messages stay as its message box shows them; the
+// console line puts the file, and the component a fault came from, first.
+TEST_F(InputFilesTest, MeasuringErrorsNameTheFileAndTheComponent) {
+  Write("state.json", R"({"root": {"name": "A", "components": [
+    {"name": "Odd", "state": 70000}]}})");
+  // The add-in steps a 16-bit index over the children: past 32767 it fails
+  // on the step after the last child, or on the last index itself.
+  for (const auto& [name, count] :
+       {std::pair<std::string, int>{"wide.json", 32768},
+        {"wider.json", 40000}}) {
+    std::string text = R"({"root": {"name": "Top", "components": [
+        {"name": "Wide", "components": [)";
+    for (int i = 0; i < count; ++i) {
+      text +=
+          (i ? ",{\"name\":\"P" : "{\"name\":\"P") + std::to_string(i) + "\"}";
+    }
+    Write(name, text + "]}]}}");
+  }
+  // 1e308 m^3 at 1000 kg/m^3: the part's own mass is not finite.
+  Write("huge.json", R"({"root": {"name": "A", "components": [
+    {"name": "Small", "body": {"centroid": [0, 0, 0], "volume": 1}},
+    {"name": "Huge", "body": {"centroid": [0, 0, 0], "volume": 1e308}},
+    {"name": "Last", "body": {"centroid": [0, 0, 0], "volume": 1}}]}})");
+  // Each mass is finite; only their sum is not, which no part is to blame
+  // for.
+  Write("sum.json", R"({"root": {"name": "A", "components": [
+    {"name": "B", "body": {"centroid": [0, 0, 0], "volume": 1, "mass": 1e308}},
+    {"name": "C", "body": {"centroid": [0, 0, 0], "volume": 1,
+     "mass": 1e308}}]}})");
+  Write("hidden.json", R"({"root": {"name": "A", "components": [
+    {"name": "P-1", "state": "suppressed",
+     "body": {"centroid": [0, 0, 0], "volume": 1}}]}})");
+  const std::string overflow =
+      " does not fit a 16-bit integer (-32768 to 32767).\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"measure", "state.json"},
+       "tarvenholm: state.json (component \"Odd\"): Could not measure the "
+       "selection: Overflow while reading the suppression state of a "
+       "component: 70000" +
+           overflow},
+      {{"float", "state.json"},
+       "tarvenholm: state.json (component \"Odd\"): Could not measure the "
+       "selection: Overflow while reading the suppression state of a "
+       "component: 70000" +
+           overflow},
+      {{"measure", "wide.json"},
+       "tarvenholm: wide.json (component \"Wide\"): Could not measure the "
+       "selection: Overflow while stepping to the next child of a component: "
+       "32768" +
+           overflow},
+      {{"measure", "wider.json"},
+       "tarvenholm: wider.json (component \"Wide\"): Could not measure the "
+       "selection: Overflow while taking the upper bound of the child array "
+       "of a component: 39999" +
+           overflow},
+      {{"measure", "huge.json"},
+       "tarvenholm: huge.json (component \"Huge\"): Could not measure the "
+       "selection: Floating-point error: invalid operation.\n"},
+      {{"measure", "sum.json"},
+       "tarvenholm: sum.json: Could not measure the selection: "
+       "Floating-point error: overflow.\n"},
+      {{"measure", "hidden.json"},
+       "tarvenholm: hidden.json: Could not measure the selection: Nothing "
+       "measurable was found: no component in the selection or the assembly "
+       "has a body that the options let in.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ProgramRun run = RunBounded(c.args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_EQ("", run.out);
   }
 }
 

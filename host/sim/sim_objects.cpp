@@ -17,9 +17,12 @@ Error TypeMismatch(const std::string& kind, const std::string& label,
 }
 
 // The binding rejects a NaN or infinity when it converts a host array.
-void RejectNonFinite(const std::vector<double>& values) {
+void RejectNonFinite(const std::vector<double>& values, SimHost& host) {
   for (double value : values) {
-    if (!std::isfinite(value)) RaiseFloatError(FloatCause::kInvalid);
+    if (!std::isfinite(value)) {
+      host.NoteNonFinite();
+      RaiseFloatError(FloatCause::kInvalid);
+    }
   }
 }
 
@@ -52,7 +55,7 @@ std::vector<double> SimBody::GetMassProperties(double& density) {
                                 area_,       mass,        0,           0,
                                 0,           0,           0,           0};
   Truncate(values, outcome);
-  RejectNonFinite(values);
+  RejectNonFinite(values, *host_);
   return values;
 }
 
@@ -96,7 +99,7 @@ std::vector<double> SimComponent::GetXform() {
   SimOutcome outcome = Enter("GetXform");
   std::vector<double> values = transform_;
   Truncate(values, outcome);
-  RejectNonFinite(values);
+  RejectNonFinite(values, *host_);
   return values;
 }
 
