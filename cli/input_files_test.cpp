@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,6 +297,65 @@ TEST_F(InputFilesTest, MeasuringErrorsNameTheFileAndTheComponent) {
     EXPECT_EQ(c.err, run.err);
     EXPECT_EQ("", run.out);
   }
+}
+
+// File names are bytes; JSON text is UTF-8. Names shown in JSON get U+FFFD
+// for each bad byte; a geometry path a saved file would name is refused, as
+// a replaced path would name another file.
+TEST_F(InputFilesTest, NamesThatAreNotUtf8) {
+  const std::string latin1_folder = "d\xe5r";
+  const std::string boat = "b\xe5t.json";
+  Write("t.stl", TetrahedronStl());
+  Write("k\xe5l.stl", TetrahedronStl());
+  Write(latin1_folder + "/t.stl", TetrahedronStl());
+  const char kBoat[] = R"({"root": {"name": "A", "components": [
+    {"name": "H", "body": {"mesh": "t.stl"}}]}})";
+  Write(boat, kBoat);
+  Write(latin1_folder + "/x.json", kBoat);
+  fs::create_directories(folder_ / "out");
+
+  const ProgramRun json = RunBounded({"measure", boat, "--format", "json"});
+  EXPECT_EQ("", json.err);
+  EXPECT_EQ(0, json.status);
+  EXPECT_THAT(json.out,
+              ::testing::HasSubstr("\"document\": \"b\xef\xbf\xbdt\""));
+
+  const ProgramRun mesh =
+      RunBounded({"measure", "k\xe5l.stl", "--format", "json"});
+  EXPECT_EQ("", mesh.err);
+  EXPECT_EQ(0, mesh.status);
+  EXPECT_THAT(mesh.out,
+              ::testing::HasSubstr("\"component\": \"k\xef\xbf\xbdl-1\""));
+
+  // The title comes from the file name; the mesh path stays "t.stl".
+  const ProgramRun saved = RunBounded({"measure", boat, "--save", "boat.json"});
+  EXPECT_EQ("", saved.err);
+  EXPECT_EQ(0, saved.status);
+  std::ifstream in(folder_ / "boat.json", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in),
+                         std::istreambuf_iterator<char>()};
+  EXPECT_THAT(text, ::testing::HasSubstr("\"title\": \"b\xef\xbf\xbdt\""));
+  EXPECT_THAT(text, ::testing::HasSubstr("\"mesh\": \"t.stl\""));
+  const ProgramRun again = RunBounded({"measure", "boat.json"});
+  EXPECT_EQ(0, again.status);
+  EXPECT_EQ(RunBounded({"measure", boat}).out, again.out);
+
+  // Saved beside its mesh the path is "t.stl"; elsewhere it would be
+  // "../d\xe5r/t.stl".
+  const ProgramRun beside = RunBounded({"measure", latin1_folder + "/x.json",
+                                        "--save", latin1_folder + "/y.json"});
+  EXPECT_EQ("", beside.err);
+  EXPECT_EQ(0, beside.status);
+  const ProgramRun away = RunBounded(
+      {"measure", latin1_folder + "/x.json", "--save", "out/y.json"});
+  EXPECT_EQ(1, away.status);
+  EXPECT_EQ(
+      "tarvenholm: out/y.json: cannot save the assembly file: the mesh path "
+      "\"../d\\xE5r/t.stl\" of component \"H\" is not valid UTF-8, which a "
+      "JSON file cannot hold.\n",
+      away.err);
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "y.json"));
+  EXPECT_TRUE(fs::is_empty(folder_ / "out"));
 }
 
 }  // namespace

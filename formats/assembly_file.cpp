@@ -571,7 +571,9 @@ Json PointJson(const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); }
 class FileWriter {
  public:
   FileWriter(const SimDocumentSpec& model, const std::string& path)
-      : model_(model), dir_(fs::absolute(fs::path(path)).parent_path()) {}
+      : model_(model),
+        path_(path),
+        dir_(fs::absolute(fs::path(path)).parent_path()) {}
 
   Json Write() {
     Json doc = Json::object();
@@ -653,9 +655,10 @@ class FileWriter {
         if (body.mass) b["mass"] = *body.mass;
         c["body"] = b;
       } else if (source.kind == "mesh") {
-        c["body"] = {{"mesh", Relative(source.path)}, {"units", source.units}};
+        c["body"] = {{"mesh", GeometryPath(source, node.name)},
+                     {"units", source.units}};
       } else {
-        c["body"] = {{source.kind, Relative(source.path)}};
+        c["body"] = {{source.kind, GeometryPath(source, node.name)}};
       }
     }
     if (!node.children.empty()) {
@@ -668,7 +671,23 @@ class FileWriter {
     return c;
   }
 
+  // A geometry path as the file will hold it, refused when it is not UTF-8:
+  // replacing its bad bytes would name another file.
+  std::string GeometryPath(const SimBodySource& source,
+                           const std::string& component) const {
+    const std::string relative = Relative(source.path);
+    if (!IsValidUtf8(relative)) {
+      throw Error(ErrorKind::kBadInput,
+                  path_ + ": cannot save the assembly file: the " +
+                      source.kind + " path \"" + Printable(relative) +
+                      "\" of component \"" + Printable(component) +
+                      "\" is not valid UTF-8, which a JSON file cannot hold.");
+    }
+    return relative;
+  }
+
   const SimDocumentSpec& model_;
+  std::string path_;
   fs::path dir_;
 };
 
@@ -680,7 +699,13 @@ SimDocumentSpec ReadAssemblyFile(const std::string& path) {
 
 std::string AssemblyFileText(const SimDocumentSpec& model,
                              const std::string& path) {
-  return FileWriter(model, path).Write().dump(2) + "\n";
+  // Geometry paths are refused above when they are not UTF-8; any other
+  // text that is not (a title taken from a file name) gets U+FFFD for each
+  // bad byte.
+  return FileWriter(model, path)
+             .Write()
+             .dump(2, ' ', false, Json::error_handler_t::replace) +
+         "\n";
 }
 
 void SaveAssemblyFile(const SimDocumentSpec& model, const std::string& path) {
