@@ -464,7 +464,8 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
        "tarvenholm: --draft: must be a positive decimal number, not '0'"},
       {{"float", "barge.stl", "--water-density", "-1000"},
        2,
-       "tarvenholm: --water-density: must be a positive decimal number, not '-1000'"},
+       "tarvenholm: --water-density: must be a positive decimal number, not "
+       "'-1000'"},
       {{"float", "barge.stl", "--format", "csv"}, 2, nullptr},
       {{"float", "barge.stl", "--units", "ft"}, 2, nullptr},
   };

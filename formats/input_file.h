@@ -17,8 +17,8 @@ namespace tarvenholm {
 
 // Raises when `path` exists but is not a regular file, or starts with the
 // gzip magic bytes 1f 8b. A path that does not exist, cannot be opened or
-// is a folder passes, so the reader reports it in its own words. `what` names the kind
-// of file in the message: "mesh file", "STEP file".
+// is a folder passes, so the reader reports it in its own words. `what` names
+// the kind of file in the message: "mesh file", "STEP file".
 void CheckInputFile(const std::string& path, const std::string& what);
 
 // The whole content of the regular file at `path`, refused (before it is
