@@ -22,6 +22,41 @@ std::string TypeName(const char* const (&words)[3]) {
   return std::string(words[0]) + "|" + words[1] + "|" + words[2];
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "0", "7", "-12": decimal digits only, no sign but a minus, no leading
+// zero (which the option parser would read as octal), no blanks.
+bool IsDecimalInteger(const std::string& text) {
+  size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (i == text.size() || (text[i] == '0' && text.size() > i + 1)) return false;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return false;
+  }
+  return true;
+}
+
+// Digits with an optional point and an optional exponent: "2", "0.5", ".5",
+// "5.", "1e3", "2.5E-2". No sign, blanks, hexadecimal, "inf" or "nan", all
+// of which strtod would take.
+bool IsUnsignedDecimal(const std::string& text) {
+  size_t i = 0;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t exponent = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == exponent) return false;
+  }
+  return i == text.size();
+}
+
 }  // namespace
 
 CLI::Validator OneOf(std::vector<std::string> words) {
@@ -31,9 +66,17 @@ CLI::Validator OneOf(std::vector<std::string> words) {
 }
 
 CLI::Validator InRange(int low, int high) {
-  CLI::Validator validator = CLI::Range(low, high);
-  validator.description("");
-  return validator;
+  const CLI::Validator range = CLI::Range(low, high);
+  return CLI::Validator(
+      [range, low, high](std::string& text) {
+        if (!IsDecimalInteger(text)) {
+          return "must be a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high) + " in decimal digits, not '" + text +
+                 "'";
+        }
+        return range(text);
+      },
+      "");
 }
 
 CLI::Validator Positive() {
@@ -42,11 +85,11 @@ CLI::Validator Positive() {
         char* end = nullptr;
         errno = 0;
         const double value = std::strtod(text.c_str(), &end);
-        const bool good = !text.empty() && errno == 0 &&
+        const bool good = IsUnsignedDecimal(text) && errno == 0 &&
                           end == text.c_str() + text.size() &&
                           std::isfinite(value) && value > 0;
         return good ? std::string()
-                    : "must be a positive number, not '" + text + "'";
+                    : "must be a positive decimal number, not '" + text + "'";
       },
       "");
 }

@@ -19,8 +19,11 @@ struct UsageError {
 // Validators whose help adds nothing to the option's type name, which
 // already says what is accepted ("in|mm|m", "0-6").
 CLI::Validator OneOf(std::vector<std::string> words);
+// A whole number in decimal digits ("0x3", "010", "+3" and "3.0" are
+// refused) from `low` to `high`.
 CLI::Validator InRange(int low, int high);
-// A finite number above zero, with a message that says so.
+// A finite number above zero written in decimal ("0.5", "1e3"; not "0x10",
+// "inf" or "+2"), with a message that says so.
 CLI::Validator Positive();
 
 // "--NAME" sets `target` to true, "--no-NAME" to false; neither leaves it

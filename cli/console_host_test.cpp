@@ -174,7 +174,8 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
        "which the file does not have.\n"},
       {{"measure", "hidden.json"},
        1,
-       "tarvenholm: Could not measure the selection: Nothing measurable was "
+       "tarvenholm: hidden.json: Could not measure the selection: Nothing "
+       "measurable was "
        "found: no component in the selection or the assembly has a body that "
        "the options let in.\n"},
       {{"measure", "short.json"},

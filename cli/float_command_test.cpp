@@ -488,10 +488,11 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
       {{"float", "barge.stl", "--deflection", "0.001,-1"}, 2, nullptr},
       {{"float", "barge.stl", "--draft", "0"},
        2,
-       "tarvenholm: --draft: must be a positive number, not '0'"},
+       "tarvenholm: --draft: must be a positive decimal number, not '0'"},
       {{"float", "barge.stl", "--water-density", "-1000"},
        2,
-       "tarvenholm: --water-density: must be a positive number, not '-1000'"},
+       "tarvenholm: --water-density: must be a positive decimal number, not "
+       "'-1000'"},
       {{"float", "barge.stl", "--format", "csv"}, 2, nullptr},
       {{"float", "barge.stl", "--units", "ft"}, 2, nullptr},
   };

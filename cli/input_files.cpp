@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "cli/sample_yacht.h"
 #include "formats/assembly_file.h"
+#include "formats/input_file.h"
 #include "formats/mesh_units.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
@@ -188,10 +189,12 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
   } else {
     switch (InputKindOf(path)) {
       case InputKind::kStl:
+        CheckInputFile(path, "mesh file");
         input = LoadStl(path, options, progress);
         break;
       case InputKind::kStep:
 #ifdef TARVENHOLM_HAVE_STEP
+        CheckInputFile(path, "STEP file");
         input = LoadStep(path, options, progress);
 #else
         throw Error(ErrorKind::kBadInput,

@@ -102,7 +102,9 @@ std::string JsonOutput(const Measurement& m) {
                       {"mass_kg", body.record.Mass}});
   }
   doc["bodies"] = bodies;
-  return doc.dump(2) + "\n";
+  // Names taken from file names are bytes and need not be UTF-8, as JSON
+  // text must: each byte that is not becomes U+FFFD.
+  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string CsvOutput(const Measurement& m, const std::string& line_end) {

@@ -1,11 +1,17 @@
 #include "cli/pipeline.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "base/error.h"
 #include "base/transform.h"
 #include "cli/progress_line.h"
 #include "formats/mesh_units.h"
+#include "formats/printable_text.h"
 #include "formats/stl_reader.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
@@ -29,6 +35,74 @@ StepReadOptions StepOptions(const std::optional<StepDeflection>& deflection,
   return options;
 }
 #endif
+
+bool Fits16(int64_t value) {
+  return value >= std::numeric_limits<int16_t>::min() &&
+         value <= std::numeric_limits<int16_t>::max();
+}
+
+// Whether the add-in's 16-bit counts cannot hold this component's own
+// figures: its state code, or the index of its last child.
+bool Overflows16(const SimNode& node) {
+  return !Fits16(node.state) ||
+         !Fits16(static_cast<int64_t>(node.children.size()));
+}
+
+// The component of an overflow: the one the add-in read last when its own
+// state or number of children is out of range, else its parent when that
+// holds too many children (the add-in fails stepping past the last child);
+// empty when neither (too many bodies in all, say: no one component).
+std::string OverflowComponent(const SimDocumentSpec& model,
+                              const std::string& last) {
+  if (!model.root || last.empty()) return "";
+  // Iterative, with each node's parent, so a deep tree cannot exhaust the
+  // stack.
+  std::vector<std::pair<const SimNode*, const SimNode*>> pending{
+      {&*model.root, nullptr}};
+  while (!pending.empty()) {
+    const auto [node, parent] = pending.back();
+    pending.pop_back();
+    if (node->name == last) {
+      if (Overflows16(*node)) return node->name;
+      if (parent && Overflows16(*parent)) return parent->name;
+      return "";
+    }
+    for (const SimNode& child : node->children)
+      pending.push_back({&child, node});
+  }
+  return "";
+}
+
+// "boat.json: ", or "boat.json (component \"Keel\"): " for an error raised
+// from what one component gave: a state or number of children out of the
+// add-in's 16-bit range, a non-finite figure of its own, an array shorter
+// than asked for, an object of the wrong kind or none.
+std::string FailureContext(const MeasuredRun& run, const Error& error) {
+  std::string context = InputName(run.input);
+  const SimHostPtr& host = run.session.host;
+  std::string component;
+  if (host) {
+    switch (error.kind()) {
+      case ErrorKind::kOverflow:
+        component = OverflowComponent(run.input.model, host->LastComponent());
+        break;
+      case ErrorKind::kSubscript:
+      case ErrorKind::kTypeMismatch:
+      case ErrorKind::kObjectRequired:
+        component = host->LastComponent();
+        break;
+      case ErrorKind::kFloatingPoint:
+        component = host->NonFiniteComponent();
+        break;
+      default:
+        break;
+    }
+  }
+  if (!component.empty()) {
+    context += " (component \"" + Printable(component) + "\")";
+  }
+  return context + ": ";
+}
 
 }  // namespace
 
@@ -81,12 +155,23 @@ MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
 #endif
   *run.notes = run.input.notes;
 
-  run.session = BuildSimSession(run.input.model);
-  run.session.host->SetRecording(false);
+  // The add-in's messages name neither the file nor the component (its
+  // message box shows them in the host, beside the document); the console
+  // line gains both.
   try {
+    run.session = BuildSimSession(run.input.model);
+    run.session.host->SetRecording(false);
     run.measurement = MeasureWithAddin(run.session, options.flags, env);
-  } catch (...) {
+  } catch (const Error& error) {
     // What the readers left out may be why nothing could be measured.
+    WriteNotes(run, err);
+    // A stored setting the add-in cannot use names the settings file, which
+    // is that message's file.
+    const std::string message = error.what();
+    if (message.rfind(SettingsPath() + ": ", 0) == 0) throw;
+    throw Error(error.kind(), FailureContext(run, error) + message,
+                error.cause());
+  } catch (...) {
     WriteNotes(run, err);
     throw;
   }

@@ -1,5 +1,6 @@
 #include "formats/assembly_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "formats/input_file.h"
 #include "formats/mesh_units.h"
 #include "formats/printable_text.h"
 #include "formats/stl_reader.h"
@@ -46,6 +48,85 @@ struct DuplicateKey {
   std::string key;
 };
 
+// Builds the document as the library's own parser does, in one pass and in
+// linear time, and checks two things the library lets pass while it goes:
+// the nesting is bounded before the tree grows deep, and a key given twice
+// in one object is refused (the library would let the last one win).
+class CheckingDomBuilder {
+ public:
+  explicit CheckingDomBuilder(Json& result) : dom_(result, true) {}
+
+  bool null() {
+    Value();
+    return dom_.null();
+  }
+  bool boolean(bool value) {
+    Value();
+    return dom_.boolean(value);
+  }
+  bool number_integer(Json::number_integer_t value) {
+    Value();
+    return dom_.number_integer(value);
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    Value();
+    return dom_.number_unsigned(value);
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    Value();
+    return dom_.number_float(value, text);
+  }
+  bool string(Json::string_t& value) {
+    Value();
+    return dom_.string(value);
+  }
+  bool binary(Json::binary_t& value) {
+    Value();
+    return dom_.binary(value);
+  }
+  bool start_object(std::size_t size) {
+    Open();
+    keys_.emplace_back();
+    return dom_.start_object(size);
+  }
+  bool key(Json::string_t& key) {
+    if (!keys_.back().insert(key).second) throw DuplicateKey{key};
+    return dom_.key(key);
+  }
+  bool end_object() {
+    keys_.pop_back();
+    --open_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    Open();
+    return dom_.start_array(size);
+  }
+  bool end_array() {
+    --open_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& last_token,
+                   const Exception& error) {
+    return dom_.parse_error(position, last_token, error);
+  }
+
+ private:
+  void Value() const {
+    if (open_ > kMaxAssemblyFileDepth) throw DepthExceeded{};
+  }
+  void Open() {
+    Value();
+    ++open_;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  // One set of keys per open object.
+  std::vector<std::set<std::string>> keys_;
+  int open_ = 0;
+};
+
 class FileReader {
  public:
   explicit FileReader(std::string path) : path_(std::move(path)) {
@@ -69,7 +150,7 @@ class FileReader {
                       ? Name(doc["title"], "/title", "the title")
                       : fs::path(path_).stem().string();
     if (doc.contains("density"))
-      model.density = Number(doc["density"], "/density");
+      model.density = Amount(doc["density"], "/density", "a density");
     if (!doc.contains("root")) Fail("", "the field \"root\" is missing.");
     if (!doc["root"].is_null()) model.root = Component(doc["root"], "/root");
     if (doc.contains("selection")) Selection(doc["selection"], model);
@@ -96,51 +177,15 @@ class FileReader {
   }
 
   std::string Load() {
-    std::error_code error;
-    if (fs::is_directory(path_, error)) {
-      throw Error(ErrorKind::kIo,
-                  path_ + ": cannot read the assembly file: it is a folder.");
-    }
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-      throw Error(ErrorKind::kIo, path_ + ": cannot open the assembly file: " +
-                                      std::strerror(errno) + ".");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-      throw Error(ErrorKind::kIo, path_ + ": cannot read the assembly file.");
-    }
-    return text.str();
+    return ReadInputFile(path_, kMaxAssemblyFileBytes, "assembly file");
   }
 
   Json Parse(const std::string& text) {
-    // The callback bounds the nesting before the tree grows deep and keeps
-    // one set of keys per open object to refuse a key given twice, which the
-    // parser would otherwise let the last one win.
-    std::vector<std::set<std::string>> keys;
-    auto callback = [&keys](int depth, Json::parse_event_t event,
-                            Json& parsed) {
-      if (depth > kMaxAssemblyFileDepth) throw DepthExceeded{};
-      switch (event) {
-        case Json::parse_event_t::object_start:
-          keys.emplace_back();
-          break;
-        case Json::parse_event_t::object_end:
-          keys.pop_back();
-          break;
-        case Json::parse_event_t::key:
-          if (!keys.back().insert(parsed.get<std::string>()).second) {
-            throw DuplicateKey{parsed.get<std::string>()};
-          }
-          break;
-        default:
-          break;
-      }
-      return true;
-    };
+    Json doc;
+    CheckingDomBuilder builder(doc);
     try {
-      return Json::parse(text, callback);
+      Json::sax_parse(text, &builder);
+      return doc;
     } catch (const DepthExceeded&) {
       Fail("", "the file nests deeper than " +
                    std::to_string(kMaxAssemblyFileDepth) + " levels.");
@@ -201,6 +246,13 @@ class FileReader {
     if (!std::isfinite(number)) {
       Fail(where, "the number is out of the range of a double.");
     }
+    return number;
+  }
+
+  // A density, volume or mass: zero or more.
+  double Amount(const Json& value, const std::string& where, const char* what) {
+    const double number = Number(value, where);
+    if (number < 0) Fail(where, std::string(what) + " cannot be negative.");
     return number;
   }
 
@@ -275,7 +327,7 @@ class FileReader {
       node.measurable = value["measurable"].get<bool>();
     }
     if (value.contains("density")) {
-      node.density = Number(value["density"], where + "/density");
+      node.density = Amount(value["density"], where + "/density", "a density");
     }
     if (value.contains("body") && !value["body"].is_null()) {
       node.body = Body(value["body"], where + "/body", node.name);
@@ -312,6 +364,12 @@ class FileReader {
     if (!value.is_string()) Mistyped(where, value, "a path");
     const std::string text = value.get<std::string>();
     if (text.empty()) Fail(where, "the path is empty.");
+    // A file name ends at a NUL for the system, so such a path would open
+    // another file than the one written.
+    if (text.find('\0') != std::string::npos) {
+      Fail(where, "the path \"" + Printable(text) +
+                      "\" holds a NUL character, which no file name can.");
+    }
     fs::path path(text);
     if (path.is_relative()) path = dir_ / path;
     return path.lexically_normal().string();
@@ -343,6 +401,7 @@ class FileReader {
         unit = *named;
       }
       try {
+        CheckInputFile(body.source.path, "mesh file");
         MeshProperties mesh = MeasureStl(body.source.path, unit);
         body.centroid = mesh.centroid;
         body.volume = mesh.volume;
@@ -358,6 +417,10 @@ class FileReader {
       const std::string path = GeometryPath(value[field], where + "/" + field);
       SimBodySpec body;
       try {
+        // The key names the format: "step" is a STEP file.
+        std::string format = field;
+        for (char& c : format) c = static_cast<char>(std::toupper(c));
+        CheckInputFile(path, format + " file");
         body = loader(path);
       } catch (const Error& error) {
         throw Error(error.kind(), context + error.what(), error.cause());
@@ -375,9 +438,10 @@ class FileReader {
     SimBodySpec body;
     body.centroid =
         Point(Required(value, "centroid", where), where + "/centroid");
-    body.volume = Number(Required(value, "volume", where), where + "/volume");
+    body.volume =
+        Amount(Required(value, "volume", where), where + "/volume", "a volume");
     if (value.contains("mass"))
-      body.mass = Number(value["mass"], where + "/mass");
+      body.mass = Amount(value["mass"], where + "/mass", "a mass");
     return body;
   }
 
@@ -412,7 +476,9 @@ class FileReader {
 
   void Features(const Json& value, SimDocumentSpec& model) {
     if (!value.is_array()) Mistyped("/features", value, "an array");
-    std::map<std::string, const SimFeatureSpec*> sketches;
+    // The number of points of each sketch listed so far, by name (kept by
+    // value: model.features grows as the loop runs).
+    std::map<std::string, size_t> sketch_points;
     std::set<std::string> names;
     for (size_t i = 0; i < value.size(); ++i) {
       const std::string where = "/features/" + std::to_string(i);
@@ -449,8 +515,8 @@ class FileReader {
           feature.origin_point =
               Name(entry["point"], where + "/point", "the origin point");
         }
-        auto sketch = sketches.find(feature.origin_sketch);
-        if (sketch == sketches.end()) {
+        auto sketch = sketch_points.find(feature.origin_sketch);
+        if (sketch == sketch_points.end()) {
           Fail(where + "/origin", "\"" + feature.origin_sketch +
                                       "\" is not a 3D sketch listed before "
                                       "this coordinate system.");
@@ -464,7 +530,7 @@ class FileReader {
         const bool is_number =
             !digits.empty() && digits[0] != '0' && digits.size() < 10 &&
             digits.find_first_not_of("0123456789") == std::string::npos;
-        if (!is_number || std::stoul(digits) > sketch->second->points.size()) {
+        if (!is_number || std::stoul(digits) > sketch->second) {
           Fail(where, "the sketch \"" + feature.origin_sketch +
                           "\" has no point \"" + point + "\".");
         }
@@ -475,10 +541,10 @@ class FileReader {
         Fail(where + "/type", "unknown feature type \"" + Printable(kind) +
                                   "\" (use 3dsketch, coordsys or other).");
       }
-      model.features.push_back(feature);
       if (feature.type == SimFeatureType::kSketch3D) {
-        sketches[feature.name] = &model.features.back();
+        sketch_points[feature.name] = feature.points.size();
       }
+      model.features.push_back(std::move(feature));
     }
   }
 
@@ -506,7 +572,9 @@ Json PointJson(const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); }
 class FileWriter {
  public:
   FileWriter(const SimDocumentSpec& model, const std::string& path)
-      : model_(model), dir_(fs::absolute(fs::path(path)).parent_path()) {}
+      : model_(model),
+        path_(path),
+        dir_(fs::absolute(fs::path(path)).parent_path()) {}
 
   Json Write() {
     Json doc = Json::object();
@@ -588,9 +656,10 @@ class FileWriter {
         if (body.mass) b["mass"] = *body.mass;
         c["body"] = b;
       } else if (source.kind == "mesh") {
-        c["body"] = {{"mesh", Relative(source.path)}, {"units", source.units}};
+        c["body"] = {{"mesh", GeometryPath(source, node.name)},
+                     {"units", source.units}};
       } else {
-        c["body"] = {{source.kind, Relative(source.path)}};
+        c["body"] = {{source.kind, GeometryPath(source, node.name)}};
       }
     }
     if (!node.children.empty()) {
@@ -603,7 +672,23 @@ class FileWriter {
     return c;
   }
 
+  // A geometry path as the file will hold it, refused when it is not UTF-8:
+  // replacing its bad bytes would name another file.
+  std::string GeometryPath(const SimBodySource& source,
+                           const std::string& component) const {
+    const std::string relative = Relative(source.path);
+    if (!IsValidUtf8(relative)) {
+      throw Error(ErrorKind::kBadInput,
+                  path_ + ": cannot save the assembly file: the " +
+                      source.kind + " path \"" + Printable(relative) +
+                      "\" of component \"" + Printable(component) +
+                      "\" is not valid UTF-8, which a JSON file cannot hold.");
+    }
+    return relative;
+  }
+
   const SimDocumentSpec& model_;
+  std::string path_;
   fs::path dir_;
 };
 
@@ -615,7 +700,13 @@ SimDocumentSpec ReadAssemblyFile(const std::string& path) {
 
 std::string AssemblyFileText(const SimDocumentSpec& model,
                              const std::string& path) {
-  return FileWriter(model, path).Write().dump(2) + "\n";
+  // Geometry paths are refused above when they are not UTF-8; any other
+  // text that is not (a title taken from a file name) gets U+FFFD for each
+  // bad byte.
+  return FileWriter(model, path)
+             .Write()
+             .dump(2, ' ', false, Json::error_handler_t::replace) +
+         "\n";
 }
 
 void SaveAssemblyFile(const SimDocumentSpec& model, const std::string& path) {

@@ -33,6 +33,7 @@
 #ifndef TARVENHOLM_FORMATS_ASSEMBLY_FILE_H_
 #define TARVENHOLM_FORMATS_ASSEMBLY_FILE_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -44,7 +45,13 @@ namespace tarvenholm {
 // exhaust the stack.
 constexpr int kMaxAssemblyFileDepth = 1000;
 
-// Reads and checks the file, measuring its meshes.
+// An assembly file holding more bytes than this is refused before it is
+// read (256 MiB: some millions of components).
+constexpr uint64_t kMaxAssemblyFileBytes = uint64_t{256} << 20;
+
+// Reads and checks the file, measuring its meshes. The file and every
+// geometry file it names must be regular files (links to them are followed)
+// and not gzip-compressed; a geometry path may not hold a NUL.
 SimDocumentSpec ReadAssemblyFile(const std::string& path);
 
 // The document in the file format. Geometry paths are written relative to

@@ -64,6 +64,21 @@ TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
       {"{\"root\": {\"name\": \"A\", \"transform\": "
        "[1,0,0,0,1,0,0,0,1,0,0,\"x\",1]}}",
        "at /root/transform/11: expected a number, found a string."},
+      {"{\"density\": -1000, \"root\": null}",
+       "at /density: a density cannot be negative."},
+      {"{\"root\": {\"name\": \"A\", \"components\": [{\"name\": \"B\", "
+       "\"density\": -0.5}]}}",
+       "at /root/components/0/density: a density cannot be negative."},
+      {"{\"root\": {\"name\": \"A\", \"body\": {\"centroid\": [0, 0, 0], "
+       "\"volume\": -1e-9}}}",
+       "at /root/body/volume: a volume cannot be negative."},
+      {"{\"root\": {\"name\": \"A\", \"body\": {\"centroid\": [0, 0, 0], "
+       "\"volume\": 1, \"mass\": -3}}}",
+       "at /root/body/mass: a mass cannot be negative."},
+      // JSON has no hexadecimal numbers.
+      {"{\"density\": 0x10, \"root\": null}",
+       "at line 1, column 14: malformed JSON: syntax error while parsing "
+       "object - invalid literal; last read: '0x'; expected '}'."},
       {"{\"density\": 1e400, \"root\": null}",
        "malformed JSON: number overflow parsing '1e400'."},
       {"{\"root\": {\"name\": \"A\", \"body\": {\"volume\": 1}}}",
@@ -77,6 +92,10 @@ TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
       {"{\"root\": {\"name\": \"A\", \"body\": {\"mesh\": \"a.stl\", "
        "\"units\": \"ft\"}}}",
        "at /root/body/units: unknown units \"ft\" (use m, mm or in)."},
+      {"{\"root\": {\"name\": \"A\", \"body\": {\"mesh\": "
+       "\"cube\\u0000.stl\"}}}",
+       "at /root/body/mesh: the path \"cube\\x00.stl\" holds a NUL "
+       "character, which no file name can."},
       {"{\"root\": {\"name\": \"A\", \"measurable\": 0}}",
        "at /root/measurable: expected true or false, found a number."},
       {"{\"root\": {\"name\": \"A\"}, \"selection\": [\"B\"]}",

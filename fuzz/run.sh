@@ -6,7 +6,8 @@
 # scratch corpus, never into the repository. A finding stops the run with a
 # non-zero status; its input is kept in BUILD_DIR/findings/<target>/. Commit
 # that input as fuzz/corpus/<target>/crash-<what> so the corpus test keeps
-# replaying it, and fix the fault.
+# replaying it, and fix the fault. A target with a dictionary of its format's
+# words (fuzz/<target>.dict) runs with it.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,12 +25,14 @@ for target in assembly_file stl_reader setting_text number_format; do
   fi
   findings=$build/findings/$target
   mkdir -p "$scratch/$target" "$findings"
+  dict=
+  if [ -f "$here/$target.dict" ]; then dict=$here/$target.dict; fi
   echo "fuzz: $target for ${seconds}s"
   if ! ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
        "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
          -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=0 \
-         -artifact_prefix="$findings/" \
+         -artifact_prefix="$findings/" ${dict:+"-dict=$dict"} \
          "$scratch/$target" "$here/corpus/$target" \
          >"$scratch/$target.log" 2>&1; then
     tail -n 60 "$scratch/$target.log" >&2

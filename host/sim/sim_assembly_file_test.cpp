@@ -71,6 +71,32 @@ TEST_F(SimAssemblyFileTest, SelectionEntries) {
   EXPECT_EQ(s.Component("A"), entries[3].object);
 }
 
+// Features listed between a sketch and the coordinate system that names it
+// must not disturb the lookup of the sketch's points while the list grows.
+TEST_F(SimAssemblyFileTest, CoordinateSystemFindsItsSketchPastOtherFeatures) {
+  const std::string path = Write("features.json", R"({"root": null,
+      "features": [{"name":"COV_Helper","type":"3dsketch","points":[[0,0,0]]},{"name":"Fillet1","type":"other"},{"name":"Center of Volume","type":"coordsys","origin":"COV_Helper"}]})");
+  SimSession s = LoadAssemblyFile(path);
+  const auto& features = s.document->Features();
+  ASSERT_EQ(3u, features.size());
+  EXPECT_EQ("Fillet1", features[1]->CurrentName());
+  ASSERT_NE(nullptr, features[2]->Origin());
+  EXPECT_EQ("Point1@COV_Helper", features[2]->Origin()->Label());
+
+  // Many features between, so the list reallocates several times.
+  std::string many = R"({"root": null, "features": [
+      {"name": "S", "type": "3dsketch", "points": [[1, 2, 3], [4, 5, 6]]})";
+  for (int i = 0; i < 40; ++i) {
+    many += ",{\"name\": \"F" + std::to_string(i) + "\", \"type\": \"other\"}";
+  }
+  many += R"(, {"name": "C", "type": "coordsys", "origin": "S",
+      "point": "Point2"}]})";
+  SimSession t = LoadAssemblyFile(Write("many.json", many));
+  ASSERT_EQ(42u, t.document->Features().size());
+  ASSERT_NE(nullptr, t.document->Features().back()->Origin());
+  EXPECT_EQ(4, t.document->Features().back()->Origin()->At().X);
+}
+
 TEST_F(SimAssemblyFileTest, SavedFileHoldsWhatAMeasurementChanged) {
   WriteCube("cube.stl");
   const std::string path = Write("boat.json", R"({

@@ -70,6 +70,7 @@ SimOutcome SimHost::Enter(const std::string& kind, const std::string& object,
                           const std::string& operation,
                           const std::string& args) {
   if (recording_) calls_.push_back(SimCall{kind, object, operation, args});
+  if (kind == "component") last_component_ = object;
   SimOutcome outcome;
   // Every matching fault counts the call, so several faults on one
   // operation keep their own counts; the first that fires decides.

@@ -67,6 +67,19 @@ class SimHost {
   // Only the calls of `operation`, as Text().
   std::vector<std::string> CallTexts(const std::string& operation) const;
   void ClearCalls() { calls_.clear(); }
+  // The name of the component the latest component operation ran on, kept
+  // with recording off too: where an error raised from what that call
+  // returned (a state or child count out of range, a non-finite figure of
+  // its body) came from. Empty before any.
+  const std::string& LastComponent() const { return last_component_; }
+  // The component whose own figures (its placement, its body's mass
+  // properties) were not finite, as the binding refused them; empty when
+  // none was. A floating-point error without it came from the add-in's own
+  // arithmetic, which no single component is to blame for.
+  const std::string& NonFiniteComponent() const {
+    return non_finite_component_;
+  }
+  void NoteNonFinite() { non_finite_component_ = last_component_; }
 
   // --- faults ---
   // The operation fails with kHostCall and the message
@@ -99,6 +112,8 @@ class SimHost {
   bool recording_ = true;
   std::vector<SimCall> calls_;
   std::vector<SimFault> faults_;
+  std::string last_component_;
+  std::string non_finite_component_;
 };
 
 // Arguments as the call record writes them: strings in double quotes,

@@ -55,7 +55,27 @@ SimComponentPtr FindSimComponent(const SimComponentPtr& root,
 }
 
 SimComponentPtr SimSession::Component(const std::string& name) const {
-  return document ? FindSimComponent(document->Root(), name) : nullptr;
+  if (!document) return nullptr;
+  const SimComponentPtr& root = document->Root();
+  if (!root) return nullptr;
+  if (root != indexed_root_) {
+    index_.clear();
+    indexed_root_ = root;
+    // Depth first, children in order, as FindSimComponent searches; the
+    // first of a name stays.
+    std::vector<SimComponentPtr> pending{root};
+    while (!pending.empty()) {
+      SimComponentPtr component = std::move(pending.back());
+      pending.pop_back();
+      if (!component) continue;
+      index_.emplace(component->Name(), component);
+      const auto& children = component->Children();
+      pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+  }
+  auto found = index_.find(name);
+  if (found != index_.end()) return found->second;
+  return FindSimComponent(root, name);
 }
 
 SimSession BuildSimSession(const SimDocumentSpec& model, SimHostPtr host) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/geometry.h"
@@ -25,8 +26,15 @@ struct SimSession {
   SimApplicationPtr application;  // its active document is `document`
   SimDocumentPtr document;
 
-  // The component of that name, or null.
+  // The component of that name, or null; with names used twice, the first
+  // in depth-first order. Looked up in an index of the tree made on the
+  // first call and made again when the document's root changes; a name the
+  // index lacks (a component added since) is searched for in the tree.
   SimComponentPtr Component(const std::string& name) const;
+
+ private:
+  mutable std::unordered_map<std::string, SimComponentPtr> index_;
+  mutable SimComponentPtr indexed_root_;
 };
 
 // Makes the objects. A part document's title is its component's name. A

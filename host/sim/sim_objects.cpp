@@ -17,9 +17,12 @@ Error TypeMismatch(const std::string& kind, const std::string& label,
 }
 
 // The binding rejects a NaN or infinity when it converts a host array.
-void RejectNonFinite(const std::vector<double>& values) {
+void RejectNonFinite(const std::vector<double>& values, SimHost& host) {
   for (double value : values) {
-    if (!std::isfinite(value)) RaiseFloatError(FloatCause::kInvalid);
+    if (!std::isfinite(value)) {
+      host.NoteNonFinite();
+      RaiseFloatError(FloatCause::kInvalid);
+    }
   }
 }
 
@@ -52,7 +55,7 @@ std::vector<double> SimBody::GetMassProperties(double& density) {
                                 area_,       mass,        0,           0,
                                 0,           0,           0,           0};
   Truncate(values, outcome);
-  RejectNonFinite(values);
+  RejectNonFinite(values, *host_);
   return values;
 }
 
@@ -96,7 +99,7 @@ std::vector<double> SimComponent::GetXform() {
   SimOutcome outcome = Enter("GetXform");
   std::vector<double> values = transform_;
   Truncate(values, outcome);
-  RejectNonFinite(values);
+  RejectNonFinite(values, *host_);
   return values;
 }
 
@@ -121,7 +124,8 @@ std::string SimFeature::Name() {
 
 void SimFeature::Name(const std::string& new_name) {
   Enter("Name", SimArgs(new_name));
-  if (SimDocumentPtr document = document_.lock()) {
+  SimDocumentPtr document = document_.lock();
+  if (document) {
     SimFeaturePtr holder = document->FindFeature(new_name);
     if (holder && holder.get() != this) {
       throw Error(ErrorKind::kHostCall,
@@ -129,7 +133,9 @@ void SimFeature::Name(const std::string& new_name) {
                       new_name + "'.");
     }
   }
+  const std::string old_name = name_;
   name_ = new_name;
+  if (document) document->FeatureRenamed(old_name, shared_from_this());
 }
 
 SimSketchPointPtr SimFeature::FindPoint(const std::string& name) const {
@@ -370,10 +376,17 @@ void SimDocument::Select(const SimComponentPtr& component) {
 }
 
 SimFeaturePtr SimDocument::FindFeature(const std::string& name) const {
-  for (const SimFeaturePtr& feature : features_) {
-    if (feature->CurrentName() == name) return feature;
+  auto found = features_by_name_.find(name);
+  return found == features_by_name_.end() ? nullptr : found->second;
+}
+
+void SimDocument::FeatureRenamed(const std::string& old_name,
+                                 const SimFeaturePtr& feature) {
+  auto found = features_by_name_.find(old_name);
+  if (found != features_by_name_.end() && found->second == feature) {
+    features_by_name_.erase(found);
   }
-  return nullptr;
+  features_by_name_[feature->CurrentName()] = feature;
 }
 
 SimFeaturePtr SimDocument::AddFeature(const std::string& name,
@@ -386,6 +399,7 @@ SimFeaturePtr SimDocument::AddFeature(const std::string& name,
   auto feature =
       std::make_shared<SimFeature>(host_, name, type, weak_from_this());
   features_.push_back(feature);
+  features_by_name_.emplace(name, feature);
   return feature;
 }
 

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -332,6 +333,10 @@ class SimDocument : public HostDocument,
   SimFeaturePtr AddCoordinateSystem(const std::string& name,
                                     SimSketchPointPtr origin);
   SimFeaturePtr AddOtherFeature(const std::string& name);
+  // Keeps the lookup by name true after `feature`, once `old_name`, took
+  // its current name (SimFeature::Name calls it).
+  void FeatureRenamed(const std::string& old_name,
+                      const SimFeaturePtr& feature);
   // The sketch open for editing, or null.
   const SimFeaturePtr& EditedSketch() const { return edited_sketch_; }
 
@@ -357,6 +362,8 @@ class SimDocument : public HostDocument,
   std::shared_ptr<SimSelectionManager> selection_manager_;
   std::vector<SimSelectionEntry> selection_;
   std::vector<SimFeaturePtr> features_;
+  // The features by current name, so a lookup does not walk the list.
+  std::unordered_map<std::string, SimFeaturePtr> features_by_name_;
   SimFeaturePtr edited_sketch_;
   int next_sketch_ = 1;
   int next_coordinate_system_ = 1;

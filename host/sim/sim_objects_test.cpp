@@ -174,6 +174,52 @@ TEST(SimDocumentTest, SketchPointCoordinateSystemAndNames) {
   EXPECT_EQ("3DSketch2", doc->EditedSketch()->CurrentName());
 }
 
+// Lookups by name go through indexes; they must stay true as the objects
+// change after the session is made.
+TEST(SimDocumentTest, LookupsByNameFollowRenamesAndNewObjects) {
+  SimSession s = SimDocumentBuilder("Boat")
+                     .Sketch("S", {{1, 2, 3}})
+                     .OtherFeature("F")
+                     .Build();
+  SimFeaturePtr sketch = s.document->FindFeature("S");
+  ASSERT_NE(nullptr, sketch);
+  sketch->Name("COV_Helper");
+  EXPECT_EQ(nullptr, s.document->FindFeature("S"));
+  EXPECT_EQ(sketch, s.document->FindFeature("COV_Helper"));
+  // The old name is free again, for a new feature or a rename.
+  s.document->AddOtherFeature("S");
+  EXPECT_EQ(SimFeatureType::kOther, s.document->FindFeature("S")->Type());
+  EXPECT_THROW(s.document->FindFeature("F")->Name("COV_Helper"), Error);
+  EXPECT_EQ(sketch, s.document->FindFeature("COV_Helper"));
+  EXPECT_THROW(s.document->AddOtherFeature("COV_Helper"), Error);
+  EXPECT_TRUE(s.document->SelectByID("COV_Helper", "SKETCH", 0, 0, 0));
+}
+
+TEST(SimSessionTest, ComponentLookupFollowsTheTree) {
+  SimSession s =
+      SimDocumentBuilder()
+          .Root(Assembly("Top", {Assembly("Sub", {Part("Twin", {}, 1)}),
+                                 Part("Twin", {}, 2), Part("Other", {}, 3)}))
+          .Build();
+  // A name used twice: the first in depth-first order, as a search finds.
+  EXPECT_EQ(1, s.Component("Twin")->Body()->Volume());
+  EXPECT_EQ(FindSimComponent(s.document->Root(), "Twin"), s.Component("Twin"));
+  EXPECT_EQ(nullptr, s.Component("Nobody"));
+  // A component added after the first lookup is found.
+  auto late = std::make_shared<SimComponent>(s.host, "Late", kResolved, nullptr,
+                                             nullptr, SimIdentityTransform());
+  s.Component("Sub")->AddChild(late);
+  EXPECT_EQ(late, s.Component("Late"));
+  // A new root replaces the whole tree.
+  auto root = std::make_shared<SimComponent>(s.host, "New", kResolved, nullptr,
+                                             nullptr, SimIdentityTransform());
+  s.document->SetRoot(root);
+  EXPECT_EQ(root, s.Component("New"));
+  EXPECT_EQ(nullptr, s.Component("Other"));
+  s.document->SetRoot(nullptr);
+  EXPECT_EQ(nullptr, s.Component("New"));
+}
+
 TEST(SimDocumentTest, SketchPointsAreNamedInCreationOrder) {
   SimSession s = SimDocumentBuilder().Build();
   s.document->Insert3DSketch();

@@ -73,6 +73,12 @@ CASES = [
     ("transform holding a string", with_part(transform=IDENTITY[:12] + ["1"]), False),
     ("measurable as a number", with_part(measurable=1), False),
     ("density as a string", doc(density="1000"), False),
+    ("zero density and volume", doc(density=0, root={"name": "R", "body": {
+        "centroid": [0, 0, 0], "volume": 0, "mass": 0}}), True),
+    ("negative density", doc(density=-1000), False),
+    ("negative part density", with_part(density=-0.5), False),
+    ("negative volume", with_body({"centroid": [0, 0, 0], "volume": -1}), False),
+    ("negative mass", with_body({"centroid": [0, 0, 0], "volume": 1, "mass": -3}), False),
     ("empty body object", with_body({}), False),
     ("body without volume", with_body({"centroid": [0, 0, 0]}), False),
     ("centroid of two numbers", with_body({"centroid": [0, 0], "volume": 1}), False),
