@@ -22,7 +22,7 @@ TEST_F(CommandLineTest, NumbersAreStrictlyDecimal) {
   const std::string positive = ": must be a positive decimal number, not '";
   struct Case {
     std::vector<std::string> args;
-    std::string refusal;  // the first line of the error; empty: accepted
+    std::string refusal;  // the error before its hint; empty: accepted
   };
   const Case kCases[] = {
       {{"measure", "--decimals", "3"}, ""},
@@ -76,7 +76,7 @@ TEST_F(CommandLineTest, NumbersAreStrictlyDecimal) {
       EXPECT_EQ("", run.err);
     } else {
       EXPECT_EQ(2, run.status);
-      EXPECT_EQ(c.refusal, run.err.substr(0, run.err.find('\n')));
+      EXPECT_EQ(c.refusal + "; try 'tarvenholm --help'\n", run.err);
       EXPECT_EQ("", run.out);
     }
   }

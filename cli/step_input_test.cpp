@@ -178,7 +178,8 @@ TEST_F(StepInputTest, MeasuresWhatPartsHoldAndSaysWhatItLeftOut) {
        "note: @: component 'Label-1' has no solid and no closed shell, only 1 "
        "open surface, which encloses no volume; it is read as a component "
        "without a body.\n"
-       "tarvenholm: Could not measure the selection: Nothing measurable was "
+       "tarvenholm: @: Could not measure the selection: Nothing measurable "
+       "was "
        "found: no component in the selection or the assembly has a body that "
        "the options let in.\n"},
   };
@@ -194,7 +195,9 @@ TEST_F(StepInputTest, MeasuresWhatPartsHoldAndSaysWhatItLeftOut) {
       std::string err = c.err;
       if (!err.empty()) {
         err = "tarvenholm: " + err;
-        err.replace(err.find('@'), 1, "part.step");
+        for (size_t at = err.find('@'); at != std::string::npos;
+             at = err.find('@'))
+          err.replace(at, 1, "part.step");
       }
       if (std::string(command) == "float" && c.status == 0) {
         // float's own notes may follow.
