@@ -37,6 +37,9 @@ struct InputOptions {
   std::optional<std::vector<std::string>> select;
   // Whether to keep the triangles of STEP parts and bare meshes.
   bool keep_geometry = false;
+  // The threads that measure a large bare mesh, the calling thread
+  // included.
+  int threads = 1;
 };
 
 struct LoadedInput {
@@ -49,6 +52,9 @@ struct LoadedInput {
   // Bodies read from mesh files named in an assembly file are not here;
   // their source names the file.
   std::map<std::string, TriangleList> meshes;
+  // What the user should know about the input, each headed by the file
+  // ("hull.stl: the mesh is closed but not manifold: ...").
+  std::vector<std::string> notes;
 };
 
 // The name the messages use for the input: the path, or "the sample

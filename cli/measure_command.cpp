@@ -163,6 +163,9 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
 
   out << text;
   out.flush();
+  for (const std::string& note : run.input.notes) {
+    err << "tarvenholm: note: " << note << "\n";
+  }
   if (a.mesh_units && run.input.kind != InputKind::kStl) {
     err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
            "the meshes of an assembly file carry their own units.\n";

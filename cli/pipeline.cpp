@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/transform.h"
+#include "cli/processor_count.h"
 #include "cli/progress_line.h"
 #include "formats/mesh_units.h"
 #include "formats/stl_reader.h"
@@ -38,6 +39,7 @@ PipelineOptions PipelineOptionsOf(const MeasuringArgs& args) {
         MeshUnitOfWord(*args.mesh_units).value_or(LengthUnit::kMetre);
   }
   if (args.select_given) options.input.select = args.select;
+  options.input.threads = ProcessorCount();
   options.flags.units = args.units;
   options.flags.decimals = args.decimals;
   options.flags.suppressed = args.suppressed;

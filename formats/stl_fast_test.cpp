@@ -51,11 +51,18 @@ TriangleList Torus(const Vector3& centre, int around, int across) {
 
 std::string Binary(const TriangleList& list) { return BinaryStl(list); }
 
-// Sliced measuring at any count of triangles.
+// Measuring on `threads` threads.
 MeshOptions Sliced(int threads) {
   MeshOptions options;
-  options.exact_check_limit = 0;
   options.threads = threads;
+  return options;
+}
+
+// The same, with so little memory for the closed-surface check that it
+// takes many passes over the file.
+MeshOptions Cramped(int threads) {
+  MeshOptions options = Sliced(threads);
+  options.check_memory = 1 << 20;
   return options;
 }
 
@@ -78,8 +85,12 @@ class SlicedStl : public ::testing::Test {
   }
 
   static std::string ErrorOf(const std::string& path, int threads) {
+    return ErrorOf(path, Sliced(threads));
+  }
+  static std::string ErrorOf(const std::string& path,
+                             const MeshOptions& options) {
     try {
-      MeasureStl(path, LengthUnit::kMillimetre, Sliced(threads));
+      MeasureStl(path, LengthUnit::kMillimetre, options);
     } catch (const Error& e) {
       EXPECT_EQ(ErrorKind::kBadInput, e.kind());
       return e.what();
@@ -135,26 +146,51 @@ TEST_F(SlicedStl, EveryThreadCountGivesThePlainSumsResult) {
   EXPECT_NEAR(0.002125, one.centroid.Z, 1e-10);
 }
 
-TEST_F(SlicedStl, SignatureRejectsAnOpenOrFlippedSurfaceInAnySlice) {
+TEST_F(SlicedStl, FaultsInAnySliceAreNamedAsTheReaderInOrderNamesThem) {
   TriangleList open = BigTorus();
   open.erase(open.begin() + 50000);
   TriangleList flipped = BigTorus();
   std::swap(flipped[60001].B, flipped[60001].C);
   TriangleList doubled = BigTorus();
   doubled.push_back(doubled[123]);
-  for (const auto& [name, list] :
-       std::vector<std::pair<std::string, const TriangleList*>>{
-           {"open.stl", &open},
-           {"flipped.stl", &flipped},
-           {"doubled.stl", &doubled}}) {
-    const std::string path = Write(name, *list);
-    for (int threads : {1, 7}) {
-      EXPECT_EQ(path +
-                    ": the mesh is not closed and consistently oriented: its "
-                    "edges do not pair up.",
-                ErrorOf(path, threads))
-          << threads << " threads";
+  TriangleList twice = BigTorus();
+  twice.insert(twice.end(), BigTorus().begin(), BigTorus().end());
+  struct Case {
+    const char* name;
+    const TriangleList* list;
+    const char* starts;  // the message after "path: "
+  };
+  const Case kCases[] = {
+      {"open.stl", &open, "the mesh is not closed: the edge from ("},
+      {"flipped.stl", &flipped,
+       "the mesh is not consistently oriented: triangles "},
+      {"doubled.stl", &doubled,
+       "the mesh has triangles that appear more than once: triangle 72001 "
+       "has the corners of triangle 124 in the same order (1 repeat in "
+       "all)."},
+      {"twice.stl", &twice,
+       "the mesh is written twice: every triangle appears twice (triangle "
+       "72001 repeats triangle 1)."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, *c.list);
+    // One triangle at a time, in memory, in the file's own units.
+    std::string plain = "no error";
+    try {
+      MeshMeasure measure(path, LengthUnitScale(LengthUnit::kMillimetre),
+                          StoredPrecision::kSingle);
+      ReadStlTriangles(path, 1,
+                       [&](const Triangle& t, int64_t) { measure.Add(t); });
+      measure.Finish();
+    } catch (const Error& e) {
+      plain = e.what();
     }
+    EXPECT_EQ(0u, plain.find(path + ": " + c.starts)) << plain;
+    for (int threads : {1, 7}) {
+      EXPECT_EQ(plain, ErrorOf(path, Sliced(threads))) << threads << " threads";
+    }
+    EXPECT_EQ(plain, ErrorOf(path, Cramped(7))) << "many passes";
   }
 }
 
@@ -240,11 +276,10 @@ class SlicedAsciiStl : public SlicedStl {
 
   // What the reader in file order, one triangle at a time, makes of the
   // file: its figures, or its error.
-  static std::string PlainError(const std::string& path,
-                                const MeshOptions& options) {
+  static std::string PlainError(const std::string& path) {
     try {
-      MeshMeasure plain(path, options);
-      ReadStlTriangles(path, LengthUnitScale(LengthUnit::kMillimetre),
+      MeshMeasure plain(path, LengthUnitScale(LengthUnit::kMillimetre));
+      ReadStlTriangles(path, 1,
                        [&](const Triangle& t, int64_t) { plain.Add(t); });
       plain.Finish();
     } catch (const Error& e) {
@@ -354,42 +389,39 @@ TEST_F(SlicedAsciiStl, ALateFaultGivesTheMessageOfTheReaderInOrder) {
        "line " + std::to_string(triangle_line + 1) +
            ": expected 'solid' or "
            "the end of the file after 'endsolid', found 'facet'"},
-      {"open.stl", WithoutTriangleAt(good, at),
-       "the mesh is not closed and consistently oriented: its edges do not "
-       "pair up.",
-       ""},
+      {"open.stl", WithoutTriangleAt(good, at), "the mesh is not closed: ", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteText(c.name, c.text);
-    const std::string expected = c.message.empty()
-                                     ? NotStl(path, c.text, c.ascii_reason)
-                                     : path + ": " + c.message;
-    EXPECT_EQ(expected, PlainError(path, Sliced(1)));
+    const std::string plain = PlainError(path);
+    // A message that ends in a blank is the start of the message.
+    const std::string expected =
+        c.message.empty()         ? NotStl(path, c.text, c.ascii_reason)
+        : c.message.back() == ' ' ? plain
+                                  : path + ": " + c.message;
+    EXPECT_EQ(
+        0u, expected.find(path + ": " + c.message.substr(0, c.message.size())))
+        << expected;
+    EXPECT_EQ(expected, plain);
     for (int threads : {1, 2, 7}) {
       EXPECT_EQ(expected, ErrorOf(path, threads)) << threads << " threads";
     }
   }
 }
 
-TEST_F(SlicedAsciiStl, AMeshWithinTheExactLimitKeepsTheExactCheck) {
-  // Large enough in bytes to be sliced, but with fewer triangles than the
-  // limit: the exact check names the open edge, as for any small mesh.
+TEST_F(SlicedAsciiStl, AnOpenEdgeIsNamedInOnePassOrInMany) {
+  // Several slices of text: the open edge is named as the reader in order
+  // names it, however little memory the check may hold.
   const std::string good = Ascii(AsciiTorus(), 2);
   const std::string path = WriteText(
       "open.stl",
       WithoutTriangleAt(good, good.find("facet normal", good.size() / 2)));
-  MeshOptions options;
-  options.exact_check_limit = 20000;
-  options.threads = 4;
-  const std::string plain = PlainError(path, options);
+  const std::string plain = PlainError(path);
   EXPECT_EQ(0u, plain.find(path + ": the mesh is not closed: the edge from "))
       << plain;
-  try {
-    MeasureStl(path, LengthUnit::kMillimetre, options);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(plain, e.what());
+  for (const MeshOptions& options : {Sliced(4), Cramped(4), Cramped(1)}) {
+    EXPECT_EQ(plain, ErrorOf(path, options));
   }
 }
 

@@ -224,10 +224,11 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
   const Case kCases[] = {
       {"open.stl", Binary(open),
        "the mesh is not closed: the edge from (0, 0, 0) to (0, 1, 0) of "
-       "triangle 1 borders no other triangle."},
+       "triangle 1 borders no other triangle (3 edges are open)."},
       {"flipped.stl", Binary(flipped),
        "the mesh is not consistently oriented: triangles 3 and 4 both run "
-       "the edge from (1, 1, 1) to (0, 0, 1) in the same direction."},
+       "the edge from (1, 1, 1) to (0, 0, 1) in the same direction (3 edges "
+       "are run more often one way than the other)."},
       {"inside_out.stl", Binary(inside_out),
        "the mesh is inside out: its triangles are wound inward, so its "
        "volume is negative."},
@@ -275,24 +276,25 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
   EXPECT_EQ(Path("") + ": the mesh is not a regular file.", ErrorOf(Path("")));
 }
 
-TEST_F(StlFiles, LargeMeshesAreCheckedBySignature) {
-  MeshOptions signature;
-  signature.exact_check_limit = 0;
+TEST_F(StlFiles, ACheckInManyPassesFindsWhatOnePassFinds) {
+  MeshOptions cramped;
+  cramped.check_memory = 64;
   TriangleList open = Cube(0, 0, 0);
   open.pop_back();
   TriangleList flipped = Cube(0, 0, 0);
   std::swap(flipped[3].B, flipped[3].C);
+  TriangleList twice = Cube(0, 0, 0);
+  twice.insert(twice.end(), twice.begin(), twice.end());
   EXPECT_NEAR(1.0,
               MeasureStl(Write("cube.stl", Binary(Cube(0, 0, 0))),
-                         LengthUnit::kMetre, signature)
+                         LengthUnit::kMetre, cramped)
                   .volume,
               1e-15);
-  for (const TriangleList* bad : {&open, &flipped}) {
+  for (const TriangleList* bad : {&open, &flipped, &twice}) {
     const std::string path = Write("bad.stl", Binary(*bad));
-    EXPECT_EQ(path +
-                  ": the mesh is not closed and consistently oriented: its "
-                  "edges do not pair up.",
-              ErrorOf(path, signature));
+    const std::string one_pass = ErrorOf(path);
+    EXPECT_NE("no error", one_pass);
+    EXPECT_EQ(one_pass, ErrorOf(path, cramped));
   }
 }
 

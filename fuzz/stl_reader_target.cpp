@@ -43,7 +43,7 @@ int StlReaderOneInput(const uint8_t* data, size_t size) {
   const std::string path = WriteScratchFile("mesh.stl", data, size);
   const Result exact = Measure(path, MeshOptions{});
   MeshOptions signature_only;
-  signature_only.exact_check_limit = 0;
+  signature_only.check_memory = 64;
   const Result signature = Measure(path, signature_only);
 
   if (exact.accepted) {
