@@ -194,6 +194,53 @@ TEST_F(SlicedStl, FaultsInAnySliceAreNamedAsTheReaderInOrderNamesThem) {
   }
 }
 
+// Outward-wound cube [x0, x0 + 1] x [y0, y0 + 1] x [z0, z0 + 1].
+TriangleList Cube(double x0, double y0, double z0) {
+  const Vector3 p[8] = {{x0, y0, z0},
+                        {x0 + 1, y0, z0},
+                        {x0 + 1, y0 + 1, z0},
+                        {x0, y0 + 1, z0},
+                        {x0, y0, z0 + 1},
+                        {x0 + 1, y0, z0 + 1},
+                        {x0 + 1, y0 + 1, z0 + 1},
+                        {x0, y0 + 1, z0 + 1}};
+  const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+  TriangleList list;
+  for (const auto& q : quads) {
+    list.push_back({p[q[0]], p[q[1]], p[q[2]]});
+    list.push_back({p[q[0]], p[q[2]], p[q[3]]});
+  }
+  return list;
+}
+
+// Edges shared by more than two triangles in a large file are counted
+// exactly, whatever the threads and however many passes the check takes.
+TEST_F(SlicedStl, SharedEdgesOfALargeMeshAreCounted) {
+  TriangleList list = BigTorus();
+  // Two cubes touching along an edge, one before the torus's middle and one
+  // at its end, and a third on the second's face.
+  const TriangleList a = Cube(40, 0, 0), b = Cube(41, 1, 0), c = Cube(42, 1, 0);
+  list.insert(list.begin() + 30000, a.begin(), a.end());
+  list.insert(list.end(), b.begin(), b.end());
+  list.insert(list.end(), c.begin(), c.end());
+  const std::string path = Write("touching.stl", list);
+  const std::vector<std::string> notes = {
+      path +
+      ": the mesh is closed but not manifold: 6 edges are shared by more "
+      "than two triangles."};
+  const MeshProperties one =
+      MeasureStl(path, LengthUnit::kMillimetre, Sliced(1));
+  EXPECT_EQ(notes, one.notes);
+  for (const MeshOptions& options : {Sliced(7), Cramped(1), Cramped(7)}) {
+    const MeshProperties got =
+        MeasureStl(path, LengthUnit::kMillimetre, options);
+    EXPECT_EQ(notes, got.notes);
+    EXPECT_EQ(one.volume, got.volume);
+    EXPECT_EQ(one.centroid.X, got.centroid.X);
+  }
+}
+
 TEST_F(SlicedStl, FirstNonFiniteTriangleInFileOrderIsNamed) {
   TriangleList list = BigTorus();
   list[70000].B.Y = std::nan("");

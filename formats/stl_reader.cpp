@@ -714,7 +714,7 @@ struct SliceOutcome {
   uint64_t triangles = 0;
   // Triangles whose three corners are one point.
   uint64_t point_triangles = 0;
-  std::vector<uint64_t> hashes;
+  surface::HashRun hashes;
   // The number of the first triangle with a coordinate that is not finite
   // (0: none), and the error that stopped the slice.
   uint64_t bad_triangle = 0;
@@ -738,7 +738,7 @@ struct PassOutcome {
   surface::Signature signature;
   uint64_t triangles = 0;
   uint64_t point_triangles = 0;
-  std::vector<std::vector<uint64_t>> hashes;
+  std::vector<surface::HashRun> hashes;
 };
 
 // A triangle's corners as words, for the signature and the hashes.
@@ -754,7 +754,7 @@ void AddTopology(const Corners<M>& c, bool first, int keys, const Share& share,
     surface::AddTriangle<M>(c.w[0], c.w[1], c.w[2], keys, out.signature);
   const bool point =
       surface::ForwardEdges<M>(c.w[0], c.w[1], c.w[2], [&](uint64_t hash) {
-        if (share.Keeps(hash)) out.hashes.push_back(hash);
+        if (share.Keeps(hash)) out.hashes.hashes.push_back(hash);
       });
   if (point) ++out.point_triangles;
 }
@@ -878,7 +878,7 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
             std::min<uint64_t>(kParallelSlice, count - start));
         file.Read(kBinaryHeader + start * kBinaryTriangle, buffer.data(),
                   n * kBinaryTriangle);
-        result.hashes.reserve(
+        result.hashes.hashes.reserve(
             static_cast<size_t>(static_cast<double>(n) * kHashesPerTriangle /
                                 share.parts) +
             16);
@@ -902,6 +902,7 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
         result.error = std::current_exception();
         return false;
       }
+      surface::GroupRun(result.hashes);
       result.measured = true;
       return true;
     }
@@ -1028,6 +1029,7 @@ bool AsciiPass(const std::string& path, uint64_t size, double scale,
           result.measured = MeasureAsciiSlice(
               window.Pointer(begin), window.Pointer(end), slice == 0,
               end == size, scale, origin, first, keys, share, result);
+          if (result.measured) surface::GroupRun(result.hashes);
         }
       } catch (...) {
         // Unreadable, or too long: the reader in order takes over.
@@ -1067,6 +1069,7 @@ PassOutcome OrderedPass(const std::string& path, double scale,
     AddTopology(DoubleCorners(t), first, keys, share, out);
     ++out.triangles;
   });
+  surface::GroupRun(out.hashes);
   std::vector<SliceOutcome> one(1);
   one[0] = std::move(out);
   return Combine(one);

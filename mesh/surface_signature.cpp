@@ -55,53 +55,58 @@ int KeysFor(uint64_t triangles, int words) {
   return keys;
 }
 
-bool HasRepeats(std::vector<std::vector<uint64_t>>& runs, unsigned threads) {
-  // Each run sorted on its own, then the hashes in each of 256 ranges of
-  // values gathered from every run and sorted: a repeat lies within one
-  // range.
-  // A thread that could not start leaves its share to the others; one that
-  // could not gather a range counts as finding a repeat, which only sends
-  // the mesh to the exact check.
+void GroupRun(HashRun& run) {
+  uint32_t counts[256] = {};
+  for (const uint64_t h : run.hashes) ++counts[h >> 56];
+  run.starts[0] = 0;
+  for (int b = 0; b < 256; ++b) run.starts[b + 1] = run.starts[b] + counts[b];
+  uint32_t at[256];
+  std::copy(run.starts, run.starts + 256, at);
+  std::vector<uint64_t> grouped(run.hashes.size());
+  for (const uint64_t h : run.hashes) grouped[at[h >> 56]++] = h;
+  run.hashes.swap(grouped);
+}
+
+bool HasRepeats(const std::vector<HashRun>& runs, unsigned threads) {
+  // A repeat lies within one group of the top byte: each group, gathered
+  // from every run, goes into an open-addressed table of its own. A thread
+  // that could not start leaves its groups to the others; one that could
+  // not make its table counts as finding a repeat, which only sends the
+  // mesh to the exact check.
+  constexpr uint64_t kGroups = 256;
   std::atomic<bool> found{false};
-  auto sort_runs = [&] {
-    return [&](uint64_t run) {
-      std::vector<uint64_t>& r = runs[static_cast<size_t>(run)];
-      std::sort(r.begin(), r.end());
-      if (std::adjacent_find(r.begin(), r.end()) != r.end()) found = true;
-      return !found.load();
-    };
-  };
-  const uint64_t count = runs.size();
-  if (RunSlices(count, SliceThreadCount(static_cast<int>(threads), count), {},
-                sort_runs)
-              .done != count ||
-      found) {
-    return true;
-  }
-  constexpr uint64_t kRanges = 256;
-  auto check_ranges = [&] {
-    return [&, gathered = std::vector<uint64_t>()](uint64_t range) mutable {
-      const uint64_t low = range << 56;
-      gathered.clear();
-      for (const std::vector<uint64_t>& r : runs) {
-        auto begin = std::lower_bound(r.begin(), r.end(), low);
-        auto end = range + 1 == kRanges
-                       ? r.end()
-                       : std::lower_bound(begin, r.end(), (range + 1) << 56);
-        gathered.insert(gathered.end(), begin, end);
+  auto check_groups = [&] {
+    return [&, table = std::vector<uint64_t>()](uint64_t group) mutable {
+      size_t count = 0;
+      for (const HashRun& r : runs) {
+        count += r.starts[group + 1] - r.starts[group];
       }
-      std::sort(gathered.begin(), gathered.end());
-      if (std::adjacent_find(gathered.begin(), gathered.end()) !=
-          gathered.end()) {
-        found = true;
+      size_t size = 16;
+      while (size < 2 * count) size *= 2;
+      table.assign(size, 0);
+      const size_t mask = size - 1;
+      bool zero = false;
+      for (const HashRun& r : runs) {
+        for (uint32_t i = r.starts[group]; i < r.starts[group + 1]; ++i) {
+          const uint64_t h = r.hashes[i];
+          if (h == 0) {
+            if (zero) found = true;
+            zero = true;
+            continue;
+          }
+          size_t at = static_cast<size_t>(h) & mask;
+          while (table[at] != 0 && table[at] != h) at = (at + 1) & mask;
+          if (table[at] == h) found = true;
+          table[at] = h;
+        }
       }
       return !found.load();
     };
   };
-  return RunSlices(kRanges,
-                   SliceThreadCount(static_cast<int>(threads), kRanges), {},
-                   check_ranges)
-                 .done != kRanges ||
+  return RunSlices(kGroups,
+                   SliceThreadCount(static_cast<int>(threads), kGroups), {},
+                   check_groups)
+                 .done != kGroups ||
          found;
 }
 

@@ -142,10 +142,15 @@ inline uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// A vertex's hash: its words taken two at a time, each pair mixed in.
 template <int M>
 inline uint64_t VertexHash(const uint32_t (&w)[M]) {
   uint64_t h = 0x243f6a8885a308d3ull;
-  for (int i = 0; i < M; ++i) h = Mix(h ^ w[i]);
+  for (int i = 0; i < M; i += 2) {
+    const uint64_t pair =
+        uint64_t{w[i]} << 32 | (i + 1 < M ? w[i + 1] : 0x85a308d3u);
+    h = Mix(h ^ pair);
+  }
   return h;
 }
 
@@ -168,7 +173,8 @@ inline bool Same(const uint32_t (&u)[M], const uint32_t (&v)[M]) {
 
 // The hash of the edge from u to v.
 inline uint64_t EdgeHash(uint64_t u_hash, uint64_t v_hash) {
-  return Mix(u_hash ^ Mix(v_hash + 0x452821e638d01377ull));
+  // The odd multiplier makes the hash depend on the order of the two.
+  return Mix(u_hash ^ (v_hash * 0xd6e8feb86659fd93ull));
 }
 
 // Calls `keep` with the hash of each edge of the triangle a, b, c that runs
@@ -198,9 +204,19 @@ inline void DoubleWords(double value, uint32_t* words) {
   words[1] = static_cast<uint32_t>(bits);
 }
 
-// Whether any hash appears twice among all the runs (which it sorts), on
-// `threads` threads.
-bool HasRepeats(std::vector<std::vector<uint64_t>>& runs, unsigned threads);
+// Hashes gathered by one slice, grouped by their top byte: those with top
+// byte b stand from starts[b] to starts[b + 1].
+struct HashRun {
+  std::vector<uint64_t> hashes;
+  uint32_t starts[257] = {};
+};
+
+// Groups the run's hashes by their top byte (a counting sort).
+void GroupRun(HashRun& run);
+
+// Whether any hash appears twice among all the grouped runs, on `threads`
+// threads.
+bool HasRepeats(const std::vector<HashRun>& runs, unsigned threads);
 
 }  // namespace surface
 }  // namespace tarvenholm
