@@ -779,9 +779,10 @@ Vector3 Scaled(const Vector3& v, double scale) {
 // signature when `first`, the forward-edge hashes of the share always.
 // False, with `out` incomplete, at a record with a coordinate that is not
 // finite.
+template <bool first>
 bool MeasureRecords(const unsigned char* records, size_t count, double scale,
-                    const Vector3& origin, bool first, int keys,
-                    const Share& share, SliceOutcome& out) {
+                    const Vector3& origin, int keys, const Share& share,
+                    SliceOutcome& out) {
   RegisterSum volume6{out.sums.volume6.sum, out.sums.volume6.compensation};
   RegisterSum cx{out.sums.cx.sum, out.sums.cx.compensation};
   RegisterSum cy{out.sums.cy.sum, out.sums.cy.compensation};
@@ -805,21 +806,21 @@ bool MeasureRecords(const unsigned char* records, size_t count, double scale,
       break;
     }
     Corners<3> corners;
-    Vector3 v[3];
-    for (int k = 0; k < 3; ++k) {
-      float f[3];
-      for (int j = 0; j < 3; ++j) {
-        const uint32_t b = bits[3 * k + j];
-        std::memcpy(&f[j], &b, sizeof b);
-        // -0 and +0 are the same coordinate.
-        corners.w[k][j] = b == 0x80000000u ? 0 : b;
-      }
-      v[k] = {f[0] * scale - origin.X, f[1] * scale - origin.Y,
-              f[2] * scale - origin.Z};
+    for (int k = 0; k < 9; ++k) {
+      // -0 and +0 are the same coordinate.
+      corners.w[k / 3][k % 3] = bits[k] == 0x80000000u ? 0 : bits[k];
     }
-    if (first &&
-        AddTriangleTerms(v[0], v[1], v[2], volume6, cx, cy, cz, area2)) {
-      ++degenerate;
+    if constexpr (first) {
+      Vector3 v[3];
+      for (int k = 0; k < 3; ++k) {
+        float f[3];
+        std::memcpy(f, &bits[3 * k], sizeof f);
+        v[k] = {f[0] * scale - origin.X, f[1] * scale - origin.Y,
+                f[2] * scale - origin.Z};
+      }
+      if (AddTriangleTerms(v[0], v[1], v[2], volume6, cx, cy, cz, area2)) {
+        ++degenerate;
+      }
     }
     AddTopology(corners, first, keys, share, out);
   }
@@ -883,8 +884,12 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
                                 share.parts) +
             16);
         result.triangles = n;
-        if (!MeasureRecords(buffer.data(), n, scale, origin, first, keys, share,
-                            result)) {
+        const bool finite =
+            first ? MeasureRecords<true>(buffer.data(), n, scale, origin, keys,
+                                         share, result)
+                  : MeasureRecords<false>(buffer.data(), n, scale, origin, keys,
+                                          share, result);
+        if (!finite) {
           // Find the record again, for its number.
           for (size_t i = 0;; ++i) {
             const unsigned char* record = buffer.data() + i * kBinaryTriangle;

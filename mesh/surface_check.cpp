@@ -77,10 +77,6 @@ void SurfaceFindings::Add(const SurfaceFindings& other) {
 
 SurfaceCheck::SurfaceCheck(int part, int parts) : part_(part), parts_(parts) {}
 
-int SurfaceCheck::ShareOf(uint64_t hash, int parts) {
-  return static_cast<int>(((hash >> 32) * static_cast<uint64_t>(parts)) >> 32);
-}
-
 size_t SurfaceCheck::KeyHash::operator()(const EdgeKey& key) const {
   return static_cast<size_t>(HashPoints(key.low.data(), 6));
 }

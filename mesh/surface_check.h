@@ -56,7 +56,10 @@ class SurfaceCheck {
   SurfaceFindings Finish() const;
 
   // The share of a table entry with this hash among `parts`.
-  static int ShareOf(uint64_t hash, int parts);
+  static int ShareOf(uint64_t hash, int parts) {
+    return static_cast<int>(((hash >> 32) * static_cast<uint64_t>(parts)) >>
+                            32);
+  }
 
  private:
   using Point = std::array<uint64_t, 3>;
