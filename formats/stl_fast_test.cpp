@@ -63,7 +63,7 @@ MeshOptions Sliced(int threads) {
 // takes many passes over the file.
 MeshOptions Cramped(int threads) {
   MeshOptions options = Sliced(threads);
-  options.check_memory = 1 << 20;
+  options.check_memory = 4 << 20;
   return options;
 }
 
