@@ -702,8 +702,9 @@ using mesh_terms::Sub;
 
 // Forward-edge hashes kept per triangle, at most; a closed mesh has 1.5.
 constexpr double kHashesPerTriangle = 1.5;
-// Bytes the exact check's tables take per triangle, about.
-constexpr double kExactBytesPerTriangle = 320;
+// Bytes the exact check's tables take per entry (an edge or a triangle),
+// about.
+constexpr double kExactBytesPerEntry = 144;
 
 // What a pass over a slice of a file found. The first pass over a file
 // gathers the sums and the signature; every pass gathers the hashes of the
@@ -1080,25 +1081,143 @@ PassOutcome OrderedPass(const std::string& path, double scale,
   return Combine(one);
 }
 
-// The exact check of the whole file, in as many passes as its tables need
-// to stay within the memory allowed. Raises for a fault; returns the edges
-// shared by more than two triangles.
+// What the fast passes found: whether the edges are unbalanced, the
+// forward-edge hashes that repeat (all of them, unless `repeats.more`), and
+// whether a triangle is one point.
+struct Suspects {
+  bool unbalanced = false;
+  surface::Repeats repeats;
+  bool point_triangles = false;
+};
+
+// The hashes of a triangle's edges as the fast passes make them, each from
+// the edge run forward (from the earlier corner to the later): bit i of
+// `forward` is set when edge i runs forward, of `collapsed` when its two
+// corners are the same point.
+struct EdgeHashes {
+  uint64_t hash[3] = {0, 0, 0};
+  unsigned collapsed = 0;
+  bool point = false;
+};
+
+template <int M>
+EdgeHashes HashesOf(const Corners<M>& c) {
+  EdgeHashes out;
+  uint64_t h[3];
+  for (int k = 0; k < 3; ++k) h[k] = surface::VertexHash<M>(c.w[k]);
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    if (surface::Same<M>(c.w[i], c.w[j])) {
+      out.collapsed |= 1u << i;
+    } else if (surface::Before<M>(c.w[i], c.w[j])) {
+      out.hash[i] = surface::EdgeHash(h[i], h[j]);
+    } else {
+      out.hash[i] = surface::EdgeHash(h[j], h[i]);
+    }
+  }
+  out.point = out.collapsed == 7;
+  return out;
+}
+
+EdgeHashes HashesOf(const Triangle& t, StoredPrecision precision) {
+  if (precision == StoredPrecision::kDouble) return HashesOf(DoubleCorners(t));
+  Corners<3> c;
+  const Vector3* v[3] = {&t.A, &t.B, &t.C};
+  for (int k = 0; k < 3; ++k) {
+    const float f[3] = {static_cast<float>(v[k]->X) + 0.0f,
+                        static_cast<float>(v[k]->Y) + 0.0f,
+                        static_cast<float>(v[k]->Z) + 0.0f};
+    std::memcpy(c.w[k], f, sizeof f);
+  }
+  return HashesOf(c);
+}
+
+// Buckets of edges for finding the unbalanced ones: by the top bits of the
+// edge's hash.
+constexpr int kBucketBits = 20;
+
+// The exact check of the file, raising for a fault and returning the edges
+// shared by more than two triangles. Only the edges and triangles that can
+// be at fault go into its tables: an edge shared by more than two triangles
+// runs forward at least twice and a repeated triangle repeats its forward
+// edges, so their hashes are among the repeats; an unbalanced edge lies in a
+// bucket whose count of uses one way less the other, or whose sum of the
+// edges' hashes signed the same way, is not zero, which a first pass over
+// the file finds. (Two unbalanced edges in one bucket cancel in both only
+// when their mixed hashes do, a chance of 2^-64.) When the repeats are too
+// many to list (a mesh written twice), every edge and triangle goes in. The
+// tables are shared out over as many passes as keep them within the memory
+// allowed.
 int64_t ExactCheck(const std::string& path, uint64_t triangles,
-                   StoredPrecision precision, const MeshOptions& options) {
+                   StoredPrecision precision, const MeshOptions& options,
+                   const Suspects& suspects) {
+  const bool everything = suspects.repeats.more;
+  std::vector<bool> unbalanced_buckets;
+  uint64_t suspect_buckets = 0;
+  if (suspects.unbalanced && !everything) {
+    const size_t buckets = size_t{1} << kBucketBits;
+    std::vector<int64_t> balance(buckets, 0);
+    std::vector<uint64_t> weight(buckets, 0);
+    ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t) {
+      const EdgeHashes e = HashesOf(t, precision);
+      const Corners<6> c = DoubleCorners(t);
+      for (int i = 0; i < 3; ++i) {
+        if (e.collapsed & (1u << i)) continue;
+        const bool forward = surface::Before<6>(c.w[i], c.w[(i + 1) % 3]);
+        const size_t b = static_cast<size_t>(e.hash[i] >> (64 - kBucketBits));
+        const uint64_t mixed = surface::Mix(e.hash[i]);
+        balance[b] += forward ? 1 : -1;
+        weight[b] += forward ? mixed : 0 - mixed;
+      }
+    });
+    unbalanced_buckets.resize(buckets);
+    for (size_t b = 0; b < buckets; ++b) {
+      if (balance[b] != 0 || weight[b] != 0) {
+        unbalanced_buckets[b] = true;
+        ++suspect_buckets;
+      }
+    }
+  }
+  const std::vector<uint64_t>& repeated = suspects.repeats.values;
+  auto is_repeated = [&](uint64_t hash) {
+    return std::binary_search(repeated.begin(), repeated.end(), hash);
+  };
+  // The entries the tables will hold, about, and so the passes they need.
+  const double entries = everything
+                             ? static_cast<double>(triangles) * 2.5
+                             : static_cast<double>(suspect_buckets) * 1.5 *
+                                       static_cast<double>(triangles) /
+                                       std::ldexp(1.0, kBucketBits) +
+                                   3.0 * static_cast<double>(repeated.size());
   const int parts = static_cast<int>(std::clamp<double>(
       std::ceil(
-          static_cast<double>(triangles) * kExactBytesPerTriangle /
+          entries * kExactBytesPerEntry /
           static_cast<double>(std::max<int64_t>(1, options.check_memory))),
       1, 1 << 20));
   SurfaceFindings findings;
   for (int part = 0; part < parts; ++part) {
     SurfaceCheck check(part, parts);
     ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
-      check.Add(t, number);
+      if (everything) return check.Add(t, number);
+      const EdgeHashes e = HashesOf(t, precision);
+      unsigned edges = 0;
+      bool whole = e.point;
+      for (int i = 0; i < 3; ++i) {
+        if (e.collapsed & (1u << i)) continue;
+        const bool again = is_repeated(e.hash[i]);
+        whole = whole || again;
+        if (again || (!unbalanced_buckets.empty() &&
+                      unbalanced_buckets[static_cast<size_t>(
+                          e.hash[i] >> (64 - kBucketBits))])) {
+          edges |= 1u << i;
+        }
+      }
+      if (edges != 0 || whole) check.Add(t, number, edges, whole);
     });
     findings.Add(check.Finish());
   }
-  RaiseSurfaceFaults(path, findings, precision);
+  RaiseSurfaceFaults(path, findings, static_cast<int64_t>(triangles),
+                     precision);
   return findings.shared_edges;
 }
 
@@ -1114,25 +1233,38 @@ using Pass = std::function<PassOutcome(bool first, const Share& share)>;
 MeshProperties MeasurePasses(const std::string& path, uint64_t most_triangles,
                              const Vector3& origin, StoredPrecision precision,
                              const MeshOptions& options, const Pass& pass) {
-  const int parts = static_cast<int>(std::clamp<double>(
-      std::ceil(
-          static_cast<double>(most_triangles) * kHashesPerTriangle * 8 /
-          static_cast<double>(std::max<int64_t>(1, options.check_memory))),
-      1, 1 << 20));
+  const double budget =
+      static_cast<double>(std::max<int64_t>(1, options.check_memory));
+  const int parts = static_cast<int>(
+      std::clamp<double>(std::ceil(static_cast<double>(most_triangles) *
+                                   kHashesPerTriangle * 8 / budget),
+                         1, 1 << 20));
+  // The repeats listed for the exact check, at most.
+  const size_t most_repeats =
+      static_cast<size_t>(std::max(1.0, budget / 4 / sizeof(uint64_t)));
   PassOutcome whole = pass(true, Share{0, parts});
   const int words = precision == StoredPrecision::kSingle ? 3 : 6;
   const int keys = surface::KeysFor(most_triangles, words);
   const unsigned threads = static_cast<unsigned>(std::max(1, options.threads));
-  bool suspect = !whole.signature.Balanced(keys) || whole.point_triangles > 0 ||
-                 surface::HasRepeats(whole.hashes, threads);
+  Suspects suspects;
+  suspects.unbalanced = !whole.signature.Balanced(keys);
+  suspects.point_triangles = whole.point_triangles > 0;
+  suspects.repeats = surface::FindRepeats(whole.hashes, threads, most_repeats);
   decltype(whole.hashes)().swap(whole.hashes);
-  for (int part = 1; part < parts && !suspect; ++part) {
-    PassOutcome share = pass(false, Share{part, parts});
-    suspect = surface::HasRepeats(share.hashes, threads);
+  for (int part = 1; part < parts && !suspects.repeats.more; ++part) {
+    const PassOutcome share = pass(false, Share{part, parts});
+    surface::Repeats more = surface::FindRepeats(
+        share.hashes, threads, most_repeats - suspects.repeats.values.size());
+    suspects.repeats.more = more.more;
+    suspects.repeats.values.insert(suspects.repeats.values.end(),
+                                   more.values.begin(), more.values.end());
   }
+  std::sort(suspects.repeats.values.begin(), suspects.repeats.values.end());
   int64_t shared = 0;
-  if (suspect && whole.triangles > 0) {
-    shared = ExactCheck(path, whole.triangles, precision, options);
+  if ((suspects.unbalanced || suspects.point_triangles ||
+       suspects.repeats.Any()) &&
+      whole.triangles > 0) {
+    shared = ExactCheck(path, whole.triangles, precision, options, suspects);
   }
   return MeshMeasure::FinishSums(path, origin, whole.sums,
                                  static_cast<int64_t>(whole.triangles), shared);

@@ -45,9 +45,9 @@ std::string PointText(const Vector3& v, StoredPrecision precision) {
 }
 
 void RaiseSurfaceFaults(const std::string& source, const SurfaceFindings& f,
-                        StoredPrecision precision) {
+                        int64_t triangles, StoredPrecision precision) {
   if (f.repeated_triangles > 0) {
-    if (f.every_triangle_twice) {
+    if (f.none_thrice && 2 * f.repeated_triangles == triangles) {
       Bad(source, "the mesh is written twice: every triangle appears twice (" +
                       std::string("triangle ") + std::to_string(f.repeat) +
                       " repeats triangle " + std::to_string(f.repeated) + ").");
@@ -145,7 +145,7 @@ void MeshMeasure::Add(const Triangle& triangle) {
 MeshProperties MeshMeasure::Finish() {
   if (count_ == 0) Fail("the mesh has no triangles.");
   const SurfaceFindings findings = check_.Finish();
-  RaiseSurfaceFaults(source_, findings, precision_);
+  RaiseSurfaceFaults(source_, findings, count_, precision_);
   return FinishSums(source_, origin_, sums_, count_, findings.shared_edges);
 }
 

@@ -65,10 +65,11 @@ enum class StoredPrecision { kDouble, kSingle };
 // The text of a point in messages: "(1, 0.45, -2)".
 std::string PointText(const Vector3& v, StoredPrecision precision);
 
-// Raises kBadInput for a fault the exact check found (repeated triangles,
-// an open or inconsistently oriented surface); returns otherwise.
+// Raises kBadInput for a fault the exact check found in a mesh of
+// `triangles` triangles (repeated triangles, an open or inconsistently
+// oriented surface); returns otherwise.
 void RaiseSurfaceFaults(const std::string& source,
-                        const SurfaceFindings& findings,
+                        const SurfaceFindings& findings, int64_t triangles,
                         StoredPrecision precision);
 
 // Accumulates volume, centroid and area of a triangle stream and checks the

@@ -71,7 +71,7 @@ void SurfaceFindings::Add(const SurfaceFindings& other) {
     repeated = other.repeated;
   }
   repeated_triangles += other.repeated_triangles;
-  every_triangle_twice = every_triangle_twice && other.every_triangle_twice;
+  none_thrice = none_thrice && other.none_thrice;
   shared_edges += other.shared_edges;
 }
 
@@ -99,10 +99,12 @@ Vector3 SurfaceCheck::VectorOf(const Point& p) {
   return {c[0], c[1], c[2]};
 }
 
-void SurfaceCheck::Add(const Triangle& triangle, int64_t number) {
+void SurfaceCheck::Add(const Triangle& triangle, int64_t number, unsigned edges,
+                       bool whole) {
   const Point p[3] = {PointOf(triangle.A), PointOf(triangle.B),
                       PointOf(triangle.C)};
   for (int i = 0; i < 3; ++i) {
+    if ((edges & (1u << i)) == 0) continue;
     const Point& from = p[i];
     const Point& to = p[(i + 1) % 3];
     if (from == to) continue;  // a collapsed edge bounds nothing
@@ -114,6 +116,7 @@ void SurfaceCheck::Add(const Triangle& triangle, int64_t number) {
     if (uses.count[way] < 2) uses.first[way][uses.count[way]] = number;
     ++uses.count[way];
   }
+  if (!whole) return;
   // The same triangle in the same cyclic order, whichever corner comes
   // first: rotated so that the least corner leads.
   int lead = 0;
@@ -130,7 +133,7 @@ void SurfaceCheck::Add(const Triangle& triangle, int64_t number) {
 SurfaceFindings SurfaceCheck::Finish() const {
   SurfaceFindings found;
   for (const auto& [key, uses] : triangles_) {
-    if (uses.count != 2) found.every_triangle_twice = false;
+    if (uses.count > 2) found.none_thrice = false;
     if (uses.count < 2) continue;
     found.repeated_triangles += uses.count - 1;
     if (found.repeat == 0 || uses.second < found.repeat) {

@@ -36,11 +36,10 @@ struct SurfaceFindings {
   Vector3 misdirected_from, misdirected_to;
   int64_t misdirected_first = 0, misdirected_second = 0;
   // Triangles that repeat an earlier one, the first such and the one it
-  // repeats; whether no triangle appears other than exactly twice (also
-  // when there are none).
+  // repeats; whether no triangle appears more than twice.
   int64_t repeated_triangles = 0;
   int64_t repeat = 0, repeated = 0;
-  bool every_triangle_twice = true;
+  bool none_thrice = true;
   // Edges shared by more than two triangles.
   int64_t shared_edges = 0;
 
@@ -51,8 +50,13 @@ class SurfaceCheck {
  public:
   explicit SurfaceCheck(int part = 0, int parts = 1);
 
-  // Adds the triangle, its 1-based number in the file.
-  void Add(const Triangle& triangle, int64_t number);
+  // Adds the triangle, its 1-based number in the file: those of its edges
+  // (A to B, B to C, C to A) whose bits are set in `edges`, and the
+  // triangle itself to the search for repeats when `whole`. A caller that
+  // knows which edges and triangles can be at fault passes only those, so
+  // that the tables stay small.
+  void Add(const Triangle& triangle, int64_t number, unsigned edges = 7,
+           bool whole = true);
   SurfaceFindings Finish() const;
 
   // The share of a table entry with this hash among `parts`.

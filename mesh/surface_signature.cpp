@@ -67,14 +67,14 @@ void GroupRun(HashRun& run) {
   run.hashes.swap(grouped);
 }
 
-bool HasRepeats(const std::vector<HashRun>& runs, unsigned threads) {
+Repeats FindRepeats(const std::vector<HashRun>& runs, unsigned threads,
+                    size_t most) {
   // A repeat lies within one group of the top byte: each group, gathered
-  // from every run, goes into an open-addressed table of its own. A thread
-  // that could not start leaves its groups to the others; one that could
-  // not make its table counts as finding a repeat, which only sends the
-  // mesh to the exact check.
+  // from every run, goes into an open-addressed table of its own.
   constexpr uint64_t kGroups = 256;
-  std::atomic<bool> found{false};
+  std::vector<std::vector<uint64_t>> found(kGroups);
+  std::atomic<size_t> total{0};
+  std::atomic<bool> more{false};
   auto check_groups = [&] {
     return [&, table = std::vector<uint64_t>()](uint64_t group) mutable {
       size_t count = 0;
@@ -85,29 +85,48 @@ bool HasRepeats(const std::vector<HashRun>& runs, unsigned threads) {
       while (size < 2 * count) size *= 2;
       table.assign(size, 0);
       const size_t mask = size - 1;
-      bool zero = false;
+      std::vector<uint64_t>& repeated = found[group];
+      int zeros = 0;
+      auto repeat = [&](uint64_t h) {
+        repeated.push_back(h);
+        if (total.fetch_add(1) + 1 > most) more = true;
+      };
       for (const HashRun& r : runs) {
         for (uint32_t i = r.starts[group]; i < r.starts[group + 1]; ++i) {
           const uint64_t h = r.hashes[i];
           if (h == 0) {
-            if (zero) found = true;
-            zero = true;
+            if (++zeros == 2) repeat(0);
             continue;
           }
+          // A slot's top bit marks a hash already seen twice.
+          const uint64_t seen_twice = uint64_t{1} << 63;
           size_t at = static_cast<size_t>(h) & mask;
-          while (table[at] != 0 && table[at] != h) at = (at + 1) & mask;
-          if (table[at] == h) found = true;
-          table[at] = h;
+          while (table[at] != 0 &&
+                 (table[at] & ~seen_twice) != (h & ~seen_twice))
+            at = (at + 1) & mask;
+          if (table[at] == 0) {
+            table[at] = h & ~seen_twice;
+          } else if ((table[at] & seen_twice) == 0) {
+            table[at] |= seen_twice;
+            repeat(h);
+          }
         }
       }
-      return !found.load();
+      return !more.load();
     };
   };
-  return RunSlices(kGroups,
-                   SliceThreadCount(static_cast<int>(threads), kGroups), {},
-                   check_groups)
-                 .done != kGroups ||
-         found;
+  const SliceRun run =
+      RunSlices(kGroups, SliceThreadCount(static_cast<int>(threads), kGroups),
+                {}, check_groups);
+  Repeats repeats;
+  repeats.more = more || run.done != kGroups;
+  if (!repeats.more) {
+    for (const std::vector<uint64_t>& group : found) {
+      repeats.values.insert(repeats.values.end(), group.begin(), group.end());
+    }
+    std::sort(repeats.values.begin(), repeats.values.end());
+  }
+  return repeats;
 }
 
 }  // namespace surface

@@ -33,6 +33,7 @@
 #ifndef TARVENHOLM_MESH_SURFACE_SIGNATURE_H_
 #define TARVENHOLM_MESH_SURFACE_SIGNATURE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -214,9 +215,17 @@ struct HashRun {
 // Groups the run's hashes by their top byte (a counting sort).
 void GroupRun(HashRun& run);
 
-// Whether any hash appears twice among all the grouped runs, on `threads`
-// threads.
-bool HasRepeats(const std::vector<HashRun>& runs, unsigned threads);
+// The hashes that appear more than once among all the grouped runs, each
+// once and sorted, found on `threads` threads; at most `most` of them, with
+// `more` set when there are more (or when a thread could not make its
+// table, which only sends the mesh to the exact check).
+struct Repeats {
+  std::vector<uint64_t> values;
+  bool more = false;
+  bool Any() const { return more || !values.empty(); }
+};
+Repeats FindRepeats(const std::vector<HashRun>& runs, unsigned threads,
+                    size_t most);
 
 }  // namespace surface
 }  // namespace tarvenholm
