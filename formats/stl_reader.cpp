@@ -1178,43 +1178,74 @@ int64_t ExactCheck(const std::string& path, uint64_t triangles,
       }
     }
   }
+  // The repeats in an open-addressed table, for a quick lookup.
   const std::vector<uint64_t>& repeated = suspects.repeats.values;
-  auto is_repeated = [&](uint64_t hash) {
-    return std::binary_search(repeated.begin(), repeated.end(), hash);
+  size_t size = 16;
+  while (size < 2 * repeated.size()) size *= 2;
+  std::vector<uint64_t> table(everything ? 0 : size, 0);
+  bool zero_repeats = false;
+  for (const uint64_t h : repeated) {
+    if (h == 0) {
+      zero_repeats = true;
+      continue;
+    }
+    size_t at = static_cast<size_t>(h) & (size - 1);
+    while (table[at] != 0) at = (at + 1) & (size - 1);
+    table[at] = h;
+  }
+  auto is_repeated = [&](uint64_t h) {
+    if (everything) return true;
+    if (h == 0) return zero_repeats;
+    size_t at = static_cast<size_t>(h) & (size - 1);
+    while (table[at] != 0) {
+      if (table[at] == h) return true;
+      at = (at + 1) & (size - 1);
+    }
+    return false;
   };
-  // The entries the tables will hold, about, and so the passes they need.
-  const double entries = everything
-                             ? static_cast<double>(triangles) * 2.5
-                             : static_cast<double>(suspect_buckets) * 1.5 *
-                                       static_cast<double>(triangles) /
-                                       std::ldexp(1.0, kBucketBits) +
-                                   3.0 * static_cast<double>(repeated.size());
-  const int parts = static_cast<int>(std::clamp<double>(
-      std::ceil(
-          entries * kExactBytesPerEntry /
-          static_cast<double>(std::max<int64_t>(1, options.check_memory))),
-      1, 1 << 20));
+  auto in_unbalanced_bucket = [&](uint64_t h) {
+    return everything ||
+           (!unbalanced_buckets.empty() &&
+            unbalanced_buckets[static_cast<size_t>(h >> (64 - kBucketBits))]);
+  };
+  auto parts_for = [&](double entries) {
+    return static_cast<int>(std::clamp<double>(
+        std::ceil(
+            entries * kExactBytesPerEntry /
+            static_cast<double>(std::max<int64_t>(1, options.check_memory))),
+        1, 1 << 20));
+  };
+  // Repeated triangles come first in the messages, so they are looked for
+  // first, on their own (among the triangles with a repeated edge, and those
+  // that are one point); then the edges, when there are none.
+  const double count = static_cast<double>(triangles);
+  const double repeats = static_cast<double>(repeated.size());
   SurfaceFindings findings;
-  for (int part = 0; part < parts; ++part) {
-    SurfaceCheck check(part, parts);
-    ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
-      if (everything) return check.Add(t, number);
-      const EdgeHashes e = HashesOf(t, precision);
-      unsigned edges = 0;
-      bool whole = e.point;
-      for (int i = 0; i < 3; ++i) {
-        if (e.collapsed & (1u << i)) continue;
-        const bool again = is_repeated(e.hash[i]);
-        whole = whole || again;
-        if (again || (!unbalanced_buckets.empty() &&
-                      unbalanced_buckets[static_cast<size_t>(
-                          e.hash[i] >> (64 - kBucketBits))])) {
-          edges |= 1u << i;
+  for (const bool edges : {false, true}) {
+    const int parts =
+        parts_for(everything ? (edges ? 1.5 * count : count)
+                  : edges ? static_cast<double>(suspect_buckets) * 1.5 * count /
+                                    std::ldexp(1.0, kBucketBits) +
+                                3 * repeats
+                          : std::min(count, 3 * repeats) + 1);
+    for (int part = 0; part < parts; ++part) {
+      SurfaceCheck check(part, parts);
+      ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
+        const EdgeHashes e = HashesOf(t, precision);
+        unsigned chosen = 0;
+        bool whole = e.point;
+        for (int i = 0; i < 3; ++i) {
+          if (e.collapsed & (1u << i)) continue;
+          const bool again = is_repeated(e.hash[i]);
+          whole = whole || again;
+          if (again || in_unbalanced_bucket(e.hash[i])) chosen |= 1u << i;
         }
-      }
-      if (edges != 0 || whole) check.Add(t, number, edges, whole);
-    });
-    findings.Add(check.Finish());
+        if (edges && chosen != 0) check.Add(t, number, chosen, false);
+        if (!edges && whole) check.Add(t, number, 0, true);
+      });
+      findings.Add(check.Finish());
+    }
+    if (findings.repeated_triangles > 0) break;
   }
   RaiseSurfaceFaults(path, findings, static_cast<int64_t>(triangles),
                      precision);
