@@ -1178,8 +1178,11 @@ int64_t ExactCheck(const std::string& path, uint64_t triangles,
       }
     }
   }
-  // The repeats in an open-addressed table, for a quick lookup.
-  const std::vector<uint64_t>& repeated = suspects.repeats.values;
+  // The repeats in an open-addressed table, for a quick lookup (none when
+  // every edge goes in).
+  static const std::vector<uint64_t> kNone;
+  const std::vector<uint64_t>& repeated =
+      everything ? kNone : suspects.repeats.values;
   size_t size = 16;
   while (size < 2 * repeated.size()) size *= 2;
   std::vector<uint64_t> table(everything ? 0 : size, 0);
