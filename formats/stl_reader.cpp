@@ -1090,10 +1090,11 @@ struct Suspects {
   bool point_triangles = false;
 };
 
-// The hashes of a triangle's edges as the fast passes make them, each from
-// the edge run forward (from the earlier corner to the later): bit i of
-// `forward` is set when edge i runs forward, of `collapsed` when its two
-// corners are the same point.
+// The hashes of a triangle's edges (A to B, B to C, C to A) as the fast
+// passes make them, each from the edge taken forward (from the earlier
+// corner to the later) whichever way the triangle runs it; bit i of
+// `collapsed` is set when edge i joins a point to itself, and `point` when
+// all three corners are one point.
 struct EdgeHashes {
   uint64_t hash[3] = {0, 0, 0};
   unsigned collapsed = 0;
