@@ -1060,9 +1060,13 @@ bool AsciiPass(const std::string& path, uint64_t size, double scale,
 // thread: ASCII text that the slices cannot take (a file of one line, say).
 PassOutcome OrderedPass(const std::string& path, double scale,
                         const Vector3& origin, bool first, int keys,
-                        const Share& share) {
+                        const Share& share, double expected,
+                        const std::function<void(double)>& progress) {
   SliceOutcome out;
   ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
+    if (progress && expected > 0 && number % 4096 == 0) {
+      progress(std::min(0.99, static_cast<double>(number) / expected));
+    }
     if (!MeshMeasure::Finite(t)) {
       Bad(path, "triangle " + std::to_string(number) +
                     " has a coordinate that is not a finite number.");
@@ -1422,7 +1426,9 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
   const MeshProperties result = MeasurePasses(
       path, most, origin, StoredPrecision::kDouble, options,
       [&](bool first, const Share& share) {
-        return OrderedPass(path, scale, origin, first, keys, share);
+        // About one triangle per 250 bytes, only to pace the progress.
+        return OrderedPass(path, scale, origin, first, keys, share,
+                           static_cast<double>(size) / 250, paced(first));
       });
   report(1.0);
   return result;
