@@ -42,16 +42,6 @@ void CollectNames(const SimNode& node, std::set<std::string>& names) {
   for (const SimNode& child : node.children) CollectNames(child, names);
 }
 
-// Binary STL holds 50 bytes a triangle after an 84-byte head; ASCII about
-// 250. The estimate only paces the progress line.
-int64_t EstimatedTriangles(const std::string& path) {
-  std::error_code error;
-  const uintmax_t size = fs::file_size(path, error);
-  if (error || size < 84) return 0;
-  if ((size - 84) % 50 == 0) return static_cast<int64_t>((size - 84) / 50);
-  return static_cast<int64_t>(size / 250);
-}
-
 LoadedInput LoadStl(const std::string& path, const InputOptions& options,
                     ProgressLine& progress) {
   LoadedInput input;
@@ -59,32 +49,23 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
   input.path = path;
   const std::string stem = Stem(path);
 
-  const int64_t estimate = EstimatedTriangles(path);
   progress.Start(path);
-  TriangleList triangles;
+  MeshOptions mesh_options;
+  mesh_options.threads = options.threads;
+  mesh_options.progress = [&](double fraction) {
+    progress.Update(std::min(0.99, fraction));
+  };
   MeshProperties mesh;
+  TriangleList triangles;
   if (!options.keep_geometry) {
-    // Without the triangles to keep, a large binary file is measured in
-    // slices on several threads.
-    MeshOptions mesh_options;
-    mesh_options.progress = [&](double fraction) {
-      progress.Update(std::min(0.99, fraction));
-    };
     mesh = MeasureStl(path, options.mesh_units, mesh_options);
   } else {
-    MeshMeasure measure(path);
-    ReadStlTriangles(path, LengthUnitScale(options.mesh_units),
-                     [&](const Triangle& t, int64_t number) {
-                       measure.Add(t);
-                       triangles.push_back(t);
-                       if (estimate > 0 && number % 4096 == 0) {
-                         progress.Update(std::min(
-                             0.99, static_cast<double>(number) / estimate));
-                       }
-                     });
-    mesh = measure.Finish();
+    StlMesh read = ReadStl(path, options.mesh_units, mesh_options);
+    mesh = std::move(read.properties);
+    triangles = std::move(read.triangles);
   }
   progress.Erase();
+  input.notes = mesh.notes;
 
   SimBodySpec body;
   body.centroid = mesh.centroid;

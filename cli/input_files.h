@@ -40,6 +40,9 @@ struct InputOptions {
   // Whether a STEP part without a solid or closed shell is refused rather
   // than read as a component without a body.
   bool strict = false;
+  // The threads that measure a large bare mesh, the calling thread
+  // included.
+  int threads = 1;
 };
 
 struct LoadedInput {
@@ -54,8 +57,9 @@ struct LoadedInput {
   // Bodies read from mesh files named in an assembly file are not here;
   // their source names the file.
   std::map<std::string, TriangleList> meshes;
-  // What the readers left out or changed, one sentence each (the STEP
-  // reader's notes), for the user after the output.
+  // What the user should know about the input, one sentence each, headed
+  // by the file ("hull.stl: the mesh is closed but not manifold: ..."):
+  // what the readers left out or changed. Printed after the output.
   std::vector<std::string> notes;
 };
 

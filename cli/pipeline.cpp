@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/transform.h"
+#include "cli/processor_count.h"
 #include "cli/progress_line.h"
 #include "formats/mesh_units.h"
 #include "formats/printable_text.h"
@@ -116,6 +117,7 @@ PipelineOptions PipelineOptionsOf(const MeasuringArgs& args) {
   }
   if (args.select_given) options.input.select = args.select;
   options.input.strict = args.strict;
+  options.input.threads = ProcessorCount();
   options.flags.units = args.units;
   options.flags.decimals = args.decimals;
   options.flags.suppressed = args.suppressed;

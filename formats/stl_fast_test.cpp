@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -51,11 +52,18 @@ TriangleList Torus(const Vector3& centre, int around, int across) {
 
 std::string Binary(const TriangleList& list) { return BinaryStl(list); }
 
-// Sliced measuring at any count of triangles.
+// Measuring on `threads` threads.
 MeshOptions Sliced(int threads) {
   MeshOptions options;
-  options.exact_check_limit = 0;
   options.threads = threads;
+  return options;
+}
+
+// The same, with so little memory for the closed-surface check that it
+// takes many passes over the file.
+MeshOptions Cramped(int threads) {
+  MeshOptions options = Sliced(threads);
+  options.check_memory = 4 << 20;
   return options;
 }
 
@@ -66,7 +74,12 @@ class SlicedStl : public ::testing::Test {
         fs::temp_directory_path() /
         ("tarvenholm_stl_fast_" +
          std::string(
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         // Other runs of the same tests may share the folder for temporary
+         // files.
+         "_" +
+         std::to_string(
+             std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -78,8 +91,12 @@ class SlicedStl : public ::testing::Test {
   }
 
   static std::string ErrorOf(const std::string& path, int threads) {
+    return ErrorOf(path, Sliced(threads));
+  }
+  static std::string ErrorOf(const std::string& path,
+                             const MeshOptions& options) {
     try {
-      MeasureStl(path, LengthUnit::kMillimetre, Sliced(threads));
+      MeasureStl(path, LengthUnit::kMillimetre, options);
     } catch (const Error& e) {
       EXPECT_EQ(ErrorKind::kBadInput, e.kind());
       return e.what();
@@ -135,26 +152,98 @@ TEST_F(SlicedStl, EveryThreadCountGivesThePlainSumsResult) {
   EXPECT_NEAR(0.002125, one.centroid.Z, 1e-10);
 }
 
-TEST_F(SlicedStl, SignatureRejectsAnOpenOrFlippedSurfaceInAnySlice) {
+TEST_F(SlicedStl, FaultsInAnySliceAreNamedAsTheReaderInOrderNamesThem) {
   TriangleList open = BigTorus();
   open.erase(open.begin() + 50000);
   TriangleList flipped = BigTorus();
   std::swap(flipped[60001].B, flipped[60001].C);
   TriangleList doubled = BigTorus();
   doubled.push_back(doubled[123]);
-  for (const auto& [name, list] :
-       std::vector<std::pair<std::string, const TriangleList*>>{
-           {"open.stl", &open},
-           {"flipped.stl", &flipped},
-           {"doubled.stl", &doubled}}) {
-    const std::string path = Write(name, *list);
-    for (int threads : {1, 7}) {
-      EXPECT_EQ(path +
-                    ": the mesh is not closed and consistently oriented: its "
-                    "edges do not pair up.",
-                ErrorOf(path, threads))
-          << threads << " threads";
+  TriangleList twice = BigTorus();
+  twice.insert(twice.end(), BigTorus().begin(), BigTorus().end());
+  struct Case {
+    const char* name;
+    const TriangleList* list;
+    const char* starts;  // the message after "path: "
+  };
+  const Case kCases[] = {
+      {"open.stl", &open, "the mesh is not closed: the edge from ("},
+      {"flipped.stl", &flipped,
+       "the mesh is not consistently oriented: triangles "},
+      {"doubled.stl", &doubled,
+       "the mesh has triangles that appear more than once: triangle 72001 "
+       "has the corners of triangle 124 in the same order (1 repeat in "
+       "all)."},
+      {"twice.stl", &twice,
+       "the mesh is written twice: every triangle appears twice (triangle "
+       "72001 repeats triangle 1)."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, *c.list);
+    // One triangle at a time, in memory, in the file's own units.
+    std::string plain = "no error";
+    try {
+      MeshMeasure measure(path, LengthUnitScale(LengthUnit::kMillimetre),
+                          StoredPrecision::kSingle);
+      ReadStlTriangles(path, 1,
+                       [&](const Triangle& t, int64_t) { measure.Add(t); });
+      measure.Finish();
+    } catch (const Error& e) {
+      plain = e.what();
     }
+    EXPECT_EQ(0u, plain.find(path + ": " + c.starts)) << plain;
+    for (int threads : {1, 7}) {
+      EXPECT_EQ(plain, ErrorOf(path, Sliced(threads))) << threads << " threads";
+    }
+    EXPECT_EQ(plain, ErrorOf(path, Cramped(7))) << "many passes";
+  }
+}
+
+// Outward-wound cube [x0, x0 + 1] x [y0, y0 + 1] x [z0, z0 + 1].
+TriangleList Cube(double x0, double y0, double z0) {
+  const Vector3 p[8] = {{x0, y0, z0},
+                        {x0 + 1, y0, z0},
+                        {x0 + 1, y0 + 1, z0},
+                        {x0, y0 + 1, z0},
+                        {x0, y0, z0 + 1},
+                        {x0 + 1, y0, z0 + 1},
+                        {x0 + 1, y0 + 1, z0 + 1},
+                        {x0, y0 + 1, z0 + 1}};
+  const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+  TriangleList list;
+  for (const auto& q : quads) {
+    list.push_back({p[q[0]], p[q[1]], p[q[2]]});
+    list.push_back({p[q[0]], p[q[2]], p[q[3]]});
+  }
+  return list;
+}
+
+// Edges shared by more than two triangles in a large file are counted
+// exactly, whatever the threads and however many passes the check takes.
+TEST_F(SlicedStl, SharedEdgesOfALargeMeshAreCounted) {
+  TriangleList list = BigTorus();
+  // Two cubes touching along an edge, one before the torus's middle and one
+  // at its end, and a third on the second's face.
+  const TriangleList a = Cube(40, 0, 0), b = Cube(41, 1, 0), c = Cube(42, 1, 0);
+  list.insert(list.begin() + 30000, a.begin(), a.end());
+  list.insert(list.end(), b.begin(), b.end());
+  list.insert(list.end(), c.begin(), c.end());
+  const std::string path = Write("touching.stl", list);
+  const std::vector<std::string> notes = {
+      path +
+      ": the mesh is closed but not manifold: 6 edges are shared by more "
+      "than two triangles."};
+  const MeshProperties one =
+      MeasureStl(path, LengthUnit::kMillimetre, Sliced(1));
+  EXPECT_EQ(notes, one.notes);
+  for (const MeshOptions& options : {Sliced(7), Cramped(1), Cramped(7)}) {
+    const MeshProperties got =
+        MeasureStl(path, LengthUnit::kMillimetre, options);
+    EXPECT_EQ(notes, got.notes);
+    EXPECT_EQ(one.volume, got.volume);
+    EXPECT_EQ(one.centroid.X, got.centroid.X);
   }
 }
 
@@ -240,11 +329,10 @@ class SlicedAsciiStl : public SlicedStl {
 
   // What the reader in file order, one triangle at a time, makes of the
   // file: its figures, or its error.
-  static std::string PlainError(const std::string& path,
-                                const MeshOptions& options) {
+  static std::string PlainError(const std::string& path) {
     try {
-      MeshMeasure plain(path, options);
-      ReadStlTriangles(path, LengthUnitScale(LengthUnit::kMillimetre),
+      MeshMeasure plain(path, LengthUnitScale(LengthUnit::kMillimetre));
+      ReadStlTriangles(path, 1,
                        [&](const Triangle& t, int64_t) { plain.Add(t); });
       plain.Finish();
     } catch (const Error& e) {
@@ -354,42 +442,39 @@ TEST_F(SlicedAsciiStl, ALateFaultGivesTheMessageOfTheReaderInOrder) {
        "line " + std::to_string(triangle_line + 1) +
            ": expected 'solid' or "
            "the end of the file after 'endsolid', found 'facet'"},
-      {"open.stl", WithoutTriangleAt(good, at),
-       "the mesh is not closed and consistently oriented: its edges do not "
-       "pair up.",
-       ""},
+      {"open.stl", WithoutTriangleAt(good, at), "the mesh is not closed: ", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteText(c.name, c.text);
-    const std::string expected = c.message.empty()
-                                     ? NotStl(path, c.text, c.ascii_reason)
-                                     : path + ": " + c.message;
-    EXPECT_EQ(expected, PlainError(path, Sliced(1)));
+    const std::string plain = PlainError(path);
+    // A message that ends in a blank is the start of the message.
+    const std::string expected =
+        c.message.empty()         ? NotStl(path, c.text, c.ascii_reason)
+        : c.message.back() == ' ' ? plain
+                                  : path + ": " + c.message;
+    EXPECT_EQ(
+        0u, expected.find(path + ": " + c.message.substr(0, c.message.size())))
+        << expected;
+    EXPECT_EQ(expected, plain);
     for (int threads : {1, 2, 7}) {
       EXPECT_EQ(expected, ErrorOf(path, threads)) << threads << " threads";
     }
   }
 }
 
-TEST_F(SlicedAsciiStl, AMeshWithinTheExactLimitKeepsTheExactCheck) {
-  // Large enough in bytes to be sliced, but with fewer triangles than the
-  // limit: the exact check names the open edge, as for any small mesh.
+TEST_F(SlicedAsciiStl, AnOpenEdgeIsNamedInOnePassOrInMany) {
+  // Several slices of text: the open edge is named as the reader in order
+  // names it, however little memory the check may hold.
   const std::string good = Ascii(AsciiTorus(), 2);
   const std::string path = WriteText(
       "open.stl",
       WithoutTriangleAt(good, good.find("facet normal", good.size() / 2)));
-  MeshOptions options;
-  options.exact_check_limit = 20000;
-  options.threads = 4;
-  const std::string plain = PlainError(path, options);
+  const std::string plain = PlainError(path);
   EXPECT_EQ(0u, plain.find(path + ": the mesh is not closed: the edge from "))
       << plain;
-  try {
-    MeasureStl(path, LengthUnit::kMillimetre, options);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(plain, e.what());
+  for (const MeshOptions& options : {Sliced(4), Cramped(4), Cramped(1)}) {
+    EXPECT_EQ(plain, ErrorOf(path, options));
   }
 }
 

@@ -24,6 +24,8 @@
 #include "base/error.h"
 #include "formats/printable_text.h"
 #include "mesh/slice_threads.h"
+#include "mesh/surface_check.h"
+#include "mesh/surface_signature.h"
 #include "mesh/triangle_terms.h"
 
 namespace tarvenholm {
@@ -196,6 +198,11 @@ class AsciiReader {
   // The next whitespace-separated word, as it stands in the file; empty at
   // the end. Valid until the next call.
   std::string_view Word() {
+    if (!pushed_.empty()) {
+      long_word_ = std::move(pushed_.back());
+      pushed_.pop_back();
+      return long_word_;
+    }
     if (pending_newline_) {
       pending_newline_ = false;
       ++line_;
@@ -205,9 +212,10 @@ class AsciiReader {
       if (at_ == size_ && !Refill()) return {};
       const unsigned char c = buffer_[at_];
       if (!IsSpace(c)) break;
-      if (c == '\n') ++line_;
+      CountBreak(c);
       ++at_;
     }
+    after_cr_ = false;
     const size_t start = at_;
     const size_t limit = std::min(size_, start + kLongestWord);
     size_t end = start;
@@ -236,6 +244,7 @@ class AsciiReader {
   }
 
   void SkipLine() {
+    pushed_.clear();
     if (pending_newline_) {
       pending_newline_ = false;
       ++line_;
@@ -243,15 +252,53 @@ class AsciiReader {
     }
     for (;;) {
       if (at_ == size_ && !Refill()) return;
-      const void* found = std::memchr(buffer_.data() + at_, '\n', size_ - at_);
-      if (found) {
-        at_ = static_cast<size_t>(static_cast<const unsigned char*>(found) -
-                                  buffer_.data()) +
-              1;
-        ++line_;
+      const unsigned char* begin = buffer_.data() + at_;
+      const unsigned char* end = buffer_.data() + size_;
+      const unsigned char* found = begin;
+      while (found != end && !IsBreak(*found)) ++found;
+      if (found != end) {
+        at_ = static_cast<size_t>(found - buffer_.data()) + 1;
+        after_cr_ = false;
+        CountBreak(*found);
         return;
       }
       at_ = size_;
+    }
+  }
+
+  // Skips the rest of the line after "solid" or "endsolid": the solid's
+  // name. A file whose triangles follow on the same line (a file of one
+  // line) goes on at the word `stop` (with "normal" after it when `stop` is
+  // "facet"), or at the word `other`.
+  void SkipName(const char* stop, const char* other) {
+    if (pending_newline_) return SkipLine();
+    for (;;) {
+      // Blanks up to the next word or the end of the line.
+      for (;;) {
+        if (at_ == size_ && !Refill()) return;
+        const unsigned char c = buffer_[at_];
+        if (IsBreak(c)) return SkipLine();
+        if (!IsSpace(c)) break;
+        ++at_;
+      }
+      std::string word(Word());
+      if (IsKeyword(word, stop) || (other && IsKeyword(word, other))) {
+        if (!IsKeyword(word, "facet")) {
+          pushed_.push_back(std::move(word));
+          return;
+        }
+        // A name that ends in "facet".
+        if (pending_newline_) return;
+        std::string next(Word());
+        if (IsKeyword(next, "normal")) {
+          pushed_.push_back(std::move(next));
+          pushed_.push_back(std::move(word));
+          return;
+        }
+        if (pending_newline_) return;
+        continue;
+      }
+      if (pending_newline_) return;
     }
   }
 
@@ -312,6 +359,8 @@ class AsciiReader {
   static bool IsSpace(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
   }
+  // Line ends: a line feed, a carriage return, or both.
+  static bool IsBreak(unsigned char c) { return c == '\n' || c == '\r'; }
   static char LowerChar(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
@@ -327,7 +376,17 @@ class AsciiReader {
   // word on, so that messages about this word name its own line.
   void Finish(size_t end) {
     at_ = end + 1;
-    if (buffer_[end] == '\n') pending_newline_ = true;
+    if (IsBreak(buffer_[end])) {
+      pending_newline_ = true;
+      after_cr_ = buffer_[end] == '\r';
+    }
+  }
+
+  // Counts a line break: a line feed right after a carriage return ends
+  // the same line.
+  void CountBreak(unsigned char c) {
+    if (c == '\r' || (c == '\n' && !after_cr_)) ++line_;
+    after_cr_ = c == '\r';
   }
 
   [[noreturn]] void TooLong() {
@@ -352,26 +411,29 @@ class AsciiReader {
   size_t size_ = 0;
   int64_t line_ = 1;
   bool pending_newline_ = false;
+  bool after_cr_ = false;
+  // Words read ahead and given back, the next one last.
+  std::vector<std::string> pushed_;
 };
 
 void ReadAscii(std::FILE* file, double scale, const std::string& path,
                const std::function<void(const Triangle&, int64_t)>& visit) {
   AsciiReader reader(file, path);
   reader.Expect("solid", Context{"at the start"});
-  reader.SkipLine();
+  reader.SkipName("facet", "endsolid");
   int64_t number = 0;
   for (;;) {
     const Context context{"in triangle ", number + 1};
     const std::string_view word = reader.Word();
     if (AsciiReader::IsKeyword(word, "endsolid")) {
-      reader.SkipLine();
+      reader.SkipName("solid", nullptr);
       const std::string next = AsciiReader::Lower(reader.Word());
       if (next.empty()) return;
       if (next != "solid") {
         reader.Unexpected("'solid' or the end of the file", next,
                           Context{"after 'endsolid'"});
       }
-      reader.SkipLine();
+      reader.SkipName("facet", "endsolid");
       continue;
     }
     if (!AsciiReader::IsKeyword(word, "facet")) {
@@ -457,7 +519,8 @@ class AsciiWindow {
   }
 
   // The first slice start in [from, limit), or `limit` when there is none:
-  // a line start (just after a line feed) followed by optional blanks and
+  // a line start (just after a line feed or a carriage return) followed by
+  // optional blanks and
   // the word "facet" in any case. `from` is at least 1 and at least the
   // window's base plus one.
   uint64_t SliceStart(uint64_t from, uint64_t limit) {
@@ -465,17 +528,18 @@ class AsciiWindow {
     while (at + 1 < limit) {
       Reach(at + 1);
       const uint64_t stop = std::min(limit - 1, base_ + used_);
-      const void* found =
-          std::memchr(Pointer(at), '\n', static_cast<size_t>(stop - at));
-      if (!found) {
+      const char* found = Pointer(at);
+      const char* stop_at = Pointer(stop);
+      while (found != stop_at &&
+             !AsciiReader::IsBreak(static_cast<unsigned char>(*found))) {
+        ++found;
+      }
+      if (found == stop_at) {
         at = stop;
         continue;
       }
       const uint64_t line =
-          base_ +
-          static_cast<uint64_t>(static_cast<const char*>(found) -
-                                bytes_.data()) +
-          1;
+          base_ + static_cast<uint64_t>(found - bytes_.data()) + 1;
       if (BeginsWithFacet(line)) return line;
       at = line;
     }
@@ -487,7 +551,8 @@ class AsciiWindow {
  private:
   bool BeginsWithFacet(uint64_t line) {
     uint64_t at = line;
-    while (Has(at) && At(at) != '\n' &&
+    while (Has(at) &&
+           !AsciiReader::IsBreak(static_cast<unsigned char>(At(at))) &&
            AsciiReader::IsSpace(static_cast<unsigned char>(At(at)))) {
       ++at;
     }
@@ -527,7 +592,9 @@ class AsciiSliceWords {
     const std::string_view word(start, static_cast<size_t>(at_ - start));
     if (word.size() > kLongestWord) failed = true;
     if (at_ != end_) {
-      if (*at_ == '\n') pending_newline_ = true;
+      if (AsciiReader::IsBreak(static_cast<unsigned char>(*at_))) {
+        pending_newline_ = true;
+      }
       ++at_;
     }
     return word;
@@ -538,8 +605,11 @@ class AsciiSliceWords {
       pending_newline_ = false;
       return;
     }
-    const void* found = std::memchr(at_, '\n', static_cast<size_t>(end_ - at_));
-    at_ = found ? static_cast<const char*>(found) + 1 : end_;
+    while (at_ != end_ &&
+           !AsciiReader::IsBreak(static_cast<unsigned char>(*at_))) {
+      ++at_;
+    }
+    if (at_ != end_) ++at_;
   }
 
   bool Keyword(const char* keyword) {
@@ -626,22 +696,100 @@ void ReadStlTriangles(
 namespace {
 
 using Sums = MeshMeasure::Sums;
-using VertexHash = MeshMeasure::VertexHash;
-using mesh_terms::AddEdgeTerms;
 using mesh_terms::AddTriangleTerms;
 using mesh_terms::RegisterSum;
+using mesh_terms::Sub;
 
-// Adds the `count` binary records at `records` to `sums`; false, with the
-// sums incomplete, at a record with a coordinate that is not finite.
+// Forward-edge hashes kept per triangle, at most; a closed mesh has 1.5.
+constexpr double kHashesPerTriangle = 1.5;
+// Bytes the exact check's tables take per entry (an edge or a triangle),
+// about.
+constexpr double kExactBytesPerEntry = 144;
+
+// What a pass over a slice of a file found. The first pass over a file
+// gathers the sums and the signature; every pass gathers the hashes of the
+// forward edges in its share.
+struct SliceOutcome {
+  Sums sums;
+  surface::Signature signature;
+  uint64_t triangles = 0;
+  // Triangles whose three corners are one point.
+  uint64_t point_triangles = 0;
+  surface::HashRun hashes;
+  // The number of the first triangle with a coordinate that is not finite
+  // (0: none), and the error that stopped the slice.
+  uint64_t bad_triangle = 0;
+  std::exception_ptr error;
+  bool measured = false;
+};
+
+// The share of the forward-edge hashes a pass keeps.
+struct Share {
+  int part = 0;
+  int parts = 1;
+  bool Keeps(uint64_t hash) const {
+    return parts == 1 || SurfaceCheck::ShareOf(hash, parts) == part;
+  }
+};
+
+// What one pass over a whole file found: its slices' outcomes combined in
+// order, and the hashes of each slice.
+struct PassOutcome {
+  Sums sums;
+  surface::Signature signature;
+  uint64_t triangles = 0;
+  uint64_t point_triangles = 0;
+  std::vector<surface::HashRun> hashes;
+};
+
+// A triangle's corners as words, for the signature and the hashes.
+template <int M>
+struct Corners {
+  uint32_t w[3][M];
+};
+
+template <int M>
+void AddTopology(const Corners<M>& c, bool first, int keys, const Share& share,
+                 SliceOutcome& out) {
+  if (first)
+    surface::AddTriangle<M>(c.w[0], c.w[1], c.w[2], keys, out.signature);
+  const bool point =
+      surface::ForwardEdges<M>(c.w[0], c.w[1], c.w[2], [&](uint64_t hash) {
+        if (share.Keeps(hash)) out.hashes.hashes.push_back(hash);
+      });
+  if (point) ++out.point_triangles;
+}
+
+// The corners of a triangle read as doubles.
+Corners<6> DoubleCorners(const Triangle& t) {
+  Corners<6> c;
+  const Vector3* v[3] = {&t.A, &t.B, &t.C};
+  for (int k = 0; k < 3; ++k) {
+    surface::DoubleWords(v[k]->X, &c.w[k][0]);
+    surface::DoubleWords(v[k]->Y, &c.w[k][2]);
+    surface::DoubleWords(v[k]->Z, &c.w[k][4]);
+  }
+  return c;
+}
+
+Vector3 Scaled(const Vector3& v, double scale) {
+  return {v.X * scale, v.Y * scale, v.Z * scale};
+}
+
+// Adds the `count` binary records at `records` to `out`: the sums and the
+// signature when `first`, the forward-edge hashes of the share always.
+// False, with `out` incomplete, at a record with a coordinate that is not
+// finite.
+template <bool first>
 bool MeasureRecords(const unsigned char* records, size_t count, double scale,
-                    const Vector3& origin, Sums& sums) {
-  RegisterSum volume6{sums.volume6.sum, sums.volume6.compensation};
-  RegisterSum cx{sums.cx.sum, sums.cx.compensation};
-  RegisterSum cy{sums.cy.sum, sums.cy.compensation};
-  RegisterSum cz{sums.cz.sum, sums.cz.compensation};
-  RegisterSum area2{sums.area2.sum, sums.area2.compensation};
-  uint64_t signature_a = sums.signature_a;
-  uint64_t signature_b = sums.signature_b;
+                    const Vector3& origin, int keys, const Share& share,
+                    SliceOutcome& out) {
+  RegisterSum volume6{out.sums.volume6.sum, out.sums.volume6.compensation};
+  RegisterSum cx{out.sums.cx.sum, out.sums.cx.compensation};
+  RegisterSum cy{out.sums.cy.sum, out.sums.cy.compensation};
+  RegisterSum cz{out.sums.cz.sum, out.sums.cz.compensation};
+  RegisterSum area2{out.sums.area2.sum, out.sums.area2.compensation};
+  int64_t degenerate = out.sums.degenerate;
   bool finite = true;
   for (size_t i = 0; i < count; ++i) {
     // 12 bytes of normal, which the measure does not need, then A, B, C.
@@ -658,58 +806,57 @@ bool MeasureRecords(const unsigned char* records, size_t count, double scale,
       finite = false;
       break;
     }
-    Vector3 v[3];
-    VertexHash h[3];
-    for (int k = 0; k < 3; ++k) {
-      float f[3];
-      uint64_t key[3];
-      for (int j = 0; j < 3; ++j) {
-        const uint32_t b = bits[3 * k + j];
-        std::memcpy(&f[j], &b, sizeof b);
-        // -0 and +0 are the same coordinate.
-        key[j] = b == 0x80000000u ? 0 : b;
-      }
-      v[k] = {f[0] * scale - origin.X, f[1] * scale - origin.Y,
-              f[2] * scale - origin.Z};
-      h[k] = MeshMeasure::VertexHashOf(key[0] << 32 | key[1], key[2]);
+    Corners<3> corners;
+    for (int k = 0; k < 9; ++k) {
+      // -0 and +0 are the same coordinate.
+      corners.w[k / 3][k % 3] = bits[k] == 0x80000000u ? 0 : bits[k];
     }
-    AddTriangleTerms(v[0], v[1], v[2], volume6, cx, cy, cz, area2);
-    AddEdgeTerms(h[0], h[1], h[2], signature_a, signature_b);
+    if constexpr (first) {
+      Vector3 v[3];
+      for (int k = 0; k < 3; ++k) {
+        float f[3];
+        std::memcpy(f, &bits[3 * k], sizeof f);
+        v[k] = {f[0] * scale - origin.X, f[1] * scale - origin.Y,
+                f[2] * scale - origin.Z};
+      }
+      if (AddTriangleTerms(v[0], v[1], v[2], volume6, cx, cy, cz, area2)) {
+        ++degenerate;
+      }
+    }
+    AddTopology(corners, first, keys, share, out);
   }
-  sums.volume6 = {volume6.sum, volume6.compensation};
-  sums.cx = {cx.sum, cx.compensation};
-  sums.cy = {cy.sum, cy.compensation};
-  sums.cz = {cz.sum, cz.compensation};
-  sums.area2 = {area2.sum, area2.compensation};
-  sums.signature_a = signature_a;
-  sums.signature_b = signature_b;
+  out.sums.volume6 = {volume6.sum, volume6.compensation};
+  out.sums.cx = {cx.sum, cx.compensation};
+  out.sums.cy = {cy.sum, cy.compensation};
+  out.sums.cz = {cz.sum, cz.compensation};
+  out.sums.area2 = {area2.sum, area2.compensation};
+  out.sums.degenerate = degenerate;
   return finite;
 }
 
-// Measures the `count` records of a binary file in fixed slices on several
-// threads; only the signature checks the edges.
-MeshProperties MeasureBinarySlices(const std::string& path, uint64_t count,
-                                   double scale, const MeshOptions& options) {
+// Combines the outcomes of a pass's slices in order.
+PassOutcome Combine(std::vector<SliceOutcome>& slices) {
+  PassOutcome pass;
+  pass.hashes.reserve(slices.size());
+  for (SliceOutcome& slice : slices) {
+    pass.sums.Add(slice.sums);
+    pass.signature.Add(slice.signature);
+    pass.triangles += slice.triangles;
+    pass.point_triangles += slice.point_triangles;
+    pass.hashes.push_back(std::move(slice.hashes));
+  }
+  return pass;
+}
+
+// One pass over the `count` records of a binary file in fixed slices on
+// several threads.
+PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
+                       const Vector3& origin, bool first, int keys,
+                       const Share& share, const MeshOptions& options,
+                       const std::function<void(double)>& progress) {
   const uint64_t slices = (count + kParallelSlice - 1) / kParallelSlice;
   const unsigned threads = SliceThreadCount(options.threads, slices);
-
-  // Per slice: its sums, the number of its first triangle with a coordinate
-  // that is not finite (0: none), and the error that stopped it.
-  struct SliceResult {
-    Sums sums;
-    uint64_t bad_triangle = 0;
-    std::exception_ptr error;
-  };
-  std::vector<SliceResult> results(static_cast<size_t>(slices));
-
-  // Every sum is taken from the first triangle's first vertex.
-  Vector3 origin;
-  {
-    SliceFile file(path);
-    unsigned char first[kBinaryTriangle];
-    file.Read(kBinaryHeader, first, kBinaryTriangle);
-    origin = BinaryVertex(first + 12, scale);
-  }
+  std::vector<SliceOutcome> results(static_cast<size_t>(slices));
 
   // One thread's file and buffer.
   struct Worker {
@@ -717,28 +864,41 @@ MeshProperties MeasureBinarySlices(const std::string& path, uint64_t count,
     uint64_t count;
     double scale;
     const Vector3& origin;
-    std::vector<SliceResult>& results;
+    bool first;
+    int keys;
+    const Share& share;
+    std::vector<SliceOutcome>& results;
     SliceFile file{path};
     std::vector<unsigned char> buffer =
         std::vector<unsigned char>(kParallelSlice * kBinaryTriangle);
 
     bool operator()(uint64_t slice) {
-      SliceResult& result = results[static_cast<size_t>(slice)];
+      SliceOutcome& result = results[static_cast<size_t>(slice)];
       try {
-        const uint64_t first = slice * kParallelSlice;
+        const uint64_t start = slice * kParallelSlice;
         const size_t n = static_cast<size_t>(
-            std::min<uint64_t>(kParallelSlice, count - first));
-        file.Read(kBinaryHeader + first * kBinaryTriangle, buffer.data(),
+            std::min<uint64_t>(kParallelSlice, count - start));
+        file.Read(kBinaryHeader + start * kBinaryTriangle, buffer.data(),
                   n * kBinaryTriangle);
-        if (!MeasureRecords(buffer.data(), n, scale, origin, result.sums)) {
+        result.hashes.hashes.reserve(
+            static_cast<size_t>(static_cast<double>(n) * kHashesPerTriangle /
+                                share.parts) +
+            16);
+        result.triangles = n;
+        const bool finite =
+            first ? MeasureRecords<true>(buffer.data(), n, scale, origin, keys,
+                                         share, result)
+                  : MeasureRecords<false>(buffer.data(), n, scale, origin, keys,
+                                          share, result);
+        if (!finite) {
           // Find the record again, for its number.
           for (size_t i = 0;; ++i) {
             const unsigned char* record = buffer.data() + i * kBinaryTriangle;
-            const Triangle triangle{BinaryVertex(record + 12, scale),
-                                    BinaryVertex(record + 24, scale),
-                                    BinaryVertex(record + 36, scale)};
+            const Triangle triangle{BinaryVertex(record + 12, 1),
+                                    BinaryVertex(record + 24, 1),
+                                    BinaryVertex(record + 36, 1)};
             if (!MeshMeasure::Finite(triangle)) {
-              result.bad_triangle = first + i + 1;
+              result.bad_triangle = start + i + 1;
               break;
             }
           }
@@ -748,28 +908,22 @@ MeshProperties MeasureBinarySlices(const std::string& path, uint64_t count,
         result.error = std::current_exception();
         return false;
       }
+      surface::GroupRun(result.hashes);
+      result.measured = true;
       return true;
     }
   };
-  const SliceRun run = RunSlices(slices, threads, options.progress, [&] {
-    return Worker{path, count, scale, origin, results};
+  const SliceRun run = RunSlices(slices, threads, progress, [&] {
+    return Worker{path, count, scale, origin, first, keys, share, results};
   });
-  // The helpers may have taken every slice before the calling thread, which
-  // alone reports progress, got one.
-  if (options.progress) {
-    options.progress(static_cast<double>(run.done) /
-                     static_cast<double>(slices));
-  }
-
-  Sums total;
   for (uint64_t slice = 0; slice < slices; ++slice) {
-    SliceResult& result = results[static_cast<size_t>(slice)];
+    SliceOutcome& result = results[static_cast<size_t>(slice)];
     if (result.error) std::rethrow_exception(result.error);
     if (result.bad_triangle != 0) {
       Bad(path, "triangle " + std::to_string(result.bad_triangle) +
                     " has a coordinate that is not a finite number.");
     }
-    if (slice >= run.done) {
+    if (slice >= run.done || !result.measured) {
       // Not measured: no thread could read the file.
       for (const std::exception_ptr& error : run.thread_errors) {
         if (error) std::rethrow_exception(error);
@@ -777,22 +931,21 @@ MeshProperties MeasureBinarySlices(const std::string& path, uint64_t count,
       if (run.start_error) std::rethrow_exception(run.start_error);
       IoFailure(path, "cannot read the mesh", EIO);
     }
-    total.Add(result.sums);
   }
-  return MeshMeasure::FinishSums(path, origin, total,
-                                 static_cast<int64_t>(count));
+  return Combine(results);
 }
 
-// Adds the triangles of the ASCII text from `begin` to `end` to `sums` and
-// counts them in `triangles`. `first`: the text opens the file (with
-// "solid"); `last`: it closes it. False when the text departs from the
-// grammar, holds a coordinate that is not finite, or ends anywhere but
-// between two triangles (or, for the last, after "endsolid").
-bool MeasureAsciiSlice(const char* begin, const char* end, bool first,
+// Adds the triangles of the ASCII text from `begin` to `end` to `out`.
+// `first_slice`: the text opens the file (with "solid"); `last`: it closes
+// it. False when the text departs from the grammar, holds a coordinate that
+// is not finite, or ends anywhere but between two triangles (or, for the
+// last, after "endsolid").
+bool MeasureAsciiSlice(const char* begin, const char* end, bool first_slice,
                        bool last, double scale, const Vector3& origin,
-                       Sums& sums, uint64_t& triangles) {
+                       bool first, int keys, const Share& share,
+                       SliceOutcome& out) {
   AsciiSliceWords words(begin, end);
-  if (first) {
+  if (first_slice) {
     if (!words.Keyword("solid")) return false;
     words.SkipLine();
   }
@@ -820,37 +973,410 @@ bool MeasureAsciiSlice(const char* begin, const char* end, bool first,
     Triangle triangle;
     for (Vector3* vertex : {&triangle.A, &triangle.B, &triangle.C}) {
       if (!words.Keyword("vertex")) return false;
-      vertex->X = words.Number() * scale;
-      vertex->Y = words.Number() * scale;
-      vertex->Z = words.Number() * scale;
+      vertex->X = words.Number();
+      vertex->Y = words.Number();
+      vertex->Z = words.Number();
     }
     if (!words.Keyword("endloop") || !words.Keyword("endfacet") ||
         words.failed || !MeshMeasure::Finite(triangle)) {
       return false;
     }
-    sums.Add(triangle, origin);
-    ++triangles;
+    if (first) {
+      out.sums.AddMeasures(Sub(Scaled(triangle.A, scale), origin),
+                           Sub(Scaled(triangle.B, scale), origin),
+                           Sub(Scaled(triangle.C, scale), origin));
+    }
+    AddTopology(DoubleCorners(triangle), first, keys, share, out);
+    ++out.triangles;
   }
 }
 
-// Measures a large ASCII file of `size` bytes in fixed slices on several
-// threads, with the signature only, into `result`. False, with nothing
-// measured, when the file must be read in order instead: a slice does not
-// parse (the reader in order then words the error), a slice runs on too
-// far, or the mesh turns out small enough for the exact check.
-bool MeasureAsciiSlices(const std::string& path, uint64_t size, double scale,
-                        const MeshOptions& options, MeshProperties& result) {
-  // Every sum is taken from the first triangle's first vertex. A file that
-  // does not open with a triangle is left to the reader in order.
-  Vector3 origin;
+// One pass over an ASCII file of `size` bytes in fixed slices on several
+// threads. False, with nothing measured, when the file must be read in
+// order instead: a slice does not parse (the reader in order then words
+// the error) or a slice runs on too far.
+bool AsciiPass(const std::string& path, uint64_t size, double scale,
+               const Vector3& origin, bool first, int keys, const Share& share,
+               const MeshOptions& options,
+               const std::function<void(double)>& progress,
+               PassOutcome& outcome) {
+  const uint64_t slices = (size + kAsciiSlice - 1) / kAsciiSlice;
+  const unsigned threads = SliceThreadCount(options.threads, slices);
+  std::vector<SliceOutcome> results(static_cast<size_t>(slices));
+
+  // One thread's file and window on it.
+  struct Worker {
+    const std::string& path;
+    uint64_t size;
+    double scale;
+    const Vector3& origin;
+    bool first;
+    int keys;
+    const Share& share;
+    std::vector<SliceOutcome>& results;
+    SliceFile file{path};
+    AsciiWindow window{file, size};
+
+    bool operator()(uint64_t slice) {
+      SliceOutcome& result = results[static_cast<size_t>(slice)];
+      try {
+        const uint64_t nominal = slice * kAsciiSlice;
+        const uint64_t nominal_end = std::min(size, nominal + kAsciiSlice);
+        window.Start(slice == 0 ? 0 : nominal - 1);
+        const uint64_t begin =
+            slice == 0 ? 0 : window.SliceStart(nominal, nominal_end);
+        if (begin == nominal_end) {
+          // No slice starts here: the one before runs on through.
+          result.measured = true;
+        } else {
+          const uint64_t end =
+              nominal_end == size ? size : window.SliceStart(nominal_end, size);
+          window.Reach(end);
+          result.measured = MeasureAsciiSlice(
+              window.Pointer(begin), window.Pointer(end), slice == 0,
+              end == size, scale, origin, first, keys, share, result);
+          if (result.measured) surface::GroupRun(result.hashes);
+        }
+      } catch (...) {
+        // Unreadable, or too long: the reader in order takes over.
+        result.measured = false;
+      }
+      return result.measured;
+    }
+  };
+  // A thread that cannot open the file leaves its slices to the others;
+  // slices no thread measured send the file to the reader in order.
+  RunSlices(slices, threads, progress, [&] {
+    return Worker{path, size, scale, origin, first, keys, share, results};
+  });
+  for (const SliceOutcome& result : results) {
+    if (!result.measured) return false;
+  }
+  outcome = Combine(results);
+  return true;
+}
+
+// One pass over a file read in order, triangle by triangle, on the calling
+// thread: ASCII text that the slices cannot take (a file of one line, say).
+PassOutcome OrderedPass(const std::string& path, double scale,
+                        const Vector3& origin, bool first, int keys,
+                        const Share& share, double expected,
+                        const std::function<void(double)>& progress) {
+  SliceOutcome out;
+  ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
+    if (progress && expected > 0 && number % 4096 == 0) {
+      progress(std::min(0.99, static_cast<double>(number) / expected));
+    }
+    if (!MeshMeasure::Finite(t)) {
+      Bad(path, "triangle " + std::to_string(number) +
+                    " has a coordinate that is not a finite number.");
+    }
+    if (first) {
+      out.sums.AddMeasures(Sub(Scaled(t.A, scale), origin),
+                           Sub(Scaled(t.B, scale), origin),
+                           Sub(Scaled(t.C, scale), origin));
+    }
+    AddTopology(DoubleCorners(t), first, keys, share, out);
+    ++out.triangles;
+  });
+  surface::GroupRun(out.hashes);
+  std::vector<SliceOutcome> one(1);
+  one[0] = std::move(out);
+  return Combine(one);
+}
+
+// What the fast passes found: whether the edges are unbalanced, the
+// forward-edge hashes that repeat (all of them, unless `repeats.more`), and
+// whether a triangle is one point.
+struct Suspects {
+  bool unbalanced = false;
+  surface::Repeats repeats;
+  bool point_triangles = false;
+};
+
+// The hashes of a triangle's edges (A to B, B to C, C to A) as the fast
+// passes make them, each from the edge taken forward (from the earlier
+// corner to the later) whichever way the triangle runs it; bit i of
+// `collapsed` is set when edge i joins a point to itself, and `point` when
+// all three corners are one point.
+struct EdgeHashes {
+  uint64_t hash[3] = {0, 0, 0};
+  unsigned collapsed = 0;
+  bool point = false;
+};
+
+template <int M>
+EdgeHashes HashesOf(const Corners<M>& c) {
+  EdgeHashes out;
+  uint64_t h[3];
+  for (int k = 0; k < 3; ++k) h[k] = surface::VertexHash<M>(c.w[k]);
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    if (surface::Same<M>(c.w[i], c.w[j])) {
+      out.collapsed |= 1u << i;
+    } else if (surface::Before<M>(c.w[i], c.w[j])) {
+      out.hash[i] = surface::EdgeHash(h[i], h[j]);
+    } else {
+      out.hash[i] = surface::EdgeHash(h[j], h[i]);
+    }
+  }
+  out.point = out.collapsed == 7;
+  return out;
+}
+
+EdgeHashes HashesOf(const Triangle& t, StoredPrecision precision) {
+  if (precision == StoredPrecision::kDouble) return HashesOf(DoubleCorners(t));
+  Corners<3> c;
+  const Vector3* v[3] = {&t.A, &t.B, &t.C};
+  for (int k = 0; k < 3; ++k) {
+    const float f[3] = {static_cast<float>(v[k]->X) + 0.0f,
+                        static_cast<float>(v[k]->Y) + 0.0f,
+                        static_cast<float>(v[k]->Z) + 0.0f};
+    std::memcpy(c.w[k], f, sizeof f);
+  }
+  return HashesOf(c);
+}
+
+// Buckets of edges for finding the unbalanced ones: by the top bits of the
+// edge's hash.
+constexpr int kBucketBits = 20;
+
+// The exact check of the file, raising for a fault and returning the edges
+// shared by more than two triangles. Only the edges and triangles that can
+// be at fault go into its tables: an edge shared by more than two triangles
+// runs forward at least twice and a repeated triangle repeats its forward
+// edges, so their hashes are among the repeats; an unbalanced edge lies in a
+// bucket whose count of uses one way less the other, or whose sum of the
+// edges' hashes signed the same way, is not zero, which a first pass over
+// the file finds. (Two unbalanced edges in one bucket cancel in both only
+// when their mixed hashes do, a chance of 2^-64.) When the repeats are too
+// many to list (a mesh written twice), every edge and triangle goes in. The
+// tables are shared out over as many passes as keep them within the memory
+// allowed.
+int64_t ExactCheck(const std::string& path, uint64_t triangles,
+                   StoredPrecision precision, const MeshOptions& options,
+                   const Suspects& suspects) {
+  const bool everything = suspects.repeats.more;
+  std::vector<bool> unbalanced_buckets;
+  uint64_t suspect_buckets = 0;
+  if (suspects.unbalanced && !everything) {
+    const size_t buckets = size_t{1} << kBucketBits;
+    std::vector<int64_t> balance(buckets, 0);
+    std::vector<uint64_t> weight(buckets, 0);
+    ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t) {
+      const EdgeHashes e = HashesOf(t, precision);
+      const Corners<6> c = DoubleCorners(t);
+      for (int i = 0; i < 3; ++i) {
+        if (e.collapsed & (1u << i)) continue;
+        const bool forward = surface::Before<6>(c.w[i], c.w[(i + 1) % 3]);
+        const size_t b = static_cast<size_t>(e.hash[i] >> (64 - kBucketBits));
+        const uint64_t mixed = surface::Mix(e.hash[i]);
+        balance[b] += forward ? 1 : -1;
+        weight[b] += forward ? mixed : 0 - mixed;
+      }
+    });
+    unbalanced_buckets.resize(buckets);
+    for (size_t b = 0; b < buckets; ++b) {
+      if (balance[b] != 0 || weight[b] != 0) {
+        unbalanced_buckets[b] = true;
+        ++suspect_buckets;
+      }
+    }
+  }
+  // The repeats in an open-addressed table, for a quick lookup (none when
+  // every edge goes in).
+  static const std::vector<uint64_t> kNone;
+  const std::vector<uint64_t>& repeated =
+      everything ? kNone : suspects.repeats.values;
+  size_t size = 16;
+  while (size < 2 * repeated.size()) size *= 2;
+  std::vector<uint64_t> table(everything ? 0 : size, 0);
+  bool zero_repeats = false;
+  for (const uint64_t h : repeated) {
+    if (h == 0) {
+      zero_repeats = true;
+      continue;
+    }
+    size_t at = static_cast<size_t>(h) & (size - 1);
+    while (table[at] != 0) at = (at + 1) & (size - 1);
+    table[at] = h;
+  }
+  auto is_repeated = [&](uint64_t h) {
+    if (everything) return true;
+    if (h == 0) return zero_repeats;
+    size_t at = static_cast<size_t>(h) & (size - 1);
+    while (table[at] != 0) {
+      if (table[at] == h) return true;
+      at = (at + 1) & (size - 1);
+    }
+    return false;
+  };
+  auto in_unbalanced_bucket = [&](uint64_t h) {
+    return everything ||
+           (!unbalanced_buckets.empty() &&
+            unbalanced_buckets[static_cast<size_t>(h >> (64 - kBucketBits))]);
+  };
+  auto parts_for = [&](double entries) {
+    return static_cast<int>(std::clamp<double>(
+        std::ceil(
+            entries * kExactBytesPerEntry /
+            static_cast<double>(std::max<int64_t>(1, options.check_memory))),
+        1, 1 << 20));
+  };
+  // Repeated triangles come first in the messages, so they are looked for
+  // first, on their own (among the triangles with a repeated edge, and those
+  // that are one point); then the edges, when there are none.
+  const double count = static_cast<double>(triangles);
+  const double repeats = static_cast<double>(repeated.size());
+  SurfaceFindings findings;
+  for (const bool edges : {false, true}) {
+    const int parts =
+        parts_for(everything ? (edges ? 1.5 * count : count)
+                  : edges ? static_cast<double>(suspect_buckets) * 1.5 * count /
+                                    std::ldexp(1.0, kBucketBits) +
+                                3 * repeats
+                          : std::min(count, 3 * repeats) + 1);
+    for (int part = 0; part < parts; ++part) {
+      SurfaceCheck check(part, parts);
+      ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
+        const EdgeHashes e = HashesOf(t, precision);
+        unsigned chosen = 0;
+        bool whole = e.point;
+        for (int i = 0; i < 3; ++i) {
+          if (e.collapsed & (1u << i)) continue;
+          const bool again = is_repeated(e.hash[i]);
+          whole = whole || again;
+          if (again || in_unbalanced_bucket(e.hash[i])) chosen |= 1u << i;
+        }
+        if (edges && chosen != 0) check.Add(t, number, chosen, false);
+        if (!edges && whole) check.Add(t, number, 0, true);
+      });
+      findings.Add(check.Finish());
+    }
+    if (findings.repeated_triangles > 0) break;
+  }
+  RaiseSurfaceFaults(path, findings, static_cast<int64_t>(triangles),
+                     precision);
+  return findings.shared_edges;
+}
+
+// A pass over the whole file with the given share of hashes: `first` also
+// gathers the sums and the signature.
+using Pass = std::function<PassOutcome(bool first, const Share& share)>;
+
+// Measures the file through `pass`: the sums and the signature in the first
+// pass, and the forward-edge hashes in as many passes as keep them within
+// the memory allowed. Only when the signature finds the edges unbalanced,
+// a forward edge repeats, or a triangle is one point does the exact check
+// read the file again, to name the fault or count the shared edges.
+MeshProperties MeasurePasses(const std::string& path, uint64_t most_triangles,
+                             const Vector3& origin, StoredPrecision precision,
+                             const MeshOptions& options, const Pass& pass) {
+  const double budget =
+      static_cast<double>(std::max<int64_t>(1, options.check_memory));
+  const int parts = static_cast<int>(
+      std::clamp<double>(std::ceil(static_cast<double>(most_triangles) *
+                                   kHashesPerTriangle * 8 / budget),
+                         1, 1 << 20));
+  // The repeats listed for the exact check, at most.
+  const size_t most_repeats =
+      static_cast<size_t>(std::max(1.0, budget / 4 / sizeof(uint64_t)));
+  PassOutcome whole = pass(true, Share{0, parts});
+  const int words = precision == StoredPrecision::kSingle ? 3 : 6;
+  const int keys = surface::KeysFor(most_triangles, words);
+  const unsigned threads = static_cast<unsigned>(std::max(1, options.threads));
+  Suspects suspects;
+  suspects.unbalanced = !whole.signature.Balanced(keys);
+  suspects.point_triangles = whole.point_triangles > 0;
+  suspects.repeats = surface::FindRepeats(whole.hashes, threads, most_repeats);
+  decltype(whole.hashes)().swap(whole.hashes);
+  for (int part = 1; part < parts && !suspects.repeats.more; ++part) {
+    const PassOutcome share = pass(false, Share{part, parts});
+    surface::Repeats more = surface::FindRepeats(
+        share.hashes, threads, most_repeats - suspects.repeats.values.size());
+    suspects.repeats.more = more.more;
+    suspects.repeats.values.insert(suspects.repeats.values.end(),
+                                   more.values.begin(), more.values.end());
+  }
+  std::sort(suspects.repeats.values.begin(), suspects.repeats.values.end());
+  int64_t shared = 0;
+  if ((suspects.unbalanced || suspects.point_triangles ||
+       suspects.repeats.Any()) &&
+      whole.triangles > 0) {
+    shared = ExactCheck(path, whole.triangles, precision, options, suspects);
+  }
+  return MeshMeasure::FinishSums(path, origin, whole.sums,
+                                 static_cast<int64_t>(whole.triangles), shared);
+}
+
+}  // namespace
+
+MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
+                          const MeshOptions& options) {
+  const double scale = LengthUnitScale(unit);
+  // The progress only ever rises, also over several passes, or when a
+  // sliced ASCII measure gives way to the reader in order.
+  double reached = 0;
+  auto report = [&](double fraction) {
+    if (!options.progress || fraction <= reached) return;
+    reached = fraction;
+    options.progress(fraction);
+  };
+  // The first pass is most of the work; later passes share the rest.
+  auto paced = [&](bool first) -> std::function<void(double)> {
+    if (!options.progress) return {};
+    if (first) return [&](double f) { report(0.9 * f); };
+    return {};
+  };
+
+  uint64_t size = 0;
+  unsigned char header[kBinaryHeader];
+  size_t head = 0;
   {
+    File file = Open(path, size);
+    head = std::fread(header, 1, kBinaryHeader, file.get());
+    if (head < kBinaryHeader && std::ferror(file.get())) {
+      IoFailure(path, "cannot read the mesh", errno);
+    }
+  }
+  if (head == kBinaryHeader) {
+    const uint64_t count = LittleEndian32(header + 80);
+    if (kBinaryHeader + kBinaryTriangle * count == size) {
+      if (count == 0) Bad(path, "the mesh has no triangles.");
+      // Every sum is taken from the first triangle's first vertex.
+      Vector3 origin;
+      {
+        SliceFile file(path);
+        unsigned char first[kBinaryTriangle];
+        file.Read(kBinaryHeader, first, kBinaryTriangle);
+        origin = BinaryVertex(first + 12, scale);
+      }
+      const int keys = surface::KeysFor(count, 3);
+      const MeshProperties result =
+          MeasurePasses(path, count, origin, StoredPrecision::kSingle, options,
+                        [&](bool first, const Share& share) {
+                          return BinaryPass(path, count, scale, origin, first,
+                                            keys, share, options, paced(first));
+                        });
+      report(1.0);
+      return result;
+    }
+  }
+  // ASCII, or neither: a file that does not open with a triangle is left to
+  // the reader in order, which words what is wrong.
+  const uint64_t most = std::max<uint64_t>(1, size / kShortestAsciiTriangle);
+  const int keys = surface::KeysFor(most, 6);
+  Vector3 origin;
+  bool sliced = false;
+  if (head >= 5 && AsciiReader::Lower(std::string_view(
+                       reinterpret_cast<const char*>(header), 5)) == "solid") {
     uint64_t ignored = 0;
     File file = Open(path, ignored);
     AsciiReader reader(file.get(), path);
     try {
       const Context context{"in triangle 1"};
       reader.Expect("solid", context);
-      reader.SkipLine();
+      reader.SkipName("facet", "endsolid");
       reader.Expect("facet", context);
       reader.Expect("normal", context);
       for (int i = 0; i < 3; ++i) reader.NumberWord(context);
@@ -860,154 +1386,61 @@ bool MeasureAsciiSlices(const std::string& path, uint64_t size, double scale,
       origin.X = reader.NumberWord(context) * scale;
       origin.Y = reader.NumberWord(context) * scale;
       origin.Z = reader.NumberWord(context) * scale;
+      sliced = true;
     } catch (const AsciiSyntaxError&) {
-      return false;
     }
   }
-  const uint64_t slices = (size + kAsciiSlice - 1) / kAsciiSlice;
-  const unsigned threads = SliceThreadCount(options.threads, slices);
-
-  struct SliceResult {
-    Sums sums;
-    uint64_t triangles = 0;
-    bool measured = false;  // parsed whole (an empty slice too)
-  };
-  std::vector<SliceResult> results(static_cast<size_t>(slices));
-
-  // One thread's file and window on it.
-  struct Worker {
-    const std::string& path;
-    uint64_t size;
-    double scale;
-    const Vector3& origin;
-    std::vector<SliceResult>& results;
-    SliceFile file{path};
-    AsciiWindow window{file, size};
-
-    bool operator()(uint64_t slice) {
-      SliceResult& slice_result = results[static_cast<size_t>(slice)];
-      try {
-        const uint64_t nominal = slice * kAsciiSlice;
-        const uint64_t nominal_end = std::min(size, nominal + kAsciiSlice);
-        window.Start(slice == 0 ? 0 : nominal - 1);
-        const uint64_t begin =
-            slice == 0 ? 0 : window.SliceStart(nominal, nominal_end);
-        if (begin == nominal_end) {
-          // No slice starts here: the one before runs on through.
-          slice_result.measured = true;
-        } else {
-          const uint64_t end =
-              nominal_end == size ? size : window.SliceStart(nominal_end, size);
-          window.Reach(end);
-          slice_result.measured =
-              MeasureAsciiSlice(window.Pointer(begin), window.Pointer(end),
-                                slice == 0, end == size, scale, origin,
-                                slice_result.sums, slice_result.triangles);
-        }
-      } catch (...) {
-        // Unreadable, or too long: the reader in order takes over.
-        slice_result.measured = false;
-      }
-      return slice_result.measured;
+  if (sliced) {
+    // Raised when the first pass finds text the slices cannot take.
+    struct Unsliceable {};
+    try {
+      const MeshProperties result = MeasurePasses(
+          path, most, origin, StoredPrecision::kDouble, options,
+          [&](bool first, const Share& share) {
+            PassOutcome outcome;
+            if (!AsciiPass(path, size, scale, origin, first, keys, share,
+                           options, paced(first), outcome)) {
+              if (first) throw Unsliceable{};
+              // It parsed in slices before.
+              Bad(path, "the mesh file changed while being read.");
+            }
+            return outcome;
+          });
+      report(1.0);
+      return result;
+    } catch (const Unsliceable&) {
     }
-  };
-  // A thread that cannot open the file leaves its slices to the others;
-  // slices no thread measured send the file to the reader in order.
-  RunSlices(slices, threads, options.progress, [&] {
-    return Worker{path, size, scale, origin, results};
-  });
-
-  Sums total;
-  uint64_t count = 0;
-  for (const SliceResult& slice_result : results) {
-    if (!slice_result.measured) return false;
-    total.Add(slice_result.sums);
-    count += slice_result.triangles;
   }
-  // A mesh this small keeps the exact check, whose messages name the
-  // triangle.
-  if (static_cast<int64_t>(count) <= options.exact_check_limit) return false;
-  // The helpers may have taken every slice before the calling thread, which
-  // alone reports progress, got one.
-  if (options.progress) options.progress(1.0);
-  result =
-      MeshMeasure::FinishSums(path, origin, total, static_cast<int64_t>(count));
-  return true;
-}
-
-}  // namespace
-
-MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
-                          const MeshOptions& options) {
-  const double scale = LengthUnitScale(unit);
-  // The progress only ever rises, also when a sliced ASCII measure gives
-  // way to the reader in order, which starts again from the beginning.
-  MeshOptions paced = options;
-  double reached = 0;
-  if (options.progress) {
-    paced.progress = [&](double fraction) {
-      if (fraction <= reached) return;
-      reached = fraction;
-      options.progress(fraction);
-    };
-  }
-  // Triangles expected, only to pace the progress: the count of a binary
-  // file, or about one per 250 bytes of an ASCII one.
-  double expected = 0;
+  // In order, on this thread; the reader names what is wrong with the text.
   {
-    uint64_t size = 0;
-    File file = Open(path, size);
-    expected = static_cast<double>(size) / 250;
-    unsigned char header[kBinaryHeader];
-    const size_t head = std::fread(header, 1, kBinaryHeader, file.get());
-    bool binary = false;
-    if (head == kBinaryHeader) {
-      const uint64_t count = LittleEndian32(header + 80);
-      if (kBinaryHeader + kBinaryTriangle * count == size) {
-        binary = true;
-        expected = static_cast<double>(count);
-        if (count > 0 &&
-            static_cast<int64_t>(count) > options.exact_check_limit) {
-          file.reset();
-          return MeasureBinarySlices(path, count, scale, paced);
-        }
-      }
-    }
-    // An ASCII file that may hold more triangles than the exact check
-    // takes is measured in slices with the signature alone; when it turns
-    // out to hold fewer, or does not parse, it is read in order below.
-    if (!binary && head >= 5 &&
-        AsciiReader::Lower(std::string_view(
-            reinterpret_cast<const char*>(header), 5)) == "solid" &&
-        static_cast<int64_t>(size / kShortestAsciiTriangle) >
-            options.exact_check_limit) {
-      file.reset();
-      MeshProperties result;
-      if (MeasureAsciiSlices(path, size, scale, paced, result)) {
-        return result;
-      }
+    // Raised to stop at the first triangle.
+    struct Found {};
+    try {
+      ReadStlTriangles(path, scale, [&](const Triangle& t, int64_t) {
+        origin = t.A;
+        throw Found{};
+      });
+    } catch (const Found&) {
     }
   }
-  MeshMeasure measure(path, options);
-  ReadStlTriangles(path, scale, [&](const Triangle& t, int64_t number) {
-    measure.Add(t);
-    if (paced.progress && expected > 0 && number % 4096 == 0) {
-      paced.progress(std::min(0.99, static_cast<double>(number) / expected));
-    }
-  });
-  return measure.Finish();
+  const MeshProperties result = MeasurePasses(
+      path, most, origin, StoredPrecision::kDouble, options,
+      [&](bool first, const Share& share) {
+        // About one triangle per 250 bytes, only to pace the progress.
+        return OrderedPass(path, scale, origin, first, keys, share,
+                           static_cast<double>(size) / 250, paced(first));
+      });
+  report(1.0);
+  return result;
 }
 
 StlMesh ReadStl(const std::string& path, LengthUnit unit,
                 const MeshOptions& options) {
   StlMesh mesh;
-  MeshMeasure measure(path, options);
-  ReadStlTriangles(path, LengthUnitScale(unit),
-                   [&](const Triangle& t, int64_t) {
-                     measure.Add(t);
-                     mesh.triangles.push_back(t);
-                   });
-  mesh.properties = measure.Finish();
+  mesh.properties = MeasureStl(path, unit, options);
+  ReadStlTriangles(
+      path, LengthUnitScale(unit),
+      [&](const Triangle& t, int64_t) { mesh.triangles.push_back(t); });
   return mesh;
 }
 

@@ -1,8 +1,14 @@
 // STL meshes, binary and ASCII, read as a stream: the file is read in fixed
 // slices and never held whole, and nothing is allocated from a count the
-// file declares. MeasureStl keeps only running sums (MeshMeasure, with its
-// edge check's tables bounded by MeshOptions); ReadStl also hands the
-// triangles on.
+// file declares. MeasureStl keeps running sums, a signature of the edges and
+// the hashes of half the edges (within MeshOptions::check_memory, in more
+// passes over the file when a mesh needs more); only when these show a
+// fault, or edges shared by more than two triangles, does an exact check
+// read the file again to name the fault or count them. ReadStl also hands
+// the triangles on.
+//
+// Points in messages are in the file's own units, with the shortest digits
+// that give back the stored value (a float's for binary STL).
 //
 // A file whose size is 84 + 50 n, where n is the little-endian count in bytes
 // 80 to 83, is binary whatever its header says; otherwise a file that begins
@@ -34,9 +40,10 @@ void ReadStlTriangles(
     const std::string& path, double scale,
     const std::function<void(const Triangle&, int64_t number)>& visit);
 
-// Measures the mesh in the file without keeping its triangles. A file past
-// MeshOptions::exact_check_limit, binary or ASCII, is read in fixed slices
-// by several threads (MeshOptions::threads, mesh/slice_threads.h).
+// Measures the mesh in the file without keeping its triangles, in fixed
+// slices on MeshOptions::threads threads (mesh/slice_threads.h), binary or
+// ASCII; ASCII text the slices cannot take (a file on one line) is read in
+// order on the calling thread.
 MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
                           const MeshOptions& options = {});
 

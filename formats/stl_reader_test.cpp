@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "formats/testing/stl_bytes.h"
@@ -46,7 +48,12 @@ class StlFiles : public ::testing::Test {
         fs::temp_directory_path() /
         ("tarvenholm_stl_" +
          std::string(
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         // Other runs of the same tests may share the folder for temporary
+         // files.
+         "_" +
+         std::to_string(
+             std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -224,10 +231,11 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
   const Case kCases[] = {
       {"open.stl", Binary(open),
        "the mesh is not closed: the edge from (0, 0, 0) to (0, 1, 0) of "
-       "triangle 1 borders no other triangle."},
+       "triangle 1 borders no other triangle (3 edges are open)."},
       {"flipped.stl", Binary(flipped),
        "the mesh is not consistently oriented: triangles 3 and 4 both run "
-       "the edge from (1, 1, 1) to (0, 0, 1) in the same direction."},
+       "the edge from (1, 1, 1) to (0, 0, 1) in the same direction (3 edges "
+       "are run more often one way than the other)."},
       {"inside_out.stl", Binary(inside_out),
        "the mesh is inside out: its triangles are wound inward, so its "
        "volume is negative."},
@@ -275,24 +283,195 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
   EXPECT_EQ(Path("") + ": the mesh is not a regular file.", ErrorOf(Path("")));
 }
 
-TEST_F(StlFiles, LargeMeshesAreCheckedBySignature) {
-  MeshOptions signature;
-  signature.exact_check_limit = 0;
+// Meshes that are closed under the rule that every edge is run as often one
+// way as the other, though not every edge joins exactly two triangles.
+TEST_F(StlFiles, ClosedMeshesThatAreNotManifoldAreMeasuredWithANote) {
+  auto join = [](TriangleList a, const TriangleList& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const TriangleList cube = Cube(0, 0, 0);
+  // A triangle whose corners are one point, and one with two corners the
+  // same: no area, and the second runs the edge (0,0,0)-(1,0,0) both ways.
+  const TriangleList point = join(cube, {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}});
+  const TriangleList sliver = join(cube, {{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}});
+  struct Case {
+    const char* name;
+    TriangleList list;
+    double volume;
+    std::vector<std::string> notes;  // after "<path>: "
+  };
+  const Case kCases[] = {
+      // Two cubes touching along the edge x = y = 1.
+      {"edge.stl",
+       join(cube, Cube(1, 1, 0)),
+       2,
+       {"the mesh is closed but not manifold: 1 edge is shared by more than "
+        "two triangles."}},
+      // Touching face to face: each triangle of the common face beside its
+      // reversed twin, which is no repeat.
+      {"face.stl",
+       join(cube, Cube(1, 0, 0)),
+       2,
+       {"the mesh is closed but not manifold: 5 edges are shared by more "
+        "than two triangles."}},
+      {"point.stl",
+       point,
+       1,
+       {"1 triangle of the mesh has no area; they add nothing to the "
+        "figures."}},
+      {"sliver.stl",
+       sliver,
+       1,
+       {"the mesh is closed but not manifold: 1 edge is shared by more than "
+        "two triangles.",
+        "1 triangle of the mesh has no area; they add nothing to the "
+        "figures."}},
+      {"plain.stl", cube, 1, {}},
+  };
+  for (const Case& c : kCases) {
+    for (bool ascii : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ascii ? " ascii" : " binary"));
+      const std::string path =
+          Write(c.name, ascii ? Ascii(c.list) : Binary(c.list));
+      const MeshProperties p = MeasureStl(path, LengthUnit::kMetre);
+      EXPECT_NEAR(c.volume, p.volume, 1e-15);
+      std::vector<std::string> notes;
+      for (const std::string& note : c.notes)
+        notes.push_back(path + ": " + note);
+      EXPECT_EQ(notes, p.notes);
+      EXPECT_EQ(notes, ReadStl(path, LengthUnit::kMetre).properties.notes);
+    }
+  }
+}
+
+TEST_F(StlFiles, RepeatedTrianglesAreRefused) {
+  TriangleList cube = Cube(0, 0, 0);
+  TriangleList twice = cube;
+  twice.insert(twice.end(), cube.begin(), cube.end());
+  // A repeat given from another corner is the same triangle.
+  TriangleList rotated = twice;
+  rotated[20] = {cube[8].B, cube[8].C, cube[8].A};
+  TriangleList one_more = cube;
+  one_more.push_back({cube[4].C, cube[4].A, cube[4].B});
+  one_more.push_back(cube[4]);
+  TriangleList points = cube;
+  points.push_back({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+  points.push_back({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+  struct Case {
+    const char* name;
+    const TriangleList* list;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"twice.stl", &twice,
+       "the mesh is written twice: every triangle appears twice (triangle 13 "
+       "repeats triangle 1)."},
+      {"rotated.stl", &rotated,
+       "the mesh is written twice: every triangle appears twice (triangle 13 "
+       "repeats triangle 1)."},
+      {"one_more.stl", &one_more,
+       "the mesh has triangles that appear more than once: triangle 13 has "
+       "the corners of triangle 5 in the same order (2 repeats in all)."},
+      {"points.stl", &points,
+       "the mesh has triangles that appear more than once: triangle 14 has "
+       "the corners of triangle 13 in the same order (1 repeat in all)."},
+  };
+  for (const Case& c : kCases) {
+    for (bool ascii : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ascii ? " ascii" : " binary"));
+      const std::string path =
+          Write(c.name, ascii ? Ascii(*c.list) : Binary(*c.list));
+      EXPECT_EQ(path + ": " + c.message, ErrorOf(path));
+    }
+  }
+}
+
+// Points in messages stand as the file has them: in its own units, with
+// the shortest digits that give back the stored number (a float in binary
+// files, the parsed double in ASCII ones).
+TEST_F(StlFiles, PointsInMessagesAreInTheFilesOwnUnitsAndDigits) {
+  TriangleList open = Cube(0.45, 1, -2);
+  open.pop_back();
+  for (LengthUnit unit : {LengthUnit::kMillimetre, LengthUnit::kInch}) {
+    for (bool ascii : {false, true}) {
+      SCOPED_TRACE(ascii ? "ascii" : "binary");
+      const std::string path =
+          Write("open.stl", ascii ? Ascii(open) : Binary(open));
+      try {
+        MeasureStl(path, unit);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_EQ(path +
+                      ": the mesh is not closed: the edge from (0.45, 1, -2) "
+                      "to (0.45, 2, -2) of triangle 1 borders no other "
+                      "triangle (3 edges are open).",
+                  e.what());
+      }
+    }
+  }
+}
+
+// ASCII STL is words between white space: carriage returns alone, or both,
+// end lines too, and a file may stand on one line.
+TEST_F(StlFiles, AsciiLineEndsAndOneLineFilesAreRead) {
+  const std::string text = Ascii(Cube(0, 0, 0));
+  auto with_breaks = [&](const std::string& line_end) {
+    std::string out;
+    for (char ch : text) {
+      if (ch == '\n') {
+        out += line_end;
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  };
+  for (const char* line_end : {"\r", "\r\n", " ", "\t"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(line_end)));
+    const std::string path = Write("cube.stl", with_breaks(line_end));
+    const MeshProperties p = MeasureStl(path, LengthUnit::kMetre);
+    EXPECT_NEAR(1.0, p.volume, 1e-15);
+    EXPECT_EQ(12, p.triangles);
+  }
+  // A name that holds the word "facet" is still a name.
+  std::string named = text;
+  named.replace(0, named.find('\n'), "solid facet of a cube");
+  EXPECT_NEAR(1.0,
+              MeasureStl(Write("named.stl", named), LengthUnit::kMetre).volume,
+              1e-15);
+  // Line numbers count carriage returns as line ends, once for a pair.
+  for (const char* line_end : {"\r", "\r\n"}) {
+    std::string bad = with_breaks(line_end);
+    bad.replace(bad.find("endloop"), 7, "endlop");
+    const std::string path = Write("bad.stl", bad);
+    const std::string message = ErrorOf(path);
+    EXPECT_NE(std::string::npos,
+              message.find("line 7: expected 'endloop' in triangle 1, found "
+                           "'endlop'"))
+        << message;
+  }
+}
+
+TEST_F(StlFiles, ACheckInManyPassesFindsWhatOnePassFinds) {
+  MeshOptions cramped;
+  cramped.check_memory = 64;
   TriangleList open = Cube(0, 0, 0);
   open.pop_back();
   TriangleList flipped = Cube(0, 0, 0);
   std::swap(flipped[3].B, flipped[3].C);
+  TriangleList twice = Cube(0, 0, 0);
+  twice.insert(twice.end(), twice.begin(), twice.end());
   EXPECT_NEAR(1.0,
               MeasureStl(Write("cube.stl", Binary(Cube(0, 0, 0))),
-                         LengthUnit::kMetre, signature)
+                         LengthUnit::kMetre, cramped)
                   .volume,
               1e-15);
-  for (const TriangleList* bad : {&open, &flipped}) {
+  for (const TriangleList* bad : {&open, &flipped, &twice}) {
     const std::string path = Write("bad.stl", Binary(*bad));
-    EXPECT_EQ(path +
-                  ": the mesh is not closed and consistently oriented: its "
-                  "edges do not pair up.",
-              ErrorOf(path, signature));
+    const std::string one_pass = ErrorOf(path);
+    EXPECT_NE("no error", one_pass);
+    EXPECT_EQ(one_pass, ErrorOf(path, cramped));
   }
 }
 

@@ -1,7 +1,8 @@
 // The STL reader, binary and ASCII. Any file gives its figures or a bad-input
 // error naming the file; the figures of an accepted mesh are finite with a
-// positive volume; the exact and the constant-memory closed-surface checks
-// agree on what they accept; and reading the triangles gives the same mesh.
+// positive volume; the closed-surface check decides the same in one pass
+// as in many of little memory, with the same message; and reading the
+// triangles gives the same mesh.
 
 #include <cmath>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 struct Result {
   bool accepted = false;
   MeshProperties properties;
+  std::string message;
 };
 
 Result Measure(const std::string& path, const MeshOptions& options) {
@@ -29,6 +31,7 @@ Result Measure(const std::string& path, const MeshOptions& options) {
     const std::string message = e.what();
     if (e.kind() != ErrorKind::kBadInput || message.rfind(path + ": ", 0) != 0)
       Violated("MeasureStl raised: " + message);
+    result.message = message;
   }
   return result;
 }
@@ -42,19 +45,21 @@ bool Finite(const Vector3& v) {
 int StlReaderOneInput(const uint8_t* data, size_t size) {
   const std::string path = WriteScratchFile("mesh.stl", data, size);
   const Result exact = Measure(path, MeshOptions{});
-  MeshOptions signature_only;
-  signature_only.exact_check_limit = 0;
-  const Result signature = Measure(path, signature_only);
+  MeshOptions cramped;
+  cramped.check_memory = 64;
+  cramped.threads = 3;
+  const Result signature = Measure(path, cramped);
+  if (exact.message != signature.message)
+    Violated("one pass and many refused the mesh differently");
 
   if (exact.accepted) {
     const MeshProperties& p = exact.properties;
     if (!(p.volume > 0) || !std::isfinite(p.volume) || !Finite(p.centroid) ||
         !(p.area >= 0) || !std::isfinite(p.area) || p.triangles < 1)
       Violated("MeasureStl accepted a mesh with figures that cannot be");
-    // A mesh that passes the exact edge check is closed and consistently
-    // wound, so its edge signature sums to zero as well.
-    if (!signature.accepted)
-      Violated("the signature check refused a mesh the exact check accepted");
+    if (!signature.accepted || signature.properties.volume != p.volume ||
+        signature.properties.notes != p.notes)
+      Violated("one pass and many measured the mesh differently");
 
     const StlMesh mesh = ReadStl(path, LengthUnit::kMillimetre);
     if (static_cast<int64_t>(mesh.triangles.size()) != p.triangles ||

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "base/error.h"
@@ -12,28 +11,74 @@ namespace tarvenholm {
 
 namespace {
 
-using mesh_terms::AddEdgeTerms;
 using mesh_terms::AddTriangleTerms;
 using mesh_terms::Sub;
 
-std::string Number(double value) {
+template <typename Number>
+std::string Shortest(Number value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 
-std::string Point(const Vector3& v) {
-  return "(" + Number(v.X) + ", " + Number(v.Y) + ", " + Number(v.Z) + ")";
+std::string Number(double value, StoredPrecision precision) {
+  // Adding 0 prints -0 as 0.
+  if (precision == StoredPrecision::kSingle) {
+    return Shortest(static_cast<float>(value) + 0.0f);
+  }
+  return Shortest(value + 0.0);
 }
 
-uint64_t Mix(uint64_t x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
+std::string Count(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+[[noreturn]] void Bad(const std::string& source, const std::string& what) {
+  throw Error(ErrorKind::kBadInput, source + ": " + what);
 }
 
 }  // namespace
+
+std::string PointText(const Vector3& v, StoredPrecision precision) {
+  return "(" + Number(v.X, precision) + ", " + Number(v.Y, precision) + ", " +
+         Number(v.Z, precision) + ")";
+}
+
+void RaiseSurfaceFaults(const std::string& source, const SurfaceFindings& f,
+                        int64_t triangles, StoredPrecision precision) {
+  if (f.repeated_triangles > 0) {
+    if (f.none_thrice && 2 * f.repeated_triangles == triangles) {
+      Bad(source, "the mesh is written twice: every triangle appears twice (" +
+                      std::string("triangle ") + std::to_string(f.repeat) +
+                      " repeats triangle " + std::to_string(f.repeated) + ").");
+    }
+    Bad(source,
+        "the mesh has triangles that appear more than once: "
+        "triangle " +
+            std::to_string(f.repeat) + " has the corners of triangle " +
+            std::to_string(f.repeated) + " in the same order (" +
+            Count(f.repeated_triangles, "repeat", "repeats") + " in all).");
+  }
+  if (f.misdirected_edges > 0) {
+    Bad(source, "the mesh is not consistently oriented: triangles " +
+                    std::to_string(f.misdirected_first) + " and " +
+                    std::to_string(f.misdirected_second) +
+                    " both run the edge from " +
+                    PointText(f.misdirected_from, precision) + " to " +
+                    PointText(f.misdirected_to, precision) +
+                    " in the same direction (" +
+                    Count(f.misdirected_edges, "edge is", "edges are") +
+                    " run more often one way than the other).");
+  }
+  if (f.open_edges > 0) {
+    Bad(source, "the mesh is not closed: the edge from " +
+                    PointText(f.open_from, precision) + " to " +
+                    PointText(f.open_to, precision) + " of triangle " +
+                    std::to_string(f.open_triangle) +
+                    " borders no other triangle (" +
+                    Count(f.open_edges, "edge is", "edges are") + " open).");
+  }
+}
 
 void MeshMeasure::Sum::Add(double value) {
   // A compensated sum: keeps the low-order bits that a long sum of terms of
@@ -47,38 +92,16 @@ void MeshMeasure::Sum::Add(double value) {
   sum = t;
 }
 
-size_t MeshMeasure::VertexKeyHash::operator()(const VertexKey& key) const {
-  return static_cast<size_t>(Mix(key.x ^ Mix(key.y ^ Mix(key.z))));
-}
-
-MeshMeasure::MeshMeasure(std::string source, MeshOptions options)
-    : source_(std::move(source)), options_(options) {}
-
-MeshMeasure::VertexKey MeshMeasure::KeyOf(const Vector3& v) {
-  // Adding 0 turns -0 into +0, so equal coordinates have equal bits.
-  const double x = v.X + 0.0, y = v.Y + 0.0, z = v.Z + 0.0;
-  VertexKey key;
-  std::memcpy(&key.x, &x, sizeof x);
-  std::memcpy(&key.y, &y, sizeof y);
-  std::memcpy(&key.z, &z, sizeof z);
-  return key;
-}
-
-uint32_t MeshMeasure::VertexId(const Vector3& v) {
-  auto [it, added] =
-      vertex_ids_.emplace(KeyOf(v), static_cast<uint32_t>(vertices_.size()));
-  if (added) vertices_.push_back(v);
-  return it->second;
-}
-
-void MeshMeasure::Fail(const std::string& what) const {
-  throw Error(ErrorKind::kBadInput, source_ + ": " + what);
-}
-
 void MeshMeasure::Sum::Add(const Sum& other) {
   Add(other.sum);
   Add(other.compensation);
 }
+
+MeshMeasure::MeshMeasure(std::string source, double scale,
+                         StoredPrecision precision)
+    : source_(std::move(source)), scale_(scale), precision_(precision) {}
+
+void MeshMeasure::Fail(const std::string& what) const { Bad(source_, what); }
 
 bool MeshMeasure::Finite(const Triangle& triangle) {
   for (const Vector3* p : {&triangle.A, &triangle.B, &triangle.C}) {
@@ -89,35 +112,9 @@ bool MeshMeasure::Finite(const Triangle& triangle) {
   return true;
 }
 
-void MeshMeasure::Sums::Add(const Triangle& triangle, const Vector3& origin) {
-  AddMeasures(Sub(triangle.A, origin), Sub(triangle.B, origin),
-              Sub(triangle.C, origin));
-  const VertexKey ka = KeyOf(triangle.A), kb = KeyOf(triangle.B),
-                  kc = KeyOf(triangle.C);
-  AddEdges(VertexHashOf(ka.x, ka.y ^ Mix(ka.z)),
-           VertexHashOf(kb.x, kb.y ^ Mix(kb.z)),
-           VertexHashOf(kc.x, kc.y ^ Mix(kc.z)));
-}
-
-MeshMeasure::VertexHash MeshMeasure::VertexHashOf(uint64_t first,
-                                                  uint64_t second) {
-  // The odd multiplier spreads the second word over all 64 bits, one to
-  // one, before the two are mixed together.
-  const uint64_t h = Mix(first ^ (second * 0x9e3779b97f4a7c15ull));
-  // Products of h with a xor-shift of itself: not linear in h, so the
-  // p q - q p terms of an edge do not vanish.
-  return {h, (h ^ (h >> 29)) * 0xd6e8feb86659fd93ull,
-          (h ^ (h >> 32)) * 0xa0761d6478bd642full};
-}
-
 void MeshMeasure::Sums::AddMeasures(const Vector3& a, const Vector3& b,
                                     const Vector3& c) {
-  AddTriangleTerms(a, b, c, volume6, cx, cy, cz, area2);
-}
-
-void MeshMeasure::Sums::AddEdges(const VertexHash& a, const VertexHash& b,
-                                 const VertexHash& c) {
-  AddEdgeTerms(a, b, c, signature_a, signature_b);
+  if (AddTriangleTerms(a, b, c, volume6, cx, cy, cz, area2)) ++degenerate;
 }
 
 void MeshMeasure::Sums::Add(const Sums& other) {
@@ -126,8 +123,7 @@ void MeshMeasure::Sums::Add(const Sums& other) {
   cy.Add(other.cy);
   cz.Add(other.cz);
   area2.Add(other.area2);
-  signature_a += other.signature_a;
-  signature_b += other.signature_b;
+  degenerate += other.degenerate;
 }
 
 void MeshMeasure::Add(const Triangle& triangle) {
@@ -136,110 +132,62 @@ void MeshMeasure::Add(const Triangle& triangle) {
     Fail("triangle " + std::to_string(count_) +
          " has a coordinate that is not a finite number.");
   }
-  if (count_ == 1) origin_ = triangle.A;
-  sums_.Add(triangle, origin_);
-
-  if (exact_ && count_ > options_.exact_check_limit) {
-    exact_ = false;
-    decltype(vertex_ids_)().swap(vertex_ids_);
-    decltype(vertices_)().swap(vertices_);
-    decltype(edges_)().swap(edges_);
-  }
-  if (!exact_) return;
-  const Vector3* v[3] = {&triangle.A, &triangle.B, &triangle.C};
-  const uint32_t ids[3] = {VertexId(*v[0]), VertexId(*v[1]), VertexId(*v[2])};
-  for (int i = 0; i < 3; ++i) {
-    const uint32_t from = ids[i], to = ids[(i + 1) % 3];
-    if (from == to) continue;
-    EdgeUse& use = edges_[uint64_t{from} << 32 | to];
-    if (use.count == 0) use.first = static_cast<uint32_t>(count_);
-    if (use.count == 1) use.second = static_cast<uint32_t>(count_);
-    ++use.count;
-  }
-}
-
-void MeshMeasure::CheckEdges() const {
-  if (!exact_) {
-    if (sums_.signature_a != 0 || sums_.signature_b != 0) {
-      Fail(
-          "the mesh is not closed and consistently oriented: its edges do "
-          "not pair up.");
-    }
-    return;
-  }
-  // Report the problem met first in file order, whatever the table's order.
-  const EdgeUse* twice = nullptr;
-  uint64_t twice_key = 0;
-  const EdgeUse* open = nullptr;
-  uint64_t open_key = 0;
-  for (const auto& [key, use] : edges_) {
-    if (use.count > 1) {
-      if (!twice || use.second < twice->second) {
-        twice = &use;
-        twice_key = key;
-      }
-      continue;
-    }
-    const uint64_t reverse = (key << 32) | (key >> 32);
-    if (edges_.count(reverse) == 0 && (!open || use.first < open->first)) {
-      open = &use;
-      open_key = key;
-    }
-  }
-  auto from = [this](uint64_t key) { return Point(vertices_[key >> 32]); };
-  auto to = [this](uint64_t key) {
-    return Point(vertices_[key & 0xffffffffu]);
+  const auto scaled = [this](const Vector3& v) {
+    return Vector3{v.X * scale_, v.Y * scale_, v.Z * scale_};
   };
-  if (twice) {
-    Fail("the mesh is not consistently oriented: triangles " +
-         std::to_string(twice->first) + " and " +
-         std::to_string(twice->second) + " both run the edge from " +
-         from(twice_key) + " to " + to(twice_key) + " in the same direction.");
-  }
-  if (open) {
-    Fail("the mesh is not closed: the edge from " + from(open_key) + " to " +
-         to(open_key) + " of triangle " + std::to_string(open->first) +
-         " borders no other triangle.");
-  }
+  const Vector3 a = scaled(triangle.A), b = scaled(triangle.B),
+                c = scaled(triangle.C);
+  if (count_ == 1) origin_ = a;
+  sums_.AddMeasures(Sub(a, origin_), Sub(b, origin_), Sub(c, origin_));
+  check_.Add(triangle, count_);
 }
 
 MeshProperties MeshMeasure::Finish() {
   if (count_ == 0) Fail("the mesh has no triangles.");
-  CheckEdges();
-  const double volume6 = sums_.volume6.Value();
+  const SurfaceFindings findings = check_.Finish();
+  RaiseSurfaceFaults(source_, findings, count_, precision_);
+  return FinishSums(source_, origin_, sums_, count_, findings.shared_edges);
+}
+
+MeshProperties MeshMeasure::FinishSums(const std::string& source,
+                                       const Vector3& origin, const Sums& sums,
+                                       int64_t count, int64_t shared_edges) {
+  if (count == 0) Bad(source, "the mesh has no triangles.");
+  const double volume6 = sums.volume6.Value();
   MeshProperties result;
-  result.triangles = count_;
+  result.triangles = count;
   result.volume = volume6 / 6;
-  result.area = sums_.area2.Value() / 2;
-  const double cx = sums_.cx.Value(), cy = sums_.cy.Value(),
-               cz = sums_.cz.Value();
+  result.area = sums.area2.Value() / 2;
+  const double cx = sums.cx.Value(), cy = sums.cy.Value(), cz = sums.cz.Value();
   if (!std::isfinite(result.volume) || !std::isfinite(cx) ||
       !std::isfinite(cy) || !std::isfinite(cz)) {
-    Fail("the mesh's coordinates are too large to measure.");
+    Bad(source, "the mesh's coordinates are too large to measure.");
   }
   if (result.volume < 0) {
-    Fail(
+    Bad(source,
         "the mesh is inside out: its triangles are wound inward, so its "
         "volume is negative.");
   }
-  if (result.volume == 0) Fail("the mesh encloses no volume.");
+  if (result.volume == 0) Bad(source, "the mesh encloses no volume.");
   // Each tetrahedron's centroid is a quarter of its three vertices' sum
   // (the fourth vertex is the origin of the sums).
-  result.centroid = {origin_.X + cx / (4 * volume6),
-                     origin_.Y + cy / (4 * volume6),
-                     origin_.Z + cz / (4 * volume6)};
+  result.centroid = {origin.X + cx / (4 * volume6),
+                     origin.Y + cy / (4 * volume6),
+                     origin.Z + cz / (4 * volume6)};
+  result.shared_edges = shared_edges;
+  result.degenerate_triangles = sums.degenerate;
+  if (shared_edges > 0) {
+    result.notes.push_back(source + ": the mesh is closed but not manifold: " +
+                           Count(shared_edges, "edge is", "edges are") +
+                           " shared by more than two triangles.");
+  }
+  if (sums.degenerate > 0) {
+    result.notes.push_back(source + ": " +
+                           Count(sums.degenerate, "triangle of the mesh has",
+                                 "triangles of the mesh have") +
+                           " no area; they add nothing to the figures.");
+  }
   return result;
-}
-
-MeshProperties MeshMeasure::FinishSums(std::string source,
-                                       const Vector3& origin, const Sums& sums,
-                                       int64_t count) {
-  MeshMeasure total(std::move(source));
-  total.exact_ = false;
-  total.origin_ = origin;
-  total.sums_ = sums;
-  total.count_ = count;
-  return total.Finish();
 }
 
 }  // namespace tarvenholm

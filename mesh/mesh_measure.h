@@ -1,16 +1,21 @@
-// The figures of a closed triangle mesh in one pass: volume, centroid and
-// area by the divergence theorem (signed tetrahedra from the first vertex,
-// with compensated sums), and the check that the surface is closed and
-// consistently oriented. Up to a limit the check is exact and names a
-// triangle; beyond it, an order-independent signature over the directed
-// edges keeps memory constant. Only running sums are kept (plus the exact
-// check's tables, bounded by the limit).
+// The figures of a closed triangle mesh: volume, centroid and area by the
+// divergence theorem (signed tetrahedra from the first vertex, with
+// compensated sums), and the closed-surface rule: every edge is run as
+// often in one direction as in the other (an edge may be shared by more
+// than two triangles, which a note counts), no triangle appears twice with
+// the same corners in the same order, and the volume is positive.
+// Degenerate (zero-area) triangles are allowed and counted in a note.
 //
-// The sums of stretches of triangles combine in a fixed order, so a reader
-// may measure slices of a file on several threads (mesh/slice_threads.h)
-// and combine their sums with MeshMeasure::FinishSums.
+// MeshMeasure takes the triangles one at a time and checks them exactly in
+// memory (mesh/surface_check.h). Readers of large files feed the sums from
+// their own slices instead (mesh/slice_threads.h, mesh/surface_signature.h)
+// and finish with MeshMeasure::FinishSums; the sums of stretches of
+// triangles combine in a fixed order, so the result does not depend on the
+// number of threads.
 //
-// Errors are kBadInput headed by the source ("hull.stl: ...").
+// Errors are kBadInput headed by the source ("hull.stl: ..."). Points in
+// messages are given in the coordinates the triangles came in (a file's own
+// units), with the shortest digits that give back the stored value.
 
 #ifndef TARVENHOLM_MESH_MESH_MEASURE_H_
 #define TARVENHOLM_MESH_MESH_MEASURE_H_
@@ -18,10 +23,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/geometry.h"
+#include "mesh/surface_check.h"
 
 namespace tarvenholm {
 
@@ -31,39 +36,57 @@ struct MeshProperties {
   Vector3 centroid;  // the centre of the enclosed volume
   double area = 0;
   int64_t triangles = 0;
+  // Edges shared by more than two triangles, and triangles of no area.
+  int64_t shared_edges = 0;
+  int64_t degenerate_triangles = 0;
+  // What the user should know about an accepted mesh, each headed by the
+  // source ("hull.stl: the mesh is closed but not manifold: ...").
+  std::vector<std::string> notes;
 };
 
 struct MeshOptions {
-  // Up to this many triangles the closed-surface check is exact: every
-  // directed edge must be matched by exactly one opposite edge, and a
-  // failure names a triangle. Beyond it the check keeps constant memory: an
-  // order-independent signature over the directed edges, which sums to zero
-  // for a closed, consistently wound mesh.
-  int64_t exact_check_limit = 250000;
-  // A file past the exact check's limit is measured in fixed slices (of its
-  // records when binary, of its lines when ASCII) by this many threads, each
-  // reading its own slices; 0 is one thread a processor. The slices and the
-  // order in which their sums are combined do not depend on the count, so
-  // neither does the result.
-  int threads = 0;
-  // When set, told the fraction of such a file measured so far, always on
-  // the calling thread.
+  // The memory, in bytes, that a reader's closed-surface check may hold in
+  // tables; a larger mesh is checked in several passes over its file.
+  int64_t check_memory = int64_t{64} << 20;
+  // The threads that measure a file in fixed slices, the calling thread
+  // included; 0 or 1 is the calling thread alone. The slices and the order
+  // in which their sums combine do not depend on the count, so neither
+  // does the result.
+  int threads = 1;
+  // When set, told the fraction of a file measured so far, always on the
+  // calling thread.
   std::function<void(double fraction)> progress;
 };
 
-// Accumulates volume, centroid and area of a triangle stream in one pass
-// and checks that the surface is closed and consistently oriented.
-// `source` heads every message ("hull.stl").
+// How the coordinates of the triangles were stored, for messages: as
+// single-precision numbers (binary STL) or as doubles.
+enum class StoredPrecision { kDouble, kSingle };
+
+// The text of a point in messages: "(1, 0.45, -2)".
+std::string PointText(const Vector3& v, StoredPrecision precision);
+
+// Raises kBadInput for a fault the exact check found in a mesh of
+// `triangles` triangles (repeated triangles, an open or inconsistently
+// oriented surface); returns otherwise.
+void RaiseSurfaceFaults(const std::string& source,
+                        const SurfaceFindings& findings, int64_t triangles,
+                        StoredPrecision precision);
+
+// Accumulates volume, centroid and area of a triangle stream and checks the
+// surface exactly. `source` heads every message ("hull.stl"); the triangles
+// are given in their own units and multiplied by `scale` (metres per unit)
+// for the figures.
 class MeshMeasure {
  public:
-  explicit MeshMeasure(std::string source, MeshOptions options = {});
+  explicit MeshMeasure(std::string source, double scale = 1,
+                       StoredPrecision precision = StoredPrecision::kDouble);
 
   // Raises kBadInput naming the triangle when a coordinate is NaN or
   // infinite.
   void Add(const Triangle& triangle);
-  // Raises kBadInput when there are no triangles, the surface is open or
-  // inconsistently oriented, the mesh is inside out (negative volume) or
-  // encloses no volume.
+  // Raises kBadInput when there are no triangles, a triangle repeats, the
+  // surface is open or inconsistently oriented, the mesh is inside out
+  // (negative volume) or encloses no volume.
   MeshProperties Finish();
 
   struct Sum {
@@ -73,74 +96,37 @@ class MeshMeasure {
     void Add(const Sum& other);
     double Value() const { return sum + compensation; }
   };
-  // A vertex's hash and two values derived from it, each a 64-bit integer;
-  // equal vertices have equal hashes.
-  struct VertexHash {
-    uint64_t p, q, r;
-  };
   // The running sums of a stretch of triangles, all measured from the same
   // origin. Stretches combine in file order.
   struct Sums {
     Sum volume6, cx, cy, cz, area2;
-    // Directed-edge signature, sums modulo 2^64, so any order gives the
-    // same bits: the edge from u to v adds p(u) q(v) - p(v) q(u), which its
-    // reverse takes away again (and r in place of q for the second sum).
-    // A closed, consistently wound surface sums to zero; a missing, flipped
-    // or extra triangle leaves its (pseudo-random) area in the plane of the
-    // hashes.
-    uint64_t signature_a = 0;
-    uint64_t signature_b = 0;
-    void Add(const Triangle& triangle, const Vector3& origin);
+    int64_t degenerate = 0;
     void Add(const Sums& other);
-    // Volume, centroid and area terms of the triangle a, b, c, its vertices
-    // given from the origin of the sums.
+    // Adds the triangle a, b, c, its vertices given from the origin of the
+    // sums.
     void AddMeasures(const Vector3& a, const Vector3& b, const Vector3& c);
-    // The signature terms of the triangle's three directed edges.
-    void AddEdges(const VertexHash& a, const VertexHash& b,
-                  const VertexHash& c);
   };
 
-  // The hash of a vertex given as two words of its coordinates' bits.
-  static VertexHash VertexHashOf(uint64_t first, uint64_t second);
   static bool Finite(const Triangle& triangle);
 
   // The figures of `count` triangles whose sums, all taken from `origin`,
-  // were gathered elsewhere (slice by slice, combined in order); only the
-  // signature checks the edges. Raises as Finish does.
-  static MeshProperties FinishSums(std::string source, const Vector3& origin,
-                                   const Sums& sums, int64_t count);
+  // were gathered elsewhere (slice by slice, combined in order), their
+  // surface checked and found to have `shared_edges` edges shared by more
+  // than two triangles. Raises as Finish does for what the sums show.
+  static MeshProperties FinishSums(const std::string& source,
+                                   const Vector3& origin, const Sums& sums,
+                                   int64_t count, int64_t shared_edges);
 
  private:
-  struct VertexKey {
-    uint64_t x, y, z;
-    bool operator==(const VertexKey& other) const {
-      return x == other.x && y == other.y && z == other.z;
-    }
-  };
-  struct VertexKeyHash {
-    size_t operator()(const VertexKey& key) const;
-  };
-  struct EdgeUse {
-    uint32_t count = 0;
-    uint32_t first = 0;  // 1-based triangle numbers
-    uint32_t second = 0;
-  };
-
-  static VertexKey KeyOf(const Vector3& v);
-  uint32_t VertexId(const Vector3& v);
-  void CheckEdges() const;
   [[noreturn]] void Fail(const std::string& what) const;
 
   std::string source_;
-  MeshOptions options_;
+  double scale_;
+  StoredPrecision precision_;
   int64_t count_ = 0;
   Vector3 origin_;
   Sums sums_;
-  // Exact check, dropped once the count passes the limit.
-  bool exact_ = true;
-  std::unordered_map<VertexKey, uint32_t, VertexKeyHash> vertex_ids_;
-  std::vector<Vector3> vertices_;
-  std::unordered_map<uint64_t, EdgeUse> edges_;
+  SurfaceCheck check_;
 };
 
 }  // namespace tarvenholm

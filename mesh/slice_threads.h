@@ -24,12 +24,13 @@
 namespace tarvenholm {
 
 // The number of threads that measure `slices` slices when `threads` are
-// asked for (0: one a processor): never more than there are slices.
+// asked for (0 or less: the calling thread alone): never more than there
+// are slices, and at least one. How many processors the program may use is
+// for the program's edge to find out and hand in.
 inline unsigned SliceThreadCount(int threads, uint64_t slices) {
-  unsigned count = threads > 0
-                       ? static_cast<unsigned>(threads)
-                       : std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<uint64_t>(count, slices));
+  const unsigned count = threads > 1 ? static_cast<unsigned>(threads) : 1u;
+  return static_cast<unsigned>(
+      std::max<uint64_t>(1, std::min<uint64_t>(count, slices)));
 }
 
 struct SliceRun {

@@ -8,7 +8,6 @@
 #define TARVENHOLM_MESH_TRIANGLE_TERMS_H_
 
 #include <cmath>
-#include <cstdint>
 
 #include "base/geometry.h"
 
@@ -43,9 +42,9 @@ struct RegisterSum {
 // The volume, centroid and area terms of the triangle a, b, c, given from
 // the origin of the sums: the signed volume of the tetrahedron they form
 // with the origin (six times it), that times the sum of the three
-// vertices, and twice the area.
+// vertices, and twice the area. Returns whether the triangle has no area.
 template <typename SumType>
-inline void AddTriangleTerms(const Vector3& a, const Vector3& b,
+inline bool AddTriangleTerms(const Vector3& a, const Vector3& b,
                              const Vector3& c, SumType& volume6, SumType& cx,
                              SumType& cy, SumType& cz, SumType& area2) {
   const double v6 = Dot(a, Cross(b, c));
@@ -54,18 +53,9 @@ inline void AddTriangleTerms(const Vector3& a, const Vector3& b,
   cy.Add(v6 * (a.Y + b.Y + c.Y));
   cz.Add(v6 * (a.Z + b.Z + c.Z));
   const Vector3 n = Cross(Sub(b, a), Sub(c, a));
-  area2.Add(std::sqrt(Dot(n, n)));
-}
-
-// The signature terms of the edges a-b, b-c and c-a. An edge from a vertex
-// to itself adds zero.
-template <typename Hash>
-inline void AddEdgeTerms(const Hash& a, const Hash& b, const Hash& c,
-                         uint64_t& signature_a, uint64_t& signature_b) {
-  signature_a += (a.p * b.q - b.p * a.q) + (b.p * c.q - c.p * b.q) +
-                 (c.p * a.q - a.p * c.q);
-  signature_b += (a.p * b.r - b.p * a.r) + (b.p * c.r - c.p * b.r) +
-                 (c.p * a.r - a.p * c.r);
+  const double area = std::sqrt(Dot(n, n));
+  area2.Add(area);
+  return area == 0;
 }
 
 }  // namespace mesh_terms
