@@ -41,48 +41,17 @@ void CollectNames(const SimNode& node, std::set<std::string>& names) {
   for (const SimNode& child : node.children) CollectNames(child, names);
 }
 
-// Binary STL holds 50 bytes a triangle after an 84-byte head; ASCII about
-// 250. The estimate only paces the progress line.
-int64_t EstimatedTriangles(const std::string& path) {
-  std::error_code error;
-  const uintmax_t size = fs::file_size(path, error);
-  if (error || size < 84) return 0;
-  if ((size - 84) % 50 == 0) return static_cast<int64_t>((size - 84) / 50);
-  return static_cast<int64_t>(size / 250);
-}
-
 LoadedInput LoadStl(const std::string& path, const InputOptions& options,
-                    ProgressLine& progress) {
+                    GeometryCatalogue& catalogue, ProgressLine& progress) {
   LoadedInput input;
   input.kind = InputKind::kStl;
   input.path = path;
   const std::string stem = Stem(path);
 
-  const int64_t estimate = EstimatedTriangles(path);
   progress.Start(path);
-  TriangleList triangles;
-  MeshProperties mesh;
-  if (!options.keep_geometry) {
-    // Without the triangles to keep, a large binary file is measured in
-    // slices on several threads.
-    MeshOptions mesh_options;
-    mesh_options.progress = [&](double fraction) {
-      progress.Update(std::min(0.99, fraction));
-    };
-    mesh = MeasureStl(path, options.mesh_units, mesh_options);
-  } else {
-    MeshMeasure measure(path);
-    ReadStlTriangles(path, LengthUnitScale(options.mesh_units),
-                     [&](const Triangle& t, int64_t number) {
-                       measure.Add(t);
-                       triangles.push_back(t);
-                       if (estimate > 0 && number % 4096 == 0) {
-                         progress.Update(std::min(
-                             0.99, static_cast<double>(number) / estimate));
-                       }
-                     });
-    mesh = measure.Finish();
-  }
+  const MeshProperties mesh = catalogue.MeasureMesh(
+      path, options.mesh_units,
+      [&](double fraction) { progress.Update(fraction); });
   progress.Erase();
 
   SimBodySpec body;
@@ -102,7 +71,6 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
   input.model.title = stem;
   input.model.density = 1000;
   input.model.root = std::move(root);
-  if (options.keep_geometry) input.meshes[stem + "-1"] = std::move(triangles);
   return input;
 }
 
@@ -125,21 +93,15 @@ LoadedInput LoadStep(const std::string& path, const InputOptions& options,
   return input;
 }
 
-// Lets an assembly file give a part as {"step": "part.step"}.
-void RegisterStepBodies() {
-  static const bool registered = [] {
-    RegisterSimBodyKind("step", [](const std::string& path) {
-      StepReadOptions read_options;
-      read_options.outline = false;
-      const StepPart part = ReadStepPart(path, {}, read_options);
-      SimBodySpec body;
-      body.centroid = part.centroid_m;
-      body.volume = part.volume_m3;
-      return body;
-    });
-    return true;
-  }();
-  (void)registered;
+// Lets an assembly file give a part as {"step": "part.step"}, read through
+// the run's catalogue while it lasts.
+void RegisterStepBodies(const std::shared_ptr<GeometryCatalogue>& catalogue) {
+  std::weak_ptr<GeometryCatalogue> weak = catalogue;
+  RegisterSimBodyKind("step", [weak](const std::string& path) {
+    if (const std::shared_ptr<GeometryCatalogue> known = weak.lock())
+      return known->StepBody(path);
+    return GeometryCatalogue().StepBody(path);
+  });
 }
 
 #endif  // TARVENHOLM_HAVE_STEP
@@ -168,6 +130,7 @@ std::string InputName(const LoadedInput& input) {
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       ProgressLine& progress) {
   LoadedInput input;
+  auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry);
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();
     input.model = std::move(yacht.document);
@@ -175,7 +138,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
   } else {
     switch (InputKindOf(path)) {
       case InputKind::kStl:
-        input = LoadStl(path, options, progress);
+        input = LoadStl(path, options, *catalogue, progress);
         break;
       case InputKind::kStep:
 #ifdef TARVENHOLM_HAVE_STEP
@@ -191,14 +154,18 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
       case InputKind::kJson:
       case InputKind::kSample:
 #ifdef TARVENHOLM_HAVE_STEP
-        RegisterStepBodies();
+        RegisterStepBodies(catalogue);
 #endif
-        input.model = ReadAssemblyFile(path);
+        input.model = ReadAssemblyFile(
+            path, [&](const std::string& mesh, LengthUnit unit) {
+              return catalogue->MeasureMesh(mesh, unit);
+            });
         input.kind = InputKind::kJson;
         input.path = path;
         break;
     }
   }
+  input.catalogue = std::move(catalogue);
   input.input_density = input.model.density;
   if (options.density) input.model.density = *options.density;
 

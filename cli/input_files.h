@@ -8,11 +8,13 @@
 #define TARVENHOLM_CLI_INPUT_FILES_H_
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/geometry.h"
+#include "cli/geometry_catalogue.h"
 #include "cli/progress_line.h"
 #include "formats/stl_reader.h"
 #include "host/sim/sim_model.h"
@@ -46,9 +48,11 @@ struct LoadedInput {
   // The document density as the input gave it, before --density.
   double input_density = 1000;
   // Triangles of bodies by component name, in their parts' coordinates.
-  // Bodies read from mesh files named in an assembly file are not here;
-  // their source names the file.
+  // Bodies read from mesh files (bare or named in an assembly file) are not
+  // here; their source names the file, which the catalogue holds.
   std::map<std::string, TriangleList> meshes;
+  // The mesh and STEP files the load parsed, each once.
+  std::shared_ptr<GeometryCatalogue> catalogue;
 };
 
 // The name the messages use for the input: the path, or "the sample

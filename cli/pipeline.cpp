@@ -1,11 +1,14 @@
 #include "cli/pipeline.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "base/transform.h"
 #include "cli/progress_line.h"
 #include "formats/mesh_units.h"
 #include "formats/stl_reader.h"
+#include "mesh/placed_source.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
 #include "formats/step_reader.h"
@@ -15,6 +18,29 @@
 namespace tarvenholm {
 
 namespace {
+
+// A list the load keeps, read in place in the slices a TriangleListSource
+// would give it.
+class TriangleViewSource : public TriangleSource {
+ public:
+  explicit TriangleViewSource(const TriangleList& triangles)
+      : triangles_(triangles) {}
+
+  size_t TriangleCount() const override { return triangles_.size(); }
+  size_t SliceCount() const override {
+    const size_t per = TriangleListSource::kSliceTriangles;
+    return (triangles_.size() + per - 1) / per;
+  }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    const size_t per = TriangleListSource::kSliceTriangles;
+    const size_t begin = slice * per;
+    if (begin >= triangles_.size()) return;
+    visit(triangles_.data() + begin, std::min(per, triangles_.size() - begin));
+  }
+
+ private:
+  const TriangleList& triangles_;
+};
 
 #ifdef TARVENHOLM_HAVE_STEP
 StepReadOptions StepOptions(const std::optional<StepDeflection>& deflection) {
@@ -81,31 +107,61 @@ MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
 BodyGeometry::BodyGeometry(const MeasuredRun& run)
     : input_(run.input), deflection_(run.deflection) {}
 
+std::shared_ptr<const TriangleSource> BodyGeometry::Source(
+    const MeasuredBody& body) {
+  if (!body.simulated) return nullptr;
+  std::shared_ptr<const TriangleSource> part = PartTriangles(body);
+  if (!part) return nullptr;
+  return std::make_shared<const PlacedSource>(std::move(part), body.transform);
+}
+
 TriangleList BodyGeometry::Placed(const MeasuredBody& body) {
-  if (!body.simulated) return {};
-  const TriangleList* triangles = PartTriangles(body);
-  if (!triangles) return {};
-  TriangleList placed = *triangles;
-  for (Triangle& t : placed) {
-    TransformPoint(t.A, body.transform);
-    TransformPoint(t.B, body.transform);
-    TransformPoint(t.C, body.transform);
+  const std::shared_ptr<const TriangleSource> source = Source(body);
+  TriangleList placed;
+  if (!source) return placed;
+  placed.reserve(source->TriangleCount());
+  for (size_t slice = 0; slice < source->SliceCount(); ++slice) {
+    source->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      placed.insert(placed.end(), t, t + count);
+    });
   }
   return placed;
 }
 
-const TriangleList* BodyGeometry::PartTriangles(const MeasuredBody& body) {
+std::shared_ptr<const TriangleSource> BodyGeometry::PartTriangles(
+    const MeasuredBody& body) {
   auto known = input_.meshes.find(body.component);
   if (known != input_.meshes.end()) {
-    return known->second.empty() ? nullptr : &known->second;
+    if (known->second.empty()) return nullptr;
+    const std::string key = "component\n" + body.component;
+    auto it = sources_.find(key);
+    if (it == sources_.end()) {
+      it = sources_
+               .emplace(key, std::make_shared<const TriangleViewSource>(
+                                 known->second))
+               .first;
+    }
+    return it->second;
   }
   const SimBodySource& source = body.source;
   if (source.path.empty()) return nullptr;
+  if (source.kind == "mesh" && input_.catalogue) {
+    const LengthUnit unit =
+        MeshUnitOfWord(source.units).value_or(LengthUnit::kMetre);
+    std::shared_ptr<const TriangleSource> mesh =
+        input_.catalogue->MeshTriangles(source.path, unit);
+    return mesh->TriangleCount() == 0 ? nullptr : mesh;
+  }
   const std::string key =
       source.kind + "\n" + source.path + "\n" + source.units;
-  auto it = read_.find(key);
-  if (it == read_.end()) it = read_.emplace(key, Read(source)).first;
-  return it->second.empty() ? nullptr : &it->second;
+  auto it = sources_.find(key);
+  if (it == sources_.end()) {
+    it = sources_
+             .emplace(key,
+                      std::make_shared<const TriangleListSource>(Read(source)))
+             .first;
+  }
+  return it->second->TriangleCount() == 0 ? nullptr : it->second;
 }
 
 TriangleList BodyGeometry::Read(const SimBodySource& source) {
@@ -120,6 +176,11 @@ TriangleList BodyGeometry::Read(const SimBodySource& source) {
   }
 #ifdef TARVENHOLM_HAVE_STEP
   if (source.kind == "step") {
+    // The outline the load's read kept, when it was triangulated as asked.
+    if (!deflection_ && input_.catalogue) {
+      if (const auto outline = input_.catalogue->StepOutline(source.path))
+        return *outline;
+    }
     read_step_ = true;
     return ReadStepPart(source.path, {}, StepOptions(deflection_)).outline;
   }

@@ -37,6 +37,7 @@
 #include <string>
 
 #include "formats/assembly_description.h"
+#include "formats/stl_reader.h"
 
 namespace tarvenholm {
 
@@ -44,8 +45,16 @@ namespace tarvenholm {
 // exhaust the stack.
 constexpr int kMaxAssemblyFileDepth = 1000;
 
-// Reads and checks the file, measuring its meshes.
-SimDocumentSpec ReadAssemblyFile(const std::string& path);
+// Measures the mesh file at `path` (absolute, or relative to the working
+// folder) in `unit`, raising the STL reader's errors.
+using MeshMeasurer =
+    std::function<MeshProperties(const std::string& path, LengthUnit unit)>;
+
+// Reads and checks the file, measuring its meshes with `measure_mesh`
+// (MeasureStl when empty), so a caller that keeps a catalogue of the files
+// it read can measure a mesh shared by many components once.
+SimDocumentSpec ReadAssemblyFile(const std::string& path,
+                                 const MeshMeasurer& measure_mesh = {});
 
 // The document in the file format. Geometry paths are written relative to
 // `path`'s folder; a part's density only where it differs from the

@@ -1,7 +1,7 @@
 // A TriangleSource seen through a rigid placement: the triangles of
 // another source, each vertex carried by a component's 13-value transform
 // (base/transform.h) as it is read, so that a placed mesh need not be
-// copied. An identity placement hands the triangles on as they are.
+// copied. Each vertex comes out with the very bits TransformPoint gives.
 
 #ifndef TARVENHOLM_MESH_PLACED_SOURCE_H_
 #define TARVENHOLM_MESH_PLACED_SOURCE_H_
@@ -20,6 +20,7 @@ class PlacedSource : public TriangleSource {
   PlacedSource(std::shared_ptr<const TriangleSource> source,
                std::vector<double> transform);
 
+  // Whether the placement leaves every point where it is.
   bool Identity() const { return identity_; }
 
   size_t TriangleCount() const override { return source_->TriangleCount(); }
@@ -28,7 +29,10 @@ class PlacedSource : public TriangleSource {
 
  private:
   std::shared_ptr<const TriangleSource> source_;
+  Vector3 Place(const Vector3& p) const;
+
   std::vector<double> transform_;
+  bool rotate_ = false;
   bool identity_ = false;
 };
 

@@ -24,8 +24,7 @@ TriangleList Read(const TriangleSource& source) {
 }
 
 // Each vertex is placed as TransformPoint places it, bit for bit, through
-// slices longer than the runs the placement works in; the identity hands
-// the triangles on untouched.
+// slices longer than the runs the placement works in.
 TEST(PlacedSourceTest, PlacesEachVertexAsTheTransformDoes) {
   const TriangleList mesh = testing::MakeTorus({0.5, 0, 0}, 2, 0.5, 300, 120);
   ASSERT_GT(mesh.size(), TriangleListSource::kSliceTriangles);
