@@ -38,6 +38,18 @@ bool OnAxisEdge(const Point2& a, const Point2& b, const Point2& q) {
   return false;
 }
 
+// Whether `q` lies inside the convex polygon `h` (counter-clockwise, three
+// corners or more) by more than `margin` from each edge.
+bool StrictlyInside(const std::vector<Point2>& h, const Point2& q,
+                    double margin) {
+  const size_t n = h.size();
+  if (n < 3) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (Cross(h[i], h[(i + 1) % n], q) <= margin) return false;
+  }
+  return true;
+}
+
 // Whether `q` can be no corner of an outline taken with the convex polygon
 // `h` (counter-clockwise, as ConvexHull gives it: one point, a segment's
 // two ends, or three corners or more): it lies inside it by more than
@@ -79,9 +91,11 @@ OutlinePoints::OutlinePoints() : thin_at_(kFirstThinning) {
 }
 
 bool OutlinePoints::Inside(const View& view, const Vector3& p) const {
-  return Covered(view.hull,
-                 {Coordinate(p, view.across), Coordinate(p, view.up)},
-                 view.margin);
+  const double u = Coordinate(p, view.across), v = Coordinate(p, view.up);
+  const double du = std::fabs(u - view.cu), dv = std::fabs(v - view.cv);
+  if (du < view.a && dv < view.b) return true;
+  if (du * view.db + dv * view.da < view.da * view.db) return true;
+  return Covered(view.hull, {u, v}, view.margin);
 }
 
 void OutlinePoints::Add(const Vector3& p) {
@@ -105,10 +119,21 @@ void OutlinePoints::Add(const Vector3& p) {
 }
 
 void OutlinePoints::Add(const Triangle* triangles, size_t count) {
+  // Neighbouring triangles share vertices: a vertex just seen is skipped,
+  // since a repeat of a point changes nothing.
+  auto same = [](const Vector3& a, const Vector3& b) {
+    return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+  };
   for (size_t i = 0; i < count; ++i) {
-    Add(triangles[i].A);
-    Add(triangles[i].B);
-    Add(triangles[i].C);
+    for (const Vector3* p :
+         {&triangles[i].A, &triangles[i].B, &triangles[i].C}) {
+      bool repeat = false;
+      for (const Vector3& r : recent_) repeat = repeat || same(r, *p);
+      if (repeat) continue;
+      recent_[next_recent_] = *p;
+      next_recent_ = (next_recent_ + 1) % kRecent;
+      Add(*p);
+    }
   }
 }
 
@@ -137,6 +162,7 @@ void OutlinePoints::Thin() {
     // most): some ten thousand times the rounding of the page's placing,
     // far below what any mesh's corner stands out by.
     view.margin = 1e-12 * std::max(size, 1e-300) * std::max(extent, 1e-300);
+    FitShortcuts(view);
   }
   // The corners of the hulls stay, and with them each axis's extremes, and
   // so do the points near an edge of one.
@@ -179,28 +205,85 @@ OutlinePoints OutlinePoints::Filter() const {
   return empty;
 }
 
+void OutlinePoints::FitShortcuts(View& view) {
+  view.a = view.b = view.da = view.db = 0;
+  if (view.hull.size() < 3) return;
+  double lo_u = view.hull[0].X, hi_u = lo_u, lo_v = view.hull[0].Y, hi_v = lo_v;
+  for (const Point2& q : view.hull) {
+    lo_u = std::min(lo_u, q.X);
+    hi_u = std::max(hi_u, q.X);
+    lo_v = std::min(lo_v, q.Y);
+    hi_v = std::max(hi_v, q.Y);
+  }
+  view.cu = (lo_u + hi_u) / 2;
+  view.cv = (lo_v + hi_v) / 2;
+  const double hu = (hi_u - lo_u) / 2, hv = (hi_v - lo_v) / 2;
+  // The largest scale of each shape whose corners lie well inside the
+  // hull (twice the margin, so every point between them does too).
+  auto fits = [&](double a, double b, bool diamond) {
+    const Point2 corners[4] = {diamond ? Point2{view.cu + a, view.cv}
+                                       : Point2{view.cu + a, view.cv + b},
+                               diamond ? Point2{view.cu, view.cv + b}
+                                       : Point2{view.cu - a, view.cv + b},
+                               diamond ? Point2{view.cu - a, view.cv}
+                                       : Point2{view.cu - a, view.cv - b},
+                               diamond ? Point2{view.cu, view.cv - b}
+                                       : Point2{view.cu + a, view.cv - b}};
+    for (const Point2& c : corners) {
+      if (!StrictlyInside(view.hull, c, 2 * view.margin)) return false;
+    }
+    return true;
+  };
+  for (const bool diamond : {false, true}) {
+    double lo = 0, hi = 1;
+    if (!fits(hu * 0.01, hv * 0.01, diamond)) continue;
+    lo = 0.01;
+    for (int step = 0; step < 12; ++step) {
+      const double mid = (lo + hi) / 2;
+      if (fits(hu * mid, hv * mid, diamond))
+        lo = mid;
+      else
+        hi = mid;
+    }
+    if (diamond) {
+      view.da = hu * lo;
+      view.db = hv * lo;
+    } else {
+      view.a = hu * lo;
+      view.b = hv * lo;
+    }
+  }
+}
+
 std::vector<Vector3> OutlinePoints::Points() {
   if (kept_.size() > 3) Thin();
   return kept_;
 }
 
-std::vector<Vector3> OutlinePointsOf(const TriangleSource& source,
-                                     int threads) {
+namespace {
+
+// Each slice of `source` added to its own copy of `start`, on threads:
+// every triangle, or every `stride`-th. Raises the first failure in slice
+// order.
+std::vector<OutlinePoints> EachSlice(const TriangleSource& source, int threads,
+                                     const OutlinePoints& start,
+                                     size_t stride) {
   const size_t slices = source.SliceCount();
-  if (slices == 0) return {};
-  // The first slice alone, so every other starts from its hulls and drops
-  // most of its points at once.
-  OutlinePoints seed;
-  source.VisitSlice(0, [&](const Triangle* t, size_t n) { seed.Add(t, n); });
-  std::vector<OutlinePoints> parts(slices, seed.Filter());
+  std::vector<OutlinePoints> parts(slices, start);
   std::vector<std::exception_ptr> errors(slices);
-  const unsigned count = SliceThreadCount(threads, slices - 1);
-  const SliceRun run = RunSlices(slices - 1, count == 0 ? 1 : count, {}, [&] {
+  const unsigned count = SliceThreadCount(threads, slices);
+  const SliceRun run = RunSlices(slices, count == 0 ? 1 : count, {}, [&] {
     return [&](uint64_t index) {
-      const size_t slice = static_cast<size_t>(index) + 1;
+      const size_t slice = static_cast<size_t>(index);
       try {
+        size_t seen = 0;
         source.VisitSlice(slice, [&](const Triangle* t, size_t n) {
-          parts[slice].Add(t, n);
+          if (stride == 1) {
+            parts[slice].Add(t, n);
+            return;
+          }
+          for (size_t i = 0; i < n; ++i, ++seen)
+            if (seen % stride == 0) parts[slice].Add(t + i, 1);
         });
         return true;
       } catch (...) {
@@ -213,8 +296,29 @@ std::vector<Vector3> OutlinePointsOf(const TriangleSource& source,
     if (error) std::rethrow_exception(error);
   for (const std::exception_ptr& error : run.thread_errors)
     if (error) std::rethrow_exception(error);
+  return parts;
+}
+
+// Triangles of a source taken for the first hulls: one in this many.
+constexpr size_t kSampleStride = 32;
+
+}  // namespace
+
+std::vector<Vector3> OutlinePointsOf(const TriangleSource& source,
+                                     int threads) {
+  if (source.SliceCount() == 0) return {};
+  // Hulls from a sample of the whole source first, so that each slice's
+  // pass drops nearly all of its points at once instead of keeping every
+  // point of a part of the body its hulls have not reached yet.
+  OutlinePoints seed;
+  if (source.TriangleCount() > 4 * kSampleStride) {
+    for (const OutlinePoints& part :
+         EachSlice(source, threads, OutlinePoints(), kSampleStride))
+      seed.Add(part);
+  }
   OutlinePoints all = seed;
-  for (size_t slice = 1; slice < slices; ++slice) all.Add(parts[slice]);
+  for (const OutlinePoints& part : EachSlice(source, threads, seed.Filter(), 1))
+    all.Add(part);
   return all.Points();
 }
 

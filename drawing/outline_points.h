@@ -46,15 +46,26 @@ class OutlinePoints {
     int up = 0;
     std::vector<Point2> hull;  // counter-clockwise, of the kept points
     double margin = 0;         // how far inside a dropped point must lie
+    // A box and a diamond about (cu, cv) well inside the hull, for a quick
+    // answer on most points: half sizes (a, b) and (da, db); zero when
+    // there is none.
+    double cu = 0, cv = 0, a = 0, b = 0, da = 0, db = 0;
   };
 
   bool Inside(const View& view, const Vector3& p) const;
+  static void FitShortcuts(View& view);
   void Thin();
 
   View views_[3];
   std::vector<Vector3> kept_;
   size_t thin_at_;
   double size_ = 0;  // the largest coordinate seen, for the margins
+  // The last vertices of triangles added, to skip their repeats.
+  static constexpr size_t kRecent = 6;
+  Vector3 recent_[kRecent] = {{kNone, kNone, kNone}, {kNone, kNone, kNone},
+                              {kNone, kNone, kNone}, {kNone, kNone, kNone},
+                              {kNone, kNone, kNone}, {kNone, kNone, kNone}};
+  size_t next_recent_ = 0;
   // Each axis's extremes among the kept points.
   double lo_[3] = {kNone, kNone, kNone};
   double hi_[3] = {-kNone, -kNone, -kNone};

@@ -55,9 +55,13 @@ TEST(PlacedSourceTest, PlacesEachVertexAsTheTransformDoes) {
       TransformPoint(want.A, k.xform);
       TransformPoint(want.B, k.xform);
       TransformPoint(want.C, k.xform);
-      ASSERT_EQ(want.A.X, got[i].A.X) << i;
-      ASSERT_EQ(want.B.Y, got[i].B.Y) << i;
-      ASSERT_EQ(want.C.Z, got[i].C.Z) << i;
+      const Vector3* w[3] = {&want.A, &want.B, &want.C};
+      const Vector3* g[3] = {&got[i].A, &got[i].B, &got[i].C};
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(w[k]->X, g[k]->X) << i;
+        ASSERT_EQ(w[k]->Y, g[k]->Y) << i;
+        ASSERT_EQ(w[k]->Z, g[k]->Z) << i;
+      }
     }
   }
 }
