@@ -93,12 +93,18 @@ OutlinePoints::OutlinePoints() : thin_at_(kFirstThinning) {
 bool OutlinePoints::Inside(const View& view, const Vector3& p) const {
   const double u = Coordinate(p, view.across), v = Coordinate(p, view.up);
   const double du = std::fabs(u - view.cu), dv = std::fabs(v - view.cv);
+  if (view.Holds(u, u, v, v)) return true;
   if (du < view.a && dv < view.b) return true;
   if (du * view.db + dv * view.da < view.da * view.db) return true;
   return Covered(view.hull, {u, v}, view.margin);
 }
 
 void OutlinePoints::Add(const Vector3& p) {
+  const bool none[3] = {false, false, false};
+  Add(p, none);
+}
+
+void OutlinePoints::Add(const Vector3& p, const bool (&covered)[3]) {
   if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) return;
   size_ = std::max(size_, std::max(std::fabs(p.X),
                                    std::max(std::fabs(p.Y), std::fabs(p.Z))));
@@ -107,8 +113,9 @@ void OutlinePoints::Add(const Vector3& p) {
   for (int axis = 0; axis < 3; ++axis) {
     within = within && c[axis] >= lo_[axis] && c[axis] <= hi_[axis];
   }
-  if (within && Inside(views_[0], p) && Inside(views_[1], p) &&
-      Inside(views_[2], p))
+  if (within && (covered[0] || Inside(views_[0], p)) &&
+      (covered[1] || Inside(views_[1], p)) &&
+      (covered[2] || Inside(views_[2], p)))
     return;
   for (int axis = 0; axis < 3; ++axis) {
     lo_[axis] = std::min(lo_[axis], c[axis]);
@@ -125,14 +132,29 @@ void OutlinePoints::Add(const Triangle* triangles, size_t count) {
     return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
   };
   for (size_t i = 0; i < count; ++i) {
-    for (const Vector3* p :
-         {&triangles[i].A, &triangles[i].B, &triangles[i].C}) {
+    const Triangle& t = triangles[i];
+    // A triangle whose extent lies in a view's inner box has every vertex
+    // well inside that view's hull.
+    const double lo[3] = {std::min(t.A.X, std::min(t.B.X, t.C.X)),
+                          std::min(t.A.Y, std::min(t.B.Y, t.C.Y)),
+                          std::min(t.A.Z, std::min(t.B.Z, t.C.Z))};
+    const double hi[3] = {std::max(t.A.X, std::max(t.B.X, t.C.X)),
+                          std::max(t.A.Y, std::max(t.B.Y, t.C.Y)),
+                          std::max(t.A.Z, std::max(t.B.Z, t.C.Z))};
+    bool covered[3];
+    for (int v = 0; v < 3; ++v) {
+      const View& view = views_[v];
+      covered[v] = view.Holds(lo[view.across], hi[view.across], lo[view.up],
+                              hi[view.up]);
+    }
+    if (covered[0] && covered[1] && covered[2]) continue;
+    for (const Vector3* p : {&t.A, &t.B, &t.C}) {
       bool repeat = false;
       for (const Vector3& r : recent_) repeat = repeat || same(r, *p);
       if (repeat) continue;
       recent_[next_recent_] = *p;
       next_recent_ = (next_recent_ + 1) % kRecent;
-      Add(*p);
+      Add(*p, covered);
     }
   }
 }
@@ -205,8 +227,101 @@ OutlinePoints OutlinePoints::Filter() const {
   return empty;
 }
 
-void OutlinePoints::FitShortcuts(View& view) {
+bool OutlinePoints::View::Holds(double u_lo, double u_hi, double v_lo,
+                                double v_hi) const {
+  if (low.empty()) return false;
+  const double first = (u_lo - u0) * per_u, last = (u_hi - u0) * per_u;
+  // Also false for NaN.
+  if (!(first >= 0 && last < static_cast<double>(low.size()))) return false;
+  for (size_t k = static_cast<size_t>(first); k <= static_cast<size_t>(last);
+       ++k) {
+    if (!(v_lo > low[k] && v_hi < high[k])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Strips across a hull for View::Holds.
+constexpr size_t kStrips = 256;
+
+// The height of the chain `c` (points by increasing u) at `u` within it.
+double ChainAt(const std::vector<Point2>& c, size_t& at, double u) {
+  while (at + 2 < c.size() && c[at + 1].X <= u) ++at;
+  const Point2 &p = c[at], &q = c[at + 1];
+  if (q.X == p.X) return std::max(p.Y, q.Y);
+  const double t = std::min(1.0, std::max(0.0, (u - p.X) / (q.X - p.X)));
+  return p.Y + t * (q.Y - p.Y);
+}
+
+}  // namespace
+
+// The strips: the lower chain of the hull is convex and the upper concave,
+// so over a strip the lower is highest and the upper lowest at its ends;
+// every edge's line lies outside the hull, so a point that far inside
+// heightwise is at least that far over the steepest edge's slope from
+// each edge near the strip, and a strip away from every other.
+void OutlinePoints::FitStrips(View& view, double distance) {
+  view.low.clear();
+  view.high.clear();
+  const std::vector<Point2>& h = view.hull;
+  if (h.size() < 3) return;
+  // h[0] is the least u (least v among them); the lower chain runs to the
+  // greatest u, the upper one back.
+  size_t right = 0;
+  for (size_t i = 1; i < h.size(); ++i) {
+    if (h[i].X > h[right].X || (h[i].X == h[right].X && h[i].Y < h[right].Y))
+      right = i;
+  }
+  std::vector<Point2> lower(h.begin(), h.begin() + right + 1);
+  std::vector<Point2> upper(h.begin() + right, h.end());
+  upper.push_back(h[0]);
+  std::reverse(upper.begin(), upper.end());
+  const double u_lo = h[0].X, u_hi = h[right].X;
+  if (!(u_hi > u_lo) || lower.size() < 2 || upper.size() < 2) return;
+  const double width = (u_hi - u_lo) / kStrips;
+  // The steepest slope of the edges over each strip.
+  std::vector<double> steep(kStrips, 0);
+  for (const std::vector<Point2>* chain : {&lower, &upper}) {
+    for (size_t i = 0; i + 1 < chain->size(); ++i) {
+      const Point2 &p = (*chain)[i], &q = (*chain)[i + 1];
+      const double slope = q.X == p.X ? std::numeric_limits<double>::infinity()
+                                      : std::fabs((q.Y - p.Y) / (q.X - p.X));
+      const double a = (std::min(p.X, q.X) - u_lo) / width;
+      const double b = (std::max(p.X, q.X) - u_lo) / width;
+      const long first = std::max(0L, static_cast<long>(a) - 1);
+      const long last =
+          std::min(static_cast<long>(kStrips) - 1, static_cast<long>(b) + 1);
+      for (long k = first; k <= last; ++k)
+        steep[static_cast<size_t>(k)] = std::max(steep[k], slope);
+    }
+  }
+  view.u0 = u_lo;
+  view.per_u = 1 / width;
+  view.low.assign(kStrips, 0);
+  view.high.assign(kStrips, -1);  // empty
+  size_t at_low = 0, at_high = 0;
+  double low_left = ChainAt(lower, at_low, u_lo);
+  double high_left = ChainAt(upper, at_high, u_lo);
+  for (size_t k = 0; k < kStrips; ++k) {
+    const double u_right = u_lo + width * static_cast<double>(k + 1);
+    const double low_right = ChainAt(lower, at_low, u_right);
+    const double high_right = ChainAt(upper, at_high, u_right);
+    // The strips at the ends stay empty: an edge there may stand upright.
+    if (k > 0 && k + 1 < kStrips && std::isfinite(steep[k])) {
+      const double margin = distance * (1 + steep[k]);
+      view.low[k] = std::max(low_left, low_right) + margin;
+      view.high[k] = std::min(high_left, high_right) - margin;
+    }
+    low_left = low_right;
+    high_left = high_right;
+  }
+}
+
+void OutlinePoints::FitShortcuts(View& view) const {
   view.a = view.b = view.da = view.db = 0;
+  // A ten-billionth of the coordinates' size.
+  FitStrips(view, 1e-10 * std::max(size_, 1e-300));
   if (view.hull.size() < 3) return;
   double lo_u = view.hull[0].X, hi_u = lo_u, lo_v = view.hull[0].Y, hi_v = lo_v;
   for (const Point2& q : view.hull) {
@@ -262,32 +377,33 @@ std::vector<Vector3> OutlinePoints::Points() {
 
 namespace {
 
-// Each slice of `source` added to its own copy of `start`, on threads:
-// every triangle, or every `stride`-th. Raises the first failure in slice
-// order.
+// Slices 0, `step`, 2 `step`, ... of `source`, each added to its own copy
+// of `start`, on threads: every triangle, or every `stride`-th. Raises the
+// first failure in slice order.
 std::vector<OutlinePoints> EachSlice(const TriangleSource& source, int threads,
-                                     const OutlinePoints& start,
-                                     size_t stride) {
-  const size_t slices = source.SliceCount();
+                                     const OutlinePoints& start, size_t stride,
+                                     size_t step = 1) {
+  const size_t slices = (source.SliceCount() + step - 1) / step;
   std::vector<OutlinePoints> parts(slices, start);
   std::vector<std::exception_ptr> errors(slices);
   const unsigned count = SliceThreadCount(threads, slices);
   const SliceRun run = RunSlices(slices, count == 0 ? 1 : count, {}, [&] {
     return [&](uint64_t index) {
-      const size_t slice = static_cast<size_t>(index);
+      const size_t part = static_cast<size_t>(index);
+      const size_t slice = part * step;
       try {
         size_t seen = 0;
         source.VisitSlice(slice, [&](const Triangle* t, size_t n) {
           if (stride == 1) {
-            parts[slice].Add(t, n);
+            parts[part].Add(t, n);
             return;
           }
           for (size_t i = 0; i < n; ++i, ++seen)
-            if (seen % stride == 0) parts[slice].Add(t + i, 1);
+            if (seen % stride == 0) parts[part].Add(t + i, 1);
         });
         return true;
       } catch (...) {
-        errors[slice] = std::current_exception();
+        errors[part] = std::current_exception();
         return false;
       }
     };
@@ -299,21 +415,23 @@ std::vector<OutlinePoints> EachSlice(const TriangleSource& source, int threads,
   return parts;
 }
 
-// Triangles of a source taken for the first hulls: one in this many.
-constexpr size_t kSampleStride = 32;
+// About this many triangles of a large source are taken for the first
+// hulls, spread over all of it.
+constexpr size_t kSampleTriangles = size_t{1} << 16;
 
 }  // namespace
 
 std::vector<Vector3> OutlinePointsOf(const TriangleSource& source,
                                      int threads) {
   if (source.SliceCount() == 0) return {};
-  // Hulls from a sample of the whole source first, so that each slice's
+  // Hulls from a sample spread over the source first, so that each slice's
   // pass drops nearly all of its points at once instead of keeping every
   // point of a part of the body its hulls have not reached yet.
   OutlinePoints seed;
-  if (source.TriangleCount() > 4 * kSampleStride) {
+  const size_t count = source.TriangleCount();
+  if (count > 4 * kSampleTriangles) {
     for (const OutlinePoints& part :
-         EachSlice(source, threads, OutlinePoints(), kSampleStride))
+         EachSlice(source, threads, OutlinePoints(), count / kSampleTriangles))
       seed.Add(part);
   }
   OutlinePoints all = seed;

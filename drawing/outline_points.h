@@ -50,10 +50,21 @@ class OutlinePoints {
     // answer on most points: half sizes (a, b) and (da, db); zero when
     // there is none.
     double cu = 0, cv = 0, a = 0, b = 0, da = 0, db = 0;
+    // The hull cut into strips across: in strip k, from u0 + k / per_u on,
+    // the heights from low[k] to high[k] lie well inside it (an empty
+    // range where that cannot be said).
+    double u0 = 0, per_u = 0;
+    std::vector<double> low, high;
+
+    // Whether the box [u_lo, u_hi] × [v_lo, v_hi] lies well inside.
+    bool Holds(double u_lo, double u_hi, double v_lo, double v_hi) const;
   };
 
+  // `covered`: the views already known to hold the point well inside.
+  void Add(const Vector3& point, const bool (&covered)[3]);
   bool Inside(const View& view, const Vector3& p) const;
-  static void FitShortcuts(View& view);
+  void FitShortcuts(View& view) const;
+  static void FitStrips(View& view, double distance);
   void Thin();
 
   View views_[3];
