@@ -8,8 +8,8 @@ namespace tarvenholm {
 
 DrawingBody BodyOutline(const std::string& name, const TriangleList& placed,
                         const Vector3& centroid) {
-  const TriangleListSource source(placed);
-  return BodyOutline(name, placed.empty() ? nullptr : &source, centroid, 1);
+  const TriangleListView source(placed);
+  return BodyOutline(name, placed.empty() ? nullptr : &source, centroid);
 }
 
 DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,

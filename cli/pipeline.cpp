@@ -19,29 +19,6 @@ namespace tarvenholm {
 
 namespace {
 
-// A list the load keeps, read in place in the slices a TriangleListSource
-// would give it.
-class TriangleViewSource : public TriangleSource {
- public:
-  explicit TriangleViewSource(const TriangleList& triangles)
-      : triangles_(triangles) {}
-
-  size_t TriangleCount() const override { return triangles_.size(); }
-  size_t SliceCount() const override {
-    const size_t per = TriangleListSource::kSliceTriangles;
-    return (triangles_.size() + per - 1) / per;
-  }
-  void VisitSlice(size_t slice, const Visitor& visit) const override {
-    const size_t per = TriangleListSource::kSliceTriangles;
-    const size_t begin = slice * per;
-    if (begin >= triangles_.size()) return;
-    visit(triangles_.data() + begin, std::min(per, triangles_.size() - begin));
-  }
-
- private:
-  const TriangleList& triangles_;
-};
-
 #ifdef TARVENHOLM_HAVE_STEP
 StepReadOptions StepOptions(const std::optional<StepDeflection>& deflection) {
   StepReadOptions options;
@@ -137,8 +114,8 @@ std::shared_ptr<const TriangleSource> BodyGeometry::PartTriangles(
     auto it = sources_.find(key);
     if (it == sources_.end()) {
       it = sources_
-               .emplace(key, std::make_shared<const TriangleViewSource>(
-                                 known->second))
+               .emplace(key,
+                        std::make_shared<const TriangleListView>(known->second))
                .first;
     }
     return it->second;
