@@ -156,6 +156,7 @@ def main():
     ap.add_argument("--bin", required=True)
     ap.add_argument("--data", required=True)
     ap.add_argument("--activation", required=True)
+    ap.add_argument("--planes", default="")
     ap.add_argument("--out", required=True)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--step-volume", type=float, default=0)
@@ -237,6 +238,35 @@ def main():
                         "the number format now rounds by integers when that is exact and the "
                         "writers append into one buffer; what is left is load-dependent: the "
                         "dialog's two writes of the output box"))
+
+    # --- plane evaluator ---
+    if args.planes and os.path.exists(args.planes):
+        prows, _ = activation_table(args.planes)
+        w("## Plane evaluator")
+        w("")
+        w("One pass of hydrostatics/plane_integrals.h over a torus of 10⁶ triangles in memory "
+          "(bench/plane_bench.cpp), on one thread and on every core: one level plane; 100 "
+          "parallel planes (a table of drafts); 37 planes of 37 normals (a stability curve's "
+          "angles, each clipped on its own); one plane after a narrowing to a band 2 cm high, "
+          "as a root finder's later steps.")
+        w("")
+        w("| planes | 1 thread | every core |")
+        w("|---|---:|---:|")
+
+        def ms(row):
+            if not row:
+                return "–"
+            return f"{row[0] * 1e3:.2f} ms ({row[1] * 1e3:.2f}–{row[2] * 1e3:.2f})"
+        for name, what in (("OnePlane", "one level plane"), ("HundredDrafts", "100 parallel planes"),
+                           ("ThirtySevenAngles", "37 normals"),
+                           ("NarrowedStep", "one plane, narrowed")):
+            w(f"| {what} | {ms(prows.get(name + '/1'))} | {ms(prows.get(name + '/0'))} |")
+        w("")
+        one, hundred = prows.get("OnePlane/1"), prows.get("HundredDrafts/1")
+        if one and hundred:
+            ratio = hundred[0] / one[0]
+            targets.append(("Plane evaluator: 100 parallel planes relative to one", "≤ 3×",
+                            f"{ratio:.2f}×", ratio <= 3, ""))
 
     # --- binary STL ---
     w("## Binary STL: whole `tarvenholm measure` process")

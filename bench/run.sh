@@ -15,7 +15,7 @@ jobs="${TARVENHOLM_BENCH_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTARVENHOLM_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target tarvenholm activation_bench make_torus make_step_assembly
+  --target tarvenholm activation_bench plane_bench make_torus make_step_assembly
 bin="$build/bin"
 
 mkdir -p "$data"
@@ -71,8 +71,12 @@ echo "in-process benchmarks"
   --benchmark_out="$data/activation.json" --benchmark_out_format=json \
   >/dev/null
 
+"$bin/plane_bench" --benchmark_repetitions="$rounds" \
+  --benchmark_out="$data/planes.json" --benchmark_out_format=json >/dev/null
+
 echo "whole-process comparisons"
 python3 "$root/bench/compare.py" --bin "$bin" --data "$data" \
-  --activation "$data/activation.json" --rounds "$rounds" \
+  --activation "$data/activation.json" --planes "$data/planes.json" \
+  --rounds "$rounds" \
   --step-volume "$step_volume" --out "$root/docs/performance.md"
 echo "wrote docs/performance.md"
