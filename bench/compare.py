@@ -486,10 +486,10 @@ def main():
         if label != "10⁵":
             targets.append((f"`measure --svg` {label}: time relative to `measure`", "≤ 3×",
                             f"{ratio:.1f}×", ratio <= 3 and r["rc"] == 0,
-                            "the outline pass tests each vertex against a hull in each of the "
-                            "three views, on every core; on a machine shared with other jobs "
-                            "(see the load above) it gets fewer of them than `measure`'s "
-                            "sums"))
+                            "the outline pass still tests many vertices one by one against "
+                            "each view's hull, several times the CPU a triangle of "
+                            "`measure`'s sums; testing whole runs of triangles against shapes "
+                            "inside the hulls first is what is left"))
         targets.append((f"`measure --svg` {label}: peak RSS (bounded as `measure`'s, ≤ 128 MiB)",
                         "≤ 128 MiB", f"{rss:.1f} MiB (measure {measure_rss:.1f} MiB)",
                         rss <= 128 and r["rc"] == 0, ""))

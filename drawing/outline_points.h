@@ -7,7 +7,9 @@
 // as it arrives, and the kept ones are thinned the same way now and then.
 // The drawing's extents (the extremes along each axis) and outlines (the
 // hull of each view in page coordinates) come out the same from the kept
-// points as from all of them, bit for bit.
+// points as from all of them, bit for bit. Shapes known to lie well
+// inside each hull (a box, a diamond, and strips across it) answer most
+// points, and whole triangles, without the search of the hull.
 //
 // The views are those of the drawing: (x, z), (y, z) and (x, y).
 
