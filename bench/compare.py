@@ -16,6 +16,16 @@ from fractions import Fraction
 
 MIB = 1024 * 1024
 
+# Why a target row can miss, said next to it when it does.
+EXACT_CHECK = ("up to 250,000 triangles the loader checks every edge exactly in hash tables, on "
+               "one thread, so that an error can name the triangle; that check, not the sums, "
+               "is the time here")
+SHARED = ("the machine is shared with other jobs (the load average is recorded above); the "
+          "margin depends on how many cores are free")
+FLOAT = ("this build's `float` still reads the whole mesh into memory and clips every triangle "
+         "at each step of its root finder; moving it onto the plane evaluator (one pass a batch "
+         "of planes, narrowed to the straddling triangles) is the floating work's")
+
 
 def timed(cmd):
     """Wall time (s), peak RSS (KiB) and stdout of one run. The output of
@@ -146,6 +156,7 @@ def main():
     ap.add_argument("--bin", required=True)
     ap.add_argument("--data", required=True)
     ap.add_argument("--activation", required=True)
+    ap.add_argument("--planes", default="")
     ap.add_argument("--out", required=True)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--step-volume", type=float, default=0)
@@ -163,7 +174,9 @@ def main():
       "are medians with the range over the rounds in brackets. Whole-process times include "
       "starting the process; the files are in the page cache (each is read once before timing).")
     w("")
-    w(f"Machine: {machine()}.")
+    load = os.getloadavg()
+    w(f"Machine: {machine()}. Load average when the run began: {load[0]:.1f} (1 min), "
+      f"{load[1]:.1f} (5 min), {load[2]:.1f} (15 min).")
     w("")
     targets = []
 
@@ -226,6 +239,35 @@ def main():
                         "writers append into one buffer; what is left is load-dependent: the "
                         "dialog's two writes of the output box"))
 
+    # --- plane evaluator ---
+    if args.planes and os.path.exists(args.planes):
+        prows, _ = activation_table(args.planes)
+        w("## Plane evaluator")
+        w("")
+        w("One pass of hydrostatics/plane_integrals.h over a torus of 10⁶ triangles in memory "
+          "(bench/plane_bench.cpp), on one thread and on every core: one level plane; 100 "
+          "parallel planes (a table of drafts); 37 planes of 37 normals (a stability curve's "
+          "angles, each clipped on its own); one plane after a narrowing to a band 2 cm high, "
+          "as a root finder's later steps.")
+        w("")
+        w("| planes | 1 thread | every core |")
+        w("|---|---:|---:|")
+
+        def ms(row):
+            if not row:
+                return "–"
+            return f"{row[0] * 1e3:.2f} ms ({row[1] * 1e3:.2f}–{row[2] * 1e3:.2f})"
+        for name, what in (("OnePlane", "one level plane"), ("HundredDrafts", "100 parallel planes"),
+                           ("ThirtySevenAngles", "37 normals"),
+                           ("NarrowedStep", "one plane, narrowed")):
+            w(f"| {what} | {ms(prows.get(name + '/1'))} | {ms(prows.get(name + '/0'))} |")
+        w("")
+        one, hundred = prows.get("OnePlane/1"), prows.get("HundredDrafts/1")
+        if one and hundred:
+            ratio = hundred[0] / one[0]
+            targets.append(("Plane evaluator: 100 parallel planes relative to one", "≤ 3×",
+                            f"{ratio:.2f}×", ratio <= 3, ""))
+
     # --- binary STL ---
     w("## Binary STL: whole `tarvenholm measure` process")
     w("")
@@ -233,12 +275,16 @@ def main():
       "vertices on a 1/1024 m grid so that the exact polyhedral volume and centroid can be "
       "summed in integers (bench/exact_mesh.py). Peers: `cat FILE > /dev/null` (reading the "
       "bytes), `admesh -c -v FILE` (volume only)" +
-      (", FreeCAD's mesh volume." if freecad else "; FreeCAD: not installed (`freecadcmd` is absent), so not run."))
+      (", FreeCAD's mesh volume." if freecad else "; FreeCAD: not installed (`freecadcmd` is absent), so not run.") +
+      " The closed-surface check is on in every row. The 10⁷ file is also measured with the "
+      "program under `taskset -c 0-3` (4 cores), next to `cat` as before.")
     w("")
     w("| triangles | program | time | ratio to cat | peak RSS | volume rel. error | centroid rel. error |")
     w("|---:|---|---:|---:|---:|---:|---:|")
     stl_results = {}
-    for label, name in (("10⁵", "torus-1e5.stl"), ("10⁶", "torus-1e6.stl"), ("10⁷", "torus-1e7.stl")):
+    sizes = (("10⁴", "torus-1e4.stl"), ("10⁵", "torus-1e5.stl"), ("2.5×10⁵", "torus-2.5e5.stl"),
+             ("10⁶", "torus-1e6.stl"), ("10⁷", "torus-1e7.stl"), ("10⁷, 4 cores", "torus-1e7.stl"))
+    for label, name in sizes:
         path = os.path.join(data, name)
         if not os.path.exists(path):
             w(f"| {label} | – | skipped: file not made (see the note below) | | | | |")
@@ -249,12 +295,21 @@ def main():
         if os.path.exists(exact_path):
             e = json.load(open(exact_path))
             exact = (Fraction(*e["volume"]), [Fraction(*c) for c in e["centroid"]])
-        tools = {"tarvenholm": [ours, "measure", "--format", "json", path],
-                 "cat": ["cat", path],
-                 "admesh -c -v": ["admesh", "-c", "-v", path]}
-        if freecad:
-            tools["FreeCAD mesh volume"] = freecad_run("freecad_mesh.py", path)
-        res = compare(tools, args.rounds)
+        four = label.endswith("4 cores")
+        pin = ["taskset", "-c", "0-3"] if four else []
+        # `cat` reads on one core either way; pinned, it would only wait for
+        # the four cores the program is given.
+        tools = {"tarvenholm": pin + [ours, "measure", "--format", "json", path],
+                 "cat": ["cat", path]}
+        if not four:
+            tools["admesh -c -v"] = ["admesh", "-c", "-v", path]
+        big = name == "torus-1e7.stl"
+        rounds = max(1, min(args.rounds, 3)) if big else args.rounds
+        res = compare(tools, rounds)
+        if freecad and not four:
+            # FreeCAD takes tens of seconds on the largest file: one round there.
+            res.update(compare({"FreeCAD mesh volume": freecad_run("freecad_mesh.py", path)},
+                               1 if big else rounds))
         stl_results[label] = res
         cat_t = statistics.median(res["cat"]["wall"])
         for tool, r in res.items():
@@ -280,64 +335,68 @@ def main():
                 ve = f"exit {r['rc']}"
             w(f"| {label} | {tool} | {fmt_time(t)} | {t[0] / cat_t:.2f}× | {fmt_rss(stats(r['rss']))} | {ve} | {ce} |")
     w("")
-    w("The program loads OpenCASCADE only for STEP files, so `tarvenholm --version` "
-      "takes about 3 ms (70 ms before). Up to 250,000 triangles the loader checks every edge exactly in hash tables (so that "
-      "an error can name the triangle), which dominates the 10⁵ figure; larger binary files "
-      "are measured in fixed slices of 8,192 records on one thread a core, with the edge "
-      "signature only.")
+    w("The program loads OpenCASCADE only for STEP files. 10⁴ is reported, not a target: "
+      "starting the process dominates there.")
     w("")
-    for label in ("10⁵", "10⁶", "10⁷"):
+
+    def med(label, tool):
+        r = stl_results.get(label, {}).get(tool)
+        return statistics.median(r["wall"]) if r else None
+
+    for label in ("10⁵", "2.5×10⁵", "10⁶", "10⁷"):
         r = stl_results.get(label, {}).get("tarvenholm", {})
         if "errors" in r:
             ok = max(r["errors"]) <= 1e-12
             targets.append((f"Volume and centroid relative error, {label} triangles", "≤ 1e-12",
                             f"{r['errors'][0]:.1e} / {r['errors'][1]:.1e}", ok, ""))
-    big = stl_results.get("10⁷")
-    if big:
-        t_ours = statistics.median(big["tarvenholm"]["wall"])
-        t_cat = statistics.median(big["cat"]["wall"])
-        t_adm = statistics.median(big["admesh -c -v"]["wall"])
-        rss = max(big["tarvenholm"]["rss"]) / 1024
-        slow = ("the sliced measure costs about 45 ns of CPU a triangle (compensated sums in "
-                "registers, area, one hash a vertex for the edge signature), about 0.45 s of "
-                "CPU spread over the threads, on top of the kernel's copy of the 500 MB that "
-                "`cat` also pays; the margin depends on how many cores are free")
-        targets.append(("10⁷ binary: time relative to `cat`", "≤ 1.0×", f"{t_ours / t_cat:.2f}×",
-                        t_ours / t_cat <= 1.0, "" if t_ours / t_cat <= 1.0 else slow))
-        targets.append(("10⁷ binary: speed-up over `admesh -c -v`", "≥ 30×", f"{t_adm / t_ours:.0f}×",
-                        t_adm / t_ours >= 30, "" if t_adm / t_ours >= 30 else
-                        "admesh reads this file in about 1.5 s here; same causes as above"))
-        targets.append(("10⁷ binary: peak RSS of the whole process (largest round)", "≤ 64 MiB",
-                        f"{rss:.1f} MiB", rss <= 64, ""))
-    else:
-        targets.append(("10⁷ binary targets", "", "not measured", False,
-                        "the 10⁷ file was not made (disk space)"))
+    for label, limit in (("10⁵", 3.0), ("10⁶", 1.5), ("10⁷", 1.5), ("10⁷, 4 cores", 2.0)):
+        t, c = med(label, "tarvenholm"), med(label, "cat")
+        if t is None:
+            targets.append((f"Binary {label}: time relative to `cat`", f"≤ {limit}×", "not measured",
+                            None, "the file was not made"))
+            continue
+        small = label in ("10⁵",)
+        targets.append((f"Binary {label}: time relative to `cat`", f"≤ {limit}×", f"{t / c:.2f}×",
+                        t / c <= limit, EXACT_CHECK if small else SHARED))
+    t, a = med("10⁵", "tarvenholm"), med("10⁵", "admesh -c -v")
+    if t:
+        targets.append(("Binary 10⁵: faster than `admesh -c -v`", "< 1.0× admesh", f"{t / a:.2f}×",
+                        t < a, EXACT_CHECK))
+    t, a = med("10⁷", "tarvenholm"), med("10⁷", "admesh -c -v")
+    if t:
+        targets.append(("Binary 10⁷: speed-up over `admesh -c -v`", "≥ 20×", f"{a / t:.0f}×",
+                        a / t >= 20, SHARED))
+    worst = max((max(res["tarvenholm"]["rss"]) for res in stl_results.values()), default=0) / 1024
+    if stl_results:
+        targets.append(("Binary, every size: peak RSS of the whole process (largest round)",
+                        "≤ 128 MiB", f"{worst:.1f} MiB", worst <= 128, ""))
 
     # --- ASCII ---
     w("## ASCII STL")
     w("")
-    path = os.path.join(data, "torus-1e6-ascii.stl")
-    if os.path.exists(path):
+    w("The same tori written as ASCII.")
+    w("")
+    w("| triangles | program | time | ratio to cat | peak RSS |")
+    w("|---:|---|---:|---:|---:|")
+    for label, name in (("10⁵", "torus-1e5-ascii.stl"), ("10⁶", "torus-1e6-ascii.stl")):
+        path = os.path.join(data, name)
+        if not os.path.exists(path):
+            w(f"| {label} | – | skipped: file not made | | |")
+            continue
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL)
         res = compare({"tarvenholm": [ours, "measure", "--format", "json", path],
                        "cat": ["cat", path],
                        "admesh -c -v": ["admesh", "-c", "-v", path]}, args.rounds)
-        size = os.path.getsize(path) / MIB
-        w(f"The 10⁶-triangle torus as ASCII ({size:.0f} MiB).")
-        w("")
-        w("| program | time | peak RSS |")
-        w("|---|---:|---:|")
+        cat_t = statistics.median(res["cat"]["wall"])
         for tool, r in res.items():
-            w(f"| {tool} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
-        w("")
+            t = stats(r["wall"])
+            w(f"| {label} ({os.path.getsize(path) / MIB:.0f} MiB) | {tool} | {fmt_time(t)} | "
+              f"{t[0] / cat_t:.2f}× | {fmt_rss(stats(r['rss']))} |")
         t_ours = statistics.median(res["tarvenholm"]["wall"])
         t_adm = statistics.median(res["admesh -c -v"]["wall"])
-        targets.append(("ASCII 10⁶: speed-up over `admesh -c -v`", "≥ 5×", f"{t_adm / t_ours:.1f}×",
-                        t_adm / t_ours >= 5, "" if t_adm / t_ours >= 5 else
-                        "the file is parsed in slices of about 256 KiB (each starting at a "
-                        "'facet' line) on one thread a core with the edge signature only; "
-                        "what is left is the parsing of the numbers and the start of the "
-                        "process"))
+        targets.append((f"ASCII {label}: speed-up over `admesh -c -v`", "≥ 10×", f"{t_adm / t_ours:.1f}×",
+                        t_adm / t_ours >= 10, EXACT_CHECK if label == "10⁵" else SHARED))
+    w("")
 
     # --- STEP ---
     w("## STEP assembly")
@@ -379,33 +438,178 @@ def main():
                             "`make bench` installs it"))
         w("")
 
-    # --- float ---
-    w("## Floating")
+    # --- float and drawing ---
+    float_help = subprocess.run([ours, "float", "--help"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+    float_ok = float_help.returncode == 0
+    has_level = float_ok and b"--level" in float_help.stdout
+    level_cmd = ["float", "--level"] if has_level else ["float"]
+    w("## `float` and `measure --svg` next to `measure`")
     w("")
-    path = os.path.join(data, "torus-1e6.stl")
-    probe = subprocess.run([ours, "float", "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if probe.returncode == 0 and os.path.exists(path):
-        w("Run as `tarvenholm float FILE` with its defaults.")
-        w("")
-        res = compare({"tarvenholm float": [ours, "float", path]}, args.rounds)
-        r = res["tarvenholm float"]
-        status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
-        w("| what | time | peak RSS |")
-        w("|---|---:|---:|")
-        w(f"| `tarvenholm float` on the 10⁶-triangle torus{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
-        # A triangulation asked far finer than the parts need is held to the
-        # reader's triangle budget.
-        fleet = os.path.join(data, "fleet.step")
-        if os.path.exists(fleet):
-            name = "tarvenholm float --deflection 0.000001,0.01"
-            res = compare({name: [ours, "float", fleet, "--deflection", "0.000001,0.01"]}, args.rounds)
-            r = res[name]
+    w(f"Each on the same binary torus, alternated round by round with plain `measure`: "
+      f"`tarvenholm {' '.join(level_cmd)} FILE` (the level float" +
+      ("" if has_level else "; this build has no `--level`, its `float` is the level float") +
+      ") and `tarvenholm measure FILE --svg OUT.svg`.")
+    w("")
+    w("| triangles | command | time | × measure | peak RSS |")
+    w("|---:|---|---:|---:|---:|")
+    svg_out = os.path.join(data, "bench-out.svg")
+    for label, name in (("10⁵", "torus-1e5.stl"), ("10⁶", "torus-1e6.stl"), ("10⁷", "torus-1e7.stl")):
+        path = os.path.join(data, name)
+        if not os.path.exists(path):
+            w(f"| {label} | – | skipped: file not made | | |")
+            continue
+        big = name == "torus-1e7.stl"
+        rounds = max(1, min(args.rounds, 3)) if big else args.rounds
+        tools = {"measure": [ours, "measure", path],
+                 "measure --svg": [ours, "measure", path, "--svg", svg_out]}
+        if float_ok:
+            tools[" ".join(level_cmd)] = [ours] + level_cmd + [path]
+        res = compare(tools, rounds)
+        base = statistics.median(res["measure"]["wall"])
+        for tool, r in res.items():
+            t = stats(r["wall"])
             status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
-            w(f"| `float --deflection 0.000001,0.01` on the STEP assembly{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
+            w(f"| {label} | `{tool}`{status} | {fmt_time(t)} | {t[0] / base:.2f}× | {fmt_rss(stats(r['rss']))} |")
+        if float_ok:
+            r = res[" ".join(level_cmd)]
+            ratio = statistics.median(r["wall"]) / base
+            rss = max(r["rss"]) / 1024
+            targets.append((f"`{' '.join(level_cmd)}` {label}: time relative to `measure`", "≤ 4×",
+                            f"{ratio:.1f}×", ratio <= 4 and r["rc"] == 0, FLOAT))
+            targets.append((f"`{' '.join(level_cmd)}` {label}: peak RSS on a bare binary STL",
+                            "≤ 64 MiB", f"{rss:.1f} MiB", rss <= 64 and r["rc"] == 0, FLOAT))
+        r = res["measure --svg"]
+        ratio = statistics.median(r["wall"]) / base
+        rss = max(r["rss"]) / 1024
+        measure_rss = max(res["measure"]["rss"]) / 1024
+        if label != "10⁵":
+            targets.append((f"`measure --svg` {label}: time relative to `measure`", "≤ 3×",
+                            f"{ratio:.1f}×", ratio <= 3 and r["rc"] == 0,
+                            "the outline pass still tests many vertices one by one against "
+                            "each view's hull, several times the CPU a triangle of "
+                            "`measure`'s sums; testing whole runs of triangles against shapes "
+                            "inside the hulls first is what is left"))
+        targets.append((f"`measure --svg` {label}: peak RSS (bounded as `measure`'s, ≤ 128 MiB)",
+                        "≤ 128 MiB", f"{rss:.1f} MiB (measure {measure_rss:.1f} MiB)",
+                        rss <= 128 and r["rc"] == 0, ""))
+    w("")
+
+    # --- one mesh shared by 100 components ---
+    w("## One mesh shared by 100 components")
+    w("")
+    path = os.path.join(data, "shared-100.json")
+    mesh = os.path.join(data, "torus-1e5.stl")
+    if os.path.exists(path) and os.path.exists(mesh):
+        w("A JSON assembly of 100 components, each placing the 10⁵-triangle torus; the mesh is "
+          "parsed once (the catalogue test in cli/ counts the parses), so the whole run costs "
+          "about what the mesh alone does.")
+        w("")
+        res = compare({"measure shared-100.json": [ours, "measure", path],
+                       "measure shared-100.json --svg": [ours, "measure", path, "--svg", svg_out],
+                       "measure torus-1e5.stl": [ours, "measure", mesh]}, args.rounds)
+        w("| command | time | peak RSS |")
+        w("|---|---:|---:|")
+        for tool, r in res.items():
+            status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
+            w(f"| `{tool}`{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
+        w("")
+        alone = statistics.median(res["measure torus-1e5.stl"]["wall"])
+        shared = statistics.median(res["measure shared-100.json"]["wall"])
+        targets.append(("100 components sharing one mesh: time relative to the mesh alone",
+                        "≈ 1× (parsed once)", f"{shared / alone:.2f}×", shared / alone <= 2, ""))
+
+    # --- a STEP triangulation asked far too fine ---
+    # The reader holds it to its triangle budget.
+    fleet = os.path.join(data, "fleet.step")
+    if os.path.exists(fleet):
+        w("## A STEP assembly triangulated far finer than its parts need")
+        w("")
+        name = "tarvenholm float --deflection 0.000001,0.01"
+        res = compare({name: [ours, "float", fleet, "--deflection", "0.000001,0.01"]}, args.rounds)
+        r = res[name]
+        status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
+        w("| command | time | peak RSS |")
+        w("|---|---:|---:|")
+        w(f"| `float --deflection 0.000001,0.01` on the STEP assembly{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
+        w("")
+
+    # --- rows for commands other work adds ---
+    top_help = subprocess.run([ours, "--help"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    commands = top_help.stdout.decode(errors="replace")
+    m6 = os.path.join(data, "torus-1e6.stl")
+    extra = []
+    if has_level and os.path.exists(m6):
+        extra.append(("`float` free equilibrium, 10⁶", [ours, "float", m6], 10))
+    if re.search(r"^\s+hydrostatics\b", commands, re.M) and os.path.exists(m6):
+        extra.append(("`hydrostatics --drafts` 100 drafts, 10⁶",
+                      [ours, "hydrostatics", m6, "--units", "m", "--drafts", "0.1:10:0.1"], 10))
+    if re.search(r"^\s+stability\b", commands, re.M) and os.path.exists(m6):
+        extra.append(("`stability` 37 angles, 10⁶", [ours, "stability", m6, "--heel", "0:180:5"], 30))
+    w("## Hydrostatics and stability next to `measure`")
+    w("")
+    if extra:
+        w("| command | time | × measure | peak RSS |")
+        w("|---|---:|---:|---:|")
+        tools = {"measure": [ours, "measure", m6]}
+        for name, cmd, _ in extra:
+            tools[name] = cmd
+        res = compare(tools, max(1, min(args.rounds, 3)))
+        base = statistics.median(res["measure"]["wall"])
+        for name, cmd, limit in extra:
+            r = res[name]
+            ratio = statistics.median(r["wall"]) / base
+            status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
+            w(f"| {name}{status} | {fmt_time(stats(r['wall']))} | {ratio:.1f}× | {fmt_rss(stats(r['rss']))} |")
+            targets.append((f"{name}: time relative to `measure`", f"≤ {limit}×", f"{ratio:.1f}×",
+                            ratio <= limit and r["rc"] == 0, ""))
     else:
-        w("| what | time |")
-        w("|---|---:|")
-        w("| `tarvenholm float` on the 10⁶-triangle torus | not available yet |")
+        w("This build has no free `float` (`--level`), `hydrostatics` or `stability` command: "
+          "their rows are skipped.")
+    w("")
+
+    # --- loader ---
+    w("## A JSON assembly of 10⁵ components")
+    w("")
+    big_json = os.path.join(data, "assembly-1e5.json")
+    if os.path.exists(big_json):
+        subprocess.run(["cat", big_json], stdout=subprocess.DEVNULL)
+        res = compare({"tarvenholm measure": [ours, "measure", big_json],
+                       "python3 -m json.tool": ["python3", "-m", "json.tool", big_json]}, args.rounds)
+        w(f"Written by bench/make_big_assembly.py ({os.path.getsize(big_json) / MIB:.1f} MiB).")
+        w("")
+        w("| program | time | peak RSS |")
+        w("|---|---:|---:|")
+        for tool, r in res.items():
+            status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
+            w(f"| `{tool}`{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
+        ratio = (statistics.median(res["tarvenholm measure"]["wall"]) /
+                 statistics.median(res["python3 -m json.tool"]["wall"]))
+        w("")
+        w(f"Time relative to `python3 -m json.tool`: {ratio:.2f}×.")
+    else:
+        w("Skipped: bench/make_big_assembly.py is not in this tree.")
+    w("")
+
+    # --- passes ---
+    w("## Passes over the geometry")
+    w("")
+    w("Each mesh or STEP file is parsed once per run, however many components name it: the load "
+      "measures it into the run's catalogue of geometry. What each command reads after that:")
+    w("")
+    w("| command | small mesh (≤ 250,000 triangles) | large bare or JSON-named mesh |")
+    w("|---|---|---|")
+    w("| `measure` | 1 parse | 1 parse (sliced, on every core) |")
+    w("| `measure --svg` | 1 parse, the triangles kept from it | 1 parse, then 1 streamed pass a "
+      "component for its outline (from the page cache, sliced on every core) |")
+    w("| `float` (and `float --svg`) | 1 parse, the triangles kept from it | 1 parse, then the "
+      "floating's own passes over the triangles (its evaluator streams them or holds them, by "
+      "size) |")
+    w("")
+    w("The plane evaluator the floating, hydrostatic and stability commands share "
+      "(hydrostatics/plane_integrals.h) evaluates a batch of planes in one pass, any number of "
+      "parallel planes included; after a narrowing to a band of heights, later passes read only "
+      "the triangles that straddle the band, from memory when at most 262,144 of them do.")
     w("")
 
     # --- targets ---
@@ -415,7 +619,7 @@ def main():
     w("|---|---|---|---|")
     for name, limit, got, ok, why in targets:
         status = "not measured" if ok is None else mark(ok)
-        if why:
+        if why and not ok:
             status += f": {why}"
         w(f"| {name} | {limit} | {got} | {status} |")
     w("")

@@ -1,5 +1,6 @@
 #include "cli/body_drawing.h"
 
+#include "drawing/outline_points.h"
 #include "report/number_format.h"
 #include "report/units.h"
 
@@ -7,18 +8,19 @@ namespace tarvenholm {
 
 DrawingBody BodyOutline(const std::string& name, const TriangleList& placed,
                         const Vector3& centroid) {
+  const TriangleListView source(placed);
+  return BodyOutline(name, placed.empty() ? nullptr : &source, centroid);
+}
+
+DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
+                        const Vector3& centroid, int threads) {
   DrawingBody outline;
   outline.name = name;
-  if (placed.empty()) {
+  if (!placed || placed->TriangleCount() == 0) {
     outline.vertices.push_back(centroid);
     return outline;
   }
-  outline.vertices.reserve(placed.size() * 3);
-  for (const Triangle& t : placed) {
-    outline.vertices.push_back(t.A);
-    outline.vertices.push_back(t.B);
-    outline.vertices.push_back(t.C);
-  }
+  outline.vertices = OutlinePointsOf(*placed, threads);
   return outline;
 }
 

@@ -10,13 +10,19 @@
 
 #include "base/geometry.h"
 #include "drawing/svg_drawing.h"
+#include "mesh/triangle_source.h"
 
 namespace tarvenholm {
 
-// The body named `name`: the vertices of `placed` (assembly coordinates),
-// or `centroid` when `placed` is empty.
+// The body named `name`: the vertices of `placed` (assembly coordinates)
+// that may be corners of its outline (drawing/outline_points.h), or
+// `centroid` when `placed` is empty or null.
 DrawingBody BodyOutline(const std::string& name, const TriangleList& placed,
                         const Vector3& centroid);
+// The same from a source read in one pass, its slices shared by `threads`
+// threads (0: one a processor). Raises the source's errors.
+DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
+                        const Vector3& centroid, int threads = 0);
 
 // The SVG document of `drawing`, its lengths in unit set `units_index` with
 // `decimals` places and a point whatever the locale.

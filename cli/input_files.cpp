@@ -43,29 +43,17 @@ void CollectNames(const SimNode& node, std::set<std::string>& names) {
 }
 
 LoadedInput LoadStl(const std::string& path, const InputOptions& options,
-                    ProgressLine& progress) {
+                    GeometryCatalogue& catalogue, ProgressLine& progress) {
   LoadedInput input;
   input.kind = InputKind::kStl;
   input.path = path;
   const std::string stem = Stem(path);
 
   progress.Start(path);
-  MeshOptions mesh_options;
-  mesh_options.threads = options.threads;
-  mesh_options.progress = [&](double fraction) {
-    progress.Update(std::min(0.99, fraction));
-  };
-  MeshProperties mesh;
-  TriangleList triangles;
-  if (!options.keep_geometry) {
-    mesh = MeasureStl(path, options.mesh_units, mesh_options);
-  } else {
-    StlMesh read = ReadStl(path, options.mesh_units, mesh_options);
-    mesh = std::move(read.properties);
-    triangles = std::move(read.triangles);
-  }
+  const MeshProperties mesh = catalogue.MeasureMesh(
+      path, options.mesh_units,
+      [&](double fraction) { progress.Update(fraction); });
   progress.Erase();
-  input.notes = mesh.notes;
 
   SimBodySpec body;
   body.centroid = mesh.centroid;
@@ -84,7 +72,6 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
   input.model.title = stem;
   input.model.density = 1000;
   input.model.root = std::move(root);
-  if (options.keep_geometry) input.meshes[stem + "-1"] = std::move(triangles);
   return input;
 }
 
@@ -109,32 +96,15 @@ LoadedInput LoadStep(const std::string& path, const InputOptions& options,
   return input;
 }
 
-// The notes of the body STEP files an assembly file's load read, each once.
-std::vector<std::string>& StepBodyNotes() {
-  static std::vector<std::string> notes;
-  return notes;
-}
-
-// Lets an assembly file give a part as {"step": "part.step"}.
-void RegisterStepBodies() {
-  static const bool registered = [] {
-    RegisterSimBodyKind("step", [](const std::string& path) {
-      StepReadOptions read_options;
-      read_options.outline = false;
-      const StepPart part = ReadStepPart(path, {}, read_options);
-      std::vector<std::string>& notes = StepBodyNotes();
-      for (const std::string& note : part.notes) {
-        if (std::find(notes.begin(), notes.end(), note) == notes.end())
-          notes.push_back(note);
-      }
-      SimBodySpec body;
-      body.centroid = part.centroid_m;
-      body.volume = part.volume_m3;
-      return body;
-    });
-    return true;
-  }();
-  (void)registered;
+// Lets an assembly file give a part as {"step": "part.step"}, read through
+// the run's catalogue while it lasts.
+void RegisterStepBodies(const std::shared_ptr<GeometryCatalogue>& catalogue) {
+  std::weak_ptr<GeometryCatalogue> weak = catalogue;
+  RegisterSimBodyKind("step", [weak](const std::string& path) {
+    if (const std::shared_ptr<GeometryCatalogue> known = weak.lock())
+      return known->StepBody(path);
+    return GeometryCatalogue().StepBody(path);
+  });
 }
 
 #endif  // TARVENHOLM_HAVE_STEP
@@ -163,6 +133,8 @@ std::string InputName(const LoadedInput& input) {
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       ProgressLine& progress) {
   LoadedInput input;
+  auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
+                                                     options.threads);
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();
     input.model = std::move(yacht.document);
@@ -171,7 +143,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
     switch (InputKindOf(path)) {
       case InputKind::kStl:
         CheckInputFile(path, "mesh file");
-        input = LoadStl(path, options, progress);
+        input = LoadStl(path, options, *catalogue, progress);
         break;
       case InputKind::kStep:
 #ifdef TARVENHOLM_HAVE_STEP
@@ -188,19 +160,25 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
       case InputKind::kJson:
       case InputKind::kSample:
 #ifdef TARVENHOLM_HAVE_STEP
-        RegisterStepBodies();
-        StepBodyNotes().clear();
+        RegisterStepBodies(catalogue);
 #endif
-        input.model = ReadAssemblyFile(path);
-#ifdef TARVENHOLM_HAVE_STEP
-        input.notes = std::move(StepBodyNotes());
-        StepBodyNotes().clear();
-#endif
+        input.model = ReadAssemblyFile(
+            path, [&](const std::string& mesh, LengthUnit unit) {
+              return catalogue->MeasureMesh(mesh, unit);
+            });
         input.kind = InputKind::kJson;
         input.path = path;
         break;
     }
   }
+  // What the readers said of the geometry files they parsed (STL notes of
+  // a bare mesh, STEP notes of body files).
+  for (const std::string& note : catalogue->Notes()) {
+    if (std::find(input.notes.begin(), input.notes.end(), note) ==
+        input.notes.end())
+      input.notes.push_back(note);
+  }
+  input.catalogue = std::move(catalogue);
   input.input_density = input.model.density;
   input.file_selection = input.model.selection;
   if (options.density) input.model.density = *options.density;

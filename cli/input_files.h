@@ -8,11 +8,13 @@
 #define TARVENHOLM_CLI_INPUT_FILES_H_
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/geometry.h"
+#include "cli/geometry_catalogue.h"
 #include "cli/progress_line.h"
 #include "formats/stl_reader.h"
 #include "host/sim/sim_model.h"
@@ -54,13 +56,15 @@ struct LoadedInput {
   // The selection as the input gave it, before --select.
   std::vector<SimSelectionSpec> file_selection;
   // Triangles of bodies by component name, in their parts' coordinates.
-  // Bodies read from mesh files named in an assembly file are not here;
-  // their source names the file.
+  // Bodies read from mesh files (bare or named in an assembly file) are not
+  // here; their source names the file, which the catalogue holds.
   std::map<std::string, TriangleList> meshes;
   // What the user should know about the input, one sentence each, headed
   // by the file ("hull.stl: the mesh is closed but not manifold: ..."):
   // what the readers left out or changed. Printed after the output.
   std::vector<std::string> notes;
+  // The mesh and STEP files the load parsed, each once.
+  std::shared_ptr<GeometryCatalogue> catalogue;
 };
 
 // The name the messages use for the input: the path, or "the sample

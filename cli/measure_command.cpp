@@ -1,6 +1,7 @@
 #include "cli/measure_command.h"
 
 #include <CLI/CLI.hpp>
+#include <memory>
 #include <optional>
 
 #include "base/atomic_file.h"
@@ -72,8 +73,9 @@ std::string DrawingText(const MeasuredRun& run) {
   drawing.center_of_mass = m.totals.MassCenter;
   drawing.center_of_volume = m.totals.VolumeCenter;
   for (const MeasuredBody& body : m.bodies) {
-    drawing.bodies.push_back(BodyOutline(body.component, geometry.Placed(body),
-                                         body.record.Centroid));
+    const std::shared_ptr<const TriangleSource> placed = geometry.Source(body);
+    drawing.bodies.push_back(
+        BodyOutline(body.component, placed.get(), body.record.Centroid));
   }
   return BodyDrawingSvg(drawing, m.units_index, m.decimals);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "formats/mesh_units.h"
 #include "formats/printable_text.h"
 #include "formats/stl_reader.h"
+#include "mesh/placed_source.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
 #include "formats/step_reader.h"
@@ -189,31 +191,61 @@ void WriteNotes(const MeasuredRun& run, std::ostream& err) {
 BodyGeometry::BodyGeometry(const MeasuredRun& run)
     : run_(run), input_(run.input), deflection_(run.deflection) {}
 
+std::shared_ptr<const TriangleSource> BodyGeometry::Source(
+    const MeasuredBody& body) {
+  if (!body.simulated) return nullptr;
+  std::shared_ptr<const TriangleSource> part = PartTriangles(body);
+  if (!part) return nullptr;
+  return std::make_shared<const PlacedSource>(std::move(part), body.transform);
+}
+
 TriangleList BodyGeometry::Placed(const MeasuredBody& body) {
-  if (!body.simulated) return {};
-  const TriangleList* triangles = PartTriangles(body);
-  if (!triangles) return {};
-  TriangleList placed = *triangles;
-  for (Triangle& t : placed) {
-    TransformPoint(t.A, body.transform);
-    TransformPoint(t.B, body.transform);
-    TransformPoint(t.C, body.transform);
+  const std::shared_ptr<const TriangleSource> source = Source(body);
+  TriangleList placed;
+  if (!source) return placed;
+  placed.reserve(source->TriangleCount());
+  for (size_t slice = 0; slice < source->SliceCount(); ++slice) {
+    source->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      placed.insert(placed.end(), t, t + count);
+    });
   }
   return placed;
 }
 
-const TriangleList* BodyGeometry::PartTriangles(const MeasuredBody& body) {
+std::shared_ptr<const TriangleSource> BodyGeometry::PartTriangles(
+    const MeasuredBody& body) {
   auto known = input_.meshes.find(body.component);
   if (known != input_.meshes.end()) {
-    return known->second.empty() ? nullptr : &known->second;
+    if (known->second.empty()) return nullptr;
+    const std::string key = "component\n" + body.component;
+    auto it = sources_.find(key);
+    if (it == sources_.end()) {
+      it = sources_
+               .emplace(key,
+                        std::make_shared<const TriangleListView>(known->second))
+               .first;
+    }
+    return it->second;
   }
   const SimBodySource& source = body.source;
   if (source.path.empty()) return nullptr;
+  if (source.kind == "mesh" && input_.catalogue) {
+    const LengthUnit unit =
+        MeshUnitOfWord(source.units).value_or(LengthUnit::kMetre);
+    std::shared_ptr<const TriangleSource> mesh =
+        input_.catalogue->MeshTriangles(source.path, unit);
+    return mesh->TriangleCount() == 0 ? nullptr : mesh;
+  }
   const std::string key =
       source.kind + "\n" + source.path + "\n" + source.units;
-  auto it = read_.find(key);
-  if (it == read_.end()) it = read_.emplace(key, Read(source)).first;
-  return it->second.empty() ? nullptr : &it->second;
+  auto it = sources_.find(key);
+  if (it == sources_.end()) {
+    it = sources_
+             .emplace(key,
+                      std::make_shared<const TriangleListSource>(Read(source)))
+             .first;
+  }
+  return it->second->TriangleCount() == 0 ? nullptr : it->second;
 }
 
 TriangleList BodyGeometry::Read(const SimBodySource& source) {
@@ -228,6 +260,11 @@ TriangleList BodyGeometry::Read(const SimBodySource& source) {
   }
 #ifdef TARVENHOLM_HAVE_STEP
   if (source.kind == "step") {
+    // The outline the load's read kept, when it was triangulated as asked.
+    if (!deflection_ && input_.catalogue) {
+      if (const auto outline = input_.catalogue->StepOutline(source.path))
+        return *outline;
+    }
     read_step_ = true;
     std::ostream null_stream(nullptr);
     ProgressLine progress(run_.progress_err ? *run_.progress_err : null_stream,

@@ -5,9 +5,10 @@
 //
 // The session stays open after the measurement, for a command that saves
 // the document; the measurement itself is plain values, holding none of the
-// add-in's host objects. The geometry is read only when a command asks for
-// a body's triangles, once per file and run; BodyGeometry is where a run's
-// catalogue of parsed mesh and STEP files lives. What the readers leave out
+// add-in's host objects. Each mesh and STEP file is parsed once per run, by
+// the load that measures it, into the run's catalogue
+// (cli/geometry_catalogue.h); BodyGeometry hands a command each body's
+// triangles from there, placed as they are read. What the readers leave out
 // or change is kept as the run's notes, which the commands print after
 // their output (and the pipeline before a failed measurement's error).
 
@@ -27,6 +28,7 @@
 #include "cli/input_files.h"
 #include "cli/measurement.h"
 #include "host/sim/sim_model.h"
+#include "mesh/triangle_source.h"
 
 namespace tarvenholm {
 
@@ -94,7 +96,8 @@ MeasuredRun LoadAndMeasure(const PipelineOptions& options, std::ostream& err,
 void WriteNotes(const MeasuredRun& run, std::ostream& err);
 
 // The geometry of a run's measured bodies: the meshes the load kept, and
-// each mesh or STEP file a body names, read once on the first body that
+// each mesh or STEP file a body names, from the run's catalogue (parsed
+// once, by the load that measured it) or read once on the first body that
 // needs it and triangulated as the run asked (with a progress line, and the
 // STEP reader's notes added to the run's).
 class BodyGeometry {
@@ -102,9 +105,13 @@ class BodyGeometry {
   // `run` outlives this.
   explicit BodyGeometry(const MeasuredRun& run);
 
-  // The triangles of `body` placed with its component's transform, in the
-  // assembly's coordinates; empty when it has none or is not simulated.
-  // Raises the readers' errors.
+  // The triangles of `body` placed with its component's transform as they
+  // are read, in the assembly's coordinates: held in memory, or streamed
+  // from a large mesh file on each pass. Null when it has none or is not
+  // simulated. Raises the readers' errors.
+  std::shared_ptr<const TriangleSource> Source(const MeasuredBody& body);
+
+  // The same triangles gathered into a list; empty when it has none.
   TriangleList Placed(const MeasuredBody& body);
 
   // Whether a STEP file was read here.
@@ -112,13 +119,14 @@ class BodyGeometry {
 
  private:
   // In its part's coordinates; null when it has none.
-  const TriangleList* PartTriangles(const MeasuredBody& body);
+  std::shared_ptr<const TriangleSource> PartTriangles(const MeasuredBody& body);
   TriangleList Read(const SimBodySource& source);
 
   const MeasuredRun& run_;
   const LoadedInput& input_;
   std::optional<StepDeflection> deflection_;
-  std::map<std::string, TriangleList> read_;  // by source
+  // By component for the load's own meshes, by source for files.
+  std::map<std::string, std::shared_ptr<const TriangleSource>> sources_;
   bool read_step_ = false;
 };
 

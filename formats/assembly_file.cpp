@@ -129,7 +129,8 @@ class CheckingDomBuilder {
 
 class FileReader {
  public:
-  explicit FileReader(std::string path) : path_(std::move(path)) {
+  FileReader(std::string path, const MeshMeasurer& measure_mesh)
+      : path_(std::move(path)), measure_mesh_(measure_mesh) {
     dir_ = fs::absolute(fs::path(path_)).parent_path();
   }
 
@@ -402,7 +403,9 @@ class FileReader {
       }
       try {
         CheckInputFile(body.source.path, "mesh file");
-        MeshProperties mesh = MeasureStl(body.source.path, unit);
+        MeshProperties mesh = measure_mesh_
+                                  ? measure_mesh_(body.source.path, unit)
+                                  : MeasureStl(body.source.path, unit);
         body.centroid = mesh.centroid;
         body.volume = mesh.volume;
         body.area = mesh.area;
@@ -549,6 +552,7 @@ class FileReader {
   }
 
   std::string path_;
+  const MeshMeasurer& measure_mesh_;
   fs::path dir_;
   std::map<std::string, std::string> component_places_;
 };
@@ -694,8 +698,9 @@ class FileWriter {
 
 }  // namespace
 
-SimDocumentSpec ReadAssemblyFile(const std::string& path) {
-  return FileReader(path).Read();
+SimDocumentSpec ReadAssemblyFile(const std::string& path,
+                                 const MeshMeasurer& measure_mesh) {
+  return FileReader(path, measure_mesh).Read();
 }
 
 std::string AssemblyFileText(const SimDocumentSpec& model,

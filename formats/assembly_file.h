@@ -38,6 +38,7 @@
 #include <string>
 
 #include "formats/assembly_description.h"
+#include "formats/stl_reader.h"
 
 namespace tarvenholm {
 
@@ -49,10 +50,18 @@ constexpr int kMaxAssemblyFileDepth = 1000;
 // read (256 MiB: some millions of components).
 constexpr uint64_t kMaxAssemblyFileBytes = uint64_t{256} << 20;
 
-// Reads and checks the file, measuring its meshes. The file and every
-// geometry file it names must be regular files (links to them are followed)
-// and not gzip-compressed; a geometry path may not hold a NUL.
-SimDocumentSpec ReadAssemblyFile(const std::string& path);
+// Measures the mesh file at `path` (absolute, or relative to the working
+// folder) in `unit`, raising the STL reader's errors.
+using MeshMeasurer =
+    std::function<MeshProperties(const std::string& path, LengthUnit unit)>;
+
+// Reads and checks the file, measuring its meshes with `measure_mesh`
+// (MeasureStl when empty), so a caller that keeps a catalogue of the files
+// it read can measure a mesh shared by many components once. The file and
+// every geometry file it names must be regular files (links to them are
+// followed) and not gzip-compressed; a geometry path may not hold a NUL.
+SimDocumentSpec ReadAssemblyFile(const std::string& path,
+                                 const MeshMeasurer& measure_mesh = {});
 
 // The document in the file format. Geometry paths are written relative to
 // `path`'s folder; a part's density only where it differs from the

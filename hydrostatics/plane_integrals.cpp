@@ -1,10 +1,13 @@
 #include "hydrostatics/plane_integrals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "mesh/plane_clip.h"
+#include "mesh/slice_threads.h"
 
 namespace tarvenholm {
 
@@ -122,35 +125,359 @@ void AddTriangleBelow(const WaterPlane& plane, const Triangle& triangle,
   }
 }
 
+namespace {
+
+Vector3 Minus(const Vector3& a, const Vector3& b) {
+  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+bool SameVector(const Vector3& a, const Vector3& b) {
+  return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+}
+
+// Planes of one normal are evaluated together when there are at least this
+// many; fewer are clipped one by one, exactly as each alone.
+constexpr size_t kGroupPlanes = 4;
+
+// Where a triangle lies against the heights [lo, hi] along a normal: wholly
+// below every plane there (w < 0 at each vertex), wholly above every one
+// (a vertex on a plane counts as above), or possibly straddling one.
+enum class Side { kBelow, kAbove, kStraddling };
+
+Side SideOf(const Triangle& t, const Vector3& normal, double lo, double hi) {
+  const double a = Dot(normal, t.A), b = Dot(normal, t.B), c = Dot(normal, t.C);
+  if (std::max(a, std::max(b, c)) < lo) return Side::kBelow;
+  if (std::min(a, std::min(b, c)) >= hi) return Side::kAbove;
+  return Side::kStraddling;
+}
+
+// Folds the triangle a, b, c (about the reference point) into `f` as wholly
+// below planes of unit normal `normal`: the terms of AddWetTriangle with the
+// plane's offsets left out.
+void FoldTriangle(const Vector3& normal, const Vector3& a, const Vector3& b,
+                  const Vector3& c, PlaneEvaluator::FoldSums& f) {
+  const Vector3 u = Minus(b, a), v = Minus(c, a);
+  const Vector3 cross{u.Y * v.Z - u.Z * v.Y, u.Z * v.X - u.X * v.Z,
+                      u.X * v.Y - u.Y * v.X};
+  f.wetted += std::sqrt(Dot(cross, cross)) / 2;
+  const double nu = Dot(cross, normal);
+  if (nu == 0) return;
+  const double sx = a.X + b.X + c.X, sy = a.Y + b.Y + c.Y, sz = a.Z + b.Z + c.Z;
+  f.n += nu;
+  f.s[0] += nu * sx;
+  f.s[1] += nu * sy;
+  f.s[2] += nu * sz;
+  f.m[0] += nu * (a.X * a.X + b.X * b.X + c.X * c.X + sx * sx);
+  f.m[1] += nu * (a.Y * a.Y + b.Y * b.Y + c.Y * c.Y + sy * sy);
+  f.m[2] += nu * (a.Z * a.Z + b.Z * b.Z + c.Z * c.Z + sz * sz);
+  f.m[3] += nu * (a.X * a.Y + b.X * b.Y + c.X * c.Y + sx * sy);
+  f.m[4] += nu * (a.X * a.Z + b.X * b.Z + c.X * c.Z + sx * sz);
+  f.m[5] += nu * (a.Y * a.Z + b.Y * b.Z + c.Y * c.Z + sy * sz);
+}
+
+// Adds what the folded triangles put below `plane` (its normal the folds'):
+// with o the plane's origin about the reference point, α = U·o, β = V·o and
+// d = N·o, each vertex lies at x = U·p - α, y = V·p - β, w = N·p - d, and
+// the sums of AddWetTriangle expand into the folds' sums.
+void AddFolded(const PlaneEvaluator::FoldSums& f, const Vector3& reference,
+               const WaterPlane& plane, PlaneIntegrals& sums) {
+  sums.WettedArea += f.wetted;
+  if (f.n == 0 && f.m[0] == 0 && f.m[1] == 0 && f.m[2] == 0) return;
+  const Vector3 o = Minus(plane.Origin, reference);
+  const Vector3 &U = plane.U, &V = plane.V, &N = plane.N;
+  const double alpha = Dot(U, o), beta = Dot(V, o), d = Dot(N, o);
+  const Vector3 s{f.s[0], f.s[1], f.s[2]};
+  const Vector3 mn{f.m[0] * N.X + f.m[3] * N.Y + f.m[4] * N.Z,
+                   f.m[3] * N.X + f.m[1] * N.Y + f.m[5] * N.Z,
+                   f.m[4] * N.X + f.m[5] * N.Y + f.m[2] * N.Z};
+  const double ns = Dot(N, s);
+  sums.Volume += (ns - 3 * d * f.n) / 6;
+  sums.Vx +=
+      (Dot(U, mn) - 4 * d * Dot(U, s) - 4 * alpha * ns + 12 * alpha * d * f.n) /
+      24;
+  sums.Vy +=
+      (Dot(V, mn) - 4 * d * Dot(V, s) - 4 * beta * ns + 12 * beta * d * f.n) /
+      24;
+  sums.Vw += (Dot(N, mn) - 8 * d * ns + 12 * d * d * f.n) / 48;
+}
+
+}  // namespace
+
+void PlaneEvaluator::FoldSums::Add(const FoldSums& o) {
+  n += o.n;
+  for (int i = 0; i < 3; ++i) s[i] += o.s[i];
+  for (int i = 0; i < 6; ++i) m[i] += o.m[i];
+  wetted += o.wetted;
+}
+
+// Planes of one normal, many of them: sorted by their offset along it from
+// the first one's origin, so that a triangle finds by binary search the
+// planes it straddles and those it lies wholly below.
+struct PlaneEvaluator::Group {
+  Vector3 normal;
+  Vector3 reference;
+  std::vector<size_t> order;    // plane indices by offset
+  std::vector<double> offsets;  // their offsets, ascending
+};
+
+// One slice's share of a pass, kept apart until all are combined in order.
+struct PlaneEvaluator::SlicePart {
+  std::vector<PlaneIntegrals> direct;  // by plane
+  // By group, by sorted position: triangles wholly below the plane at that
+  // position and not below the one before it.
+  std::vector<std::vector<FoldSums>> folds;
+  FoldSums narrowed;  // newly below the pending band
+  TriangleList held;  // newly found straddling the pending band
+  size_t triangles = 0;
+  std::exception_ptr error;
+};
+
 PlaneEvaluator::PlaneEvaluator(std::vector<const TriangleSource*> sources,
                                int threads)
     : sources_(std::move(sources)), threads_(threads < 1 ? 1 : threads) {}
 
+bool PlaneEvaluator::Accepts(const std::vector<WaterPlane>& planes,
+                             const Band& band) const {
+  for (const WaterPlane& plane : planes) {
+    if (!SameVector(plane.N, band.normal)) return false;
+    const double h = Dot(plane.N, plane.Origin);
+    if (!(h >= band.lo && h <= band.hi)) return false;
+  }
+  return true;
+}
+
 std::vector<PlaneIntegrals> PlaneEvaluator::Evaluate(
     const std::vector<WaterPlane>& planes) {
   ++passes_;
-  std::vector<PlaneIntegrals> sums(planes.size());
-  for (const TriangleSource* source : sources_) {
-    for (size_t slice = 0; slice < source->SliceCount(); ++slice) {
-      std::vector<PlaneIntegrals> part(planes.size());
-      source->VisitSlice(slice, [&](const Triangle* t, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-          for (size_t p = 0; p < planes.size(); ++p)
-            AddTriangleBelow(planes[p], t[i], part[p]);
-        }
-      });
-      for (size_t p = 0; p < planes.size(); ++p) sums[p].Add(part[p]);
-    }
-  }
-  return sums;
+  // A plane outside the promise is evaluated over every triangle, and the
+  // promise kept for the planes that follow it.
+  const Band* latest = pending_ ? &*pending_ : band_ ? &*band_ : nullptr;
+  const bool narrowed = latest == nullptr || Accepts(planes, *latest);
+  return Pass(planes, latest != nullptr && narrowed);
 }
 
 PlaneIntegrals PlaneEvaluator::Evaluate(const WaterPlane& plane) {
   return Evaluate(std::vector<WaterPlane>{plane})[0];
 }
 
-void PlaneEvaluator::Narrow(const Vector3&, double, double) {
-  // Every pass reads all triangles; narrowing only saves work.
+std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
+    const std::vector<WaterPlane>& planes, bool narrowed) {
+  // What this pass reads: the held copy, or the sources with what the band
+  // already accounts for skipped.
+  std::vector<const TriangleSource*> read;
+  const Band* filter = nullptr;
+  if (narrowed && held_) {
+    read.push_back(held_.get());
+  } else {
+    read = sources_;
+    if (narrowed && band_) filter = &*band_;
+  }
+  const Band* applying = narrowed && pending_ ? &*pending_ : nullptr;
+  if (applying && !band_) {
+    fold_origin_ = planes.empty() ? Vector3{} : planes[0].Origin;
+  }
+
+  // Planes of one normal, when many, go together.
+  std::vector<Group> groups;
+  std::vector<size_t> alone;
+  {
+    std::vector<std::vector<size_t>> by_normal;
+    for (size_t p = 0; p < planes.size(); ++p) {
+      size_t g = 0;
+      while (g < by_normal.size() &&
+             !SameVector(planes[by_normal[g][0]].N, planes[p].N))
+        ++g;
+      if (g == by_normal.size()) by_normal.emplace_back();
+      by_normal[g].push_back(p);
+    }
+    for (const std::vector<size_t>& members : by_normal) {
+      if (members.size() < kGroupPlanes) {
+        alone.insert(alone.end(), members.begin(), members.end());
+        continue;
+      }
+      Group group;
+      group.normal = planes[members[0]].N;
+      group.reference = planes[members[0]].Origin;
+      std::vector<std::pair<double, size_t>> keyed;
+      for (size_t p : members) {
+        keyed.emplace_back(
+            Dot(group.normal, Minus(planes[p].Origin, group.reference)), p);
+      }
+      std::stable_sort(
+          keyed.begin(), keyed.end(),
+          [](const std::pair<double, size_t>& a,
+             const std::pair<double, size_t>& b) { return a.first < b.first; });
+      for (const auto& k : keyed) {
+        group.offsets.push_back(k.first);
+        group.order.push_back(k.second);
+      }
+      groups.push_back(std::move(group));
+    }
+  }
+  std::sort(alone.begin(), alone.end());
+
+  // Slices numbered across the sources read.
+  std::vector<size_t> first_slice{0};
+  for (const TriangleSource* source : read)
+    first_slice.push_back(first_slice.back() + source->SliceCount());
+  const size_t slices = first_slice.back();
+  std::vector<SlicePart> parts(slices);
+  std::atomic<size_t> held_count{0};
+  std::atomic<bool> hold{applying != nullptr};
+
+  auto run_slice = [&](size_t slice) {
+    SlicePart& part = parts[slice];
+    part.direct.assign(planes.size(), PlaneIntegrals());
+    part.folds.resize(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g)
+      part.folds[g].assign(groups[g].order.size(), FoldSums());
+    const size_t s = static_cast<size_t>(
+        std::upper_bound(first_slice.begin(), first_slice.end(), slice) -
+        first_slice.begin() - 1);
+    const bool holding = hold.load(std::memory_order_relaxed);
+    read[s]->VisitSlice(slice - first_slice[s], [&](const Triangle* t,
+                                                    size_t count) {
+      for (size_t i = 0; i < count; ++i) {
+        const Triangle& tri = t[i];
+        if (filter && SideOf(tri, filter->normal, filter->lo, filter->hi) !=
+                          Side::kStraddling)
+          continue;
+        if (applying) {
+          const Side side =
+              SideOf(tri, applying->normal, applying->lo, applying->hi);
+          if (side == Side::kAbove) continue;
+          if (side == Side::kBelow) {
+            FoldTriangle(applying->normal, Minus(tri.A, fold_origin_),
+                         Minus(tri.B, fold_origin_), Minus(tri.C, fold_origin_),
+                         part.narrowed);
+            continue;
+          }
+          if (holding) part.held.push_back(tri);
+        }
+        ++part.triangles;
+        for (size_t p : alone) AddTriangleBelow(planes[p], tri, part.direct[p]);
+        for (size_t g = 0; g < groups.size(); ++g) {
+          const Group& group = groups[g];
+          const Vector3 a = Minus(tri.A, group.reference);
+          const Vector3 b = Minus(tri.B, group.reference);
+          const Vector3 c = Minus(tri.C, group.reference);
+          const double ha = Dot(group.normal, a), hb = Dot(group.normal, b),
+                       hc = Dot(group.normal, c);
+          const double lo = std::min(ha, std::min(hb, hc));
+          const double hi = std::max(ha, std::max(hb, hc));
+          const auto begin = group.offsets.begin();
+          const size_t k1 = static_cast<size_t>(
+              std::upper_bound(begin, group.offsets.end(), lo) - begin);
+          const size_t k2 = static_cast<size_t>(
+              std::upper_bound(begin + k1, group.offsets.end(), hi) - begin);
+          for (size_t k = k1; k < k2; ++k) {
+            const size_t p = group.order[k];
+            AddTriangleBelow(planes[p], tri, part.direct[p]);
+          }
+          if (k2 < group.order.size())
+            FoldTriangle(group.normal, a, b, c, part.folds[g][k2]);
+        }
+      }
+    });
+    if (applying) {
+      const size_t total =
+          held_count.fetch_add(part.held.size()) + part.held.size();
+      if (total > kHeldLimit) {
+        hold = false;
+        TriangleList().swap(part.held);
+      }
+    }
+  };
+
+  const unsigned threads = SliceThreadCount(threads_, slices);
+  const SliceRun run = RunSlices(slices, threads == 0 ? 1 : threads, {}, [&] {
+    return [&](uint64_t slice) {
+      try {
+        run_slice(static_cast<size_t>(slice));
+        return true;
+      } catch (...) {
+        parts[slice].error = std::current_exception();
+        return false;
+      }
+    };
+  });
+  for (const SlicePart& part : parts) {
+    if (part.error) std::rethrow_exception(part.error);
+  }
+  for (const std::exception_ptr& error : run.thread_errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  if (run.start_error && run.done < slices)
+    std::rethrow_exception(run.start_error);
+
+  // Combined in slice order.
+  std::vector<PlaneIntegrals> direct(planes.size());
+  std::vector<std::vector<FoldSums>> folds(groups.size());
+  for (size_t g = 0; g < groups.size(); ++g)
+    folds[g].assign(groups[g].order.size(), FoldSums());
+  FoldSums narrowed_now;
+  last_pass_triangles_ = 0;
+  for (const SlicePart& part : parts) {
+    for (size_t p = 0; p < planes.size(); ++p) direct[p].Add(part.direct[p]);
+    for (size_t g = 0; g < groups.size(); ++g)
+      for (size_t k = 0; k < folds[g].size(); ++k)
+        folds[g][k].Add(part.folds[g][k]);
+    narrowed_now.Add(part.narrowed);
+    last_pass_triangles_ += part.triangles;
+  }
+
+  if (applying) {
+    folded_.Add(narrowed_now);
+    band_ = *applying;
+    pending_.reset();
+    if (held_count.load() <= kHeldLimit) {
+      TriangleList held;
+      held.reserve(held_count.load());
+      for (const SlicePart& part : parts)
+        held.insert(held.end(), part.held.begin(), part.held.end());
+      held_ = std::make_unique<TriangleListSource>(std::move(held));
+    } else {
+      held_.reset();
+    }
+  }
+
+  std::vector<PlaneIntegrals> sums(planes.size());
+  for (size_t p = 0; p < planes.size(); ++p) {
+    if (narrowed && band_) AddFolded(folded_, fold_origin_, planes[p], sums[p]);
+  }
+  for (size_t g = 0; g < groups.size(); ++g) {
+    FoldSums below;
+    for (size_t k = 0; k < folds[g].size(); ++k) {
+      below.Add(folds[g][k]);
+      const size_t p = groups[g].order[k];
+      AddFolded(below, groups[g].reference, planes[p], sums[p]);
+    }
+  }
+  for (size_t p = 0; p < planes.size(); ++p) {
+    if ((narrowed && band_) || !groups.empty())
+      sums[p].Add(direct[p]);
+    else
+      sums[p] = direct[p];
+  }
+  return sums;
+}
+
+void PlaneEvaluator::Reset() {
+  band_.reset();
+  pending_.reset();
+  folded_ = FoldSums();
+  held_.reset();
+}
+
+void PlaneEvaluator::Narrow(const Vector3& normal, double lo, double hi) {
+  if (!(lo <= hi)) return;
+  const Band* latest = pending_ ? &*pending_ : band_ ? &*band_ : nullptr;
+  // A promise that does not narrow the last one starts again from every
+  // triangle.
+  if (latest && (!SameVector(latest->normal, normal) || lo < latest->lo ||
+                 hi > latest->hi))
+    Reset();
+  pending_ = Band{normal, lo, hi};
 }
 
 }  // namespace tarvenholm

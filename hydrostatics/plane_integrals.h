@@ -18,11 +18,23 @@
 // segments where triangles cross the plane, by Green's theorem. The results
 // are exact for the polyhedron and additive: over triangles, over bodies,
 // and over slices combined in order.
+//
+// A pass shares the sources' slices among threads and combines each
+// slice's sums in slice order, so the bits do not depend on the thread
+// count. Many planes of one normal are taken together: each triangle finds
+// by binary search the planes it straddles, which clip it, and the planes
+// it lies wholly below, which take it through sums polynomial in the
+// plane's offset, so a table of a hundred drafts costs little more than
+// one. Narrowing folds the triangles wholly below a band of heights into
+// such sums for good and drops those above it.
 
 #ifndef TARVENHOLM_HYDROSTATICS_PLANE_INTEGRALS_H_
 #define TARVENHOLM_HYDROSTATICS_PLANE_INTEGRALS_H_
 
+#include <cstddef>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/geometry.h"
@@ -110,11 +122,54 @@ class PlaneEvaluator {
   void Narrow(const Vector3& normal, double lo, double hi);
 
   int Passes() const { return passes_; }
+  // The triangles the last pass read and evaluated: every triangle before
+  // the first narrowing, then only those that may straddle a promised plane.
+  size_t TrianglesLastPass() const { return last_pass_triangles_; }
+  // Whether the triangles that may straddle are held in memory, so later
+  // passes no longer read the sources.
+  bool HoldsStraddling() const { return held_ != nullptr; }
+
+  // At most this many straddling triangles are copied into memory; past it
+  // each pass reads the sources again and skips the rest.
+  static constexpr size_t kHeldLimit = size_t{1} << 18;
+
+  // Sums, about a reference point, over triangles wholly below every plane
+  // of one normal: the integrals below any such plane are polynomial in its
+  // offset from them.
+  struct FoldSums {
+    double n = 0;       // Σ ν, ν = the area vector (twice) along the normal
+    double s[3] = {};   // Σ ν S, S the sum of the three vertices
+    double m[6] = {};   // Σ ν (Σ p pᵀ + S Sᵀ): xx, yy, zz, xy, xz, yz
+    double wetted = 0;  // Σ triangle areas
+
+    void Add(const FoldSums& other);
+  };
 
  private:
+  struct Band {
+    Vector3 normal;
+    double lo = 0;
+    double hi = 0;
+  };
+  struct Group;
+  struct SlicePart;
+
+  bool Accepts(const std::vector<WaterPlane>& planes, const Band& band) const;
+  std::vector<PlaneIntegrals> Pass(const std::vector<WaterPlane>& planes,
+                                   bool narrowed);
+  void Reset();
+
   std::vector<const TriangleSource*> sources_;
   int threads_;
   int passes_ = 0;
+  size_t last_pass_triangles_ = 0;
+  // The band the folded sums and the held copy stand for, and one promised
+  // since, applied by the next pass.
+  std::optional<Band> band_;
+  std::optional<Band> pending_;
+  Vector3 fold_origin_;
+  FoldSums folded_;
+  std::unique_ptr<TriangleListSource> held_;
 };
 
 }  // namespace tarvenholm

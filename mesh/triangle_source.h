@@ -60,6 +60,30 @@ class TriangleListSource : public TriangleSource {
   TriangleList triangles_;
 };
 
+// Triangles held elsewhere, read in place in the slices a
+// TriangleListSource would give them. The list must outlive the view and
+// stay unchanged.
+class TriangleListView : public TriangleSource {
+ public:
+  explicit TriangleListView(const TriangleList& triangles)
+      : triangles_(triangles) {}
+
+  size_t TriangleCount() const override { return triangles_.size(); }
+  size_t SliceCount() const override {
+    const size_t per = TriangleListSource::kSliceTriangles;
+    return (triangles_.size() + per - 1) / per;
+  }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    const size_t per = TriangleListSource::kSliceTriangles;
+    const size_t begin = slice * per;
+    if (begin >= triangles_.size()) return;
+    visit(triangles_.data() + begin, std::min(per, triangles_.size() - begin));
+  }
+
+ private:
+  const TriangleList& triangles_;
+};
+
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_MESH_TRIANGLE_SOURCE_H_
