@@ -33,8 +33,7 @@ namespace tarvenholm {
 class GeometryCatalogue {
  public:
   // Meshes of at most this many triangles are held in memory when the run
-  // wants geometry; larger ones are streamed. The same bound as the exact
-  // closed-surface check, so a held mesh is measured as the reader would.
+  // wants geometry; larger ones are streamed from their file.
   static constexpr int64_t kHeldTriangles = 250000;
 
   // `keep_geometry`: the run will read the triangles, so a small mesh is
