@@ -25,10 +25,11 @@ double Dot(const Vector3& a, const Vector3& b) {
 Vector3 Plus(const Vector3& a, const Vector3& b) {
   return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
 }
-Vector3 Times(double k, const Vector3& a) { return {k * a.X, k * a.Y, k * a.Z}; }
+Vector3 Times(double k, const Vector3& a) {
+  return {k * a.X, k * a.Y, k * a.Z};
+}
 Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z,
-          a.X * b.Y - a.Y * b.X};
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
 bool Finite(const Vector3& p) {
   return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
@@ -69,10 +70,8 @@ class Bodies {
     const Vector3 up = input.Axes.UpAxis();
     double mesh_lo = kInf, point_lo = kInf;
     auto extend = [&](const Vector3& p) {
-      lo_ = {std::min(lo_.X, p.X), std::min(lo_.Y, p.Y),
-             std::min(lo_.Z, p.Z)};
-      hi_ = {std::max(hi_.X, p.X), std::max(hi_.Y, p.Y),
-             std::max(hi_.Z, p.Z)};
+      lo_ = {std::min(lo_.X, p.X), std::min(lo_.Y, p.Y), std::min(lo_.Z, p.Z)};
+      hi_ = {std::max(hi_.X, p.X), std::max(hi_.Y, p.Y), std::max(hi_.Z, p.Z)};
     };
     for (size_t i = 0; i < input.Bodies.size(); ++i) {
       const EquilibriumBody& body = input.Bodies[i];
@@ -133,9 +132,7 @@ class Bodies {
   const Vector3& G() const { return input_.MassCenter; }
   double KeelHeight() const { return keel_; }
   double Length() const { return length_; }
-  const std::vector<const TriangleSource*>& Sources() const {
-    return sources_;
-  }
+  const std::vector<const TriangleSource*>& Sources() const { return sources_; }
   const std::vector<size_t>& Points() const { return points_; }
   const EquilibriumBody& Body(size_t i) const { return input_.Bodies[i]; }
 
@@ -231,8 +228,7 @@ using Matrix3 = std::array<std::array<double, 3>, 3>;
 
 // The residuals divided by g: net upward force (kg) and the moments of
 // buoyancy about G about the earth's along and across axes (kg m).
-std::array<double, 3> Residuals(const Bodies& bodies,
-                                const PlaneIntegrals& s) {
+std::array<double, 3> Residuals(const Bodies& bodies, const PlaneIntegrals& s) {
   const double rho = bodies.Density();
   return {rho * s.Volume - bodies.Mass(), rho * s.Vy, -rho * s.Vx};
 }
@@ -377,19 +373,17 @@ EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
   r.Keel = Plus(g, Times(bodies.KeelHeight() - Dot(up, g), up));
   const ShipAxes& axes = bodies.Axes();
   r.MassCenterEarth = g;
-  r.BuoyancyCenterEarth =
-      Plus(Plus(Plus(g, Times(b_plane.X, axes.Along())),
-                Times(b_plane.Y, axes.Across())),
-           Times(b_plane.Z - g_height, up));
+  r.BuoyancyCenterEarth = Plus(Plus(Plus(g, Times(b_plane.X, axes.Along())),
+                                    Times(b_plane.Y, axes.Across())),
+                               Times(b_plane.Z - g_height, up));
   if (at.Area > 0)
     r.FlotationCenter = plane.FromPlane({at.Ax / at.Area, at.Ay / at.Area, 0});
   r.LeverStarboard = -axes.forward_sign * b_plane.Y;
   r.LeverForward = axes.forward_sign * b_plane.X;
   r.Stiffness = HydrostaticStiffness(at, g_height, bodies.Density());
   const double jump = std::abs(above.Area - below.Area);
-  if (jump > 1e-6 * std::max(above.Area, below.Area) + 1e-12 *
-                                                          bodies.Length() *
-                                                          bodies.Length()) {
+  if (jump > 1e-6 * std::max(above.Area, below.Area) +
+                 1e-12 * bodies.Length() * bodies.Length()) {
     r.JustBelow = below;
     r.JustAbove = above;
   }
@@ -423,8 +417,9 @@ Vector3 ShipAxes::Across() const { return Cross(UpAxis(), Along()); }
 Vector3 WaterNormal(const ShipAxes& axes, double heel, double trim) {
   const double ch = std::cos(heel), sh = std::sin(heel);
   const double ct = std::cos(trim), st = std::sin(trim);
-  return Plus(Plus(Times(st, axes.Forward()), Times(-ct * sh, axes.Starboard())),
-              Times(ct * ch, axes.UpAxis()));
+  return Plus(
+      Plus(Times(st, axes.Forward()), Times(-ct * sh, axes.Starboard())),
+      Times(ct * ch, axes.UpAxis()));
 }
 
 StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
@@ -498,9 +493,8 @@ std::vector<EquilibriumResult> SolveEquilibria(
           const auto span = bodies.Span(plane.N);
           s.a = span.first;
           s.b = span.second +
-                std::max(tolerance,
-                         std::abs(span.second) * 4 *
-                             std::numeric_limits<double>::epsilon());
+                std::max(tolerance, std::abs(span.second) * 4 *
+                                        std::numeric_limits<double>::epsilon());
           Position top = s.at;
           top.height = s.b;
           s.slots.push_back(batch.Add(top));
@@ -579,17 +573,15 @@ std::vector<EquilibriumResult> SolveEquilibria(
             }
             const double size =
                 std::max(std::abs(step.height),
-                         bodies.Length() *
-                             std::max(std::abs(step.heel),
-                                      std::abs(step.trim)));
+                         bodies.Length() * std::max(std::abs(step.heel),
+                                                    std::abs(step.trim)));
             if (size <= tolerance / 4) {
               s.stage = Solve1::Stage::kFinal;
               break;
             }
             if (++s.steps > kMaxSteps) {
               BadInput("The free equilibrium" + RequestName(s.request) +
-                       " did not converge in " + Figure(kMaxSteps) +
-                       " steps.");
+                       " did not converge in " + Figure(kMaxSteps) + " steps.");
             }
             for (double lambda : kTrialSteps) {
               Position p{s.at.heel + lambda * step.heel,
@@ -705,8 +697,7 @@ std::vector<EquilibriumResult> SolveEquilibria(
           s.slow = (s.b - s.a) > width / 2 ? s.slow + 1 : 0;
           const bool exact = fc == 0;
           if (exact || s.b - s.a <= tolerance || s.steps > 400 ||
-              !(s.a + (s.b - s.a) / 2 > s.a &&
-                s.a + (s.b - s.a) / 2 < s.b)) {
+              !(s.a + (s.b - s.a) / 2 > s.a && s.a + (s.b - s.a) / 2 < s.b)) {
             // The false-position estimate within the last bracket.
             double h = exact ? c : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
             if (!(h >= s.a && h <= s.b)) h = s.b;
@@ -750,11 +741,10 @@ std::vector<EquilibriumResult> SolveEquilibria(
             // No trial point improves: the current one is as close as the
             // rounding of the sums lets it come, or the step is wrong.
             const Position& p = batch.positions[s.slots.back()];
-            const double size =
-                std::max(std::abs(p.height - s.at.height),
-                         bodies.Length() *
-                             std::max(std::abs(p.heel - s.at.heel),
-                                      std::abs(p.trim - s.at.trim)));
+            const double size = std::max(
+                std::abs(p.height - s.at.height),
+                bodies.Length() * std::max(std::abs(p.heel - s.at.heel),
+                                           std::abs(p.trim - s.at.trim)));
             if (size <= tolerance * 64 || m0 < 1e-26) {
               s.stage = Solve1::Stage::kFinal;
               break;

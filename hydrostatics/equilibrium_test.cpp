@@ -103,15 +103,15 @@ TEST(EquilibriumTest, HeldAnglesLeaveTheOtherFree) {
   const double bm_l = kL * kL / (12 * kT), gm_l = kT / 2 + bm_l - kg;
   // Held heel with G aft: the trim is still the wall-sided one, since a
   // box heeled within its walls has the same longitudinal stability.
-  const EquilibriumResult held = SolveEquilibrium(
-      Barge({0.5, 0, kg}), EquilibriumRequest::AtHeel(0.1));
+  const EquilibriumResult held =
+      SolveEquilibrium(Barge({0.5, 0, kg}), EquilibriumRequest::AtHeel(0.1));
   EXPECT_EQ(0.1, held.Heel);
   EXPECT_NEAR(kL * kB * kT, held.Volume, 1e-8);
   EXPECT_NEAR(0, held.LeverForward, 1e-9);
   EXPECT_GT(held.LeverStarboard, 0);  // a heeled box rights itself
   // A level float leaves both levers.
-  const EquilibriumResult level = SolveEquilibrium(
-      Barge({0.5, 0.05, kg}), EquilibriumRequest::Level());
+  const EquilibriumResult level =
+      SolveEquilibrium(Barge({0.5, 0.05, kg}), EquilibriumRequest::Level());
   EXPECT_EQ(0, level.Heel);
   EXPECT_EQ(0, level.Trim);
   EXPECT_NEAR(kT, Dot(level.Plane.N, level.Plane.Origin), 1e-9);
@@ -159,8 +159,8 @@ TEST(EquilibriumTest, CylinderMetacentreStaysOnItsAxis) {
   const double radius = 1, length = 6;
   const int sides = 400;
   const TriangleList prism =
-      Moved(MakePrism(0, 0, radius, sides, -length / 2, length / 2),
-            {0, 1, 0}, kPi / 2, {0, 0, 2});
+      Moved(MakePrism(0, 0, radius, sides, -length / 2, length / 2), {0, 1, 0},
+            kPi / 2, {0, 0, 2});
   const double area = sides / 2.0 * std::sin(2 * kPi / sides);
   const double volume = area * length * 0.35;
   EquilibriumInput input;
@@ -230,9 +230,9 @@ TEST(EquilibriumTest, StiffnessOfTheBoxMatchesItsFormulas) {
     // B in the body: off the middle by BM tan φ, up by BM tan² φ / 2.
     const double by = bm_t * std::tan(phi);
     const double bz = kT / 2 + bm_t * std::tan(phi) * std::tan(phi) / 2;
-    const double b_above_g =
-        (bz - kg) * std::cos(phi) - by * std::sin(phi);
-    const double iyy = kL * width * width * width / 12 + a * f_from_g * f_from_g;
+    const double b_above_g = (bz - kg) * std::cos(phi) - by * std::sin(phi);
+    const double iyy =
+        kL * width * width * width / 12 + a * f_from_g * f_from_g;
     EXPECT_NEAR(kRhoG * (iyy + volume * b_above_g), k[3][3], 1e-9 * scale);
     // B lies off the vertical through G: the yaw coupling is the lever.
     EXPECT_NEAR(-kRhoG * volume * r.LeverStarboard, k[4][5], 1e-9 * scale);
