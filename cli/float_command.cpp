@@ -535,8 +535,8 @@ std::string FloatText(const FloatReport& report,
   auto gap = [&] { text += line_end; };
 
   text += "Position = " + report.equilibrium + line_end;
-  line("Heel", r.Heel, kDegree, "degrees");
-  line("Trim", r.Trim, kDegree, "degrees");
+  line("Heel angle", r.Heel, kDegree, "degrees");
+  line("Trim angle", r.Trim, kDegree, "degrees");
   gap();
   line("Draft", p.draft, length, length_name);
   maybe("Draft aft", p.draft_aft);
