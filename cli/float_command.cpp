@@ -364,12 +364,22 @@ std::vector<std::string> Notes(const EquilibriumInput& floating,
         side("just above it", *r.JustAbove) +
         "; the figures given are those just below.");
   }
-  if (report.equilibrium == "free" && r.Stiffness[3][3] < 0) {
+  if (report.upright_gm) {
+    constexpr double kDegree = 180 / 3.14159265358979323846;
     notes.push_back(
-        "GM transverse is negative here: this position is the equilibrium "
-        "found from upright, and it is unstable in heel; the assembly lolls, "
-        "settling at an angle of loll to one side or the other (hold a heel "
-        "with --heel to look at it).");
+        "the assembly lolls: upright its GM transverse is " +
+        length(*report.upright_gm) +
+        ", so it is unstable there and settles at an angle of loll of " +
+        FormatNumber(std::abs(r.Heel) * kDegree, report.decimals,
+                     decimal_symbol) +
+        " degrees to " + (r.Heel > 0 ? "starboard" : "port") +
+        ", the position found from upright; it may loll to the other side "
+        "as well.");
+  } else if (report.equilibrium == "free" && r.Stiffness[3][3] < 0) {
+    notes.push_back(
+        "GM transverse is negative here and no stable position was found: "
+        "this is the equilibrium found from upright, and it is unstable in "
+        "heel.");
   }
   if (report.step_volume_difference) {
     const double diff = *report.step_volume_difference;
@@ -722,6 +732,18 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
                 error.cause());
   }
   report.position = DescribePosition(report.result, report.axes);
+  if (!request.Heel && std::abs(report.result.Heel) > 1e-6) {
+    // Heeled by itself: a loll when upright is unstable.
+    EquilibriumRequest upright = request;
+    upright.Heel = 0.0;
+    const EquilibriumResult held = SolveEquilibrium(floating, upright);
+    const double rho_g_volume =
+        a.water_density * kStandardGravity * held.Volume;
+    if (held.Stiffness[3][3] < 0 && rho_g_volume > 0) {
+      const FloatPosition at = DescribePosition(held, report.axes);
+      if (at.gm_t && *at.gm_t < 0) report.upright_gm = at.gm_t;
+    }
+  }
 
   const std::string text =
       a.format == "json" ? FloatJson(report)

@@ -696,8 +696,8 @@ TEST_F(FloatCommandTest, WaterplaneOnAFace) {
               ::testing::Not(HasSubstr("horizontal face")));
 }
 
-// A vessel with negative GM upright: the solve from upright stays there,
-// and a note names the loll.
+// A vessel with negative GM upright settles at an angle of loll, stable
+// there; a note names it. Held upright, its GM is negative.
 TEST_F(FloatCommandTest, LollIsNamed) {
   Write("barge.stl", BoxStl(4, 2, 1));
   Write("tall.json", R"({"density": 250, "root": {"name": "Tall",
@@ -708,9 +708,13 @@ TEST_F(FloatCommandTest, LollIsNamed) {
   const ProgramRun run = Run({"float", "tall.json", "--format", "json"});
   ASSERT_EQ(0, run.status) << run.err;
   const Json r = Json::parse(run.out);
-  EXPECT_LT(r["gm_transverse_m"].get<double>(), 0);
-  EXPECT_NEAR(0, r["heel_rad"].get<double>(), 1e-9);
-  EXPECT_THAT(run.err, HasSubstr("angle of loll"));
+  EXPECT_GT(std::abs(r["heel_rad"].get<double>()), 0.1);
+  EXPECT_GT(r["stiffness_matrix"][3][3].get<double>(), 0);
+  EXPECT_THAT(run.err, HasSubstr("the assembly lolls: upright its GM "
+                                 "transverse is -"));
+  EXPECT_THAT(run.err, HasSubstr("settles at an angle of loll of"));
+  const Json upright = RunJson({"float", "tall.json", "--heel", "0"});
+  EXPECT_LT(upright["gm_transverse_m"].get<double>(), 0);
   EXPECT_THAT(Run({"float", "barge.stl", "--density", "512.5"}).err,
               ::testing::Not(HasSubstr("loll")));
 }
