@@ -463,19 +463,28 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
                   "unless --heel or --trim is given)")
       ->check(Positive())
       ->type_name("T");
-  CLI::Option* level =
-      cmd->add_flag("--level", a.level,
-                    "float level (no heel, no trim), solving the sinkage only");
+  cmd->add_flag("--level", a.level,
+                "float level (no heel, no trim), solving the sinkage only");
+  const CLI::Validator finite(
+      [](std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        return !text.empty() && end == text.c_str() + text.size() &&
+                       std::isfinite(value)
+                   ? std::string()
+                   : "must be a number of degrees, not '" + text + "'";
+      },
+      "");
   cmd->add_option("--heel", a.heel_deg,
                   "hold this heel, degrees, positive with starboard down; "
                   "sinkage and trim stay free")
-      ->type_name("DEG")
-      ->excludes(level);
+      ->check(finite)
+      ->type_name("DEG");
   cmd->add_option("--trim", a.trim_deg,
                   "hold this trim, degrees, positive by the stern; sinkage "
                   "and heel stay free")
-      ->type_name("DEG")
-      ->excludes(level);
+      ->check(finite)
+      ->type_name("DEG");
   cmd->add_option("--forward", a.forward,
                   "the way the bow points along x (default -x)")
       ->check(OneOf({"+x", "-x"}))
@@ -486,6 +495,16 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--keel-z", a.keel_z,
                   "height of the baseline K along the up axis, in the length "
                   "unit of --units (default: the lowest point)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            return !text.empty() && end == text.c_str() + text.size() &&
+                           std::isfinite(value)
+                       ? std::string()
+                       : "must be a number, not '" + text + "'";
+          },
+          ""))
       ->type_name("Z");
   cmd->add_option("--deflection", a.deflection,
                   "triangulation of STEP solids: largest distance (m) and "
@@ -696,6 +715,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   floating.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
   if (a.keel_z) floating.KeelHeight = *a.keel_z * metres_per_unit;
 
+  if (a.level && (a.heel_deg || a.trim_deg))
+    throw UsageError{"--level cannot be given with --heel or --trim."};
   constexpr double kRadian = 3.14159265358979323846 / 180;
   EquilibriumRequest request;
   FloatReport report;

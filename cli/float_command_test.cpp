@@ -490,6 +490,20 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
        "tarvenholm: --water-density: must be a positive number, not '-1000'"},
       {{"float", "barge.stl", "--format", "csv"}, 2, nullptr},
       {{"float", "barge.stl", "--units", "ft"}, 2, nullptr},
+      {{"float", "barge.stl", "--level", "--heel", "5"},
+       2,
+       "tarvenholm: --level cannot be given with --heel or --trim."},
+      {{"float", "barge.stl", "--heel", "nan"},
+       2,
+       "tarvenholm: --heel: must be a number of degrees, not 'nan'"},
+      {{"float", "barge.stl", "--trim", "1e999"},
+       2,
+       "tarvenholm: --trim: must be a number of degrees, not '1e999'"},
+      {{"float", "barge.stl", "--forward", "y"}, 2, nullptr},
+      {{"float", "barge.stl", "--up", "-z"}, 2, nullptr},
+      {{"float", "barge.stl", "--keel-z", "inf"},
+       2,
+       "tarvenholm: --keel-z: must be a number, not 'inf'"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.back());
