@@ -665,11 +665,6 @@ std::string FloatJson(const FloatReport& report) {
   doc["center_of_mass_earth_m"] = vec(r.MassCenterEarth);
   doc["righting_lever_m"] = r.LeverStarboard;
   doc["trimming_lever_m"] = r.LeverForward;
-  doc["waterplane_second_moments_m4"] = r.FlotationCenter
-                                            ? Json{{"about_g_along", s.Ayy},
-                                                   {"about_g_across", s.Axx},
-                                                   {"product", s.Axy}}
-                                            : Json(nullptr);
   doc["waterplane_on_face"] = r.JustBelow
                                   ? Json{{"area_below_m2", r.JustBelow->Area},
                                          {"area_above_m2", r.JustAbove->Area}}
