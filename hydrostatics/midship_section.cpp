@@ -1,0 +1,67 @@
+#include "hydrostatics/midship_section.h"
+
+#include <algorithm>
+
+#include "mesh/plane_clip.h"
+
+namespace tarvenholm {
+
+namespace {
+
+PlanePoint ToPoint(const WaterPlane& plane, const Vector3& p) {
+  const Vector3 q = plane.ToPlane(p);
+  return {q.X, q.Y, q.Z};
+}
+
+}  // namespace
+
+double MidshipStation(const PlaneIntegrals& integrals) {
+  if (!(integrals.MaxX >= integrals.MinX)) return 0;
+  return (integrals.MinX + integrals.MaxX) / 2;
+}
+
+void AddTriangleSection(const SectionCut& cut, const Triangle& triangle,
+                        double& area) {
+  const PlanePoint v[3] = {ToPoint(cut.Plane, triangle.A),
+                           ToPoint(cut.Plane, triangle.B),
+                           ToPoint(cut.Plane, triangle.C)};
+  const ClippedTriangle wet = ClipBelowPlane(v);
+  if (wet.below == 0) return;
+  // Each triangle of the wet part is cut again at the station, in a frame
+  // where (y, w) lie along the station and x - station is the height above
+  // it: (y, w, x) is right-handed, so the cut of the part aft of the
+  // station, seen from ahead, comes out with a positive area, as the
+  // waterplane's section does.
+  for (int k = 1; k + 1 < wet.count; ++k) {
+    const PlanePoint* p[3] = {&wet.polygon[0], &wet.polygon[k],
+                              &wet.polygon[k + 1]};
+    PlanePoint s[3];
+    for (int i = 0; i < 3; ++i)
+      s[i] = {p[i]->y, p[i]->w, p[i]->x - cut.Station};
+    const ClippedTriangle part = ClipBelowPlane(s);
+    if (part.below == 0 || part.below == 3) continue;
+    area += (part.entry.x * part.exit.y - part.exit.x * part.entry.y) / 2;
+  }
+}
+
+std::vector<double> ImmersedSectionAreas(
+    const std::vector<const TriangleSource*>& sources,
+    const std::vector<SectionCut>& cuts) {
+  std::vector<double> areas(cuts.size(), 0.0);
+  std::vector<double> part(cuts.size());
+  for (const TriangleSource* source : sources) {
+    for (size_t slice = 0; slice < source->SliceCount(); ++slice) {
+      std::fill(part.begin(), part.end(), 0.0);
+      source->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+          for (size_t c = 0; c < cuts.size(); ++c)
+            AddTriangleSection(cuts[c], t[i], part[c]);
+        }
+      });
+      for (size_t c = 0; c < cuts.size(); ++c) areas[c] += part[c];
+    }
+  }
+  return areas;
+}
+
+}  // namespace tarvenholm
