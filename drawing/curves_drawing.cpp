@@ -32,12 +32,16 @@ struct Range {
     hi = std::max(hi, v);
   }
   bool Empty() const { return !(hi >= lo); }
-  // A range of one value is widened so that the line lies in the middle.
+  // A range of one value, up to the last bits of rounding, is widened so
+  // that the line stands straight in the middle.
   void Widen() {
-    if (Empty() || hi > lo) return;
-    const double pad = lo == 0 ? 1 : std::abs(lo) * 0.05;
-    lo -= pad;
-    hi += pad;
+    if (Empty()) return;
+    const double size = std::max(std::abs(lo), std::abs(hi));
+    if (hi - lo > 1e-9 * size) return;
+    const double middle = lo + (hi - lo) / 2;
+    const double pad = size == 0 ? 1 : size * 0.05;
+    lo = middle - pad;
+    hi = middle + pad;
   }
   double Fraction(double v) const { return (v - lo) / (hi - lo); }
 };

@@ -1,8 +1,14 @@
 #include "hydrostatics/hydrostatic_figures.h"
 
+#include <algorithm>
+
 namespace tarvenholm {
 
 namespace {
+
+// Below this fraction of the square of its larger extent, a section's area
+// is rounding.
+constexpr double kNegligibleArea = 1e-12;
 
 // a / b, absent when b is 0 or either is absent.
 std::optional<double> Quotient(std::optional<double> a,
@@ -30,7 +36,12 @@ HydrostaticFigures ComputeHydrostaticFigures(const FigureInputs& in) {
   f.LCB = f.CenterOfBuoyancy.X;
   f.KB = volume ? f.CenterOfBuoyancy.Z - in.KeelW : 0;
 
-  const bool waterplane = s.Area > 0 && s.MaxX > s.MinX && s.MaxY > s.MinY;
+  // A plane that only touches the geometry along an edge or a face leaves a
+  // section of no area but rounding: no waterplane, rather than quotients
+  // of rounding errors.
+  const double extent = std::max(s.MaxX - s.MinX, s.MaxY - s.MinY);
+  const bool waterplane = s.MaxX > s.MinX && s.MaxY > s.MinY &&
+                          s.Area > kNegligibleArea * extent * extent;
   if (waterplane) {
     const double a = s.Area;
     const double xf = s.Ax / a, yf = s.Ay / a;

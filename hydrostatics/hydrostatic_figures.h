@@ -12,7 +12,9 @@
 //
 // A figure that needs the waterplane is absent when nothing crosses the
 // plane (the body wholly submerged, or the plane clear of it), never 0;
-// a coefficient is absent when its denominator is 0.
+// so is it when the plane only touches the geometry along an edge or a
+// face, the section's area then a trillionth of its extent squared or
+// less. A coefficient is absent when its denominator is 0.
 
 #ifndef TARVENHOLM_HYDROSTATICS_HYDROSTATIC_FIGURES_H_
 #define TARVENHOLM_HYDROSTATICS_HYDROSTATIC_FIGURES_H_

@@ -170,6 +170,30 @@ TEST(HydrostaticFiguresTest, NoWaterplaneLeavesItsFiguresAbsent) {
   }
 }
 
+// A plane along the junction of a fin and the hull above it leaves a
+// section of rounding errors (the hull's keel line, the fin's top face on
+// the plane): no waterplane, not a Cb of 10¹².
+TEST(HydrostaticFiguresTest, SectionOfRoundingIsNoWaterplane) {
+  FigureInputs in;
+  in.Integrals.Volume = 0.1;
+  in.Integrals.Area = 5e-14;
+  in.Integrals.MinX = 4;
+  in.Integrals.MaxX = 6;
+  in.Integrals.MinY = -1.3e-14;
+  in.Integrals.MaxY = 1.3e-14;
+  in.MidshipDraft = 1.3;
+  in.MidshipArea = 0.15;
+  const HydrostaticFigures touching = ComputeHydrostaticFigures(in);
+  EXPECT_FALSE(touching.WaterplaneArea);
+  EXPECT_FALSE(touching.Cb);
+  EXPECT_FALSE(touching.LWL);
+  // A narrow section of real area stays.
+  in.Integrals.Area = 2e-3;
+  in.Integrals.MinY = -5e-4;
+  in.Integrals.MaxY = 5e-4;
+  ASSERT_TRUE(ComputeHydrostaticFigures(in).Cb);
+}
+
 // Two demihulls b wide, their centre lines 2s apart: the waterplane's
 // transverse moment takes each hull's own plus its area times s².
 TEST(HydrostaticFiguresTest, CatamaranBMFollowsTheParallelAxisTheorem) {
