@@ -330,6 +330,8 @@ std::string HydrostaticsText(const HydrostaticsReport& report,
       if (c > 0) out += "  ";
       out += std::string(width - cells[c][l].size(), ' ') + cells[c][l];
     }
+    // The pure numbers have no unit: no blanks after the last unit.
+    out.erase(out.find_last_not_of(' ') + 1);
     text += out + line_end;
   }
   return text;
