@@ -340,7 +340,8 @@ TEST(WettedSurfaceTest, SphericalZoneApproachesItsArea) {
                        u.X * v.Y - u.Y * v.X) /
             2;
   }
-  EXPECT_NEAR(2 * M_PI * r * h, area, 2e-3 * area);
+  const double pi = std::acos(-1.0);
+  EXPECT_NEAR(2 * pi * r * h, area, 2e-3 * area);
 }
 
 // The table evaluates all drafts in one pass over the planes and gives
