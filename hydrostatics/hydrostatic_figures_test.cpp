@@ -263,8 +263,9 @@ TEST(HydrostaticFiguresTest, WigleyHullConvergesOnItsClosedForms) {
     EXPECT_LT(last_error[k], 2e-3 * kFigures[k].exact) << kFigures[k].name;
 }
 
-// The immersed section of a sphere at its centre is a circular segment;
-// off-centre stations and a heeled box check the station's frame.
+// The immersed section of a box: level, with the plane's origin moved
+// along it (the station is in the plane's frame), heeled, and at a
+// station clear of the box. All cuts come from one pass.
 TEST(MidshipSectionTest, ImmersedAreaOfKnownSections) {
   const double theta = 0.2;
   WaterPlane heeled;
