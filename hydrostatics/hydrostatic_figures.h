@@ -37,7 +37,8 @@ struct FigureInputs {
   // The draft at midships T, used by Cb and Cm (m).
   double MidshipDraft = 0;
   // The immersed area of the section at the middle of the waterline
-  // (MidshipSectionAreas), m²; absent when there is no waterplane.
+  // (hydrostatics/midship_section.h), m²; absent when there is no
+  // waterplane.
   std::optional<double> MidshipArea;
   // G above the keel datum, when a loading gives it: the metacentric
   // heights and the moment to change trim then use it.

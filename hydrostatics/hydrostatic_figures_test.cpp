@@ -375,6 +375,32 @@ TEST(HydrostaticTableTest, RowsMatchSingleDraftsAndKeepTheKeelDatum) {
   EXPECT_NEAR(10 * 4 * 0.5, table.Rows[1].Figures.Volume, 1e-12);
 }
 
+// Every waterline and every transverse section of the Wigley hull has the
+// same shape, scaled: Cw = Cp = 2/3 at every draft, and with s = d/T - 1,
+// Cm = (s - s³/3 + 2/3) / ((1 - s²)(1 + s)); the table's rows give them.
+TEST(HydrostaticTableTest, WigleyCoefficientsAtEveryDraft) {
+  const double L = 10, B = 1, T = 0.625;
+  const TriangleList hull = MakeWigley(L, B, T, 64, 32);
+  const TriangleListSource source(hull);
+  TableInput input;
+  input.Meshes = {&source};
+  const std::vector<double> drafts = {0.25 * T, 0.5 * T, T, 1.25 * T};
+  const HydrostaticTable table = ComputeHydrostaticTable(input, drafts);
+  EXPECT_EQ(0, table.KeelZ);
+  for (const TableRow& row : table.Rows) {
+    SCOPED_TRACE(row.Draft);
+    const HydrostaticFigures& f = row.Figures;
+    ASSERT_TRUE(f.Cw && f.Cp && f.Cm && f.Cb);
+    const double s = row.Draft / T - 1;
+    const double cm = (s - s * s * s / 3 + 2.0 / 3) / ((1 - s * s) * (1 + s));
+    EXPECT_NEAR(2.0 / 3, *f.Cw, 2e-3);
+    EXPECT_NEAR(2.0 / 3, *f.Cp, 2e-3);
+    EXPECT_NEAR(cm, *f.Cm, 2e-3);
+    EXPECT_NEAR(cm * 2 / 3, *f.Cb, 2e-3);
+    EXPECT_NEAR(L, *f.LWL, 1e-12);
+  }
+}
+
 // A body with no geometry counts wholly below the water once its centroid
 // is below the plane, and as dry on it; it adds no waterplane.
 TEST(HydrostaticTableTest, PointBodiesCountBelowTheirCentroid) {
