@@ -519,11 +519,30 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
            "only along an edge or a face): its waterplane figures are absent "
            "there.\n";
   }
-  for (const std::string& name : point_names) {
-    err << "tarvenholm: note: " << name
-        << " has no geometry to cut at the waterplane: its whole volume "
-           "counts as submerged at the drafts where its centroid lies below "
-           "the water.\n";
+  for (size_t i = 0; i < point_names.size(); ++i) {
+    // Wet where the waterplane lies strictly above the centroid.
+    const double z = table_input.Points[i].Centroid.Z;
+    size_t wet = 0;
+    for (const TableRow& row : report.table.Rows) wet += z < row.WaterplaneZ;
+    std::string where;
+    if (wet == report.table.Rows.size()) {
+      where =
+          "its centroid lies below the water at every draft, so its "
+          "whole volume counts as submerged.";
+    } else if (wet == 0) {
+      where =
+          "its centroid lies on or above the water at every draft, so "
+          "it counts as dry.";
+    } else {
+      where = "its whole volume counts as submerged at the drafts above " +
+              FormatNumber((z - report.table.KeelZ) * units.length, m.decimals,
+                           env.decimal_symbol) +
+              " " + units.length_name +
+              ", where its centroid lies, and as "
+              "dry below.";
+    }
+    err << "tarvenholm: note: " << point_names[i]
+        << " has no geometry to cut at the waterplane: " << where << "\n";
   }
   if (a.mesh_units && input.kind != InputKind::kStl) {
     err << "tarvenholm: note: --mesh-units applies to bare STL files only; "

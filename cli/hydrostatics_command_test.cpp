@@ -376,6 +376,23 @@ TEST_F(HydrostaticsCommandTest, SampleYachtAgreesWithFloatAtADraft) {
               row["lcb_m"].get<double>(), 1e-9);
   EXPECT_NEAR(floating["center_of_flotation_m"][0].get<double>(),
               row["lcf_m"].get<double>(), 1e-9);
+
+  // The rudder and the mast have no geometry: the notes say where each
+  // counts as submerged; above the hull's top there is no waterplane.
+  const ProgramRun notes = Run({"hydrostatics", "--drafts", "1:3:0.5"});
+  ASSERT_EQ(0, notes.status) << notes.err;
+  EXPECT_EQ(
+      "tarvenholm: note: nothing crosses the waterplane at the draft 3.0000 "
+      "meters (the assembly lies wholly below or above it, or touches it "
+      "only along an edge or a face): its waterplane figures are absent "
+      "there.\n"
+      "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
+      "centroid lies on or above the water at every draft, so it counts as "
+      "dry.\n"
+      "tarvenholm: note: Rudder-1 has no geometry to cut at the waterplane: "
+      "its whole volume counts as submerged at the drafts above 1.3500 "
+      "meters, where its centroid lies, and as dry below.\n",
+      notes.err);
 }
 
 // The curves of form render; a drawing that cannot be written fails the
