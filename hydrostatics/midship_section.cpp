@@ -25,13 +25,19 @@ void AddTriangleSection(const SectionCut& cut, const Triangle& triangle,
   const PlanePoint v[3] = {ToPoint(cut.Plane, triangle.A),
                            ToPoint(cut.Plane, triangle.B),
                            ToPoint(cut.Plane, triangle.C)};
+  // Only a triangle that crosses the station can add to the section, and
+  // few do: the others are passed by before any clipping. (A vertex on the
+  // station counts as on its +x side, as the clipping below has it.)
+  const bool beyond[3] = {v[0].x >= cut.Station, v[1].x >= cut.Station,
+                          v[2].x >= cut.Station};
+  if (beyond[0] == beyond[1] && beyond[1] == beyond[2]) return;
   const ClippedTriangle wet = ClipBelowPlane(v);
   if (wet.below == 0) return;
   // Each triangle of the wet part is cut again at the station, in a frame
   // where (y, w) lie along the station and x - station is the height above
-  // it: (y, w, x) is right-handed, so the cut of the part aft of the
-  // station, seen from ahead, comes out with a positive area, as the
-  // waterplane's section does.
+  // it: (y, w, x) is right-handed, so the cut of the part at x < station,
+  // seen from +x, comes out with a positive area, as the waterplane's
+  // section does.
   for (int k = 1; k + 1 < wet.count; ++k) {
     const PlanePoint* p[3] = {&wet.polygon[0], &wet.polygon[k],
                               &wet.polygon[k + 1]};
