@@ -296,6 +296,26 @@ TEST(MidshipSectionTest, ImmersedAreaOfKnownSections) {
   for (size_t i = 0; i < std::size(kCases); ++i) {
     SCOPED_TRACE(kCases[i].name);
     EXPECT_NEAR(kCases[i].area, areas[i], 1e-12);
+    // Alone, a cut takes the path of cuts that share their axis; in the
+    // mixed batch every cut tries every triangle. Both give the same bits.
+    EXPECT_EQ(areas[i], ImmersedSectionAreas({&source}, {cuts[i]})[0]);
+  }
+  // Many parallel cuts at once, the stations on vertices and between.
+  const TriangleList fine = MakeBox({-5, -2, 0}, {5, 2, 3}, 20, 4, 6);
+  const TriangleListSource fine_source(fine);
+  std::vector<SectionCut> parallel;
+  for (int k = -12; k <= 12; ++k)
+    parallel.push_back({WaterPlane::Level(1.5), k * 0.5});
+  const std::vector<double> sections =
+      ImmersedSectionAreas({&fine_source}, parallel);
+  for (size_t k = 0; k < parallel.size(); ++k) {
+    SCOPED_TRACE(parallel[k].Station);
+    // A station on an end face takes the section just short of it, as a
+    // vertex on the station counts as beyond it: the whole section at
+    // x = 5, none at x = -5.
+    const double x = parallel[k].Station;
+    const bool inside = x > -5 && x <= 5;
+    EXPECT_NEAR(inside ? 4 * 1.5 : 0, sections[k], 1e-12);
   }
 }
 

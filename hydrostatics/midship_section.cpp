@@ -1,6 +1,8 @@
 #include "hydrostatics/midship_section.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "mesh/plane_clip.h"
 
@@ -54,14 +56,54 @@ std::vector<double> ImmersedSectionAreas(
     const std::vector<const TriangleSource*>& sources,
     const std::vector<SectionCut>& cuts) {
   std::vector<double> areas(cuts.size(), 0.0);
+  if (cuts.empty()) return areas;
+  // When the cuts share their x axis (the planes of a table are parallel),
+  // each station is a height along that axis, and a triangle need only be
+  // tried at the stations within its own extent: sorted, they are found by
+  // bisection. The margin covers the rounding between this and the exact
+  // test each cut then makes.
+  const Vector3 axis = cuts[0].Plane.U;
+  bool shared_axis = true;
+  double largest_offset = 0;
+  std::vector<std::pair<double, size_t>> stations;
+  for (size_t c = 0; c < cuts.size(); ++c) {
+    const WaterPlane& plane = cuts[c].Plane;
+    shared_axis = shared_axis && plane.U.X == axis.X && plane.U.Y == axis.Y &&
+                  plane.U.Z == axis.Z;
+    const double offset = axis.X * plane.Origin.X + axis.Y * plane.Origin.Y +
+                          axis.Z * plane.Origin.Z;
+    largest_offset = std::max(largest_offset, std::abs(offset));
+    stations.push_back({cuts[c].Station + offset, c});
+  }
+  std::sort(stations.begin(), stations.end());
+
   std::vector<double> part(cuts.size());
   for (const TriangleSource* source : sources) {
     for (size_t slice = 0; slice < source->SliceCount(); ++slice) {
       std::fill(part.begin(), part.end(), 0.0);
       source->VisitSlice(slice, [&](const Triangle* t, size_t count) {
         for (size_t i = 0; i < count; ++i) {
-          for (size_t c = 0; c < cuts.size(); ++c)
-            AddTriangleSection(cuts[c], t[i], part[c]);
+          if (!shared_axis) {
+            for (size_t c = 0; c < cuts.size(); ++c)
+              AddTriangleSection(cuts[c], t[i], part[c]);
+            continue;
+          }
+          const double a =
+              axis.X * t[i].A.X + axis.Y * t[i].A.Y + axis.Z * t[i].A.Z;
+          const double b =
+              axis.X * t[i].B.X + axis.Y * t[i].B.Y + axis.Z * t[i].B.Z;
+          const double c =
+              axis.X * t[i].C.X + axis.Y * t[i].C.Y + axis.Z * t[i].C.Z;
+          const double lo = std::min({a, b, c}), hi = std::max({a, b, c});
+          const double margin =
+              1e-9 *
+              (1 + std::max(std::abs(lo), std::abs(hi)) + largest_offset);
+          auto first =
+              std::lower_bound(stations.begin(), stations.end(),
+                               std::pair<double, size_t>{lo - margin, 0});
+          for (auto it = first;
+               it != stations.end() && it->first <= hi + margin; ++it)
+            AddTriangleSection(cuts[it->second], t[i], part[it->second]);
         }
       });
       for (size_t c = 0; c < cuts.size(); ++c) areas[c] += part[c];
