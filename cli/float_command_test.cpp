@@ -269,7 +269,20 @@ TEST_F(FloatCommandTest, TextInTheReportsStyle) {
       "BM transverse = .6667 meters\n"
       "BM longitudinal = 2.6667 meters\n"
       "GM transverse = .4167 meters\n"
-      "GM longitudinal = 2.4167 meters\n";
+      "GM longitudinal = 2.4167 meters\n"
+      "\n"
+      "KM transverse = .9167 meters\n"
+      "KM longitudinal = 2.9167 meters\n"
+      "TPC = .0820 tonnes per centimeter\n"
+      "MCT 1 cm = .0248 tonne-meters per centimeter\n"
+      "Waterline length = 4.0000 meters\n"
+      "Waterline beam = 2.0000 meters\n"
+      "Midship section area = 1.0000 square meters\n"
+      "Wetted area = 14.0000 square meters\n"
+      "Cb = 1.0000\n"
+      "Cp = 1.0000\n"
+      "Cm = 1.0000\n"
+      "Cw = 1.0000\n";
   EXPECT_EQ(metres, run.out);
 
   const ProgramRun mm = Run({"float", "barge.stl", "--density", "512.5",
