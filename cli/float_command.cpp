@@ -292,6 +292,12 @@ Metacentres MetacentresOf(const PlaneIntegrals& s, double b_above_g) {
   return m;
 }
 
+// A metacentric height this small either way is neutral (a sphere's, left
+// by its facets), not negative: some millionths of the waterline's size.
+double NeutralGm(const HydrostaticFigures& figures) {
+  return 1e-5 * std::max(figures.LWL.value_or(0), figures.BWL.value_or(0));
+}
+
 std::vector<std::string> Notes(const EquilibriumInput& floating,
                                const FloatReport& report,
                                const std::string& decimal_symbol) {
@@ -376,7 +382,8 @@ std::vector<std::string> Notes(const EquilibriumInput& floating,
         " degrees to " + (r.Heel > 0 ? "starboard" : "port") +
         ", the position found from upright; it may loll to the other side "
         "as well.");
-  } else if (report.equilibrium == "free" && r.Stiffness[3][3] < 0) {
+  } else if (report.equilibrium == "free" && report.position.gm_t &&
+             *report.position.gm_t < -NeutralGm(report.figures)) {
     notes.push_back(
         "GM transverse is negative here and no stable position was found: "
         "this is the equilibrium found from upright, and it is unstable in "
@@ -827,7 +834,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
         a.water_density * kStandardGravity * held.Volume;
     if (held.Stiffness[3][3] < 0 && rho_g_volume > 0) {
       const FloatPosition at = DescribePosition(held, report.axes);
-      if (at.gm_t && *at.gm_t < 0) report.upright_gm = at.gm_t;
+      if (at.gm_t && *at.gm_t < -NeutralGm(report.figures))
+        report.upright_gm = at.gm_t;
     }
   }
 
