@@ -796,6 +796,35 @@ TEST_F(FloatCommandTest, SampleYachtFloatsUprightAndStable) {
       run.err);
 }
 
+// The sample yacht floats freely trimmed by the stern. Its F does not lie
+// under G along the ship, so K55 is not ρg∇GM_L: it holds the parallel-axis
+// term ρgA(x_F - x_G)² besides, while K44 is ρg∇GM_T (F under G across).
+TEST_F(FloatCommandTest, SampleYachtStiffnessAgainstItsMetacentres) {
+  const Json r = RunJson({"float"});
+  EXPECT_GT(r["trim_deg"].get<double>(), 0.2);
+  EXPECT_LT(r["trim_deg"].get<double>(), 0.4);
+  EXPECT_GT(r["trim_m"].get<double>(), 0);
+  const double rho_g = 1025 * 9.80665;
+  const double volume = r["submerged_volume_m3"].get<double>();
+  const double area = r["waterplane_area_m2"].get<double>();
+  const Json& k = r["stiffness_matrix"];
+  const double k44 = k[3][3].get<double>(), k55 = k[4][4].get<double>();
+  const double gm_t = r["gm_transverse_m"].get<double>();
+  const double gm_l = r["gm_longitudinal_m"].get<double>();
+  EXPECT_NEAR(rho_g * volume * gm_t, k44, 1e-9 * k44);
+  // x_F - x_G along the earth's x: F and G both in the earth frame.
+  const double n_x = r["waterplane_normal"][0].get<double>();
+  const double n_z = r["waterplane_normal"][2].get<double>();
+  const double f_x = r["center_of_flotation_m"][0].get<double>();
+  const double f_z = r["center_of_flotation_m"][2].get<double>();
+  const double g_x = r["center_of_mass_m"][0].get<double>();
+  const double g_z = r["center_of_mass_m"][2].get<double>();
+  // The earth's x in the body: along the waterplane, across its normal.
+  const double along = (f_x - g_x) * n_z - (f_z - g_z) * n_x;
+  EXPECT_GT(std::abs(k55 - rho_g * volume * gm_l), 1e-4 * k55);
+  EXPECT_NEAR(rho_g * (volume * gm_l + area * along * along), k55, 1e-9 * k55);
+}
+
 // The side and front views with the waterline, B and G, rendered by
 // rsvg-convert; the drawing changes nothing in the output.
 TEST_F(FloatCommandTest, DrawingWithTheWaterline) {
