@@ -592,8 +592,8 @@ std::vector<EquilibriumResult> SolveEquilibria(
     s.stage = Solve1::Stage::kStart;
     if (plan) plan_start(s, batch);
   };
-  // A converged position: final when stable in its free degrees of freedom
-  // (or when it is the first of a later start), else a start again.
+  // A converged position: final when stable in its free degrees of freedom,
+  // else kept (the first such) while the next start looks further.
   auto converged = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
     const WaterPlane plane = bodies.Plane(s.at);
     const double g_height = Dot(plane.N, bodies.G()) - s.at.height;
@@ -821,10 +821,10 @@ std::vector<EquilibriumResult> SolveEquilibria(
             double h = exact ? c : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
             if (!(h >= s.a && h <= s.b)) h = s.b;
             s.at.height = h;
-            s.steps = 0;
             if (s.request.Heel && s.request.Trim) {
               s.stage = Solve1::Stage::kFinal;
             } else {
+              s.steps = 0;
               s.stage = Solve1::Stage::kNewton;
               s.known = false;
             }
