@@ -369,8 +369,11 @@ std::vector<std::string> Notes(const EquilibriumInput& floating,
         "the waterplane lies on a horizontal face of the geometry, where the "
         "waterplane area and GM jump: " +
         side("just below it", *r.JustBelow) + "; " +
-        side("just above it", *r.JustAbove) +
-        "; the figures given are those just below.");
+        side("just above it", *r.JustAbove) + "; the figures given are those " +
+        (std::abs(r.Integrals.Area - r.JustBelow->Area) <=
+                 std::abs(r.Integrals.Area - r.JustAbove->Area)
+             ? "just below."
+             : "just above."));
   }
   if (report.upright_gm) {
     constexpr double kDegree = 180 / 3.14159265358979323846;
