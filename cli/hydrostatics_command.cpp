@@ -193,6 +193,31 @@ std::string ScaleError(const LoadedInput& input, const std::string& component,
          "volume is not scaled with the geometry.";
 }
 
+std::string RotationError(const LoadedInput& input,
+                          const std::string& component) {
+  return InputName(input) + ": component \"" + component +
+         "\" is placed with a rotation that is not orthogonal (it stretches "
+         "or shears the geometry); hydrostatics needs rigid placements, "
+         "since the measured volume is not changed with the geometry.";
+}
+
+// The determinant of a placement's rotation, or nothing when it is not
+// orthogonal to within rounding.
+std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
+  if (xform.size() < 9) return 1.0;
+  const double* r = xform.data();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
+                         r[3 * i + 2] * r[3 * j + 2];
+      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
+    }
+  }
+  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
+         r[1] * (r[3] * r[8] - r[5] * r[6]) +
+         r[2] * (r[3] * r[7] - r[4] * r[6]);
+}
+
 // Writes beside the destination, then moves into place, so a failed write
 // leaves no half drawing.
 void WriteFileInPlace(const std::string& path, const std::string& text) {
@@ -455,7 +480,17 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
         throw Error(ErrorKind::kBadInput,
                     ScaleError(input, record.component, scale));
       }
+      const std::optional<double> det = RigidDeterminant(record.transform);
+      if (!det) {
+        throw Error(ErrorKind::kBadInput,
+                    RotationError(input, record.component));
+      }
       placed = geometry.Placed(record);
+      // A mirrored placement turns the mesh inside out; turned back, it
+      // displaces its true volume.
+      if (*det < 0) {
+        for (Triangle& t : placed) std::swap(t.B, t.C);
+      }
     }
     if (placed.empty()) {
       table_input.Points.push_back(

@@ -344,6 +344,34 @@ TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
   EXPECT_THAT(missing.err, HasSubstr("--drafts is required"));
 }
 
+// A mirrored placement displaces the barge's true volume; a sheared one is
+// refused, as float refuses it.
+TEST_F(HydrostaticsCommandTest, MirroredAndShearedPlacements) {
+  Write("mirrored.json", R"({"root": {"name": "Mirror",
+    "components": [{"name": "Barge-1",
+      "transform": [1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 1],
+      "body": {"mesh": "barge.stl"}}]}})");
+  const Json mirrored = RunJson({"mirrored.json", "--drafts", "1:1:1"});
+  ASSERT_EQ(1u, mirrored["rows"].size());
+  EXPECT_NEAR(kL * kB, mirrored["rows"][0]["volume_m3"].get<double>(), 1e-12);
+  EXPECT_NEAR(kB * kB / 12,
+              mirrored["rows"][0]["bm_transverse_m"].get<double>(), 1e-12);
+
+  Write("sheared.json", R"({"root": {"name": "Sheared", "components": [
+    {"name": "Barge-1", "transform": [1, 0.5, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1],
+     "body": {"mesh": "barge.stl"}}]}})");
+  const ProgramRun sheared =
+      Run({"hydrostatics", "sheared.json", "--drafts", "1:1:1"});
+  EXPECT_EQ(1, sheared.status);
+  EXPECT_EQ("", sheared.out);
+  EXPECT_EQ(
+      "tarvenholm: sheared.json: component \"Barge-1\" is placed with a "
+      "rotation that is not orthogonal (it stretches or shears the "
+      "geometry); hydrostatics needs rigid placements, since the measured "
+      "volume is not changed with the geometry.\n",
+      sheared.err);
+}
+
 // The table agrees with `float` at a given draft on the sample yacht, whose
 // fin keel, rudder and mast make it far from a box.
 TEST_F(HydrostaticsCommandTest, SampleYachtAgreesWithFloatAtADraft) {
