@@ -279,8 +279,8 @@ std::vector<double> ParseDraftRange(const std::string& text) {
 CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
   CLI::App* cmd = app.add_subcommand(
       "hydrostatics",
-      "Tabulate the hydrostatics of the measured assembly floating level, "
-      "one row a draft, and draw the curves of form.");
+      "Tabulate the hydrostatics of the measured assembly floating level or "
+      "at a held trim, one row a draft, and draw the curves of form.");
   AddFileAndSelection(cmd, a.file, a.select);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
@@ -293,6 +293,31 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
                   "density of the water, kg/m^3 (default 1025)")
       ->check(Positive())
       ->type_name("KG_PER_M3");
+  cmd->add_option("--trim", a.trim_deg,
+                  "hold this trim, degrees, positive by the stern; the "
+                  "drafts are then taken at the middle of the length")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            char* end = nullptr;
+            errno = 0;
+            const double value = std::strtod(text.c_str(), &end);
+            const bool good = !text.empty() && errno == 0 &&
+                              end == text.c_str() + text.size() &&
+                              std::abs(value) < 90;
+            return good ? std::string()
+                        : "must be a number of degrees between -90 and 90, "
+                          "not '" +
+                              text + "'";
+          },
+          ""))
+      ->type_name("DEG");
+  cmd->add_option("--forward", a.forward,
+                  "the way the bow points along x (default -x)")
+      ->check(OneOf({"+x", "-x"}))
+      ->type_name("+x|-x");
+  cmd->add_option("--up", a.up, "the model's up axis (default +z)")
+      ->check(OneOf({"+z", "+y"}))
+      ->type_name("+z|+y");
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format")
       ->check(OneOf({"text", "csv", "json"}))
@@ -312,12 +337,20 @@ std::string HydrostaticsText(const HydrostaticsReport& report,
     presented.push_back(Present(c, report.units_index));
 
   std::string text;
-  text += "Hydrostatics of " + report.document +
-          ", floating level in water "
-          "of " +
+  std::string position = "floating level";
+  if (report.trim_deg != 0) {
+    position = "at a trim of " +
+               FormatNumber(std::abs(report.trim_deg), report.decimals,
+                            decimal_symbol) +
+               " degrees by the " + (report.trim_deg > 0 ? "stern" : "head") +
+               ", the drafts at the middle of the length";
+  }
+  text += "Hydrostatics of " + report.document + ", " + position +
+          ", in water of " +
           FormatNumber(report.water_density, 1, decimal_symbol) + " kg/m^3." +
           line_end;
-  text += "Drafts, KB and KM from the keel, the lowest point (z = " +
+  text += "Drafts, KB and KM from the keel, the lowest point (" +
+          report.up_axis + " = " +
           FormatNumber(report.table.KeelZ * units.length, report.decimals,
                        decimal_symbol) +
           " " + units.word + "); LCB and LCF along x from the origin." +
@@ -327,8 +360,8 @@ std::string HydrostaticsText(const HydrostaticsReport& report,
           line_end;
   text +=
       "Displ displacement, WPA waterplane area, AM immersed area of the "
-      "midship section, WSA wetted surface; Cb, Cp, Cm with T the "
-      "draft. '-': no waterplane." +
+      "midship section, WSA wetted surface; Cb and Cm with T the draft at "
+      "the middle of the waterline. '-': no waterplane." +
       line_end + line_end;
 
   // Each column as wide as its widest cell, right-aligned.
@@ -395,7 +428,9 @@ std::string HydrostaticsJson(const HydrostaticsReport& report) {
   Json doc;
   doc["document"] = report.document;
   doc["water_density_kg_m3"] = report.water_density;
+  doc["trim_deg"] = report.trim_deg;
   doc["keel_z_m"] = report.table.KeelZ;
+  doc["draft_station_x_m"] = report.table.DraftStation;
   doc["mct_from_bm_longitudinal"] = true;
   Json rows = Json::array();
   for (const TableRow& row : report.table.Rows) {
@@ -410,9 +445,9 @@ std::string HydrostaticsJson(const HydrostaticsReport& report) {
     }
     r["waterplane_z_m"] = row.WaterplaneZ;
     r["displacement_t"] = f.DisplacementTonnes;
-    r["center_of_buoyancy_m"] = Json::array(
-        {f.CenterOfBuoyancy.X, f.CenterOfBuoyancy.Y,
-         f.Volume > 0 ? f.CenterOfBuoyancy.Z + row.WaterplaneZ : 0.0});
+    const Vector3 b = row.Plane.FromPlane(f.CenterOfBuoyancy);
+    r["center_of_buoyancy_m"] =
+        f.Volume > 0 ? Json::array({b.X, b.Y, b.Z}) : Json(nullptr);
     r["tcf_m"] = number(f.TCF);
     r["waterplane_it_m4"] = number(f.WaterplaneIT);
     r["waterplane_il_m4"] = number(f.WaterplaneIL);
@@ -470,6 +505,9 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   std::vector<std::unique_ptr<TriangleListSource>> meshes;
   TableInput table_input;
   table_input.WaterDensity = a.water_density;
+  table_input.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
+  table_input.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
+  table_input.Trim = a.trim_deg * (3.14159265358979323846 / 180);
   std::vector<std::string> point_names;
   for (const MeasuredBody& record : m.bodies) {
     TriangleList placed;
@@ -509,6 +547,8 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   report.units_index = m.units_index;
   report.decimals = m.decimals;
   report.water_density = a.water_density;
+  report.trim_deg = a.trim_deg;
+  report.up_axis = a.up == "+y" ? "y" : "z";
   try {
     report.table = ComputeHydrostaticTable(table_input, drafts);
   } catch (const Error& error) {
@@ -556,9 +596,13 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   }
   for (size_t i = 0; i < point_names.size(); ++i) {
     // Wet where the waterplane lies strictly above the centroid.
-    const double z = table_input.Points[i].Centroid.Z;
+    const Vector3& c = table_input.Points[i].Centroid;
     size_t wet = 0;
-    for (const TableRow& row : report.table.Rows) wet += z < row.WaterplaneZ;
+    for (const TableRow& row : report.table.Rows)
+      wet += row.Plane.ToPlane(c).Z < 0;
+    const double z = table_input.Axes.UpAxis().X * c.X +
+                     table_input.Axes.UpAxis().Y * c.Y +
+                     table_input.Axes.UpAxis().Z * c.Z;
     std::string where;
     if (wet == report.table.Rows.size()) {
       where =
@@ -568,6 +612,10 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
       where =
           "its centroid lies on or above the water at every draft, so "
           "it counts as dry.";
+    } else if (a.trim_deg != 0) {
+      where =
+          "its whole volume counts as submerged at the drafts where its "
+          "centroid lies below the water, and as dry at the others.";
     } else {
       where = "its whole volume counts as submerged at the drafts above " +
               FormatNumber((z - report.table.KeelZ) * units.length, m.decimals,
