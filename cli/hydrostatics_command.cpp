@@ -59,6 +59,13 @@ const std::vector<Column>& Columns() {
       return r.Figures.*member;
     };
   };
+  // B is nowhere when nothing is below the water.
+  auto of_buoyancy = [](double F::*member) {
+    return [member](const TableRow& r) -> std::optional<double> {
+      if (!(r.Figures.Volume > 0)) return std::nullopt;
+      return r.Figures.*member;
+    };
+  };
   auto optional = [](std::optional<double> F::*member) {
     return [member](const TableRow& r) { return r.Figures.*member; };
   };
@@ -68,8 +75,8 @@ const std::vector<Column>& Columns() {
       {"Displ", "Displacement", "displacement_kg", Dimension::kMass,
        plain(&F::Displacement)},
       {"Volume", "Volume", "volume_m3", Dimension::kVolume, plain(&F::Volume)},
-      {"LCB", "LCB", "lcb_m", Dimension::kLength, plain(&F::LCB)},
-      {"KB", "KB (VCB)", "kb_m", Dimension::kLength, plain(&F::KB)},
+      {"LCB", "LCB", "lcb_m", Dimension::kLength, of_buoyancy(&F::LCB)},
+      {"KB", "KB (VCB)", "kb_m", Dimension::kLength, of_buoyancy(&F::KB)},
       {"LCF", "LCF", "lcf_m", Dimension::kLength, optional(&F::LCF)},
       {"WPA", "Waterplane area", "waterplane_area_m2", Dimension::kArea,
        optional(&F::WaterplaneArea)},
@@ -361,7 +368,8 @@ std::string HydrostaticsText(const HydrostaticsReport& report,
   text +=
       "Displ displacement, WPA waterplane area, AM immersed area of the "
       "midship section, WSA wetted surface; Cb and Cm with T the draft at "
-      "the middle of the waterline. '-': no waterplane." +
+      "the middle of the waterline. '-': absent (no waterplane; for LCB and "
+      "KB, nothing below the water)." +
       line_end + line_end;
 
   // Each column as wide as its widest cell, right-aligned.

@@ -250,7 +250,7 @@ TEST_F(HydrostaticsCommandTest, CsvAndTheNoWaterplaneNote) {
   };
   const std::optional<double> none;
   const Line kLines[] = {
-      {1, {0,    0,    0,    0,    0,    none, none, none, none, none, none,
+      {1, {0,    0,    0,    none, none, none, none, none, none, none, none,
            none, none, none, none, none, 0,    none, none, none, none}},
       {3, {1,
            41000,
