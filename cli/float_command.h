@@ -1,7 +1,8 @@
 // `tarvenholm float`: where the measured assembly floats in still water,
 // free in sinkage, heel and trim by default (hydrostatics/equilibrium.h),
 // level with --level, with a held heel or trim, or at a given draft; its
-// centre of buoyancy, initial stability and hydrostatic stiffness there.
+// centre of buoyancy, initial stability, the designers' figures
+// (hydrostatics/hydrostatic_figures.h) and the hydrostatic stiffness there.
 // It runs the pipeline `measure` runs (cli/pipeline.h), so the add-in
 // measures the assembly exactly as there (selection, traversal, suppressed
 // and lightweight rules, masses); the geometry of each measured body, placed
@@ -31,6 +32,7 @@
 #include "cli/console_host.h"
 #include "cli/pipeline.h"
 #include "hydrostatics/equilibrium.h"
+#include "hydrostatics/hydrostatic_figures.h"
 #include "report/units.h"
 
 namespace CLI {
@@ -102,6 +104,9 @@ struct FloatReport {
   std::string equilibrium = "free";
   EquilibriumResult result;
   FloatPosition position;
+  // The designers' figures at the position (KM, TPC, MCT, LWL, BWL, the
+  // midship section, the wetted area, the form coefficients).
+  HydrostaticFigures figures;
   // STEP bodies floated as their triangulation: the triangulation's volume
   // less the exact solids' (m³), when there are any.
   std::optional<double> step_volume_difference;

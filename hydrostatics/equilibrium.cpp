@@ -25,8 +25,11 @@ constexpr double kHeelStarts[] = {
     0, 0.5, -0.5, 1.0, -1.0, 1.6, -1.6, 2.4, -2.4, 3.14159265358979323846};
 constexpr double kTrimStarts[] = {0, 0.2, -0.2, 0.5, -0.5};
 constexpr double kPi = 3.14159265358979323846;
+// A metacentric height within this fraction of the body's size either way
+// is neutral, not unstable.
+constexpr double kNeutral = 1e-5;
 // The step lengths each line search tries, in one pass.
-constexpr double kTrialSteps[] = {1, 0.5, 0.25, 0.125, 1.0 / 16, 1.0 / 64};
+constexpr double kTrialSteps[] = {1, 0.5, 0.2, 1.0 / 16};
 
 double Dot(const Vector3& a, const Vector3& b) {
   return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
@@ -275,17 +278,26 @@ Matrix3 Stiffness3(const Bodies& bodies, const PlaneIntegrals& s,
   return m;
 }
 
-// Whether the rows and columns `keep` of `k` form a positive definite
-// matrix (Cholesky).
-bool PositiveDefinite(const Matrix3& k, const int* keep, int n) {
+// Whether the rows and columns `keep` of `k` form a matrix that is
+// positive definite or, to within `slack`, semi-definite (Cholesky): a
+// neutral position (a sphere about its centre) counts as stable. Heave is
+// scaled by `length` so that every entry is a moment.
+bool NotUnstable(const Matrix3& k, const int* keep, int n, double length,
+                 double slack) {
   double l[3][3] = {};
+  auto entry = [&](int i, int j) {
+    double v = (k[keep[i]][keep[j]] + k[keep[j]][keep[i]]) / 2;
+    if (keep[i] == 0) v *= length;
+    if (keep[j] == 0) v *= length;
+    return v;
+  };
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j <= i; ++j) {
-      double sum = (k[keep[i]][keep[j]] + k[keep[j]][keep[i]]) / 2;
+      double sum = entry(i, j);
       for (int m = 0; m < j; ++m) sum -= l[i][m] * l[j][m];
       if (i == j) {
-        if (!(sum > 0)) return false;
-        l[i][i] = std::sqrt(sum);
+        if (!(sum > -slack)) return false;
+        l[i][i] = std::sqrt(std::max(sum, slack));
       } else {
         l[i][j] = sum / l[j][j];
       }
@@ -331,6 +343,10 @@ struct Solve1 {
   // The sinkage bracket: f(a) < 0 <= f(b).
   double a = 0, fa = 0, b = 0, fb = 0;
   int kept = 0, slow = 0;
+  // The Newton estimate of the sinkage from the last point (its slope is
+  // the waterplane area), while those steps keep halving; NaN otherwise.
+  double newton = std::numeric_limits<double>::quiet_NaN();
+  double newton_step = std::numeric_limits<double>::infinity();
   // Which start this is.
   size_t start = 0;
   // Newton: the integrals at the current position, when known.
@@ -580,8 +596,8 @@ std::vector<EquilibriumResult> SolveEquilibria(
     s.stage = Solve1::Stage::kStart;
     if (plan) plan_start(s, batch);
   };
-  // A converged position: final when stable in its free degrees of freedom
-  // (or when it is the first of a later start), else a start again.
+  // A converged position: final when stable in its free degrees of freedom,
+  // else kept (the first such) while the next start looks further.
   auto converged = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
     const WaterPlane plane = bodies.Plane(s.at);
     const double g_height = Dot(plane.N, bodies.G()) - s.at.height;
@@ -590,7 +606,8 @@ std::vector<EquilibriumResult> SolveEquilibria(
     keep[n++] = 0;
     if (!s.request.Heel) keep[n++] = 1;
     if (!s.request.Trim) keep[n++] = 2;
-    if (n == 1 || PositiveDefinite(k, keep, n)) {
+    const double slack = kNeutral * bodies.Mass() * bodies.Length();
+    if (n == 1 || NotUnstable(k, keep, n, bodies.Length(), slack)) {
       s.stage = Solve1::Stage::kFinal;
       if (plan) plan_final(s, batch);
       return;
@@ -613,10 +630,13 @@ std::vector<EquilibriumResult> SolveEquilibria(
           plan_start(s, batch);
           break;
         case Solve1::Stage::kBracket: {
-          double c = s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
-          if (s.slow >= 2 || !(c > s.a && c < s.b)) {
-            c = s.a + (s.b - s.a) / 2;
-            s.slow = 0;
+          double c = s.newton;
+          if (!(c > s.a && c < s.b)) {
+            c = s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
+            if (s.slow >= 2 || !(c > s.a && c < s.b)) {
+              c = s.a + (s.b - s.a) / 2;
+              s.slow = 0;
+            }
           }
           Position p = s.at;
           p.height = c;
@@ -802,16 +822,30 @@ std::vector<EquilibriumResult> SolveEquilibria(
           }
           s.slow = (s.b - s.a) > width / 2 ? s.slow + 1 : 0;
           const bool exact = fc == 0;
-          if (exact || s.b - s.a <= tolerance || s.steps > 400 ||
+          // The next Newton estimate, and whether it is already within the
+          // tolerance of this point.
+          const double area = got[s.slots[0]].Area;
+          double newton = std::numeric_limits<double>::quiet_NaN();
+          if (area > 0) newton = c - fc / (rho * area);
+          const double step = std::abs(newton - c);
+          const bool close =
+              step <= tolerance / 4 && newton >= s.a && newton <= s.b;
+          s.newton = step < s.newton_step / 2
+                         ? newton
+                         : std::numeric_limits<double>::quiet_NaN();
+          s.newton_step = step;
+          if (exact || close || s.b - s.a <= tolerance || s.steps > 400 ||
               !(s.a + (s.b - s.a) / 2 > s.a && s.a + (s.b - s.a) / 2 < s.b)) {
-            // The false-position estimate within the last bracket.
-            double h = exact ? c : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
+            // The Newton or false-position estimate within the last bracket.
+            double h = exact   ? c
+                       : close ? newton
+                               : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
             if (!(h >= s.a && h <= s.b)) h = s.b;
             s.at.height = h;
-            s.steps = 0;
             if (s.request.Heel && s.request.Trim) {
               s.stage = Solve1::Stage::kFinal;
             } else {
+              s.steps = 0;
               s.stage = Solve1::Stage::kNewton;
               s.known = false;
             }
