@@ -18,7 +18,9 @@
 #include "cli/command_line.h"
 #include "cli/pipeline.h"
 #include "drawing/svg_drawing.h"
+#include "formats/stl_writer.h"
 #include "hydrostatics/midship_section.h"
+#include "hydrostatics/wetted_surface.h"
 #include "report/number_format.h"
 
 namespace tarvenholm {
@@ -538,6 +540,11 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--svg", a.svg,
                   "draw the side and front views with the waterline, B and G")
       ->type_name("OUT.svg");
+  cmd->add_option("--wetted-mesh", a.wetted_mesh,
+                  "write the wetted surface at the reported position as "
+                  "binary STL, in metres, x along, y across and z up from "
+                  "the waterplane below G")
+      ->type_name("OUT.stl");
   return cmd;
 }
 
@@ -852,6 +859,14 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
                          : FloatText(report, env.decimal_symbol, env.line_end);
   if (!a.svg.empty()) {
     WriteFileInPlace(a.svg, DrawingText(bodies, report, m.totals.VolumeCenter));
+  }
+  if (!a.wetted_mesh.empty()) {
+    std::vector<const TriangleSource*> meshes;
+    for (const EquilibriumBody& body : floating.Bodies) {
+      if (body.Geometry) meshes.push_back(body.Geometry.get());
+    }
+    WriteBinaryStl(a.wetted_mesh, WettedSurface(meshes, report.result.Plane),
+                   "tarvenholm wetted surface of " + m.document);
   }
   out << text;
   out.flush();

@@ -57,6 +57,8 @@ struct FloatArgs : MeasuringArgs {
   std::optional<std::string> deflection;
   std::string format = "text";
   std::string svg;
+  // Where to write the wetted surface as binary STL; empty: not written.
+  std::string wetted_mesh;
 };
 
 // Adds the `float` subcommand and its options to `app`, filling `args`.
