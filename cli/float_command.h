@@ -100,7 +100,8 @@ struct FloatReport {
   int16_t decimals = 4;
   double water_density = kSeaWaterDensity;
   ShipAxes axes;
-  // "free", "level", "heel held", "trim held" or "draft given".
+  // "free", "level", "heel held", "trim held", "heel and trim held" or
+  // "draft given".
   std::string equilibrium = "free";
   EquilibriumResult result;
   FloatPosition position;
