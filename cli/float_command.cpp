@@ -424,12 +424,14 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
   const double n_up = Dot(n, up);
   // The draft at station x: how far above K's line, along the up axis, the
   // plane lies there.
-  auto draft_at = [&](double x) {
+  const bool crosses = std::abs(n_up) > 1e-6;
+  auto draft_at = [&](double x) -> std::optional<double> {
+    if (!crosses) return std::nullopt;
     const Vector3 base{x, k.Y, k.Z};
     return (h - Dot(n, base)) / n_up;
   };
   const double g_height = Dot(n, r.MassCenter) - h;
-  p.waterplane_z = Dot(up, r.MassCenter) - g_height / n_up;
+  if (crosses) p.waterplane_z = Dot(up, r.MassCenter) - g_height / n_up;
   double middle = r.MassCenter.X;
   const PlaneIntegrals& s = r.Integrals;
   if (r.FlotationCenter && s.MinX <= s.MaxX) {
@@ -440,7 +442,7 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
     p.forward_x = axes.forward_sign < 0 ? lo : hi;
     p.draft_aft = draft_at(*p.aft_x);
     p.draft_forward = draft_at(*p.forward_x);
-    p.trim = *p.draft_aft - *p.draft_forward;
+    if (crosses) p.trim = *p.draft_aft - *p.draft_forward;
     middle = (lo + hi) / 2;
   }
   p.draft = draft_at(middle);
@@ -586,7 +588,7 @@ std::string FloatText(const FloatReport& report,
   line("Heel angle", r.Heel, kDegree, "degrees");
   line("Trim angle", r.Trim, kDegree, "degrees");
   gap();
-  line("Draft", p.draft, length, length_name);
+  maybe("Draft", p.draft);
   maybe("Draft aft", p.draft_aft);
   maybe("Draft forward", p.draft_forward);
   if (p.trim) {
@@ -596,7 +598,7 @@ std::string FloatText(const FloatReport& report,
                            : " (even keel)") +
             line_end;
   }
-  line("Waterplane Z", p.waterplane_z, length, length_name);
+  maybe("Waterplane Z", p.waterplane_z);
   line("Keel Z", p.keel_z, length, length_name);
   gap();
   line("Submerged volume", r.Volume, units.volume, units.volume_name);
@@ -679,8 +681,8 @@ std::string FloatJson(const FloatReport& report) {
   Json doc;
   doc["document"] = report.document;
   doc["water_density_kg_m3"] = report.water_density;
-  doc["draft_m"] = p.draft;
-  doc["waterplane_z_m"] = p.waterplane_z;
+  doc["draft_m"] = opt(p.draft);
+  doc["waterplane_z_m"] = opt(p.waterplane_z);
   doc["keel_z_m"] = p.keel_z;
   doc["submerged_volume_m3"] = r.Volume;
   doc["displacement_kg"] = r.Displacement;
@@ -725,7 +727,7 @@ std::string FloatJson(const FloatReport& report) {
   doc["trim_deg"] = r.Trim * kDegree;
   doc["draft_aft_m"] = opt(p.draft_aft);
   doc["draft_forward_m"] = opt(p.draft_forward);
-  doc["draft_midships_m"] = p.draft;
+  doc["draft_midships_m"] = opt(p.draft);
   doc["trim_m"] = opt(p.trim);
   doc["waterline_aft_x_m"] = opt(p.aft_x);
   doc["waterline_forward_x_m"] = opt(p.forward_x);
@@ -828,7 +830,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
     figures.Integrals = r.Integrals;
     figures.WaterDensity = a.water_density;
     figures.KeelW = r.Integrals.Vw / r.Volume - report.position.kb;
-    figures.MidshipDraft = report.position.draft;
+    figures.MidshipDraft = report.position.draft.value_or(0);
     figures.KG = report.position.kg;
     if (r.FlotationCenter) {
       std::vector<const TriangleSource*> sources;

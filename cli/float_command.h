@@ -76,9 +76,11 @@ int RunFloat(const FloatArgs& args, std::ostream& out, std::ostream& err,
 // body frame along its up axis, and the metacentric figures.
 struct FloatPosition {
   // The draft at midships (at G's station when there is no waterline), and
-  // the up coordinate where the waterplane meets the up axis through G.
-  double draft = 0;
-  double waterplane_z = 0;
+  // the up coordinate where the waterplane meets the up axis through G;
+  // absent, like every draft, when the up axis lies in the waterplane
+  // (heeled or trimmed a quarter turn).
+  std::optional<double> draft;
+  std::optional<double> waterplane_z;
   double keel_z = 0;
   // The ends of the waterline along x (body frame), and the drafts there;
   // absent when nothing crosses the plane.
