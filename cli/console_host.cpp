@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/float_command.h"
 #include "cli/hosted_addin.h"
+#include "cli/hydrostatics_command.h"
 #include "cli/input_files.h"
 #include "cli/measure_command.h"
 #include "cli/options_command.h"
@@ -87,14 +88,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
   AddOptionsCommand(app, options_args);
 
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
-      args[0] != "measure" && args[0] != "options" && args[0] != "float") {
+      args[0] != "measure" && args[0] != "options" && args[0] != "float" &&
+      args[0] != "hydrostatics") {
     err << UsageLine("unknown command '" + args[0] +
-                     "' (the commands are measure, options and float)");
+                     "' (the commands are measure, options, float and "
+                     "hydrostatics)");
     return kExitUsage;
   }
 
   FloatArgs float_args;
   CLI::App* float_command = AddFloatCommand(app, float_args);
+  HydrostaticsArgs hydrostatics_args;
+  CLI::App* hydrostatics = AddHydrostaticsCommand(app, hydrostatics_args);
 
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -121,6 +126,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
     if (float_command->parsed()) {
       float_args.select_given = float_command->count("--select") > 0;
       return RunFloat(float_args, out, err, env);
+    }
+    if (hydrostatics->parsed()) {
+      hydrostatics_args.select_given = hydrostatics->count("--select") > 0;
+      return RunHydrostatics(hydrostatics_args, out, err, env);
     }
     return RunOptions(options_args, out, env);
   } catch (const UsageError& e) {

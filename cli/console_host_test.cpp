@@ -204,7 +204,7 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
       {{"frobnicate"},
        2,
        "tarvenholm: unknown command 'frobnicate' (the commands are measure, "
-       "options and float)" +
+       "options, float and hydrostatics)" +
            help},
       {{}, 2, "tarvenholm: A subcommand is required" + help},
   };

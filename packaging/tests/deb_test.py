@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)")
-COMMANDS = ["measure", "float", "options"]
+COMMANDS = ["measure", "float", "options", "hydrostatics"]
 
 
 def run(argv, **kwargs):
