@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
@@ -45,72 +46,20 @@ std::optional<StepDeflection> ParseDeflection(const std::string& text) {
   return StepDeflection{linear, angular};
 }
 
-std::string ComponentScaleError(const LoadedInput& input,
-                                const std::string& component, double scale) {
-  char figure[40];
-  std::snprintf(figure, sizeof figure, "%.15g", scale);
-  return InputName(input) + ": component \"" + component +
-         "\" is placed with a scale of " + figure +
-         "; float needs unscaled placements, since the measured volume is "
-         "not scaled with the geometry.";
-}
-
-std::string ComponentRotationError(const LoadedInput& input,
-                                   const std::string& component) {
-  return InputName(input) + ": component \"" + component +
-         "\" is placed with a rotation that is not orthogonal (it stretches "
-         "or shears the geometry); float needs rigid placements, since the "
-         "measured volume is not changed with the geometry.";
-}
-
-// A body's triangles with their winding turned: a mirrored placement turns
-// a mesh inside out, and this turns it back.
-class TurnedSource : public TriangleSource {
- public:
-  explicit TurnedSource(std::shared_ptr<const TriangleSource> source)
-      : source_(std::move(source)) {}
-  size_t TriangleCount() const override { return source_->TriangleCount(); }
-  size_t SliceCount() const override { return source_->SliceCount(); }
-  void VisitSlice(size_t slice, const Visitor& visit) const override {
-    source_->VisitSlice(slice, [&](const Triangle* t, size_t count) {
-      std::vector<Triangle> turned(t, t + count);
-      for (Triangle& one : turned) std::swap(one.B, one.C);
-      visit(turned.data(), turned.size());
+// The highest point of a source along z, in one pass.
+double TopOf(const TriangleSource& source) {
+  double top = -std::numeric_limits<double>::infinity();
+  for (size_t slice = 0; slice < source.SliceCount(); ++slice) {
+    source.VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      for (size_t i = 0; i < count; ++i)
+        top = std::max({top, t[i].A.Z, t[i].B.Z, t[i].C.Z});
     });
   }
-
- private:
-  std::shared_ptr<const TriangleSource> source_;
-};
-
-// The determinant of a placement's rotation, or nothing when it is not
-// orthogonal to within rounding.
-std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
-  if (xform.size() < 9) return 1.0;
-  const double* r = xform.data();
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
-                         r[3 * i + 2] * r[3 * j + 2];
-      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
-    }
-  }
-  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
-         r[1] * (r[3] * r[8] - r[5] * r[6]) +
-         r[2] * (r[3] * r[7] - r[4] * r[6]);
-}
-
-// The volume and centroid of a closed mesh: the integrals below a plane
-// above all of it.
-PlaneIntegrals WholeOf(const TriangleSource& source, double top) {
-  PlaneEvaluator evaluator({&source});
-  return evaluator.Evaluate(WaterPlane::Level(top + 1));
+  return top;
 }
 
 struct FloatBodies {
   EquilibriumInput input;
-  // The placed triangles, for the drawing.
-  std::vector<TriangleList> placed;
   // The STEP bodies' exact volume and their triangulation's.
   double step_exact = 0;
   double step_triangulated = 0;
@@ -118,9 +67,10 @@ struct FloatBodies {
 };
 
 // The bodies to float: each measured record, with its geometry placed in
-// the assembly's coordinates, or as a point body at its centroid. A STEP
-// body's mass and centroid are taken from its triangulation, at its
-// density, so that it weighs what it displaces when wholly submerged.
+// the assembly's coordinates (streamed from its file for a large mesh), or
+// as a point body at its centroid. A STEP body's mass and centroid are
+// taken from its triangulation, at its density, so that it weighs what it
+// displaces when wholly submerged.
 FloatBodies BuildFloatInput(const MeasuredRun& run, BodyGeometry& geometry,
                             double water_density) {
   FloatBodies bodies;
@@ -135,51 +85,28 @@ FloatBodies BuildFloatInput(const MeasuredRun& run, BodyGeometry& geometry,
     body.Mass = record.record.Mass;
     body.Volume = record.record.Volume;
     body.Centroid = record.record.Centroid;
-    TriangleList placed;
-    if (record.simulated) {
-      const std::vector<double>& xform = record.transform;
-      const double scale = xform.size() > 12 ? xform[12] : 1;
-      if (scale != 1) {
-        throw Error(ErrorKind::kBadInput,
-                    ComponentScaleError(run.input, record.component, scale));
-      }
-      const std::optional<double> det = RigidDeterminant(xform);
-      if (!det) {
-        throw Error(ErrorKind::kBadInput,
-                    ComponentRotationError(run.input, record.component));
-      }
-      placed = geometry.Placed(record);
-      if (!placed.empty()) {
-        auto source = std::make_shared<TriangleListSource>(placed);
-        if (*det < 0) {
-          body.Geometry = std::make_shared<TurnedSource>(source);
-        } else {
-          body.Geometry = source;
-        }
-      }
-      if (body.Geometry && record.source.kind == "step") {
-        double top = -std::numeric_limits<double>::infinity();
-        for (const Triangle& t : placed)
-          top = std::max({top, t.A.Z, t.B.Z, t.C.Z});
-        const PlaneIntegrals whole = WholeOf(*body.Geometry, top);
-        if (whole.Volume > 0 && body.Volume > 0) {
-          bodies.any_step = true;
-          bodies.step_exact += body.Volume;
-          bodies.step_triangulated += whole.Volume;
-          body.Mass = record.record.Mass * whole.Volume / body.Volume;
-          const WaterPlane plane = WaterPlane::Level(top + 1);
-          body.Centroid =
-              plane.FromPlane({whole.Vx / whole.Volume, whole.Vy / whole.Volume,
-                               whole.Vw / whole.Volume});
-          body.Volume = whole.Volume;
-        }
+    body.Geometry = geometry.Floating(record, "float");
+    if (body.Geometry && record.source.kind == "step") {
+      // The volume and centroid of the closed mesh: the integrals below a
+      // plane above all of it.
+      const WaterPlane plane = WaterPlane::Level(TopOf(*body.Geometry) + 1);
+      PlaneEvaluator evaluator({body.Geometry.get()});
+      const PlaneIntegrals whole = evaluator.Evaluate(plane);
+      if (whole.Volume > 0 && body.Volume > 0) {
+        bodies.any_step = true;
+        bodies.step_exact += body.Volume;
+        bodies.step_triangulated += whole.Volume;
+        body.Mass = record.record.Mass * whole.Volume / body.Volume;
+        body.Centroid =
+            plane.FromPlane({whole.Vx / whole.Volume, whole.Vy / whole.Volume,
+                             whole.Vw / whole.Volume});
+        body.Volume = whole.Volume;
       }
     }
     mass += body.Mass;
     moment = {moment.X + body.Mass * body.Centroid.X,
               moment.Y + body.Mass * body.Centroid.Y,
               moment.Z + body.Mass * body.Centroid.Z};
-    bodies.placed.push_back(std::move(placed));
     floating.Bodies.push_back(std::move(body));
   }
   floating.MassCenter = g;
@@ -204,6 +131,32 @@ Vector3 EarthAxesPoint(const EquilibriumResult& r, const ShipAxes& axes,
           Dot(axes.UpAxis(), r.MassCenter) + q.Z - g_height};
 }
 
+// A source's triangles with each vertex mapped, as they are read.
+class MappedSource : public TriangleSource {
+ public:
+  MappedSource(const TriangleSource* source,
+               std::function<Vector3(const Vector3&)> map)
+      : source_(source), map_(std::move(map)) {}
+  size_t TriangleCount() const override {
+    return source_ ? source_->TriangleCount() : 0;
+  }
+  size_t SliceCount() const override {
+    return source_ ? source_->SliceCount() : 0;
+  }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    source_->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      std::vector<Triangle> mapped(count);
+      for (size_t i = 0; i < count; ++i)
+        mapped[i] = {map_(t[i].A), map_(t[i].B), map_(t[i].C)};
+      visit(mapped.data(), mapped.size());
+    });
+  }
+
+ private:
+  const TriangleSource* source_;
+  std::function<Vector3(const Vector3&)> map_;
+};
+
 // The side and front views at the reported position, in the earth frame:
 // the bodies turned by the heel and trim, the waterline level.
 std::string DrawingText(const FloatBodies& bodies, const FloatReport& report,
@@ -220,16 +173,10 @@ std::string DrawingText(const FloatBodies& bodies, const FloatReport& report,
       Dot(report.axes.UpAxis(), r.MassCenter) -
           (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin)),
       b};
-  for (size_t i = 0; i < bodies.input.Bodies.size(); ++i) {
-    const EquilibriumBody& body = bodies.input.Bodies[i];
-    TriangleList turned = bodies.placed[i];
-    for (Triangle& t : turned) {
-      t.A = earth(t.A);
-      t.B = earth(t.B);
-      t.C = earth(t.C);
-    }
-    drawing.bodies.push_back(
-        BodyOutline(body.Name, turned, earth(body.Centroid)));
+  for (const EquilibriumBody& body : bodies.input.Bodies) {
+    const MappedSource turned(body.Geometry.get(), earth);
+    drawing.bodies.push_back(BodyOutline(
+        body.Name, body.Geometry ? &turned : nullptr, earth(body.Centroid)));
   }
   return BodyDrawingSvg(drawing, report.units_index, report.decimals);
 }

@@ -556,7 +556,10 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
     const std::string line = run.err.substr(0, run.err.size() - 1);
     const std::string hint = c.status == 2 ? "; try 'tarvenholm --help'" : "";
     if (c.first_line) {
-      EXPECT_EQ(c.first_line + hint, line);
+      // A usage error's message gives up its full stop to the hint.
+      std::string expected = c.first_line;
+      if (!hint.empty() && expected.back() == '.') expected.pop_back();
+      EXPECT_EQ(expected + hint, line);
     } else {
       EXPECT_THAT(line, ::testing::StartsWith("tarvenholm: "));
       EXPECT_THAT(line, ::testing::EndsWith(hint));

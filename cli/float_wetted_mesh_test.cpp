@@ -129,7 +129,8 @@ TEST_F(FloatWettedMeshTest, UnwritableFileFailsTheRun) {
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("", run.out);
   EXPECT_EQ(
-      "tarvenholm: missing/wet.stl: cannot write the mesh: No such file or "
+      "tarvenholm: missing/wet.stl: cannot write the mesh: cannot create a "
+      "file in missing: No such file or "
       "directory.\n",
       run.err);
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "cli/measurement.h"
@@ -188,64 +189,6 @@ bool ParseThree(const std::string& text, double (&parts)[3]) {
     begin = end + 1;
   }
   return true;
-}
-
-std::string ScaleError(const LoadedInput& input, const std::string& component,
-                       double scale) {
-  char figure[40];
-  std::snprintf(figure, sizeof figure, "%.15g", scale);
-  return InputName(input) + ": component \"" + component +
-         "\" is placed with a scale of " + figure +
-         "; hydrostatics needs unscaled placements, since the measured "
-         "volume is not scaled with the geometry.";
-}
-
-std::string RotationError(const LoadedInput& input,
-                          const std::string& component) {
-  return InputName(input) + ": component \"" + component +
-         "\" is placed with a rotation that is not orthogonal (it stretches "
-         "or shears the geometry); hydrostatics needs rigid placements, "
-         "since the measured volume is not changed with the geometry.";
-}
-
-// The determinant of a placement's rotation, or nothing when it is not
-// orthogonal to within rounding.
-std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
-  if (xform.size() < 9) return 1.0;
-  const double* r = xform.data();
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
-                         r[3 * i + 2] * r[3 * j + 2];
-      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
-    }
-  }
-  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
-         r[1] * (r[3] * r[8] - r[5] * r[6]) +
-         r[2] * (r[3] * r[7] - r[4] * r[6]);
-}
-
-// Writes beside the destination, then moves into place, so a failed write
-// leaves no half drawing.
-void WriteFileInPlace(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".writing";
-  auto fail = [&](const std::string& reason) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw Error(ErrorKind::kIo,
-                path + ": cannot write the drawing: " + reason + ".");
-  };
-  {
-    errno = 0;
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) fail(std::strerror(errno));
-    file << text;
-    file.close();
-    if (!file) fail(errno != 0 ? std::strerror(errno) : "writing failed");
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) fail(error.message());
 }
 
 std::string CsvField(const std::string& text) {
@@ -510,7 +453,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   const DisplayUnits units = DisplayUnitsOf(m.units_index);
 
   BodyGeometry geometry(run);
-  std::vector<std::unique_ptr<TriangleListSource>> meshes;
+  std::vector<std::shared_ptr<const TriangleSource>> meshes;
   TableInput table_input;
   table_input.WaterDensity = a.water_density;
   table_input.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
@@ -518,33 +461,15 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   table_input.Trim = a.trim_deg * (3.14159265358979323846 / 180);
   std::vector<std::string> point_names;
   for (const MeasuredBody& record : m.bodies) {
-    TriangleList placed;
-    if (record.simulated) {
-      const double scale =
-          record.transform.size() > 12 ? record.transform[12] : 1;
-      if (scale != 1) {
-        throw Error(ErrorKind::kBadInput,
-                    ScaleError(input, record.component, scale));
-      }
-      const std::optional<double> det = RigidDeterminant(record.transform);
-      if (!det) {
-        throw Error(ErrorKind::kBadInput,
-                    RotationError(input, record.component));
-      }
-      placed = geometry.Placed(record);
-      // A mirrored placement turns the mesh inside out; turned back, it
-      // displaces its true volume.
-      if (*det < 0) {
-        for (Triangle& t : placed) std::swap(t.B, t.C);
-      }
-    }
-    if (placed.empty()) {
+    std::shared_ptr<const TriangleSource> placed =
+        geometry.Floating(record, "hydrostatics");
+    if (!placed) {
       table_input.Points.push_back(
           {record.record.Volume, record.record.Centroid});
       point_names.push_back(record.component);
       continue;
     }
-    meshes.push_back(std::make_unique<TriangleListSource>(std::move(placed)));
+    meshes.push_back(std::move(placed));
     table_input.Meshes.push_back(meshes.back().get());
   }
 
@@ -569,16 +494,13 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
       : a.format == "csv"
           ? HydrostaticsCsv(report, env.line_end)
           : HydrostaticsText(report, env.decimal_symbol, env.line_end);
-  if (!a.svg.empty()) WriteFileInPlace(a.svg, HydrostaticsSvg(report));
-  errno = 0;
+  if (!a.svg.empty())
+    WriteFileAtomically(a.svg, HydrostaticsSvg(report), "write the drawing");
   out << text;
-  out.flush();
-  if (!out) {
-    throw Error(ErrorKind::kIo,
-                std::string("standard output: cannot write the table: ") +
-                    (errno != 0 ? std::strerror(errno) : "writing failed") +
-                    ".");
-  }
+  // Output that cannot be written ends the run here; the console host
+  // says why.
+  if (!out.flush()) return kExitFailure;
+  WriteNotes(run, err);
 
   std::vector<std::string> dry;
   for (const TableRow& row : report.table.Rows) {

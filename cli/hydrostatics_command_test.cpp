@@ -330,8 +330,10 @@ TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
         Run({"hydrostatics", "barge.stl", "--drafts", c.drafts});
     EXPECT_EQ(2, run.status);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ("tarvenholm: " + c.message +
-                  "\nTry 'tarvenholm --help' for more information.\n",
+    // One line: the message, its full stop given up to the hint.
+    const std::string message = c.message;
+    EXPECT_EQ("tarvenholm: " + message.substr(0, message.size() - 1) +
+                  "; try 'tarvenholm --help'\n",
               run.err);
   }
   // The most rows allowed, and one draft alone.
@@ -542,7 +544,8 @@ TEST_F(HydrostaticsCommandTest, CurvesOfFormAndFailedWrites) {
   EXPECT_EQ(1, missing.status);
   EXPECT_EQ("", missing.out);
   EXPECT_EQ(
-      "tarvenholm: no/c.svg: cannot write the drawing: No such file or "
+      "tarvenholm: no/c.svg: cannot write the drawing: cannot create a file "
+      "in no: No such file or "
       "directory.\n",
       missing.err);
 
@@ -552,10 +555,8 @@ TEST_F(HydrostaticsCommandTest, CurvesOfFormAndFailedWrites) {
                            ">/dev/full 2>err.txt";
   const int status = std::system(full.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  EXPECT_EQ(
-      "tarvenholm: standard output: cannot write the table: No space left on "
-      "device.\n",
-      Slurp(folder_ / "err.txt"));
+  EXPECT_EQ("tarvenholm: cannot write the output: No space left on device.\n",
+            Slurp(folder_ / "err.txt"));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "cli/pipeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +191,46 @@ void WriteNotes(const MeasuredRun& run, std::ostream& err) {
   }
 }
 
+namespace {
+
+// A source's triangles with their winding turned.
+class TurnedSource : public TriangleSource {
+ public:
+  explicit TurnedSource(std::shared_ptr<const TriangleSource> source)
+      : source_(std::move(source)) {}
+  size_t TriangleCount() const override { return source_->TriangleCount(); }
+  size_t SliceCount() const override { return source_->SliceCount(); }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    source_->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      std::vector<Triangle> turned(t, t + count);
+      for (Triangle& one : turned) std::swap(one.B, one.C);
+      visit(turned.data(), turned.size());
+    });
+  }
+
+ private:
+  std::shared_ptr<const TriangleSource> source_;
+};
+
+// The determinant of a placement's rotation, or nothing when it is not
+// orthogonal to within rounding.
+std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
+  if (xform.size() < 9) return 1.0;
+  const double* r = xform.data();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
+                         r[3 * i + 2] * r[3 * j + 2];
+      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
+    }
+  }
+  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
+         r[1] * (r[3] * r[8] - r[5] * r[6]) +
+         r[2] * (r[3] * r[7] - r[4] * r[6]);
+}
+
+}  // namespace
+
 BodyGeometry::BodyGeometry(const MeasuredRun& run)
     : run_(run), input_(run.input), deflection_(run.deflection) {}
 
@@ -197,6 +240,36 @@ std::shared_ptr<const TriangleSource> BodyGeometry::Source(
   std::shared_ptr<const TriangleSource> part = PartTriangles(body);
   if (!part) return nullptr;
   return std::make_shared<const PlacedSource>(std::move(part), body.transform);
+}
+
+std::shared_ptr<const TriangleSource> BodyGeometry::Floating(
+    const MeasuredBody& body, const std::string& command) {
+  if (!body.simulated) return nullptr;
+  const std::vector<double>& xform = body.transform;
+  const double scale = xform.size() > 12 ? xform[12] : 1;
+  if (scale != 1) {
+    char figure[40];
+    std::snprintf(figure, sizeof figure, "%.15g", scale);
+    throw Error(ErrorKind::kBadInput,
+                InputName(input_) + ": component \"" + body.component +
+                    "\" is placed with a scale of " + figure + "; " + command +
+                    " needs unscaled placements, since the measured volume "
+                    "is not scaled with the geometry.");
+  }
+  const std::optional<double> determinant = RigidDeterminant(xform);
+  if (!determinant) {
+    throw Error(ErrorKind::kBadInput,
+                InputName(input_) + ": component \"" + body.component +
+                    "\" is placed with a rotation that is not orthogonal (it "
+                    "stretches or shears the geometry); " +
+                    command +
+                    " needs rigid placements, since the measured volume is "
+                    "not changed with the geometry.");
+  }
+  std::shared_ptr<const TriangleSource> placed = Source(body);
+  if (placed && *determinant < 0)
+    return std::make_shared<const TurnedSource>(std::move(placed));
+  return placed;
 }
 
 TriangleList BodyGeometry::Placed(const MeasuredBody& body) {

@@ -114,6 +114,15 @@ class BodyGeometry {
   // The same triangles gathered into a list; empty when it has none.
   TriangleList Placed(const MeasuredBody& body);
 
+  // The triangles of `body` as a body in water displaces them: placed as
+  // Source gives them, and turned back outward when a mirrored placement
+  // turned the mesh inside out, so it displaces its true volume (measuring
+  // uses the rotation as given). Raises kBadInput when the placement scales
+  // or stretches the geometry, whose measured volume would then not match
+  // it; `command` names who needs rigid placements in that message.
+  std::shared_ptr<const TriangleSource> Floating(const MeasuredBody& body,
+                                                 const std::string& command);
+
   // Whether a STEP file was read here.
   bool ReadStep() const { return read_step_; }
 

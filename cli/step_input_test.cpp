@@ -285,9 +285,9 @@ TEST_F(StepInputTest, FloatsWithATriangulationTooFineCoarsenedAndSaysSo) {
                   .Shape(),
               "Spar-1", 0}});
   const ProgramRun run =
-      Run({"float", "spar.step", "--deflection", "1e-12,0.5"});
+      Run({"float", "spar.step", "--level", "--deflection", "1e-12,0.5"});
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_THAT(run.out, ::testing::StartsWith("Draft = "));
+  EXPECT_THAT(run.out, ::testing::HasSubstr("\nDraft = "));
   EXPECT_THAT(run.err, ::testing::StartsWith(
                            "tarvenholm: note: spar.step: component 'Spar-1' is "
                            "triangulated to within "));

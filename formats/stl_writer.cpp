@@ -1,20 +1,15 @@
 #include "formats/stl_writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 
 namespace tarvenholm {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -69,41 +64,6 @@ void AppendRecords(const TriangleList& triangles, size_t begin, size_t end,
   }
 }
 
-// Writes what `write` puts into a stream to `path`. A regular file (new,
-// or where a symbolic link leads) is written through a temporary file
-// beside it, renamed into place; a device or pipe is written directly.
-template <typename Write>
-void WriteFileInPlace(const std::string& path, const Write& write) {
-  std::error_code status_error;
-  const fs::file_status status = fs::status(path, status_error);
-  const bool special = fs::exists(status) && !fs::is_regular_file(status) &&
-                       !fs::is_directory(status);
-  fs::path target = path;
-  if (!special && fs::is_symlink(fs::symlink_status(path, status_error))) {
-    target = fs::weakly_canonical(path, status_error);
-    if (status_error) target = path;
-  }
-  const std::string temporary = special ? path : target.string() + ".writing";
-  auto fail = [&](const std::string& reason) {
-    std::error_code ignored;
-    if (!special) fs::remove(temporary, ignored);
-    throw Error(ErrorKind::kIo,
-                path + ": cannot write the mesh: " + reason + ".");
-  };
-  {
-    errno = 0;
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) fail(std::strerror(errno));
-    write(file);
-    file.close();
-    if (!file) fail(errno != 0 ? std::strerror(errno) : "writing failed");
-  }
-  if (special) return;
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) fail(error.message());
-}
-
 }  // namespace
 
 std::string BinaryStlBytes(const TriangleList& triangles,
@@ -117,18 +77,18 @@ std::string BinaryStlBytes(const TriangleList& triangles,
 void WriteBinaryStl(const std::string& path, const TriangleList& triangles,
                     const std::string& header) {
   const std::string head = Head(triangles.size(), header);
-  WriteFileInPlace(path, [&](std::ofstream& file) {
-    file.write(head.data(), static_cast<std::streamsize>(head.size()));
-    // In blocks, so the file's bytes are never all held at once.
-    constexpr size_t kBlock = 4096;
-    std::string block;
-    for (size_t begin = 0; begin < triangles.size() && file; begin += kBlock) {
-      block.clear();
-      AppendRecords(triangles, begin,
-                    std::min(triangles.size(), begin + kBlock), block);
-      file.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-  });
+  AtomicFile file(path, "write the mesh");
+  file.Write(head);
+  // In blocks, so the file's bytes are never all held at once.
+  constexpr size_t kBlock = 4096;
+  std::string block;
+  for (size_t begin = 0; begin < triangles.size(); begin += kBlock) {
+    block.clear();
+    AppendRecords(triangles, begin, std::min(triangles.size(), begin + kBlock),
+                  block);
+    file.Write(block);
+  }
+  file.Commit();
 }
 
 }  // namespace tarvenholm

@@ -17,11 +17,11 @@ namespace tarvenholm {
 std::string BinaryStlBytes(const TriangleList& triangles,
                            const std::string& header);
 
-// Writes the file at `path` through a temporary file beside it that is then
-// renamed into place, so a failed write leaves no partial file and the
-// previous file, if any, as it was; through a symbolic link the file it
-// leads to is replaced, and a device or pipe is written directly. Raises kIo
-// "PATH: cannot write the mesh: REASON." when the file cannot be written.
+// Replaces the file at `path` whole, as every file the program writes
+// (base/atomic_file.h): a failed write leaves the previous file as it was,
+// a symbolic link is written through, and a folder, device, pipe or
+// read-only file is refused. Raises kIo "PATH: cannot write the mesh:
+// REASON." when the file cannot be written.
 void WriteBinaryStl(const std::string& path, const TriangleList& triangles,
                     const std::string& header);
 

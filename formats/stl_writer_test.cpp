@@ -80,15 +80,17 @@ TEST_F(StlWriterFileTest, FailedWritesNameTheFile) {
     std::string message;
   };
   const Case kCases[] = {
-      {Path("missing/wet.stl"), Path("missing/wet.stl") +
-                                    ": cannot write the mesh: No such file "
-                                    "or directory."},
-      {Path("folder"),
-       Path("folder") + ": cannot write the mesh: Is a directory."},
+    {Path("missing/wet.stl"),
+     Path("missing/wet.stl") +
+         ": cannot write the mesh: cannot create a file in " + Path("missing") +
+         ": No such file or directory."},
+    {Path("folder"), Path("folder") +
+                         ": cannot write the mesh: it is a folder, not a "
+                         "regular file."},
 #if TARVENHOLM_POSIX_FILES
-      {"/dev/full",
-       "/dev/full: cannot write the mesh: No space left on "
-       "device."},
+    {"/dev/full",
+     "/dev/full: cannot write the mesh: it is a device, not a regular "
+     "file."},
 #endif
   };
   for (const Case& c : kCases) {
