@@ -12,6 +12,7 @@
 #include "cli/input_files.h"
 #include "cli/measure_command.h"
 #include "cli/options_command.h"
+#include "cli/stability_command.h"
 
 namespace tarvenholm {
 
@@ -72,15 +73,18 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
   AddOptionsCommand(app, options_args);
 
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
-      args[0] != "measure" && args[0] != "options" && args[0] != "float") {
+      args[0] != "measure" && args[0] != "options" && args[0] != "float" &&
+      args[0] != "stability") {
     err << "tarvenholm: unknown command '" << args[0]
-        << "' (the commands are measure, options and float)\n"
+        << "' (the commands are measure, options, float and stability)\n"
         << "Try 'tarvenholm --help' for more information.\n";
     return kExitUsage;
   }
 
   FloatArgs float_args;
   CLI::App* float_command = AddFloatCommand(app, float_args);
+  StabilityArgs stability_args;
+  CLI::App* stability = AddStabilityCommand(app, stability_args);
 
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -108,6 +112,10 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
     if (float_command->parsed()) {
       float_args.select_given = float_command->count("--select") > 0;
       return RunFloat(float_args, out, err, env);
+    }
+    if (stability->parsed()) {
+      stability_args.select_given = stability->count("--select") > 0;
+      return RunStability(stability_args, out, err, env);
     }
     return RunOptions(options_args, out, env);
   } catch (const UsageError& e) {

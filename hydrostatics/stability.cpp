@@ -280,6 +280,7 @@ CurveFigures AnalyseCurve(const std::vector<CurvePoint>& points, int side,
       }
     }
   }
+  if (f.MaxGZHeelDeg >= 30) gz_past_30 = std::max(gz_past_30, f.MaxGZ);
   if (p.back().HeelDeg < 30)
     gz_past_30 = -std::numeric_limits<double>::infinity();
 
@@ -784,7 +785,7 @@ StabilityResult SolveStability(const StabilityInput& input,
         }
       }
       if (best < solved.size() &&
-          std::fabs(solved[best].position.HeelDeg - angle) < 1e-2) {
+          std::fabs(solved[best].position.HeelDeg - angle) < 0.5) {
         keep[best] = true;
       }
     }
