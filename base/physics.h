@@ -9,6 +9,10 @@ namespace tarvenholm {
 // water a floating body displaces unless told otherwise.
 inline constexpr double kSeaWaterDensity = 1025.0;
 
+// Standard gravity, metres per second squared: the weight of the water a
+// body displaces, in the hydrostatic stiffness.
+inline constexpr double kStandardGravity = 9.80665;
+
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_BASE_PHYSICS_H_

@@ -54,19 +54,87 @@ std::string ComponentScaleError(const LoadedInput& input,
          "not scaled with the geometry.";
 }
 
+std::string ComponentRotationError(const LoadedInput& input,
+                                   const std::string& component) {
+  return InputName(input) + ": component \"" + component +
+         "\" is placed with a rotation that is not orthogonal (it stretches "
+         "or shears the geometry); float needs rigid placements, since the "
+         "measured volume is not changed with the geometry.";
+}
+
+// A body's triangles with their winding turned: a mirrored placement turns
+// a mesh inside out, and this turns it back.
+class TurnedSource : public TriangleSource {
+ public:
+  explicit TurnedSource(std::shared_ptr<const TriangleSource> source)
+      : source_(std::move(source)) {}
+  size_t TriangleCount() const override { return source_->TriangleCount(); }
+  size_t SliceCount() const override { return source_->SliceCount(); }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    source_->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      std::vector<Triangle> turned(t, t + count);
+      for (Triangle& one : turned) std::swap(one.B, one.C);
+      visit(turned.data(), turned.size());
+    });
+  }
+
+ private:
+  std::shared_ptr<const TriangleSource> source_;
+};
+
+// The determinant of a placement's rotation, or nothing when it is not
+// orthogonal to within rounding.
+std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
+  if (xform.size() < 9) return 1.0;
+  const double* r = xform.data();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
+                         r[3 * i + 2] * r[3 * j + 2];
+      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
+    }
+  }
+  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
+         r[1] * (r[3] * r[8] - r[5] * r[6]) +
+         r[2] * (r[3] * r[7] - r[4] * r[6]);
+}
+
+// The volume and centroid of a closed mesh: the integrals below a plane
+// above all of it.
+PlaneIntegrals WholeOf(const TriangleSource& source, double top) {
+  PlaneEvaluator evaluator({&source});
+  return evaluator.Evaluate(WaterPlane::Level(top + 1));
+}
+
+struct FloatBodies {
+  EquilibriumInput input;
+  // The placed triangles, for the drawing.
+  std::vector<TriangleList> placed;
+  // The STEP bodies' exact volume and their triangulation's.
+  double step_exact = 0;
+  double step_triangulated = 0;
+  bool any_step = false;
+};
+
 // The bodies to float: each measured record, with its geometry placed in
-// the assembly's coordinates, or as a point body at its centroid.
-FloatInput BuildFloatInput(const MeasuredRun& run, BodyGeometry& geometry,
-                           double water_density) {
-  FloatInput floating;
-  floating.MassCenter = run.measurement.totals.MassCenter;
+// the assembly's coordinates, or as a point body at its centroid. A STEP
+// body's mass and centroid are taken from its triangulation, at its
+// density, so that it weighs what it displaces when wholly submerged.
+FloatBodies BuildFloatInput(const MeasuredRun& run, BodyGeometry& geometry,
+                            double water_density) {
+  FloatBodies bodies;
+  EquilibriumInput& floating = bodies.input;
   floating.WaterDensity = water_density;
+  const Vector3 g = run.measurement.totals.MassCenter;
+  double mass = 0;
+  Vector3 moment;
   for (const MeasuredBody& record : run.measurement.bodies) {
-    FloatBody body;
+    EquilibriumBody body;
     body.Name = record.component;
     body.Mass = record.record.Mass;
     body.Volume = record.record.Volume;
     body.Centroid = record.record.Centroid;
+    TriangleList placed;
     if (record.simulated) {
       const std::vector<double>& xform = record.transform;
       const double scale = xform.size() > 12 ? xform[12] : 1;
@@ -74,23 +142,93 @@ FloatInput BuildFloatInput(const MeasuredRun& run, BodyGeometry& geometry,
         throw Error(ErrorKind::kBadInput,
                     ComponentScaleError(run.input, record.component, scale));
       }
-      body.Geometry = geometry.Placed(record);
+      const std::optional<double> det = RigidDeterminant(xform);
+      if (!det) {
+        throw Error(ErrorKind::kBadInput,
+                    ComponentRotationError(run.input, record.component));
+      }
+      placed = geometry.Placed(record);
+      if (!placed.empty()) {
+        auto source = std::make_shared<TriangleListSource>(placed);
+        if (*det < 0) {
+          body.Geometry = std::make_shared<TurnedSource>(source);
+        } else {
+          body.Geometry = source;
+        }
+      }
+      if (body.Geometry && record.source.kind == "step") {
+        double top = -std::numeric_limits<double>::infinity();
+        for (const Triangle& t : placed)
+          top = std::max({top, t.A.Z, t.B.Z, t.C.Z});
+        const PlaneIntegrals whole = WholeOf(*body.Geometry, top);
+        if (whole.Volume > 0 && body.Volume > 0) {
+          bodies.any_step = true;
+          bodies.step_exact += body.Volume;
+          bodies.step_triangulated += whole.Volume;
+          body.Mass = record.record.Mass * whole.Volume / body.Volume;
+          const WaterPlane plane = WaterPlane::Level(top + 1);
+          body.Centroid =
+              plane.FromPlane({whole.Vx / whole.Volume, whole.Vy / whole.Volume,
+                               whole.Vw / whole.Volume});
+          body.Volume = whole.Volume;
+        }
+      }
     }
+    mass += body.Mass;
+    moment = {moment.X + body.Mass * body.Centroid.X,
+              moment.Y + body.Mass * body.Centroid.Y,
+              moment.Z + body.Mass * body.Centroid.Z};
+    bodies.placed.push_back(std::move(placed));
     floating.Bodies.push_back(std::move(body));
   }
-  return floating;
+  floating.MassCenter = g;
+  if (bodies.any_step && mass > 0)
+    floating.MassCenter = {moment.X / mass, moment.Y / mass, moment.Z / mass};
+  return bodies;
 }
 
-std::string DrawingText(const FloatInput& floating, const FloatReport& report,
+double Dot(const Vector3& a, const Vector3& b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+// A body point in the earth frame, given along, across and up (up the
+// third coordinate whichever axis the model has up).
+Vector3 EarthAxesPoint(const EquilibriumResult& r, const ShipAxes& axes,
+                       const Vector3& p) {
+  const Vector3 q = r.Plane.ToPlane(p);
+  const double g_height =
+      Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin);
+  return {Dot(axes.Along(), r.MassCenter) + q.X,
+          Dot(axes.Across(), r.MassCenter) + q.Y,
+          Dot(axes.UpAxis(), r.MassCenter) + q.Z - g_height};
+}
+
+// The side and front views at the reported position, in the earth frame:
+// the bodies turned by the heel and trim, the waterline level.
+std::string DrawingText(const FloatBodies& bodies, const FloatReport& report,
                         const Vector3& center_of_volume) {
+  const EquilibriumResult& r = report.result;
+  auto earth = [&](const Vector3& p) {
+    return EarthAxesPoint(r, report.axes, p);
+  };
   DrawingInput drawing;
-  drawing.center_of_mass = report.result.CenterOfMass;
-  drawing.center_of_volume = center_of_volume;
-  drawing.waterline = DrawingWaterline{report.result.WaterplaneZ,
-                                       report.result.CenterOfBuoyancy};
-  for (const FloatBody& body : floating.Bodies) {
+  drawing.center_of_mass = earth(r.MassCenter);
+  drawing.center_of_volume = earth(center_of_volume);
+  const Vector3 b = earth(r.BuoyancyCenter);
+  drawing.waterline = DrawingWaterline{
+      Dot(report.axes.UpAxis(), r.MassCenter) -
+          (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin)),
+      b};
+  for (size_t i = 0; i < bodies.input.Bodies.size(); ++i) {
+    const EquilibriumBody& body = bodies.input.Bodies[i];
+    TriangleList turned = bodies.placed[i];
+    for (Triangle& t : turned) {
+      t.A = earth(t.A);
+      t.B = earth(t.B);
+      t.C = earth(t.C);
+    }
     drawing.bodies.push_back(
-        BodyOutline(body.Name, body.Geometry, body.Centroid));
+        BodyOutline(body.Name, turned, earth(body.Centroid)));
   }
   return BodyDrawingSvg(drawing, report.units_index, report.decimals);
 }
@@ -125,7 +263,7 @@ void WriteFileInPlace(const std::string& path, const std::string& text) {
   }
 }
 
-std::string JoinNames(const FloatInput& floating,
+std::string JoinNames(const EquilibriumInput& floating,
                       const std::vector<size_t>& indices) {
   std::string names;
   for (size_t k = 0; k < indices.size(); ++k) {
@@ -135,11 +273,34 @@ std::string JoinNames(const FloatInput& floating,
   return names;
 }
 
-std::vector<std::string> Notes(const FloatInput& floating,
+// The metacentric figures of integrals below a plane, G `g_height` above
+// it: BM and GM transverse and longitudinal, absent with no waterplane.
+struct Metacentres {
+  std::optional<double> bm_t, bm_l, gm_t, gm_l;
+  double area = 0;
+};
+
+Metacentres MetacentresOf(const PlaneIntegrals& s, double b_above_g) {
+  Metacentres m;
+  m.area = s.Area;
+  if (!(s.Area > 0) || !(s.Volume > 0)) return m;
+  m.bm_t = (s.Ayy - s.Ay * s.Ay / s.Area) / s.Volume;
+  m.bm_l = (s.Axx - s.Ax * s.Ax / s.Area) / s.Volume;
+  m.gm_t = *m.bm_t + b_above_g;
+  m.gm_l = *m.bm_l + b_above_g;
+  return m;
+}
+
+std::vector<std::string> Notes(const EquilibriumInput& floating,
                                const FloatReport& report,
                                const std::string& decimal_symbol) {
-  const FloatResult& r = report.result;
+  const EquilibriumResult& r = report.result;
   const DisplayUnits units = DisplayUnitsOf(report.units_index);
+  auto length = [&](double metres) {
+    return FormatNumber(metres * units.length, report.decimals,
+                        decimal_symbol) +
+           " " + units.length_name;
+  };
   std::vector<std::string> notes;
   for (size_t i : r.SubmergedPointBodies) {
     notes.push_back(floating.Bodies[i].Name +
@@ -148,9 +309,13 @@ std::vector<std::string> Notes(const FloatInput& floating,
                     "submerged.");
   }
   for (size_t i : r.DryPointBodies) {
+    const bool on =
+        std::find(r.PointBodiesOnPlane.begin(), r.PointBodiesOnPlane.end(),
+                  i) != r.PointBodiesOnPlane.end();
     notes.push_back(floating.Bodies[i].Name +
                     " has no geometry to cut at the waterplane: its centroid "
-                    "lies above the water, so it counts as dry.");
+                    "lies " +
+                    (on ? "on" : "above") + " the water, so it counts as dry.");
   }
   if (r.AtPointBodyJump) {
     const bool one = r.JumpBodies.size() == 1;
@@ -166,16 +331,115 @@ std::vector<std::string> Notes(const FloatInput& floating,
                      decimal_symbol) +
         " " + units.mass_name + ".");
   }
+  if (!r.FlotationCenter) {
+    notes.push_back(
+        std::string("no waterplane: ") +
+        (r.Integrals.WettedArea > 0 && r.Volume > 0
+             ? "the assembly lies wholly below the water"
+             : "nothing crosses the water") +
+        ", so the centre of flotation and the waterplane figures (area, BM, "
+        "GM) are absent.");
+  }
+  if (r.JustBelow && r.JustAbove) {
+    const double b_above_g =
+        Dot(r.Plane.N, r.BuoyancyCenter) - Dot(r.Plane.N, r.MassCenter);
+    auto side = [&](const char* name, const PlaneIntegrals& s) {
+      // B moves by a vanishing amount across the face: only the section
+      // jumps.
+      const Metacentres m = MetacentresOf(s, b_above_g);
+      std::string text =
+          std::string(name) + " a waterplane area of " +
+          FormatNumber(m.area * units.area, report.decimals, decimal_symbol) +
+          " " + units.area_name;
+      if (m.gm_t) {
+        text += ", GM transverse " + length(*m.gm_t) + " and GM longitudinal " +
+                length(*m.gm_l);
+      }
+      return text;
+    };
+    notes.push_back(
+        "the waterplane lies on a horizontal face of the geometry, where the "
+        "waterplane area and GM jump: " +
+        side("just below it", *r.JustBelow) + "; " +
+        side("just above it", *r.JustAbove) +
+        "; the figures given are those just below.");
+  }
+  if (report.equilibrium == "free" && r.Stiffness[3][3] < 0) {
+    notes.push_back(
+        "GM transverse is negative here: this position is the equilibrium "
+        "found from upright, and it is unstable in heel; the assembly lolls, "
+        "settling at an angle of loll to one side or the other (hold a heel "
+        "with --heel to look at it).");
+  }
+  if (report.step_volume_difference) {
+    const double diff = *report.step_volume_difference;
+    const double exact = report.step_volume - diff;
+    char percent[40];
+    std::snprintf(percent, sizeof percent, "%.3g",
+                  exact > 0 ? 100 * diff / exact : 0.0);
+    notes.push_back(
+        "STEP solids float as their triangulation, for their mass and centre "
+        "of mass as for their buoyancy: its volume differs from the exact "
+        "solids' by " +
+        FormatNumber(diff * units.volume, report.decimals, decimal_symbol) +
+        " " + units.volume_name + " (" + percent + " %).");
+  }
   return notes;
 }
 
 }  // namespace
 
+FloatPosition DescribePosition(const EquilibriumResult& r,
+                               const ShipAxes& axes) {
+  FloatPosition p;
+  const Vector3 up = axes.UpAxis();
+  const Vector3 n = r.Plane.N;
+  const double h = Dot(n, r.Plane.Origin);
+  const Vector3& k = r.Keel;
+  p.keel_z = Dot(up, k);
+  const double n_up = Dot(n, up);
+  // The draft at station x: how far above K's line, along the up axis, the
+  // plane lies there.
+  auto draft_at = [&](double x) {
+    const Vector3 base{x, k.Y, k.Z};
+    return (h - Dot(n, base)) / n_up;
+  };
+  const double g_height = Dot(n, r.MassCenter) - h;
+  p.waterplane_z = Dot(up, r.MassCenter) - g_height / n_up;
+  double middle = r.MassCenter.X;
+  const PlaneIntegrals& s = r.Integrals;
+  if (r.FlotationCenter && s.MinX <= s.MaxX) {
+    const double x0 = r.Plane.Origin.X + s.MinX * r.Plane.U.X;
+    const double x1 = r.Plane.Origin.X + s.MaxX * r.Plane.U.X;
+    const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+    p.aft_x = axes.forward_sign < 0 ? hi : lo;
+    p.forward_x = axes.forward_sign < 0 ? lo : hi;
+    p.draft_aft = draft_at(*p.aft_x);
+    p.draft_forward = draft_at(*p.forward_x);
+    p.trim = *p.draft_aft - *p.draft_forward;
+    middle = (lo + hi) / 2;
+  }
+  p.draft = draft_at(middle);
+  const Vector3 d{r.BuoyancyCenterEarth.X - r.MassCenterEarth.X,
+                  r.BuoyancyCenterEarth.Y - r.MassCenterEarth.Y,
+                  r.BuoyancyCenterEarth.Z - r.MassCenterEarth.Z};
+  p.g_to_b = {up.X == 1 ? 0 : d.X, up.Y == 1 ? 0 : d.Y, up.Z == 1 ? 0 : d.Z};
+  p.kb = Dot(n, r.BuoyancyCenter) - Dot(n, k);
+  p.kg = Dot(n, r.MassCenter) - Dot(n, k);
+  const Metacentres m = MetacentresOf(s, p.kb - p.kg);
+  p.bm_t = m.bm_t;
+  p.bm_l = m.bm_l;
+  p.gm_t = m.gm_t;
+  p.gm_l = m.gm_l;
+  return p;
+}
+
 CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   CLI::App* cmd = app.add_subcommand(
       "float",
-      "Float the measured assembly level in still water: draft, centre of "
-      "buoyancy and metacentric heights.");
+      "Float the measured assembly freely in still water (sinkage, heel and "
+      "trim): drafts, centre of buoyancy, metacentric heights and the "
+      "hydrostatic stiffness.");
   AddFileAndSelection(cmd, a.file, a.select);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
@@ -184,10 +448,35 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       ->check(Positive())
       ->type_name("KG_PER_M3");
   cmd->add_option("--draft", a.draft,
-                  "report at this depth of the waterplane above the lowest "
-                  "point, in the length unit of --units, instead of solving")
+                  "report at this depth of the waterplane above the keel, "
+                  "in the length unit of --units, instead of solving (level "
+                  "unless --heel or --trim is given)")
       ->check(Positive())
       ->type_name("T");
+  CLI::Option* level =
+      cmd->add_flag("--level", a.level,
+                    "float level (no heel, no trim), solving the sinkage only");
+  cmd->add_option("--heel", a.heel_deg,
+                  "hold this heel, degrees, positive with starboard down; "
+                  "sinkage and trim stay free")
+      ->type_name("DEG")
+      ->excludes(level);
+  cmd->add_option("--trim", a.trim_deg,
+                  "hold this trim, degrees, positive by the stern; sinkage "
+                  "and heel stay free")
+      ->type_name("DEG")
+      ->excludes(level);
+  cmd->add_option("--forward", a.forward,
+                  "the way the bow points along x (default -x)")
+      ->check(OneOf({"+x", "-x"}))
+      ->type_name("+x|-x");
+  cmd->add_option("--up", a.up, "the model's up axis (default +z)")
+      ->check(OneOf({"+z", "+y"}))
+      ->type_name("+z|+y");
+  cmd->add_option("--keel-z", a.keel_z,
+                  "height of the baseline K along the up axis, in the length "
+                  "unit of --units (default: the lowest point)")
+      ->type_name("Z");
   cmd->add_option("--deflection", a.deflection,
                   "triangulation of STEP solids: largest distance (m) and "
                   "angle (rad), default 0.0001,0.1")
@@ -217,70 +506,161 @@ std::string FloatText(const FloatReport& report,
   const DisplayUnits units = DisplayUnitsOf(report.units_index);
   const double length = units.length;
   const std::string& length_name = units.length_name;
-  const FloatResult& r = report.result;
+  const EquilibriumResult& r = report.result;
+  const FloatPosition& p = report.position;
+  constexpr double kDegree = 180 / 3.14159265358979323846;
 
   std::string text;
+  auto number = [&](double value) {
+    return FormatNumber(value, report.decimals, decimal_symbol);
+  };
   auto line = [&](const std::string& name, double value, double factor,
                   const std::string& unit) {
-    text += name + " = " +
-            FormatNumber(value * factor, report.decimals, decimal_symbol) +
-            " " + unit + line_end;
+    text += name + " = " + number(value * factor) + " " + unit + line_end;
   };
   auto lengths = [&](const std::string& name, const Vector3& v, bool z) {
     line(name + " X", v.X, length, length_name);
     line(name + " Y", v.Y, length, length_name);
     if (z) line(name + " Z", v.Z, length, length_name);
   };
+  auto maybe = [&](const std::string& name, const std::optional<double>& v) {
+    if (v) line(name, *v, length, length_name);
+  };
+  // A length along the ship: forward of the aft end of the waterline.
+  auto from_aft = [&](const std::string& name, double x) {
+    if (!p.aft_x) return;
+    line(name + " from aft end of waterline",
+         report.axes.forward_sign * (x - *p.aft_x), length, length_name);
+  };
   auto gap = [&] { text += line_end; };
 
-  line("Draft", r.Draft, length, length_name);
-  line("Waterplane Z", r.WaterplaneZ, length, length_name);
+  text += "Position = " + report.equilibrium + line_end;
+  line("Heel", r.Heel, kDegree, "degrees");
+  line("Trim", r.Trim, kDegree, "degrees");
   gap();
-  line("Submerged volume", r.SubmergedVolume, units.volume, units.volume_name);
+  line("Draft", p.draft, length, length_name);
+  maybe("Draft aft", p.draft_aft);
+  maybe("Draft forward", p.draft_forward);
+  if (p.trim) {
+    text += "Trim = " + number(std::abs(*p.trim) * length) + " " + length_name +
+            (*p.trim > 0   ? " by the stern"
+             : *p.trim < 0 ? " by the head"
+                           : " (even keel)") +
+            line_end;
+  }
+  line("Waterplane Z", p.waterplane_z, length, length_name);
+  line("Keel Z", p.keel_z, length, length_name);
+  gap();
+  line("Submerged volume", r.Volume, units.volume, units.volume_name);
   line("Displacement", r.Displacement, units.mass, units.mass_name);
   line("Mass", r.Mass, units.mass, units.mass_name);
   gap();
-  lengths("Center of buoyancy", r.CenterOfBuoyancy, true);
-  lengths("Center of mass", r.CenterOfMass, true);
-  lengths("G to B", r.GToB, false);
+  lengths("Center of buoyancy", r.BuoyancyCenter, true);
+  lengths("Center of mass", r.MassCenter, true);
+  line("G to B X", p.g_to_b.X, length, length_name);
+  line("G to B Y", report.axes.up == ShipAxes::Up::kY ? p.g_to_b.Z : p.g_to_b.Y,
+       length, length_name);
+  if (p.aft_x) {
+    line("Waterline aft end X", *p.aft_x, length, length_name);
+    line("Waterline forward end X", *p.forward_x, length, length_name);
+  }
+  from_aft("LCB", r.BuoyancyCenter.X);
+  from_aft("LCG", r.MassCenter.X);
   gap();
-  line("Waterplane area", r.WaterplaneArea, units.area, units.area_name);
-  lengths("Center of flotation", r.CenterOfFlotation, false);
-  gap();
-  line("KB", r.KB, length, length_name);
-  line("KG", r.KG, length, length_name);
-  line("BM transverse", r.BMTransverse, length, length_name);
-  line("BM longitudinal", r.BMLongitudinal, length, length_name);
-  line("GM transverse", r.GMTransverse, length, length_name);
-  line("GM longitudinal", r.GMLongitudinal, length, length_name);
+  if (r.FlotationCenter) {
+    line("Waterplane area", r.Integrals.Area, units.area, units.area_name);
+    lengths("Center of flotation", *r.FlotationCenter, false);
+    from_aft("LCF", r.FlotationCenter->X);
+    gap();
+  }
+  line("KB", p.kb, length, length_name);
+  line("KG", p.kg, length, length_name);
+  maybe("BM transverse", p.bm_t);
+  maybe("BM longitudinal", p.bm_l);
+  maybe("GM transverse", p.gm_t);
+  maybe("GM longitudinal", p.gm_l);
+  // The designers' figures of the position (KM, TPC, MCT, waterline length
+  // and beam, form coefficients, wetted area) join here as their own group.
   return text;
 }
 
 std::string FloatJson(const FloatReport& report) {
   using Json = nlohmann::ordered_json;
   auto vec = [](const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); };
-  const FloatResult& r = report.result;
+  auto opt = [](const std::optional<double>& v) {
+    return v ? Json(*v) : Json(nullptr);
+  };
+  const EquilibriumResult& r = report.result;
+  const FloatPosition& p = report.position;
+  const PlaneIntegrals& s = r.Integrals;
+  constexpr double kDegree = 180 / 3.14159265358979323846;
   Json doc;
   doc["document"] = report.document;
   doc["water_density_kg_m3"] = report.water_density;
-  doc["draft_m"] = r.Draft;
-  doc["waterplane_z_m"] = r.WaterplaneZ;
-  doc["keel_z_m"] = r.KeelZ;
-  doc["submerged_volume_m3"] = r.SubmergedVolume;
+  doc["draft_m"] = p.draft;
+  doc["waterplane_z_m"] = p.waterplane_z;
+  doc["keel_z_m"] = p.keel_z;
+  doc["submerged_volume_m3"] = r.Volume;
   doc["displacement_kg"] = r.Displacement;
   doc["mass_kg"] = r.Mass;
-  doc["center_of_buoyancy_m"] = vec(r.CenterOfBuoyancy);
-  doc["center_of_mass_m"] = vec(r.CenterOfMass);
-  doc["g_to_b_m"] = vec(r.GToB);
-  doc["waterplane_area_m2"] = r.WaterplaneArea;
-  doc["center_of_flotation_m"] = vec(r.CenterOfFlotation);
-  doc["kb_m"] = r.KB;
-  doc["kg_m"] = r.KG;
-  doc["bm_transverse_m"] = r.BMTransverse;
-  doc["bm_longitudinal_m"] = r.BMLongitudinal;
-  doc["gm_transverse_m"] = r.GMTransverse;
-  doc["gm_longitudinal_m"] = r.GMLongitudinal;
+  doc["center_of_buoyancy_m"] = vec(r.BuoyancyCenter);
+  doc["center_of_mass_m"] = vec(r.MassCenter);
+  doc["g_to_b_m"] = vec(p.g_to_b);
+  doc["waterplane_area_m2"] = r.FlotationCenter ? Json(s.Area) : Json(nullptr);
+  doc["center_of_flotation_m"] =
+      r.FlotationCenter ? vec(*r.FlotationCenter) : Json(nullptr);
+  doc["kb_m"] = p.kb;
+  doc["kg_m"] = p.kg;
+  doc["bm_transverse_m"] = opt(p.bm_t);
+  doc["bm_longitudinal_m"] = opt(p.bm_l);
+  doc["gm_transverse_m"] = opt(p.gm_t);
+  doc["gm_longitudinal_m"] = opt(p.gm_l);
   doc["at_point_body_jump"] = r.AtPointBodyJump;
+  // Added with the free position.
+  doc["equilibrium"] = report.equilibrium;
+  doc["forward"] = report.axes.forward_sign < 0 ? "-x" : "+x";
+  doc["up"] = report.axes.up == ShipAxes::Up::kY ? "+y" : "+z";
+  doc["heel_rad"] = r.Heel;
+  doc["trim_rad"] = r.Trim;
+  doc["heel_deg"] = r.Heel * kDegree;
+  doc["trim_deg"] = r.Trim * kDegree;
+  doc["draft_aft_m"] = opt(p.draft_aft);
+  doc["draft_forward_m"] = opt(p.draft_forward);
+  doc["draft_midships_m"] = p.draft;
+  doc["trim_m"] = opt(p.trim);
+  doc["waterline_aft_x_m"] = opt(p.aft_x);
+  doc["waterline_forward_x_m"] = opt(p.forward_x);
+  doc["keel_point_m"] = vec(r.Keel);
+  doc["waterplane_normal"] = vec(r.Plane.N);
+  doc["center_of_buoyancy_earth_m"] = vec(r.BuoyancyCenterEarth);
+  doc["center_of_mass_earth_m"] = vec(r.MassCenterEarth);
+  doc["righting_lever_m"] = r.LeverStarboard;
+  doc["trimming_lever_m"] = r.LeverForward;
+  doc["waterplane_second_moments_m4"] = r.FlotationCenter
+                                            ? Json{{"about_g_along", s.Ayy},
+                                                   {"about_g_across", s.Axx},
+                                                   {"product", s.Axy}}
+                                            : Json(nullptr);
+  doc["waterplane_on_face"] = r.JustBelow
+                                  ? Json{{"area_below_m2", r.JustBelow->Area},
+                                         {"area_above_m2", r.JustAbove->Area}}
+                                  : Json(nullptr);
+  doc["gravity_m_s2"] = kStandardGravity;
+  Json k = Json::array();
+  for (const auto& row : r.Stiffness) {
+    Json json_row = Json::array();
+    for (double v : row) json_row.push_back(v);
+    k.push_back(json_row);
+  }
+  doc["stiffness_dofs"] =
+      Json::array({"surge", "sway", "heave", "roll", "pitch", "yaw"});
+  doc["stiffness_matrix"] = k;
+  doc["iterations"] = r.Iterations;
+  doc["step_geometry"] =
+      report.step_volume_difference
+          ? Json{{"floated_as", "triangulation"},
+                 {"volume_difference_m3", *report.step_volume_difference}}
+          : Json(nullptr);
   return doc.dump(2) + "\n";
 }
 
@@ -299,31 +679,55 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   const LoadedInput& input = run.input;
 
   BodyGeometry geometry(run);
-  const FloatInput floating = BuildFloatInput(run, geometry, a.water_density);
+  FloatBodies bodies = BuildFloatInput(run, geometry, a.water_density);
+  EquilibriumInput& floating = bodies.input;
+  const double metres_per_unit = 1 / DisplayUnitsOf(m.units_index).length;
+  floating.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
+  floating.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
+  if (a.keel_z) floating.KeelHeight = *a.keel_z * metres_per_unit;
 
+  constexpr double kRadian = 3.14159265358979323846 / 180;
+  EquilibriumRequest request;
   FloatReport report;
+  if (a.heel_deg) request.Heel = *a.heel_deg * kRadian;
+  if (a.trim_deg) request.Trim = *a.trim_deg * kRadian;
+  if (a.level) request = EquilibriumRequest::Level();
+  if (a.draft) {
+    request.Draft = *a.draft * metres_per_unit;
+    if (!request.Heel) request.Heel = 0;
+    if (!request.Trim) request.Trim = 0;
+    report.equilibrium = "draft given";
+  } else if (a.level || (request.Heel && request.Trim)) {
+    report.equilibrium = a.level ? "level" : "heel and trim held";
+  } else if (request.Heel) {
+    report.equilibrium = "heel held";
+  } else if (request.Trim) {
+    report.equilibrium = "trim held";
+  }
+
   report.document = m.document;
   report.units_index = m.units_index;
   report.decimals = m.decimals;
   report.water_density = a.water_density;
+  report.axes = floating.Axes;
+  if (bodies.any_step) {
+    report.step_volume_difference =
+        bodies.step_triangulated - bodies.step_exact;
+    report.step_volume = bodies.step_triangulated;
+  }
   try {
-    if (a.draft) {
-      const double metres_per_unit = 1 / DisplayUnitsOf(m.units_index).length;
-      report.result = EvaluateAtDraft(floating, *a.draft * metres_per_unit);
-    } else {
-      report.result = SolveFloating(floating);
-    }
+    report.result = SolveEquilibrium(floating, request);
   } catch (const Error& error) {
     throw Error(error.kind(), InputName(input) + ": " + error.what(),
                 error.cause());
   }
+  report.position = DescribePosition(report.result, report.axes);
 
   const std::string text =
       a.format == "json" ? FloatJson(report)
                          : FloatText(report, env.decimal_symbol, env.line_end);
   if (!a.svg.empty()) {
-    WriteFileInPlace(a.svg,
-                     DrawingText(floating, report, m.totals.VolumeCenter));
+    WriteFileInPlace(a.svg, DrawingText(bodies, report, m.totals.VolumeCenter));
   }
   out << text;
   out.flush();

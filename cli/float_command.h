@@ -1,14 +1,21 @@
-// `tarvenholm float`: where the measured assembly floats level in still
-// water, its centre of buoyancy and its initial stability. It runs the
-// pipeline `measure` runs (cli/pipeline.h), so the add-in measures the
-// assembly exactly as there (selection, traversal, suppressed and
-// lightweight rules, masses); the geometry of each measured body, placed
-// with its component's transform, is then cut by the waterplane.
+// `tarvenholm float`: where the measured assembly floats in still water,
+// free in sinkage, heel and trim by default (hydrostatics/equilibrium.h),
+// level with --level, with a held heel or trim, or at a given draft; its
+// centre of buoyancy, initial stability and hydrostatic stiffness there.
+// It runs the pipeline `measure` runs (cli/pipeline.h), so the add-in
+// measures the assembly exactly as there (selection, traversal, suppressed
+// and lightweight rules, masses); the geometry of each measured body, placed
+// with its component's transform, is then cut by the waterplane. A mirrored
+// placement has its triangles' winding turned so that it displaces its
+// true volume; a placement that scales or shears is refused. STEP bodies
+// float as their triangulation, for their mass as for their buoyancy.
 //
 // Text output gives one figure a line, "Name = value unit", in the chosen
 // units and decimals with the locale's decimal symbol; JSON gives the
-// figures in SI. Bodies without geometry and a draft at the jump such a
-// body makes are told in notes on standard error after the output.
+// figures in SI. Bodies without geometry, a draft at the jump such a body
+// makes, a waterplane on a horizontal face, no waterplane, an angle of
+// loll and the geometry STEP bodies float as are told in notes on standard
+// error after the output.
 
 #ifndef TARVENHOLM_CLI_FLOAT_COMMAND_H_
 #define TARVENHOLM_CLI_FLOAT_COMMAND_H_
@@ -23,7 +30,7 @@
 #include "base/physics.h"
 #include "cli/console_host.h"
 #include "cli/pipeline.h"
-#include "hydrostatics/floating.h"
+#include "hydrostatics/equilibrium.h"
 #include "report/units.h"
 
 namespace CLI {
@@ -37,6 +44,13 @@ struct FloatArgs : MeasuringArgs {
   // In the length unit of `units` (the stored unit when not given): the
   // depth of the waterplane above the lowest point of the geometry.
   std::optional<double> draft;
+  bool level = false;
+  std::optional<double> heel_deg;  // held heel, degrees, starboard down
+  std::optional<double> trim_deg;  // held trim, degrees, by the stern
+  std::string forward = "-x";      // "+x" or "-x": where the bow points
+  std::string up = "+z";           // "+z" or "+y"
+  // In the length unit of `units`: the baseline's height along the up axis.
+  std::optional<double> keel_z;
   // "LINEAR,ANGULAR": metres and radians, for triangulating STEP solids.
   std::optional<std::string> deflection;
   std::string format = "text";
@@ -54,13 +68,47 @@ int RunFloat(const FloatArgs& args, std::ostream& out, std::ostream& err,
 // The written forms of a float result. `units_index` 0 inches, 1
 // millimetres, 2 metres; lengths, areas, volumes and masses are converted
 // with the report's unit sets (report/units.h).
+// What a position gives beside the solver's result, in SI: drafts in the
+// body frame along its up axis, and the metacentric figures.
+struct FloatPosition {
+  // The draft at midships (at G's station when there is no waterline), and
+  // the up coordinate where the waterplane meets the up axis through G.
+  double draft = 0;
+  double waterplane_z = 0;
+  double keel_z = 0;
+  // The ends of the waterline along x (body frame), and the drafts there;
+  // absent when nothing crosses the plane.
+  std::optional<double> aft_x, forward_x;
+  std::optional<double> draft_aft, draft_forward;
+  // Aft draft minus forward draft: positive by the stern.
+  std::optional<double> trim;
+  // B - G in the earth frame, the vertical part 0.
+  Vector3 g_to_b;
+  // Vertical heights above K in the earth frame.
+  double kb = 0, kg = 0;
+  // Absent with no waterplane.
+  std::optional<double> bm_t, bm_l, gm_t, gm_l;
+};
+
 struct FloatReport {
   std::string document;
   int16_t units_index = 2;
   int16_t decimals = 4;
   double water_density = kSeaWaterDensity;
-  FloatResult result;
+  ShipAxes axes;
+  // "free", "level", "heel held", "trim held" or "draft given".
+  std::string equilibrium = "free";
+  EquilibriumResult result;
+  FloatPosition position;
+  // STEP bodies floated as their triangulation: the triangulation's volume
+  // less the exact solids' (m³), when there are any.
+  std::optional<double> step_volume_difference;
+  double step_volume = 0;
 };
+
+// The drafts and metacentric figures of a result.
+FloatPosition DescribePosition(const EquilibriumResult& result,
+                               const ShipAxes& axes);
 
 // One figure a line, `line_end` after each, groups parted by an empty line.
 std::string FloatText(const FloatReport& report,

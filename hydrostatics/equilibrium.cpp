@@ -1,0 +1,790 @@
+#include "hydrostatics/equilibrium.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "base/error.h"
+
+namespace tarvenholm {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kDegree = 180 / 3.14159265358979323846;
+// Newton steps a request may take before it counts as not converging.
+constexpr int kMaxSteps = 60;
+// The step lengths each line search tries, in one pass.
+constexpr double kTrialSteps[] = {1, 0.5, 0.25, 0.125, 1.0 / 16, 1.0 / 64};
+
+double Dot(const Vector3& a, const Vector3& b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+Vector3 Plus(const Vector3& a, const Vector3& b) {
+  return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+Vector3 Times(double k, const Vector3& a) {
+  return {k * a.X, k * a.Y, k * a.Z};
+}
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+bool Finite(const Vector3& p) {
+  return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
+}
+
+std::string Figure(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+[[noreturn]] void BadInput(const std::string& message) {
+  throw Error(ErrorKind::kBadInput, message);
+}
+
+// A position: the held or current angles and the height h of the plane
+// along its normal (the plane is N·p = h in the body frame).
+struct Position {
+  double heel = 0;
+  double trim = 0;
+  double height = 0;
+};
+
+// The checked input, its extent and its sources.
+class Bodies {
+ public:
+  explicit Bodies(const EquilibriumInput& input) : input_(input) {
+    if (input.Bodies.empty())
+      BadInput("There is nothing to float: no bodies were measured.");
+    if (!std::isfinite(input.WaterDensity) || !(input.WaterDensity > 0)) {
+      BadInput(
+          "The water density must be a positive number of kilograms "
+          "per cubic meter, not " +
+          Figure(input.WaterDensity) + ".");
+    }
+    if (!Finite(input.MassCenter))
+      BadInput("The centre of mass is not a finite point.");
+    const Vector3 up = input.Axes.UpAxis();
+    double mesh_lo = kInf, point_lo = kInf;
+    auto extend = [&](const Vector3& p) {
+      lo_ = {std::min(lo_.X, p.X), std::min(lo_.Y, p.Y), std::min(lo_.Z, p.Z)};
+      hi_ = {std::max(hi_.X, p.X), std::max(hi_.Y, p.Y), std::max(hi_.Z, p.Z)};
+    };
+    for (size_t i = 0; i < input.Bodies.size(); ++i) {
+      const EquilibriumBody& body = input.Bodies[i];
+      const std::string name = "'" + body.Name + "'";
+      if (!std::isfinite(body.Mass))
+        BadInput("The mass of body " + name + " is not a finite number.");
+      mass_ += body.Mass;
+      if (!body.Geometry) {
+        if (!std::isfinite(body.Volume) || body.Volume < 0) {
+          BadInput("The volume of body " + name +
+                   " is not a finite number of at least 0.");
+        }
+        if (!Finite(body.Centroid))
+          BadInput("The centroid of body " + name + " is not a finite point.");
+        extend(body.Centroid);
+        point_lo = std::min(point_lo, Dot(up, body.Centroid));
+        points_.push_back(i);
+        continue;
+      }
+      bool finite = true;
+      for (size_t s = 0; s < body.Geometry->SliceCount(); ++s) {
+        body.Geometry->VisitSlice(s, [&](const Triangle* t, size_t count) {
+          for (size_t k = 0; k < count; ++k) {
+            for (const Vector3* p : {&t[k].A, &t[k].B, &t[k].C}) {
+              if (!Finite(*p)) {
+                finite = false;
+                continue;
+              }
+              extend(*p);
+              mesh_lo = std::min(mesh_lo, Dot(up, *p));
+            }
+          }
+        });
+      }
+      if (!finite)
+        BadInput("Body " + name + " has a vertex that is not a finite point.");
+      if (body.Geometry->TriangleCount() > 0)
+        sources_.push_back(body.Geometry.get());
+    }
+    if (!std::isfinite(mass_))
+      BadInput("The total mass is not a finite number.");
+    if (!(lo_.X <= hi_.X)) lo_ = hi_ = input.MassCenter;
+    if (input.KeelHeight) {
+      if (!std::isfinite(*input.KeelHeight))
+        BadInput("The keel height must be a finite number of meters.");
+      keel_ = *input.KeelHeight;
+    } else {
+      keel_ = sources_.empty() ? point_lo : mesh_lo;
+      if (!std::isfinite(keel_)) keel_ = Dot(up, input.MassCenter);
+    }
+    length_ = std::max({hi_.X - lo_.X, hi_.Y - lo_.Y, hi_.Z - lo_.Z, 1e-9});
+  }
+
+  const EquilibriumInput& Input() const { return input_; }
+  const ShipAxes& Axes() const { return input_.Axes; }
+  double Mass() const { return mass_; }
+  double Density() const { return input_.WaterDensity; }
+  const Vector3& G() const { return input_.MassCenter; }
+  double KeelHeight() const { return keel_; }
+  double Length() const { return length_; }
+  const std::vector<const TriangleSource*>& Sources() const { return sources_; }
+  const std::vector<size_t>& Points() const { return points_; }
+  const EquilibriumBody& Body(size_t i) const { return input_.Bodies[i]; }
+
+  // The lowest and highest N·p of the extent's corners.
+  std::pair<double, double> Span(const Vector3& n) const {
+    double lo = kInf, hi = -kInf;
+    for (int k = 0; k < 8; ++k) {
+      const Vector3 p{k & 1 ? hi_.X : lo_.X, k & 2 ? hi_.Y : lo_.Y,
+                      k & 4 ? hi_.Z : lo_.Z};
+      lo = std::min(lo, Dot(n, p));
+      hi = std::max(hi, Dot(n, p));
+    }
+    return {lo, hi};
+  }
+
+  // The plane of a position, its origin the point nearest G.
+  WaterPlane Plane(const Position& at) const {
+    const ShipAxes& axes = Axes();
+    const Vector3 f = axes.Forward();
+    const Vector3 u = axes.UpAxis();
+    const Vector3 s = axes.Starboard();
+    const double ch = std::cos(at.heel), sh = std::sin(at.heel);
+    const double ct = std::cos(at.trim), st = std::sin(at.trim);
+    const Vector3 tilted_up = Plus(Times(ch, u), Times(-sh, s));
+    const double sign = axes.forward_sign;
+    WaterPlane plane;
+    plane.N = WaterNormal(axes, at.heel, at.trim);
+    plane.U = Times(sign, Plus(Times(ct, f), Times(-st, tilted_up)));
+    plane.V = Times(-sign, Plus(Times(ch, s), Times(sh, u)));
+    const double above = Dot(plane.N, G()) - at.height;
+    plane.Origin = Plus(G(), Times(-above, plane.N));
+    return plane;
+  }
+
+  // Planes of positions to evaluate, with what the pass gives back.
+  struct Batch {
+    std::vector<Position> positions;
+    std::vector<PlaneIntegrals> integrals;
+    // The height each plane was evaluated at (its own, or one just above
+    // the bodies for a plane far above them): the integrals' heights are
+    // taken from there.
+    std::vector<double> evaluated;
+    size_t Add(const Position& p) {
+      positions.push_back(p);
+      return positions.size() - 1;
+    }
+  };
+
+  // Evaluates every position of the batch in one pass through `evaluator`,
+  // point bodies added. A plane above the top of the bodies is evaluated
+  // just above the top and its heights moved, so that a far plane keeps
+  // the precision of a near one.
+  void Evaluate(PlaneEvaluator& evaluator, Batch& batch) const {
+    std::vector<WaterPlane> planes;
+    batch.evaluated.clear();
+    for (const Position& at : batch.positions) {
+      WaterPlane plane = Plane(at);
+      const double top = Span(plane.N).second + length_;
+      double evaluated = at.height;
+      if (at.height > top) {
+        Position near = at;
+        near.height = evaluated = top;
+        plane = Plane(near);
+      }
+      planes.push_back(plane);
+      batch.evaluated.push_back(evaluated);
+    }
+    batch.integrals = planes.empty() ? std::vector<PlaneIntegrals>()
+                                     : evaluator.Evaluate(planes);
+    for (size_t k = 0; k < planes.size(); ++k) {
+      PlaneIntegrals& sums = batch.integrals[k];
+      for (size_t i : points_) {
+        const EquilibriumBody& point = Body(i);
+        if (Dot(planes[k].N, point.Centroid) < batch.positions[k].height)
+          sums.AddVolume(point.Volume, planes[k].ToPlane(point.Centroid));
+      }
+    }
+  }
+
+ private:
+  const EquilibriumInput& input_;
+  std::vector<const TriangleSource*> sources_;
+  std::vector<size_t> points_;
+  double mass_ = 0;
+  Vector3 lo_{kInf, kInf, kInf};
+  Vector3 hi_{-kInf, -kInf, -kInf};
+  double keel_ = 0;
+  double length_ = 1;
+};
+
+// The stiffness divided by g, restricted to heave, roll and pitch.
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+// The residuals divided by g: net upward force (kg) and the moments of
+// buoyancy about G about the earth's along and across axes (kg m).
+std::array<double, 3> Residuals(const Bodies& bodies, const PlaneIntegrals& s) {
+  const double rho = bodies.Density();
+  return {rho * s.Volume - bodies.Mass(), rho * s.Vy, -rho * s.Vx};
+}
+
+// How a change of heel, trim and height moves the body in the earth frame:
+// column p gives (heave, roll, pitch) per unit of parameter p.
+Matrix3 Motions(const Bodies& bodies, const Position& at,
+                const WaterPlane& plane) {
+  const ShipAxes& axes = bodies.Axes();
+  const Vector3 f = axes.Forward(), u = axes.UpAxis(), s = axes.Starboard();
+  const double ch = std::cos(at.heel), sh = std::sin(at.heel);
+  const double ct = std::cos(at.trim), st = std::sin(at.trim);
+  const Vector3 dn_heel = Plus(Times(-ct * ch, s), Times(-ct * sh, u));
+  const Vector3 dn_trim =
+      Plus(Plus(Times(ct, f), Times(st * sh, s)), Times(-st * ch, u));
+  Matrix3 t{};
+  // Height: the body heaves down by the rise of the plane.
+  t[0][0] = -1;
+  const Vector3* dn[2] = {&dn_heel, &dn_trim};
+  for (int p = 0; p < 2; ++p) {
+    t[0][p + 1] = Dot(*dn[p], bodies.G());
+    t[1][p + 1] = Dot(*dn[p], plane.V);
+    t[2][p + 1] = -Dot(*dn[p], plane.U);
+  }
+  return t;
+}
+
+Matrix3 Stiffness3(const Bodies& bodies, const PlaneIntegrals& s,
+                   double g_height) {
+  const StiffnessMatrix k = HydrostaticStiffness(s, g_height, bodies.Density());
+  Matrix3 m{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) m[i][j] = k[i + 2][j + 2] / kStandardGravity;
+  }
+  return m;
+}
+
+// Solves a x = b for the first `n` unknowns by elimination with partial
+// pivoting; false when singular.
+bool Solve(std::array<std::array<double, 3>, 3> a, std::array<double, 3> b,
+           int n, std::array<double, 3>& x) {
+  for (int c = 0; c < n; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < n; ++r) {
+      if (std::abs(a[r][c]) > std::abs(a[pivot][c])) pivot = r;
+    }
+    if (!(std::abs(a[pivot][c]) > 0)) return false;
+    std::swap(a[c], a[pivot]);
+    std::swap(b[c], b[pivot]);
+    for (int r = c + 1; r < n; ++r) {
+      const double k = a[r][c] / a[c][c];
+      for (int j = c; j < n; ++j) a[r][j] -= k * a[c][j];
+      b[r] -= k * b[c];
+    }
+  }
+  for (int c = n - 1; c >= 0; --c) {
+    double v = b[c];
+    for (int j = c + 1; j < n; ++j) v -= a[c][j] * x[j];
+    x[c] = v / a[c][c];
+    if (!std::isfinite(x[c])) return false;
+  }
+  return true;
+}
+
+// One request on its way to a result.
+struct Solve1 {
+  EquilibriumRequest request;
+  Position at;
+  enum class Stage { kStart, kBracket, kNewton, kFinal, kDone } stage;
+  // The start: the whole volume, and the volume at each point body height.
+  std::vector<double> jump_heights;
+  // The sinkage bracket: f(a) < 0 <= f(b).
+  double a = 0, fa = 0, b = 0, fb = 0;
+  int kept = 0, slow = 0;
+  // Newton: the integrals at the current position, when known.
+  bool known = false;
+  PlaneIntegrals current;
+  double merit_area = 1;
+  int steps = 0;
+  bool at_jump = false;
+  std::vector<size_t> jump_bodies;
+  // Indices into the pass's batch.
+  std::vector<size_t> slots;
+  EquilibriumResult result;
+};
+
+std::string RequestName(const EquilibriumRequest& r) {
+  std::string name;
+  if (r.Heel) name += " at a heel of " + Figure(*r.Heel * kDegree) + "°";
+  if (r.Trim) {
+    name += std::string(r.Heel ? " and" : " at") + " a trim of " +
+            Figure(*r.Trim * kDegree) + "°";
+  }
+  return name;
+}
+
+double Merit(const Bodies& bodies, const Solve1& s, const PlaneIntegrals& i) {
+  const double target = bodies.Mass() / bodies.Density();
+  const double sink = (i.Volume - target) / s.merit_area;
+  double m = sink * sink;
+  if (!s.request.Heel) m += (i.Vy / target) * (i.Vy / target);
+  if (!s.request.Trim) m += (i.Vx / target) * (i.Vx / target);
+  return m;
+}
+
+EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
+                         const PlaneIntegrals& at, double evaluated,
+                         const PlaneIntegrals& below,
+                         const PlaneIntegrals& above) {
+  EquilibriumResult r;
+  // `at` was taken at the plane at `evaluated` (a plane far above the
+  // bodies is evaluated near them): its heights are from there.
+  Position near = s.at;
+  near.height = evaluated;
+  const WaterPlane plane = bodies.Plane(near);
+  const Vector3 g = bodies.G();
+  const double g_height = Dot(plane.N, g) - near.height;
+  r.Heel = s.at.heel;
+  r.Trim = s.at.trim;
+  r.Plane = bodies.Plane(s.at);
+  r.Integrals = at;
+  r.Integrals.Vw -= (s.at.height - evaluated) * at.Volume;
+  r.Mass = bodies.Mass();
+  r.Volume = at.Volume;
+  r.Displacement = bodies.Density() * at.Volume;
+  Vector3 b_plane{at.Vx / at.Volume, at.Vy / at.Volume, at.Vw / at.Volume};
+  if (!(at.Volume > 0)) {
+    // At the jump of point bodies with nothing else below: B is where
+    // those bodies are.
+    double volume = 0;
+    Vector3 sum;
+    for (size_t i : s.jump_bodies) {
+      const EquilibriumBody& body = bodies.Body(i);
+      volume += body.Volume;
+      sum = Plus(sum, Times(body.Volume, plane.ToPlane(body.Centroid)));
+    }
+    b_plane = volume > 0 ? Times(1 / volume, sum) : plane.ToPlane(g);
+  }
+  r.BuoyancyCenter = plane.FromPlane(b_plane);
+  r.MassCenter = g;
+  const Vector3 up = bodies.Axes().UpAxis();
+  r.Keel = Plus(g, Times(bodies.KeelHeight() - Dot(up, g), up));
+  const ShipAxes& axes = bodies.Axes();
+  r.MassCenterEarth = g;
+  r.BuoyancyCenterEarth = Plus(Plus(Plus(g, Times(b_plane.X, axes.Along())),
+                                    Times(b_plane.Y, axes.Across())),
+                               Times(b_plane.Z - g_height, up));
+  if (at.Area > 0)
+    r.FlotationCenter = plane.FromPlane({at.Ax / at.Area, at.Ay / at.Area, 0});
+  r.LeverStarboard = -axes.forward_sign * b_plane.Y;
+  r.LeverForward = axes.forward_sign * b_plane.X;
+  r.Stiffness = HydrostaticStiffness(at, g_height, bodies.Density());
+  const double jump = std::abs(above.Area - below.Area);
+  if (jump > 1e-6 * std::max(above.Area, below.Area) +
+                 1e-12 * bodies.Length() * bodies.Length()) {
+    r.JustBelow = below;
+    r.JustAbove = above;
+  }
+  for (size_t i : bodies.Points()) {
+    const double h = Dot(plane.N, bodies.Body(i).Centroid);
+    if (h < s.at.height) {
+      r.SubmergedPointBodies.push_back(i);
+    } else {
+      r.DryPointBodies.push_back(i);
+      if (h == s.at.height) r.PointBodiesOnPlane.push_back(i);
+    }
+  }
+  r.AtPointBodyJump = s.at_jump;
+  r.JumpBodies = s.jump_bodies;
+  r.Iterations = s.steps;
+  return r;
+}
+
+}  // namespace
+
+Vector3 ShipAxes::Forward() const {
+  return {static_cast<double>(forward_sign < 0 ? -1 : 1), 0, 0};
+}
+Vector3 ShipAxes::UpAxis() const {
+  return up == Up::kY ? Vector3{0, 1, 0} : Vector3{0, 0, 1};
+}
+Vector3 ShipAxes::Starboard() const { return Cross(Forward(), UpAxis()); }
+Vector3 ShipAxes::Along() const { return {1, 0, 0}; }
+Vector3 ShipAxes::Across() const { return Cross(UpAxis(), Along()); }
+
+Vector3 WaterNormal(const ShipAxes& axes, double heel, double trim) {
+  const double ch = std::cos(heel), sh = std::sin(heel);
+  const double ct = std::cos(trim), st = std::sin(trim);
+  return Plus(
+      Plus(Times(st, axes.Forward()), Times(-ct * sh, axes.Starboard())),
+      Times(ct * ch, axes.UpAxis()));
+}
+
+StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
+                                     double water_density) {
+  const double k = water_density * kStandardGravity;
+  // ∇ (z_B - z_G), with z the height above the water.
+  const double restoring = s.Vw - s.Volume * g_height;
+  StiffnessMatrix m{};
+  m[2][2] = k * s.Area;
+  m[2][3] = m[3][2] = k * s.Ay;
+  m[2][4] = m[4][2] = -k * s.Ax;
+  m[3][3] = k * (s.Ayy + restoring);
+  m[4][4] = k * (s.Axx + restoring);
+  m[3][4] = m[4][3] = -k * s.Axy;
+  m[3][5] = m[5][3] = -k * s.Vx;
+  m[4][5] = m[5][4] = -k * s.Vy;
+  return m;
+}
+
+std::vector<EquilibriumResult> SolveEquilibria(
+    const EquilibriumInput& input,
+    const std::vector<EquilibriumRequest>& requests) {
+  const Bodies bodies(input);
+  const double mass = bodies.Mass();
+  const double rho = bodies.Density();
+  const double tolerance = kEquilibriumTolerance;
+  std::vector<Solve1> solves(requests.size());
+  for (size_t k = 0; k < requests.size(); ++k) {
+    Solve1& s = solves[k];
+    s.request = requests[k];
+    const EquilibriumRequest& r = s.request;
+    for (const std::optional<double>* v : {&r.Heel, &r.Trim, &r.Draft}) {
+      if (*v && !std::isfinite(**v))
+        BadInput("The heel, trim and draft must be finite numbers.");
+    }
+    s.at.heel = r.Heel.value_or(0);
+    s.at.trim = r.Trim.value_or(0);
+    if (r.Draft) {
+      // The plane through the point Draft above K on the up axis through G.
+      const Vector3 up = input.Axes.UpAxis();
+      const Vector3 g = input.MassCenter;
+      const Vector3 point =
+          Plus(g, Times(bodies.KeelHeight() + *r.Draft - Dot(up, g), up));
+      s.at.height = Dot(WaterNormal(input.Axes, s.at.heel, s.at.trim), point);
+      s.stage = Solve1::Stage::kFinal;
+    } else {
+      if (!(mass > 0)) {
+        BadInput("The total mass is " + Figure(mass) +
+                 " kg: only a positive mass can float.");
+      }
+      s.stage = Solve1::Stage::kStart;
+    }
+  }
+
+  PlaneEvaluator free_evaluator(bodies.Sources(), input.Threads);
+  // A bracket of one normal narrows its own evaluator.
+  std::optional<PlaneEvaluator> narrowing;
+  std::optional<Vector3> narrowing_normal;
+
+  for (;;) {
+    Bodies::Batch batch;
+    bool bracketing_only = true;
+    std::optional<Vector3> bracket_normal;
+    bool one_normal = true;
+    for (Solve1& s : solves) {
+      s.slots.clear();
+      const WaterPlane plane = bodies.Plane(s.at);
+      switch (s.stage) {
+        case Solve1::Stage::kStart: {
+          bracketing_only = false;
+          const auto span = bodies.Span(plane.N);
+          s.a = span.first;
+          s.b = span.second +
+                std::max(tolerance, std::abs(span.second) * 4 *
+                                        std::numeric_limits<double>::epsilon());
+          Position top = s.at;
+          top.height = s.b;
+          s.slots.push_back(batch.Add(top));
+          s.jump_heights.clear();
+          for (size_t i : bodies.Points())
+            s.jump_heights.push_back(Dot(plane.N, bodies.Body(i).Centroid));
+          std::sort(s.jump_heights.begin(), s.jump_heights.end());
+          s.jump_heights.erase(
+              std::unique(s.jump_heights.begin(), s.jump_heights.end()),
+              s.jump_heights.end());
+          for (double h : s.jump_heights) {
+            Position p = s.at;
+            p.height = h;
+            s.slots.push_back(batch.Add(p));
+          }
+          break;
+        }
+        case Solve1::Stage::kBracket: {
+          double c = s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
+          if (s.slow >= 2 || !(c > s.a && c < s.b)) {
+            c = s.a + (s.b - s.a) / 2;
+            s.slow = 0;
+          }
+          Position p = s.at;
+          p.height = c;
+          s.slots.push_back(batch.Add(p));
+          if (bracket_normal && (bracket_normal->X != plane.N.X ||
+                                 bracket_normal->Y != plane.N.Y ||
+                                 bracket_normal->Z != plane.N.Z))
+            one_normal = false;
+          bracket_normal = plane.N;
+          break;
+        }
+        case Solve1::Stage::kNewton:
+          bracketing_only = false;
+          if (!s.known) {
+            s.slots.push_back(batch.Add(s.at));
+            break;
+          }
+          {
+            // The Newton step on the free unknowns: height, then heel and
+            // trim where free.
+            const std::array<double, 3> f = Residuals(bodies, s.current);
+            const double g_height = Dot(plane.N, bodies.G()) - s.at.height;
+            const Matrix3 k = Stiffness3(bodies, s.current, g_height);
+            const Matrix3 t = Motions(bodies, s.at, plane);
+            Matrix3 j{};
+            for (int r = 0; r < 3; ++r) {
+              for (int c = 0; c < 3; ++c) {
+                for (int m = 0; m < 3; ++m) j[r][c] += k[r][m] * t[m][c];
+              }
+            }
+            // Rows and columns kept: heave with height, roll with heel,
+            // pitch with trim.
+            int keep[3], n = 0;
+            keep[n++] = 0;
+            if (!s.request.Heel) keep[n++] = 1;
+            if (!s.request.Trim) keep[n++] = 2;
+            Matrix3 a{};
+            std::array<double, 3> rhs{}, x{};
+            for (int r = 0; r < n; ++r) {
+              rhs[r] = f[keep[r]];
+              for (int c = 0; c < n; ++c) a[r][c] = j[keep[r]][keep[c]];
+            }
+            Position step;
+            if (Solve(a, rhs, n, x)) {
+              double d[3] = {x[0], 0, 0};
+              for (int c = 1; c < n; ++c) d[keep[c]] = x[c];
+              step = {d[1], d[2], d[0]};
+            } else {
+              // No waterplane to steer by: move the height towards the
+              // volume that balances the mass.
+              const auto span = bodies.Span(plane.N);
+              const double target = f[0] < 0 ? span.second : span.first;
+              step = {0, 0, (target - s.at.height) / 2};
+            }
+            const double size =
+                std::max(std::abs(step.height),
+                         bodies.Length() * std::max(std::abs(step.heel),
+                                                    std::abs(step.trim)));
+            if (size <= tolerance / 4) {
+              s.stage = Solve1::Stage::kFinal;
+              break;
+            }
+            if (++s.steps > kMaxSteps) {
+              BadInput("The free equilibrium" + RequestName(s.request) +
+                       " did not converge in " + Figure(kMaxSteps) + " steps.");
+            }
+            for (double lambda : kTrialSteps) {
+              Position p{s.at.heel + lambda * step.heel,
+                         s.at.trim + lambda * step.trim,
+                         s.at.height + lambda * step.height};
+              const auto span = bodies.Span(bodies.Plane(p).N);
+              p.height = std::clamp(p.height, span.first, span.second);
+              s.slots.push_back(batch.Add(p));
+            }
+          }
+          break;
+        case Solve1::Stage::kFinal:
+        case Solve1::Stage::kDone:
+          break;
+      }
+      if (s.stage == Solve1::Stage::kFinal && s.slots.empty()) {
+        bracketing_only = false;
+        const double delta =
+            std::max(tolerance, std::abs(s.at.height) * 8 *
+                                    std::numeric_limits<double>::epsilon());
+        Position below = s.at, above = s.at;
+        below.height -= delta;
+        above.height += delta;
+        s.slots.push_back(batch.Add(s.at));
+        s.slots.push_back(batch.Add(below));
+        s.slots.push_back(batch.Add(above));
+      }
+    }
+    if (batch.positions.empty()) break;
+
+    // A pass of bracket steps along one normal narrows to the brackets.
+    PlaneEvaluator* evaluator = &free_evaluator;
+    if (bracketing_only && one_normal && bracket_normal) {
+      double lo = kInf, hi = -kInf;
+      for (const Solve1& s : solves) {
+        if (s.stage != Solve1::Stage::kBracket) continue;
+        lo = std::min(lo, s.a);
+        hi = std::max(hi, s.b);
+      }
+      const Vector3 n = *bracket_normal;
+      if (!narrowing || narrowing_normal->X != n.X ||
+          narrowing_normal->Y != n.Y || narrowing_normal->Z != n.Z) {
+        narrowing.emplace(bodies.Sources(), input.Threads);
+        narrowing_normal = n;
+      }
+      narrowing->Narrow(n, lo, hi);
+      evaluator = &*narrowing;
+    }
+    bodies.Evaluate(*evaluator, batch);
+
+    for (Solve1& s : solves) {
+      if (s.slots.empty()) continue;
+      const auto& got = batch.integrals;
+      switch (s.stage) {
+        case Solve1::Stage::kStart: {
+          const double whole = got[s.slots[0]].Volume;
+          if (mass > rho * whole) {
+            BadInput("The assembly sinks: its mass of " + Figure(mass) +
+                     " kg is more than the " + Figure(rho * whole) +
+                     " kg of water its whole volume of " + Figure(whole) +
+                     " cubic meters displaces.");
+          }
+          const WaterPlane plane = bodies.Plane(s.at);
+          bool jumped = false;
+          for (size_t k = 0; k < s.jump_heights.size(); ++k) {
+            const double h = s.jump_heights[k];
+            const double below = got[s.slots[k + 1]].Volume;
+            double step = 0;
+            std::vector<size_t> at_h;
+            for (size_t i : bodies.Points()) {
+              if (Dot(plane.N, bodies.Body(i).Centroid) == h) {
+                step += bodies.Body(i).Volume;
+                at_h.push_back(i);
+              }
+            }
+            if (rho * below < mass && mass < rho * (below + step)) {
+              s.at.height = h;
+              s.at_jump = true;
+              s.jump_bodies = at_h;
+              s.stage = Solve1::Stage::kFinal;
+              jumped = true;
+              break;
+            }
+          }
+          if (jumped) break;
+          s.fa = -mass;
+          s.fb = rho * whole - mass;
+          s.kept = s.slow = 0;
+          if (s.fb == 0) {
+            s.at.height = s.b;
+            s.stage = Solve1::Stage::kFinal;
+          } else {
+            s.stage = Solve1::Stage::kBracket;
+          }
+          break;
+        }
+        case Solve1::Stage::kBracket: {
+          const double width = s.b - s.a;
+          const double c = batch.positions[s.slots[0]].height;
+          const double fc = rho * got[s.slots[0]].Volume - mass;
+          ++s.steps;
+          if (fc < 0) {
+            s.a = c;
+            s.fa = fc;
+            if (s.kept == -1) s.fb /= 2;
+            s.kept = -1;
+          } else {
+            s.b = c;
+            s.fb = fc;
+            if (s.kept == 1) s.fa /= 2;
+            s.kept = 1;
+          }
+          s.slow = (s.b - s.a) > width / 2 ? s.slow + 1 : 0;
+          const bool exact = fc == 0;
+          if (exact || s.b - s.a <= tolerance || s.steps > 400 ||
+              !(s.a + (s.b - s.a) / 2 > s.a && s.a + (s.b - s.a) / 2 < s.b)) {
+            // The false-position estimate within the last bracket.
+            double h = exact ? c : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
+            if (!(h >= s.a && h <= s.b)) h = s.b;
+            s.at.height = h;
+            s.steps = 0;
+            if (s.request.Heel && s.request.Trim) {
+              s.stage = Solve1::Stage::kFinal;
+            } else {
+              s.stage = Solve1::Stage::kNewton;
+              s.known = false;
+            }
+          }
+          break;
+        }
+        case Solve1::Stage::kNewton: {
+          if (!s.known) {
+            s.current = got[s.slots[0]];
+            s.known = true;
+            const auto span = bodies.Span(bodies.Plane(s.at).N);
+            const double length = std::max(span.second - span.first, 1e-9);
+            s.merit_area = std::max(s.current.Area, length * length * 1e-3);
+            break;
+          }
+          const double m0 = Merit(bodies, s, s.current);
+          size_t best = 0;
+          double best_merit = kInf;
+          bool accepted = false;
+          for (size_t k = 0; k < s.slots.size(); ++k) {
+            const double m = Merit(bodies, s, got[s.slots[k]]);
+            if (m <= (1 - 1e-4 * kTrialSteps[k]) * m0) {
+              best = k;
+              accepted = true;
+              break;
+            }
+            if (m < best_merit) {
+              best_merit = m;
+              best = k;
+            }
+          }
+          if (!accepted && !(best_merit < m0)) {
+            // No trial point improves: the current one is as close as the
+            // rounding of the sums lets it come, or the step is wrong.
+            const Position& p = batch.positions[s.slots.back()];
+            const double size = std::max(
+                std::abs(p.height - s.at.height),
+                bodies.Length() * std::max(std::abs(p.heel - s.at.heel),
+                                           std::abs(p.trim - s.at.trim)));
+            if (size <= tolerance * 64 || m0 < 1e-26) {
+              s.stage = Solve1::Stage::kFinal;
+              break;
+            }
+          }
+          s.at = batch.positions[s.slots[best]];
+          s.current = got[s.slots[best]];
+          break;
+        }
+        case Solve1::Stage::kFinal: {
+          const PlaneIntegrals& at = got[s.slots[0]];
+          if (!(at.Volume > 0) && !s.at_jump) {
+            const std::string where =
+                s.request.Draft
+                    ? "at a draft of " + Figure(*s.request.Draft) + " m"
+                    : "at that position";
+            BadInput("Nothing lies below the water " + where +
+                     ": the lowest point of the bodies is " +
+                     Figure(bodies.KeelHeight()) + " m up.");
+          }
+          s.result = Finish(bodies, s, at, batch.evaluated[s.slots[0]],
+                            got[s.slots[1]], got[s.slots[2]]);
+          s.stage = Solve1::Stage::kDone;
+          break;
+        }
+        case Solve1::Stage::kDone:
+          break;
+      }
+    }
+  }
+
+  std::vector<EquilibriumResult> results;
+  results.reserve(solves.size());
+  for (Solve1& s : solves) results.push_back(std::move(s.result));
+  return results;
+}
+
+EquilibriumResult SolveEquilibrium(const EquilibriumInput& input,
+                                   const EquilibriumRequest& request) {
+  return SolveEquilibria(input, {request})[0];
+}
+
+}  // namespace tarvenholm

@@ -1,0 +1,191 @@
+// Where a set of bodies floats in still water, free or with its heel or trim
+// held, and its hydrostatic stiffness there. The bodies keep their own
+// frame (the body frame: the assembly's coordinates); the water is a plane
+// in that frame, set by the heel, the trim and its height. Every waterplane
+// is evaluated through PlaneEvaluator, many planes a pass: a batch of
+// requests (the angles of a stability curve) shares each pass.
+//
+// The ship's axes say which way the bow points and which axis is up
+// (ShipAxes). Starboard is the right-hand side looking forward. Heel is a
+// rotation about the forward axis, positive with starboard down; trim is a
+// rotation about the starboard axis, positive by the stern (bow up). The
+// body is trimmed first and then heeled about its own, trimmed, forward
+// axis, so its forward axis stays in the vertical plane along the ship.
+//
+// The earth frame has the axes the body frame has when it floats upright
+// (heel and trim 0), and turns with the water about G: a point p of the
+// body lies at G + R (p - G) in the earth frame, R the rotation by heel and
+// trim. At a level float the two frames are the same. The vertical is the
+// up axis; horizontal distances there are what a righting lever reads.
+//
+// Free equilibrium: Newton's method on the three residuals (displacement
+// minus mass, and the horizontal levers of B about G across and along the
+// ship) with the hydrostatic stiffness as its Jacobian; each step is
+// searched along its line (the trial points in one pass) and the height of
+// the waterplane is kept within the body's extent, so a step never
+// diverges. A request that does not converge raises an error; a result is
+// always a converged position. Quantities are SI: metres, radians,
+// kilograms.
+
+#ifndef TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
+#define TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/geometry.h"
+#include "base/physics.h"
+#include "hydrostatics/plane_integrals.h"
+#include "mesh/triangle_source.h"
+
+namespace tarvenholm {
+
+// Which way the bow points and which axis is up, in the body frame. The
+// longitudinal axis is always x.
+struct ShipAxes {
+  enum class Up { kZ, kY };
+  int forward_sign = -1;  // +1: the bow towards +x; -1: towards -x
+  Up up = Up::kZ;
+
+  Vector3 Forward() const;    // unit vector towards the bow
+  Vector3 UpAxis() const;     // unit vector up
+  Vector3 Starboard() const;  // Forward × UpAxis
+  // The earth frame's axes, right-handed, in the body frame at upright:
+  // Along() is +x, Across() = UpAxis() × Along().
+  Vector3 Along() const;
+  Vector3 Across() const;
+};
+
+// One body. With geometry it displaces what of its closed, outward mesh lies
+// below the water; without (a null source) it is a point body: its Volume
+// at its Centroid is wholly submerged when the centroid lies below the
+// plane and dry when it lies on or above it.
+struct EquilibriumBody {
+  std::string Name;                                // used in messages and notes
+  double Mass = 0;                                 // kg
+  std::shared_ptr<const TriangleSource> Geometry;  // body frame
+  double Volume = 0;                               // m³, point bodies only
+  Vector3 Centroid;                                // point bodies only
+};
+
+struct EquilibriumInput {
+  std::vector<EquilibriumBody> Bodies;
+  Vector3 MassCenter;                      // G, body frame
+  double WaterDensity = kSeaWaterDensity;  // kg/m³
+  ShipAxes Axes;
+  // The height of the baseline along the up axis (K's height); the lowest
+  // point of the geometry when absent (the point bodies' centroids when
+  // there is no mesh).
+  std::optional<double> KeelHeight;
+  // Threads for each pass over the geometry.
+  int Threads = 1;
+};
+
+// What to solve. An absent angle is free; a given one is held. With a draft
+// the waterplane is given instead of solved: it passes Draft above K,
+// measured along the body's up axis, at the held angles (absent ones are 0).
+struct EquilibriumRequest {
+  std::optional<double> Heel;   // rad
+  std::optional<double> Trim;   // rad
+  std::optional<double> Draft;  // m
+
+  static EquilibriumRequest Free() { return {}; }
+  static EquilibriumRequest Level() { return {0.0, 0.0, std::nullopt}; }
+  static EquilibriumRequest AtHeel(double heel) {
+    return {heel, std::nullopt, std::nullopt};
+  }
+  static EquilibriumRequest AtDraft(double draft, double heel = 0,
+                                    double trim = 0) {
+    return {heel, trim, draft};
+  }
+};
+
+// The waterplane is found to within this height (m), the angles to within
+// this divided by the body's length.
+inline constexpr double kEquilibriumTolerance = 1e-9;
+
+// The hydrostatic stiffness about G in the earth frame, SI: degrees of
+// freedom surge, sway, heave, roll, pitch, yaw (N/m, N, N·m/rad).
+using StiffnessMatrix = std::array<std::array<double, 6>, 6>;
+
+struct EquilibriumResult {
+  double Heel = 0;  // rad
+  double Trim = 0;  // rad
+  // The waterplane in the body frame: N its unit normal (up), U and V the
+  // earth frame's horizontal axes (along, across), Origin the point of the
+  // plane nearest G, so that plane coordinates x, y are earth distances
+  // from G and w the height above the water.
+  WaterPlane Plane;
+  // Below the plane, in its frame, meshes and wet point bodies.
+  PlaneIntegrals Integrals;
+
+  double Mass = 0;          // kg
+  double Volume = 0;        // m³ submerged
+  double Displacement = 0;  // kg, WaterDensity × Volume
+
+  // Body frame.
+  Vector3 BuoyancyCenter;  // B
+  Vector3 MassCenter;      // G
+  Vector3 Keel;            // K: on the up axis through G, at the keel height
+  // Earth frame.
+  Vector3 BuoyancyCenterEarth;
+  Vector3 MassCenterEarth;  // equals MassCenter
+  // F, the centroid of the waterplane section, body frame; absent when no
+  // section (wholly submerged, or nothing crosses the plane).
+  std::optional<Vector3> FlotationCenter;
+
+  // B - G horizontally in the earth frame across the ship (towards
+  // starboard) and along it (towards the bow): 0 at a free equilibrium.
+  double LeverStarboard = 0;
+  double LeverForward = 0;
+
+  StiffnessMatrix Stiffness{};
+
+  // The integrals just below and just above the plane when it lies on a
+  // horizontal face (a flat bottom, a shelf, a deck awash), where the
+  // section jumps; Integrals is then the one below.
+  std::optional<PlaneIntegrals> JustBelow;
+  std::optional<PlaneIntegrals> JustAbove;
+
+  // Point bodies, as indices into EquilibriumInput::Bodies: wholly
+  // submerged, dry, and lying on the plane (counted dry).
+  std::vector<size_t> SubmergedPointBodies;
+  std::vector<size_t> DryPointBodies;
+  std::vector<size_t> PointBodiesOnPlane;
+  // Set when the mass falls inside the step point bodies at one height make
+  // in the submerged volume: no waterplane balances it, so the result is at
+  // that height, JumpBodies still dry and the displacement below the mass.
+  bool AtPointBodyJump = false;
+  std::vector<size_t> JumpBodies;
+
+  int Iterations = 0;  // Newton steps (or bracket steps for the sinkage)
+};
+
+// The position for `request`. Raises kBadInput for bad input (no bodies, a
+// mass that is not positive, numbers that are not finite), when the bodies
+// sink, when nothing lies below a given waterplane, and when the solve does
+// not converge (the message says which request).
+EquilibriumResult SolveEquilibrium(const EquilibriumInput& input,
+                                   const EquilibriumRequest& request);
+
+// The positions for many requests, in their order, each solved as alone;
+// the planes of all requests share each pass over the geometry.
+std::vector<EquilibriumResult> SolveEquilibria(
+    const EquilibriumInput& input,
+    const std::vector<EquilibriumRequest>& requests);
+
+// The stiffness about G at one position, from the integrals below `plane`
+// (in its frame, Origin the point nearest G) and the height of G above it.
+StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& below,
+                                     double g_height, double water_density);
+
+// The unit normal of the water (up) in the body frame at heel and trim.
+Vector3 WaterNormal(const ShipAxes& axes, double heel, double trim);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
