@@ -51,13 +51,6 @@ std::optional<StepDeflection> ParseDeflection(const std::string& text) {
   return StepDeflection{linear, angular};
 }
 
-Vector3 AxisOf(const std::string& word) {
-  if (word == "+x") return {1, 0, 0};
-  if (word == "-x") return {-1, 0, 0};
-  if (word == "+y") return {0, 1, 0};
-  return {0, 0, 1};
-}
-
 // Writes beside the destination, then moves into place, so a failed write
 // leaves no half drawing.
 void WriteFileInPlace(const std::string& path, const std::string& text) {
@@ -440,8 +433,6 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                  const ConsoleEnvironment& env) {
   std::optional<StepDeflection> deflection;
   if (a.deflection) deflection = ParseDeflection(*a.deflection);
-  const Vector3 forward = AxisOf(a.forward);
-  const Vector3 up = AxisOf(a.up);
 
   PipelineOptions options = PipelineOptionsOf(a);
   // Heeling changes nothing in the model: no marker.
@@ -457,8 +448,8 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   StabilityInput heeling;
   heeling.MassCenter = m.totals.MassCenter;
   heeling.WaterDensity = a.water_density;
-  heeling.Forward = forward;
-  heeling.Up = up;
+  heeling.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
+  heeling.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
   for (const MeasuredBody& record : m.bodies) {
     StabilityBody body;
     body.Name = record.component;

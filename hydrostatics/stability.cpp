@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "base/error.h"
-#include "hydrostatics/plane_integrals.h"
+#include "hydrostatics/equilibrium.h"
 
 namespace tarvenholm {
 
@@ -343,230 +344,79 @@ struct Axes {
   Vector3 f, s, u;
 };
 
-// One heel being solved: its trim and the height of the water surface
-// above G along N.
-struct State {
-  double heel = 0;  // radians
-  double trim = 0;  // radians
-  double d = 0;
-};
-
-struct Evaluated {
-  PlaneIntegrals sums;
-  WaterPlane plane;
-  std::vector<bool> wet;
-};
-
-class HeelSolver {
+// The heeling assembly: its geometry's extent, K, and the figures of a
+// solved position.
+class Heeling {
  public:
-  HeelSolver(const StabilityInput& input, const Axes& axes)
-      : input_(input), axes_(axes), evaluator_(Sources(input), input.Threads) {
+  Heeling(const StabilityInput& input)
+      : input_(input),
+        axes_{input.Axes.Forward(), input.Axes.Starboard(),
+              input.Axes.UpAxis()} {
+    for (const StabilityBody& body : input.Bodies) {
+      EquilibriumBody e;
+      e.Name = body.Name;
+      e.Mass = body.Mass;
+      // The sources belong to the caller and outlive the solve.
+      if (body.Geometry)
+        e.Geometry = std::shared_ptr<const TriangleSource>(
+            std::shared_ptr<const TriangleSource>(), body.Geometry);
+      e.Volume = body.Volume;
+      e.Centroid = body.Centroid;
+      equilibrium_.Bodies.push_back(std::move(e));
+    }
+    equilibrium_.MassCenter = input.MassCenter;
+    equilibrium_.WaterDensity = input.WaterDensity;
+    equilibrium_.Axes = input.Axes;
+    equilibrium_.KeelHeight = input.KeelHeight;
+    equilibrium_.Threads = input.Threads;
     Measure();
   }
 
-  double Reach() const { return reach_; }
+  const Axes& axes() const { return axes_; }
   const Vector3& Keel() const { return keel_; }
   double CenterOffset() const { return center_s_; }
-  int Passes() const { return evaluator_.Passes(); }
+  double Reach() const { return reach_; }
 
-  WaterPlane PlaneOf(const State& st) const {
-    const Vector3 n_heel =
-        Combine(std::cos(st.heel), axes_.u, -std::sin(st.heel), axes_.s);
-    const Vector3 n =
-        Combine(std::cos(st.trim), n_heel, std::sin(st.trim), axes_.f);
-    const Vector3 l =
-        Combine(-std::sin(st.trim), n_heel, std::cos(st.trim), axes_.f);
-    WaterPlane plane;
-    plane.N = n;
-    plane.U = l;
-    plane.V = Cross(n, l);
-    plane.Origin = Axpy(st.d, n, input_.MassCenter);
-    return plane;
-  }
-
-  std::vector<Evaluated> Evaluate(const std::vector<State>& states) {
-    std::vector<WaterPlane> planes;
-    for (const State& st : states) planes.push_back(PlaneOf(st));
-    std::vector<PlaneIntegrals> sums = evaluator_.Evaluate(planes);
-    std::vector<Evaluated> out(states.size());
-    for (size_t k = 0; k < states.size(); ++k) {
-      out[k].plane = planes[k];
-      out[k].sums = sums[k];
-      out[k].wet.assign(input_.Bodies.size(), false);
-      for (size_t b = 0; b < input_.Bodies.size(); ++b) {
-        const StabilityBody& body = input_.Bodies[b];
-        if (body.Geometry) continue;
-        const Vector3 q = planes[k].ToPlane(body.Centroid);
-        if (q.Z < 0) {
-          out[k].sums.AddVolume(body.Volume, q);
-          out[k].wet[b] = true;
-        }
-      }
+  // The free positions at the heels (degrees), all in one batch.
+  std::vector<HeeledPosition> Solve(const std::vector<double>& heels_deg) {
+    std::vector<EquilibriumRequest> requests;
+    for (double deg : heels_deg)
+      requests.push_back(EquilibriumRequest::AtHeel(deg * kRadPerDeg));
+    const std::vector<EquilibriumResult> solved =
+        SolveEquilibria(equilibrium_, requests);
+    std::vector<HeeledPosition> out;
+    for (size_t k = 0; k < solved.size(); ++k) {
+      const EquilibriumResult& e = solved[k];
+      HeeledPosition p;
+      p.HeelDeg = heels_deg[k];
+      p.TrimDeg = e.Trim / kRadPerDeg;
+      p.Volume = e.Volume;
+      p.CenterOfBuoyancy = e.BuoyancyCenter;
+      const double phi = heels_deg[k] * kRadPerDeg;
+      const Vector3 h = Combine(std::cos(phi), axes_.s, std::sin(phi), axes_.u);
+      p.GZ = Dot(Sub(p.CenterOfBuoyancy, input_.MassCenter), h);
+      p.KN = Dot(Sub(p.CenterOfBuoyancy, keel_), h);
+      p.Draft = -Dot(e.Plane.N, Sub(keel_, e.Plane.Origin));
+      p.WetPointBodies.assign(input_.Bodies.size(), false);
+      for (size_t b : e.SubmergedPointBodies) p.WetPointBodies[b] = true;
+      out.push_back(std::move(p));
     }
     return out;
   }
 
-  // The free positions at `heels` (radians), starting from `guesses`.
-  std::vector<State> Solve(const std::vector<double>& heels,
-                           std::vector<State> st, double target) {
-    const size_t n = heels.size();
-    for (size_t k = 0; k < n; ++k) st[k].heel = heels[k];
-    const double volume_tol = 1e-11 * target;
-    const double moment_tol = 1e-11 * target * reach_;
-
-    // Sinkage at the guessed trim: the volume never decreases with d, so a
-    // bracket of [-reach, reach] and Newton steps kept inside it converge.
-    std::vector<double> lo(n, -reach_), hi(n, reach_);
-    std::vector<bool> rough(n, true);
-    for (int pass = 0; pass < 200; ++pass) {
-      std::vector<size_t> active;
-      for (size_t k = 0; k < n; ++k)
-        if (rough[k]) active.push_back(k);
-      if (active.empty()) break;
-      std::vector<State> batch;
-      for (size_t k : active) batch.push_back(st[k]);
-      const std::vector<Evaluated> ev = Evaluate(batch);
-      for (size_t a = 0; a < active.size(); ++a) {
-        const size_t k = active[a];
-        const double r = ev[a].sums.Volume - target;
-        if (std::fabs(r) <= 1e-4 * target || hi[k] - lo[k] < 1e-12 * reach_) {
-          rough[k] = false;
-          continue;
-        }
-        if (r < 0) {
-          lo[k] = st[k].d;
-        } else {
-          hi[k] = st[k].d;
-        }
-        const double area = ev[a].sums.Area;
-        double next = area > 0 ? st[k].d - r / area : lo[k] - 1;
-        if (!(next > lo[k] && next < hi[k])) next = (lo[k] + hi[k]) / 2;
-        st[k].d = next;
-      }
-    }
-
-    // Newton in sinkage and trim with the hydrostatic stiffness as the
-    // Jacobian, each step halved until the residuals shrink.
-    std::vector<bool> done(n, false);
-    std::vector<double> merit(n, std::numeric_limits<double>::infinity());
-    std::vector<double> step_d(n, 0), step_t(n, 0), scale(n, 1);
-    std::vector<State> base = st;
-    std::vector<bool> have_step(n, false);
-    auto merit_of = [&](const Evaluated& e) {
-      const double r1 = (e.sums.Volume - target) / target;
-      const double r2 = e.sums.Vx / (target * reach_);
-      return r1 * r1 + r2 * r2;
-    };
-    for (int pass = 0; pass < 120; ++pass) {
-      std::vector<size_t> active;
-      for (size_t k = 0; k < n; ++k)
-        if (!done[k]) active.push_back(k);
-      if (active.empty()) return st;
-      std::vector<State> batch;
-      for (size_t k : active) batch.push_back(st[k]);
-      const std::vector<Evaluated> ev = Evaluate(batch);
-      for (size_t a = 0; a < active.size(); ++a) {
-        const size_t k = active[a];
-        const PlaneIntegrals& s = ev[a].sums;
-        const double r1 = s.Volume - target;
-        const double r2 = s.Vx;
-        if (std::fabs(r1) <= volume_tol && std::fabs(r2) <= moment_tol) {
-          done[k] = true;
-          continue;
-        }
-        const double m = merit_of(ev[a]);
-        if (have_step[k] && !(m < merit[k])) {
-          // The step did not help: try half of it from the same base.
-          scale[k] /= 2;
-          if (scale[k] < 1e-6) Fail(heels[k]);
-          st[k].d = base[k].d + scale[k] * step_d[k];
-          st[k].trim = base[k].trim + scale[k] * step_t[k];
-          continue;
-        }
-        merit[k] = m;
-        base[k] = st[k];
-        const double j11 = s.Area, j12 = -s.Ax;
-        const double j21 = s.Ax, j22 = -s.Axx - s.Vw - s.Volume * st[k].d;
-        const double det = j11 * j22 - j12 * j21;
-        double dd = 0, dt = 0;
-        if (det != 0 && std::isfinite(det)) {
-          dd = -(j22 * r1 - j12 * r2) / det;
-          dt = -(-j21 * r1 + j11 * r2) / det;
-        } else if (s.Area > 0) {
-          dd = -r1 / s.Area;
-        } else {
-          Fail(heels[k]);
-        }
-        const double kMaxTrimStep = 0.2;
-        if (std::fabs(dt) > kMaxTrimStep) {
-          const double t = kMaxTrimStep / std::fabs(dt);
-          dt *= t;
-          dd *= t;
-        }
-        if (std::fabs(dd) > reach_) dd = dd > 0 ? reach_ : -reach_;
-        step_d[k] = dd;
-        step_t[k] = dt;
-        scale[k] = 1;
-        have_step[k] = true;
-        st[k].d = base[k].d + dd;
-        st[k].trim = base[k].trim + dt;
-      }
-    }
-    for (size_t k = 0; k < n; ++k)
-      if (!done[k]) Fail(heels[k]);
-    return st;
-  }
-
-  // The figures at a solved state.
-  HeeledPosition Position(const State& st, const Evaluated& e) const {
-    HeeledPosition p;
-    p.HeelDeg = st.heel / kRadPerDeg;
-    p.TrimDeg = st.trim / kRadPerDeg;
-    p.Volume = e.sums.Volume;
-    const Vector3 b_plane{e.sums.Vx / e.sums.Volume, e.sums.Vy / e.sums.Volume,
-                          e.sums.Vw / e.sums.Volume};
-    p.CenterOfBuoyancy = e.plane.FromPlane(b_plane);
-    const Vector3 h =
-        Combine(std::cos(st.heel), axes_.s, std::sin(st.heel), axes_.u);
-    p.GZ = Dot(Sub(p.CenterOfBuoyancy, input_.MassCenter), h);
-    p.KN = Dot(Sub(p.CenterOfBuoyancy, keel_), h);
-    p.Draft = -Dot(e.plane.N, Sub(keel_, e.plane.Origin));
-    p.WetPointBodies = e.wet;
-    return p;
-  }
-
-  [[noreturn]] void Fail(double heel) const {
-    throw Error(ErrorKind::kBadInput,
-                "No free position found at a heel of " +
-                    Degrees(heel / kRadPerDeg) +
-                    " degrees: the sinkage and trim did not converge.");
-  }
-
  private:
-  static std::vector<const TriangleSource*> Sources(
-      const StabilityInput& input) {
-    std::vector<const TriangleSource*> sources;
-    for (const StabilityBody& body : input.Bodies)
-      if (body.Geometry) sources.push_back(body.Geometry);
-    return sources;
-  }
-
-  // The reach of the geometry about G, its lowest point along u and the
-  // middle of its breadth along s: one read of every vertex.
+  // The middle of the geometry's breadth along s, its lowest point along u
+  // (unless the keel height is given) and its reach about G: one read of
+  // every vertex.
   void Measure() {
-    double lo_u = std::numeric_limits<double>::infinity(), hi_u = -lo_u;
+    double lo_u = std::numeric_limits<double>::infinity();
     double lo_s = lo_u, hi_s = -lo_u;
     double reach2 = 0;
-    Vector3 lowest;
     auto visit = [&](const Vector3& p) {
       const Vector3 d = Sub(p, input_.MassCenter);
       reach2 = std::max(reach2, Dot(d, d));
-      const double u = Dot(p, axes_.u), s = Dot(p, axes_.s);
-      if (u < lo_u) {
-        lo_u = u;
-        lowest = p;
-      }
-      hi_u = std::max(hi_u, u);
+      const double s = Dot(p, axes_.s);
+      lo_u = std::min(lo_u, Dot(p, axes_.u));
       lo_s = std::min(lo_s, s);
       hi_s = std::max(hi_s, s);
     };
@@ -584,56 +434,25 @@ class HeelSolver {
         });
       }
     }
-    for (const StabilityBody& body : input_.Bodies) {
-      if (body.Geometry) continue;
-      if (meshes) {
-        const Vector3 d = Sub(body.Centroid, input_.MassCenter);
-        reach2 = std::max(reach2, Dot(d, d));
-      } else {
-        visit(body.Centroid);
-      }
+    if (!meshes) {
+      for (const StabilityBody& body : input_.Bodies) visit(body.Centroid);
     }
-    reach_ = std::sqrt(reach2) * 1.001 + 1e-9;
+    reach_ = std::sqrt(reach2);
     center_s_ = (lo_s + hi_s) / 2;
-    // K: the lowest point, moved across onto the centre plane.
-    keel_ = Axpy(center_s_ - Dot(lowest, axes_.s), axes_.s, lowest);
+    const double keel_u = input_.KeelHeight.value_or(lo_u);
+    // K: on the centre plane at the keel's height, below G along the ship.
+    const Vector3& g = input_.MassCenter;
+    keel_ = Axpy(keel_u - Dot(g, axes_.u), axes_.u,
+                 Axpy(center_s_ - Dot(g, axes_.s), axes_.s, g));
   }
 
   const StabilityInput& input_;
   Axes axes_;
-  PlaneEvaluator evaluator_;
-  double reach_ = 1;
+  EquilibriumInput equilibrium_;
+  double reach_ = 0;
   double center_s_ = 0;
   Vector3 keel_;
 };
-
-void CheckInput(const StabilityInput& input) {
-  auto bad = [](const std::string& message) {
-    throw Error(ErrorKind::kBadInput, message);
-  };
-  if (input.Bodies.empty()) bad("There are no bodies to heel.");
-  if (!std::isfinite(input.WaterDensity) || input.WaterDensity <= 0)
-    bad("The water density must be a positive number.");
-  double mass = 0;
-  for (const StabilityBody& body : input.Bodies) {
-    if (!std::isfinite(body.Mass) || !std::isfinite(body.Volume) ||
-        !std::isfinite(body.Centroid.X) || !std::isfinite(body.Centroid.Y) ||
-        !std::isfinite(body.Centroid.Z)) {
-      bad(body.Name + " has a mass, volume or centroid that is not a number.");
-    }
-    mass += body.Mass;
-  }
-  if (!(mass > 0)) bad("The total mass must be positive to float.");
-  const Vector3& g = input.MassCenter;
-  if (!std::isfinite(g.X) || !std::isfinite(g.Y) || !std::isfinite(g.Z))
-    bad("The centre of mass is not a number.");
-  const Vector3& f = input.Forward;
-  const Vector3& u = input.Up;
-  if (std::fabs(Dot(f, f) - 1) > 1e-12 || std::fabs(Dot(u, u) - 1) > 1e-12 ||
-      std::fabs(Dot(f, u)) > 1e-12) {
-    bad("The forward and up axes must be perpendicular unit vectors.");
-  }
-}
 
 std::vector<double> DefaultHeels(bool symmetric) {
   std::vector<double> heels;
@@ -645,90 +464,48 @@ std::vector<double> DefaultHeels(bool symmetric) {
 
 StabilityResult SolveStability(const StabilityInput& input,
                                const StabilityOptions& options) {
-  CheckInput(input);
-  Axes axes{input.Forward, Cross(input.Forward, input.Up), input.Up};
-  HeelSolver solver(input, axes);
-
-  double mass = 0;
-  for (const StabilityBody& body : input.Bodies) mass += body.Mass;
-  const double target = mass / input.WaterDensity;
-
-  // The whole volume: a plane above everything.
-  {
-    State top;
-    top.d = solver.Reach() * 1.01;
-    const double whole = solver.Evaluate({top})[0].sums.Volume;
-    if (whole < target) {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "The assembly sinks: its mass of %.6g kg is more than the "
-                    "%.6g kg of water its whole volume of %.6g cubic meters "
-                    "displaces.",
-                    mass, whole * input.WaterDensity, whole);
-      throw Error(ErrorKind::kBadInput, text);
-    }
-  }
+  if (input.Bodies.empty())
+    throw Error(ErrorKind::kBadInput, "There are no bodies to heel.");
+  Heeling heeling(input);
+  const Axes& axes = heeling.axes();
 
   StabilityResult result;
-  result.Mass = mass;
+  for (const StabilityBody& body : input.Bodies) result.Mass += body.Mass;
   result.MassCenter = input.MassCenter;
-  result.Keel = solver.Keel();
-  result.KG = Dot(Sub(input.MassCenter, solver.Keel()), axes.u);
+  result.Keel = heeling.Keel();
+  result.KG = Dot(Sub(input.MassCenter, heeling.Keel()), axes.u);
 
-  struct Solved {
-    State state;
-    HeeledPosition position;
-  };
-  std::vector<Solved> solved;
-  auto nearest = [&](double heel) {
-    State guess;
-    double best = std::numeric_limits<double>::infinity();
-    for (const Solved& s : solved) {
-      const double gap = std::fabs(s.state.heel - heel);
-      if (gap < best) {
-        best = gap;
-        guess = s.state;
-      }
-    }
-    return guess;
-  };
+  std::vector<HeeledPosition> solved;
   auto solve = [&](const std::vector<double>& heels_deg,
                    HeeledPosition::Kind kind) {
     std::vector<double> degrees;
     for (double deg : heels_deg) {
       bool seen =
           std::find(degrees.begin(), degrees.end(), deg) != degrees.end();
-      for (const Solved& s : solved) seen = seen || s.position.HeelDeg == deg;
+      for (const HeeledPosition& p : solved) seen = seen || p.HeelDeg == deg;
       if (!seen) degrees.push_back(deg);
     }
     if (degrees.empty()) return;
-    std::vector<double> heels;
-    std::vector<State> guesses;
-    for (double deg : degrees) {
-      heels.push_back(deg * kRadPerDeg);
-      guesses.push_back(nearest(heels.back()));
-    }
-    const std::vector<State> states = solver.Solve(heels, guesses, target);
-    const std::vector<Evaluated> ev = solver.Evaluate(states);
-    for (size_t k = 0; k < states.size(); ++k) {
-      HeeledPosition p = solver.Position(states[k], ev[k]);
-      p.HeelDeg = degrees[k];
+    for (HeeledPosition& p : heeling.Solve(degrees)) {
       p.Origin = kind;
-      solved.push_back({states[k], p});
+      solved.push_back(std::move(p));
     }
   };
 
   // Upright first: it decides whether the assembly is symmetric.
   solve({0}, HeeledPosition::Kind::kAsked);
   {
-    const HeeledPosition& up = solved[0].position;
-    const double g_s = Dot(input.MassCenter, axes.s) - solver.CenterOffset();
-    const double b_s = Dot(up.CenterOfBuoyancy, axes.s) - solver.CenterOffset();
-    const double tol = 1e-9 * solver.Reach();
+    const HeeledPosition& up = solved[0];
+    const double g_s = Dot(input.MassCenter, axes.s) - heeling.CenterOffset();
+    const double b_s =
+        Dot(up.CenterOfBuoyancy, axes.s) - heeling.CenterOffset();
+    const double tol = 1e-9 * std::max(heeling.Reach(), 1e-9);
     result.Symmetric = std::fabs(g_s) <= tol && std::fabs(b_s) <= tol;
   }
   std::vector<double> asked = options.HeelsDeg;
   if (asked.empty()) asked = DefaultHeels(result.Symmetric);
+  // The slope at upright reads points on both sides of it, the criteria
+  // the curve at their angles.
   std::vector<double> aux = {kSlopeStepDeg, 2 * kSlopeStepDeg, -kSlopeStepDeg,
                              -2 * kSlopeStepDeg};
   bool port = false, starboard = false;
@@ -742,17 +519,19 @@ StabilityResult SolveStability(const StabilityInput& input,
     if (starboard) aux.push_back(l);
     if (port) aux.push_back(-l);
   }
-  const bool zero_asked =
-      std::find(asked.begin(), asked.end(), 0.0) != asked.end();
-  if (!zero_asked) solved[0].position.Origin = HeeledPosition::Kind::kAuxiliary;
-  solve(asked, HeeledPosition::Kind::kAsked);
-  // Angles asked that are also auxiliary stay asked: solve() skips them.
-  solve(aux, HeeledPosition::Kind::kAuxiliary);
+  if (std::find(asked.begin(), asked.end(), 0.0) == asked.end())
+    solved[0].Origin = HeeledPosition::Kind::kAuxiliary;
+  std::vector<double> first = asked;
+  first.insert(first.end(), aux.begin(), aux.end());
+  solve(first, HeeledPosition::Kind::kAsked);
+  for (HeeledPosition& p : solved) {
+    if (std::find(asked.begin(), asked.end(), p.HeelDeg) == asked.end())
+      p.Origin = HeeledPosition::Kind::kAuxiliary;
+  }
 
   auto curve = [&] {
     std::vector<CurvePoint> c;
-    for (const Solved& s : solved)
-      c.push_back({s.position.HeelDeg, s.position.GZ});
+    for (const HeeledPosition& p : solved) c.push_back({p.HeelDeg, p.GZ});
     return c;
   };
   const double lowest = *std::min_element(asked.begin(), asked.end());
@@ -776,37 +555,33 @@ StabilityResult SolveStability(const StabilityInput& input,
     for (double angle : features) {
       size_t best = solved.size();
       for (size_t k = 0; k < solved.size(); ++k) {
-        if (solved[k].position.Origin != HeeledPosition::Kind::kRefined)
-          continue;
+        if (solved[k].Origin != HeeledPosition::Kind::kRefined) continue;
         if (best == solved.size() ||
-            std::fabs(solved[k].position.HeelDeg - angle) <
-                std::fabs(solved[best].position.HeelDeg - angle)) {
+            std::fabs(solved[k].HeelDeg - angle) <
+                std::fabs(solved[best].HeelDeg - angle)) {
           best = k;
         }
       }
       if (best < solved.size() &&
-          std::fabs(solved[best].position.HeelDeg - angle) < 0.5) {
+          std::fabs(solved[best].HeelDeg - angle) < 0.5) {
         keep[best] = true;
       }
     }
     for (size_t k = 0; k < solved.size(); ++k) {
-      if (solved[k].position.Origin == HeeledPosition::Kind::kRefined &&
-          !keep[k]) {
-        solved[k].position.Origin = HeeledPosition::Kind::kAuxiliary;
-      }
+      if (solved[k].Origin == HeeledPosition::Kind::kRefined && !keep[k])
+        solved[k].Origin = HeeledPosition::Kind::kAuxiliary;
     }
   }
 
-  std::sort(solved.begin(), solved.end(), [](const Solved& a, const Solved& b) {
-    return a.position.HeelDeg < b.position.HeelDeg;
-  });
-  for (const Solved& s : solved) result.Points.push_back(s.position);
+  std::sort(solved.begin(), solved.end(),
+            [](const HeeledPosition& a, const HeeledPosition& b) {
+              return a.HeelDeg < b.HeelDeg;
+            });
+  result.Points = solved;
   const std::vector<CurvePoint> sorted = curve();
-  if (starboard) {
+  if (starboard)
     result.Starboard = AnalyseCurve(sorted, 1, options.DownfloodingDeg);
-  }
   if (port) result.Port = AnalyseCurve(sorted, -1, options.DownfloodingDeg);
-  result.Passes = solver.Passes();
   return result;
 }
 

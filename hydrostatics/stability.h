@@ -14,9 +14,9 @@
 // of a symmetric body is odd. KN is the same lever measured from K, the
 // lowest point of the geometry along u, on the centre plane.
 //
-// Curve figures are pure functions of the points handed in; the solver
-// evaluates all angles' iterates together, one pass of the plane evaluator
-// per step, whatever the number of angles.
+// Curve figures are pure functions of the points handed in; the angles are
+// solved in a few batches (the asked ones, then each round of refinement),
+// every batch's iterates sharing each pass over the geometry.
 
 #ifndef TARVENHOLM_HYDROSTATICS_STABILITY_H_
 #define TARVENHOLM_HYDROSTATICS_STABILITY_H_
@@ -28,6 +28,7 @@
 
 #include "base/geometry.h"
 #include "base/physics.h"
+#include "hydrostatics/equilibrium.h"
 #include "mesh/triangle_source.h"
 
 namespace tarvenholm {
@@ -115,8 +116,10 @@ struct StabilityInput {
   std::vector<StabilityBody> Bodies;
   Vector3 MassCenter;  // G, model coordinates
   double WaterDensity = kSeaWaterDensity;
-  Vector3 Forward{-1, 0, 0};
-  Vector3 Up{0, 0, 1};
+  ShipAxes Axes;
+  // K's height along the up axis; the lowest point of the geometry when
+  // absent.
+  std::optional<double> KeelHeight;
   int Threads = 1;
 };
 
@@ -163,11 +166,12 @@ struct StabilityResult {
 // The curve itself as (heel, GZ) points, every kind included.
 std::vector<CurvePoint> CurveOf(const StabilityResult& result);
 
-// Heels the bodies through the angles and analyses the curve. Raises
-// kBadInput for no bodies, a mass that is not positive, numbers that are not
-// finite, axes that are not orthogonal unit vectors, an assembly heavier
-// than the water its volume displaces, and a heel at which no free position
-// is found ("No free position found at a heel of 95 degrees: ...").
+// Heels the bodies through the angles and analyses the curve, each batch of
+// angles solved together by the free-equilibrium solver with the heel held
+// (hydrostatics/equilibrium.h). Raises kBadInput for no bodies and the
+// solver's errors: a mass that is not positive, numbers that are not finite,
+// an assembly heavier than the water its volume displaces, a position that
+// does not converge.
 StabilityResult SolveStability(const StabilityInput& input,
                                const StabilityOptions& options);
 

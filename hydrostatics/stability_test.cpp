@@ -360,14 +360,14 @@ TEST(StabilitySolveTest, OffCentreMassHeelsTheBargeToItsSide) {
   // bow points to −x, −y when it points to +x.
   struct Case {
     const char* name;
-    Vector3 forward;
+    int forward_sign;
     double gy;
     int side;  // where the barge rests: +1 starboard down
   };
   const Case kCases[] = {
-      {"G to +y, bow to -x: starboard", {-1, 0, 0}, 0.1, 1},
-      {"G to -y, bow to -x: port", {-1, 0, 0}, -0.1, -1},
-      {"G to +y, bow to +x: port", {1, 0, 0}, 0.1, -1},
+      {"G to +y, bow to -x: starboard", -1, 0.1, 1},
+      {"G to -y, bow to -x: port", -1, -0.1, -1},
+      {"G to +y, bow to +x: port", 1, 0.1, -1},
   };
   const Barge barge;
   const double bm = barge.B * barge.B / (12 * barge.T);
@@ -382,7 +382,7 @@ TEST(StabilitySolveTest, OffCentreMassHeelsTheBargeToItsSide) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Assembly a = barge.Make(c.gy);
-    a.input.Forward = c.forward;
+    a.input.Axes.forward_sign = c.forward_sign;
     const StabilityResult r = SolveStability(a.input, StabilityOptions{});
     EXPECT_FALSE(r.Symmetric);
     // Both sides by default.
@@ -532,40 +532,68 @@ TEST(StabilitySolveTest, PointBodyHeelsAsAPoint) {
   }
 }
 
+// A source that counts how often its first slice is read: the passes made
+// over it.
+class CountingSource : public TriangleSource {
+ public:
+  explicit CountingSource(TriangleList triangles)
+      : inner_(std::move(triangles)) {}
+  size_t TriangleCount() const override { return inner_.TriangleCount(); }
+  size_t SliceCount() const override { return inner_.SliceCount(); }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    if (slice == 0) ++passes;
+    inner_.VisitSlice(slice, visit);
+  }
+  mutable int passes = 0;
+
+ private:
+  TriangleListSource inner_;
+};
+
 TEST(StabilitySolveTest, PassesDoNotGrowWithTheAngles) {
+  // The same barge over 7 angles and over 73: every batch of angles shares
+  // its passes, so ten times the angles cost nowhere near ten times the
+  // passes.
   const Barge barge;
-  Assembly a = barge.Make(0.05);
-  const StabilityResult r = SolveStability(a.input, StabilityOptions{});
-  // 73 asked angles and their refinements, all solved together.
-  EXPECT_GE(r.Points.size(), 73u);
-  EXPECT_LT(r.Passes, 150);
+  int passes[2] = {0, 0};
+  size_t points[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    CountingSource source(
+        MakeBox({0, -barge.B / 2, 0}, {barge.L, barge.B / 2, barge.D}));
+    StabilityInput input;
+    StabilityBody body;
+    body.Name = "Barge";
+    body.Mass = barge.Mass();
+    body.Geometry = &source;
+    input.Bodies.push_back(body);
+    input.MassCenter = {barge.L / 2, 0.05, barge.zg};
+    StabilityOptions options;
+    if (run == 0) options.HeelsDeg = {-180, -120, -60, 0, 60, 120, 180};
+    const StabilityResult r = SolveStability(input, options);
+    passes[run] = source.passes;
+    points[run] = r.Points.size();
+  }
+  EXPECT_GE(points[1], 73u);
+  EXPECT_LT(passes[1], 2 * passes[0]);
 }
 
 TEST(StabilitySolveTest, RefusesWhatCannotFloat) {
   struct Case {
     const char* name;
     double mass;
-    Vector3 forward;
     const char* message;
   };
   const Case kCases[] = {
-      {"too heavy",
-       1025 * 100,
-       {-1, 0, 0},
+      {"too heavy", 1025 * 100,
        "The assembly sinks: its mass of 102500 kg is more than the 82000 kg "
        "of water its whole volume of 80 cubic meters displaces."},
-      {"no mass", 0, {-1, 0, 0}, "The total mass must be positive to float."},
-      {"axes",
-       1000,
-       {0, 0, 1},
-       "The forward and up axes must be perpendicular unit vectors."},
+      {"no mass", 0, "The total mass is 0 kg: only a positive mass can float."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const Barge barge;
     Assembly a = barge.Make();
     a.input.Bodies[0].Mass = c.mass;
-    a.input.Forward = c.forward;
     try {
       SolveStability(a.input, StabilityOptions{});
       ADD_FAILURE() << "no error";
