@@ -182,6 +182,10 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
   cmd->add_option("--up", a.up, "the axis that points up (default +z)")
       ->check(OneOf({"+z", "+y"}))
       ->type_name("+z|+y");
+  cmd->add_option("--keel-z", a.keel_z,
+                  "height of the baseline K along the up axis, in the length "
+                  "unit of --units (default: the lowest point)")
+      ->type_name("Z");
   cmd->add_option("--deflection", a.deflection,
                   "triangulation of STEP solids: largest distance (m) and "
                   "angle (rad), default 0.0001,0.1")
@@ -347,6 +351,7 @@ std::string StabilityJson(const StabilityReport& report) {
     point["volume_m3"] = p.Volume;
     point["center_of_buoyancy_m"] = vec(p.CenterOfBuoyancy);
     point["kind"] = KindName(p.Origin);
+    point["at_point_body_jump"] = p.AtPointBodyJump;
     points.push_back(point);
   }
   doc["points"] = points;
@@ -450,6 +455,9 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   heeling.WaterDensity = a.water_density;
   heeling.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
   heeling.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
+  if (a.keel_z) {
+    heeling.KeelHeight = *a.keel_z / DisplayUnitsOf(m.units_index).length;
+  }
   for (const MeasuredBody& record : m.bodies) {
     StabilityBody body;
     body.Name = record.component;
@@ -500,8 +508,14 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
           ? StabilityCsv(report, env.line_end)
           : StabilityText(report, env.decimal_symbol, env.line_end);
   if (!a.svg.empty()) WriteFileInPlace(a.svg, StabilitySvg(report));
+  errno = 0;
   out << text;
   out.flush();
+  if (!out) {
+    throw Error(ErrorKind::kIo,
+                std::string("cannot write to standard output: ") +
+                    (errno != 0 ? std::strerror(errno) : "write failed") + ".");
+  }
 
   // Notes, after the output.
   const StabilityResult& r = report.result;
@@ -547,6 +561,23 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                      (one ? "its centroid lies" : "their centroids lie") +
                      " above the water at every angle, so " +
                      (one ? "it counts" : "they count") + " as dry.");
+  }
+  for (const HeeledPosition& p : r.Points) {
+    if (!Shown(p) || !p.AtPointBodyJump) continue;
+    std::vector<std::string> names;
+    for (size_t b : p.JumpBodies) names.push_back(heeling.Bodies[b].Name);
+    const bool one = names.size() == 1;
+    notes.push_back(
+        "at a heel of " +
+        FormatNumber(p.HeelDeg, report.decimals, env.decimal_symbol) +
+        " degrees no waterplane displaces the mass exactly: it falls inside "
+        "the jump that " +
+        JoinedBodies(names) + " (no geometry) make" + (one ? "s" : "") +
+        " in the submerged volume, so that row is at the jump, where the "
+        "volume displaced is " +
+        FormatNumber(p.Volume * DisplayUnitsOf(report.units_index).volume,
+                     report.decimals, env.decimal_symbol) +
+        " " + DisplayUnitsOf(report.units_index).volume_name + ".");
   }
   if (a.heel.empty() && !r.Symmetric) {
     notes.push_back(

@@ -40,6 +40,8 @@ struct StabilityArgs : MeasuringArgs {
   std::optional<std::string> deflection;
   std::string forward = "-x";
   std::string up = "+z";
+  // In the length unit of `units`: the baseline's height along the up axis.
+  std::optional<double> keel_z;
   std::string format = "text";
   std::string svg;
 };

@@ -399,6 +399,8 @@ class Heeling {
       p.Draft = -Dot(e.Plane.N, Sub(keel_, e.Plane.Origin));
       p.WetPointBodies.assign(input_.Bodies.size(), false);
       for (size_t b : e.SubmergedPointBodies) p.WetPointBodies[b] = true;
+      p.AtPointBodyJump = e.AtPointBodyJump;
+      p.JumpBodies = e.JumpBodies;
       out.push_back(std::move(p));
     }
     return out;

@@ -148,6 +148,12 @@ struct HeeledPosition {
   Kind Origin = Kind::kAsked;
   // Per body, whether a point body counted submerged (false for meshes).
   std::vector<bool> WetPointBodies;
+  // Set when the mass falls inside the step that point bodies at one height
+  // make in the submerged volume (JumpBodies, indices into the bodies): the
+  // position is at that height, those bodies still dry and the volume
+  // displaced less than the mass needs.
+  bool AtPointBodyJump = false;
+  std::vector<size_t> JumpBodies;
 };
 
 struct StabilityResult {
