@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)")
-COMMANDS = ["measure", "options"]
+COMMANDS = ["measure", "options", "stability"]
 
 
 def run(argv, **kwargs):
