@@ -17,14 +17,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadPerDeg = kPi / 180;
 
-// The angles the slope at upright and the criteria are read at.
+// The step of the extra angles on each side of upright that the slope there
+// is read from.
 constexpr double kSlopeStepDeg = 0.5;
 
 double Dot(const Vector3& a, const Vector3& b) {
   return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
 Vector3 Sub(const Vector3& a, const Vector3& b) {
   return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
@@ -34,12 +32,6 @@ Vector3 Axpy(double t, const Vector3& a, const Vector3& b) {
 }
 Vector3 Combine(double a, const Vector3& p, double b, const Vector3& q) {
   return {a * p.X + b * q.X, a * p.Y + b * q.Y, a * p.Z + b * q.Z};
-}
-
-std::string Degrees(double deg) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", deg);
-  return text;
 }
 
 // The points of one side, mirrored to positive angles, sorted, one per
