@@ -364,12 +364,22 @@ std::vector<std::string> Notes(const EquilibriumInput& floating,
         side("just above it", *r.JustAbove) +
         "; the figures given are those just below.");
   }
-  if (report.equilibrium == "free" && r.Stiffness[3][3] < 0) {
+  if (report.upright_gm) {
+    constexpr double kDegree = 180 / 3.14159265358979323846;
     notes.push_back(
-        "GM transverse is negative here: this position is the equilibrium "
-        "found from upright, and it is unstable in heel; the assembly lolls, "
-        "settling at an angle of loll to one side or the other (hold a heel "
-        "with --heel to look at it).");
+        "the assembly lolls: upright its GM transverse is " +
+        length(*report.upright_gm) +
+        ", so it is unstable there and settles at an angle of loll of " +
+        FormatNumber(std::abs(r.Heel) * kDegree, report.decimals,
+                     decimal_symbol) +
+        " degrees to " + (r.Heel > 0 ? "starboard" : "port") +
+        ", the position found from upright; it may loll to the other side "
+        "as well.");
+  } else if (report.equilibrium == "free" && r.Stiffness[3][3] < 0) {
+    notes.push_back(
+        "GM transverse is negative here and no stable position was found: "
+        "this is the equilibrium found from upright, and it is unstable in "
+        "heel.");
   }
   if (report.step_volume_difference) {
     const double diff = *report.step_volume_difference;
@@ -453,19 +463,28 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
                   "unless --heel or --trim is given)")
       ->check(Positive())
       ->type_name("T");
-  CLI::Option* level =
-      cmd->add_flag("--level", a.level,
-                    "float level (no heel, no trim), solving the sinkage only");
+  cmd->add_flag("--level", a.level,
+                "float level (no heel, no trim), solving the sinkage only");
+  const CLI::Validator finite(
+      [](std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        return !text.empty() && end == text.c_str() + text.size() &&
+                       std::isfinite(value)
+                   ? std::string()
+                   : "must be a number of degrees, not '" + text + "'";
+      },
+      "");
   cmd->add_option("--heel", a.heel_deg,
                   "hold this heel, degrees, positive with starboard down; "
                   "sinkage and trim stay free")
-      ->type_name("DEG")
-      ->excludes(level);
+      ->check(finite)
+      ->type_name("DEG");
   cmd->add_option("--trim", a.trim_deg,
                   "hold this trim, degrees, positive by the stern; sinkage "
                   "and heel stay free")
-      ->type_name("DEG")
-      ->excludes(level);
+      ->check(finite)
+      ->type_name("DEG");
   cmd->add_option("--forward", a.forward,
                   "the way the bow points along x (default -x)")
       ->check(OneOf({"+x", "-x"}))
@@ -476,6 +495,16 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--keel-z", a.keel_z,
                   "height of the baseline K along the up axis, in the length "
                   "unit of --units (default: the lowest point)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            return !text.empty() && end == text.c_str() + text.size() &&
+                           std::isfinite(value)
+                       ? std::string()
+                       : "must be a number, not '" + text + "'";
+          },
+          ""))
       ->type_name("Z");
   cmd->add_option("--deflection", a.deflection,
                   "triangulation of STEP solids: largest distance (m) and "
@@ -535,8 +564,8 @@ std::string FloatText(const FloatReport& report,
   auto gap = [&] { text += line_end; };
 
   text += "Position = " + report.equilibrium + line_end;
-  line("Heel", r.Heel, kDegree, "degrees");
-  line("Trim", r.Trim, kDegree, "degrees");
+  line("Heel angle", r.Heel, kDegree, "degrees");
+  line("Trim angle", r.Trim, kDegree, "degrees");
   gap();
   line("Draft", p.draft, length, length_name);
   maybe("Draft aft", p.draft_aft);
@@ -686,6 +715,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   floating.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
   if (a.keel_z) floating.KeelHeight = *a.keel_z * metres_per_unit;
 
+  if (a.level && (a.heel_deg || a.trim_deg))
+    throw UsageError{"--level cannot be given with --heel or --trim."};
   constexpr double kRadian = 3.14159265358979323846 / 180;
   EquilibriumRequest request;
   FloatReport report;
@@ -722,6 +753,18 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
                 error.cause());
   }
   report.position = DescribePosition(report.result, report.axes);
+  if (!request.Heel && std::abs(report.result.Heel) > 1e-6) {
+    // Heeled by itself: a loll when upright is unstable.
+    EquilibriumRequest upright = request;
+    upright.Heel = 0.0;
+    const EquilibriumResult held = SolveEquilibrium(floating, upright);
+    const double rho_g_volume =
+        a.water_density * kStandardGravity * held.Volume;
+    if (held.Stiffness[3][3] < 0 && rho_g_volume > 0) {
+      const FloatPosition at = DescribePosition(held, report.axes);
+      if (at.gm_t && *at.gm_t < 0) report.upright_gm = at.gm_t;
+    }
+  }
 
   const std::string text =
       a.format == "json" ? FloatJson(report)

@@ -104,6 +104,9 @@ struct FloatReport {
   // less the exact solids' (m³), when there are any.
   std::optional<double> step_volume_difference;
   double step_volume = 0;
+  // Set when the heel is free and the assembly lolls: GM transverse upright
+  // (heel held at 0, trim free), which is negative.
+  std::optional<double> upright_gm;
 };
 
 // The drafts and metacentric figures of a result.

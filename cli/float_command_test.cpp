@@ -231,8 +231,16 @@ TEST_F(FloatCommandTest, TextInTheReportsStyle) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
   const std::string metres =
+      "Position = free\n"
+      "Heel angle = .0000 degrees\n"
+      "Trim angle = .0000 degrees\n"
+      "\n"
       "Draft = .5000 meters\n"
+      "Draft aft = .5000 meters\n"
+      "Draft forward = .5000 meters\n"
+      "Trim = .0000 meters (even keel)\n"
       "Waterplane Z = .5000 meters\n"
+      "Keel Z = .0000 meters\n"
       "\n"
       "Submerged volume = 4.0000 cubic meters\n"
       "Displacement = 4100.0000 kilograms\n"
@@ -246,10 +254,15 @@ TEST_F(FloatCommandTest, TextInTheReportsStyle) {
       "Center of mass Z = .5000 meters\n"
       "G to B X = .0000 meters\n"
       "G to B Y = .0000 meters\n"
+      "Waterline aft end X = 4.0000 meters\n"
+      "Waterline forward end X = .0000 meters\n"
+      "LCB from aft end of waterline = 2.0000 meters\n"
+      "LCG from aft end of waterline = 2.0000 meters\n"
       "\n"
       "Waterplane area = 8.0000 square meters\n"
       "Center of flotation X = 2.0000 meters\n"
       "Center of flotation Y = .0000 meters\n"
+      "LCF from aft end of waterline = 2.0000 meters\n"
       "\n"
       "KB = .2500 meters\n"
       "KG = .5000 meters\n"
@@ -278,6 +291,7 @@ TEST_F(FloatCommandTest, TextInTheReportsStyle) {
   std::string comma = metres;
   for (size_t at = comma.find(" = "); at != std::string::npos;
        at = comma.find(" = ", at + 1)) {
+    if (comma.compare(at, 8, " = free\n") == 0) continue;
     comma[comma.find('.', at)] = ',';
   }
   EXPECT_EQ(comma, Run({"float", "barge.stl", "--density", "512.5"}).out);
@@ -324,7 +338,14 @@ TEST_F(FloatCommandTest, GivenDraft) {
     ExpectNear(8 * wet * 1025, r["displacement_kg"], "displacement");
     ExpectNear(4100, r["mass_kg"], "mass");
     ExpectNear(wet / 2, r["kb_m"], "KB");
-    ExpectNear(c.draft < 1 ? 4 / (12 * wet) : 0, r["bm_transverse_m"], "BMT");
+    if (c.draft < 1) {
+      ExpectNear(4 / (12 * wet), r["bm_transverse_m"], "BMT");
+    } else {
+      // Wholly under water: no waterplane, so no waterplane figures.
+      EXPECT_TRUE(r["bm_transverse_m"].is_null());
+      EXPECT_TRUE(r["waterplane_area_m2"].is_null());
+      EXPECT_TRUE(r["center_of_flotation_m"].is_null());
+    }
   }
   EXPECT_THAT(
       Run({"float", "barge.stl", "--units", "mm", "--draft", "250"}).out,
@@ -367,7 +388,8 @@ TEST_F(FloatCommandTest, BodiesWithoutGeometry) {
        "body": {"centroid": [1, 0, 0.2], "volume": 0.1}},
       {"name": "Mast-1", "density": 2700,
        "body": {"centroid": [2, 0, 3], "volume": 0.02}}]}})");
-  const ProgramRun run = Run({"float", "ballasted.json", "--format", "json"});
+  const ProgramRun run =
+      Run({"float", "ballasted.json", "--level", "--format", "json"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(
       "tarvenholm: note: Ballast-1 has no geometry to cut at the waterplane: "
@@ -401,19 +423,20 @@ TEST_F(FloatCommandTest, BodiesWithoutGeometry) {
        "body": {"centroid": [1, 0, 0.3], "volume": 1}},
       {"name": "Tank-2", "density": 500,
        "body": {"centroid": [3, 0, 0.3], "volume": 1}}]}})");
-  const char kDry[] =
-      " has no geometry to cut at the waterplane: its centroid lies above "
+  // At the jump the tanks' centroids lie on the waterplane.
+  const char kOnTheWater[] =
+      " has no geometry to cut at the waterplane: its centroid lies on "
       "the water, so it counts as dry.\n";
   const std::pair<const char*, std::string> kJumps[] = {
       {"tank.json",
-       "tarvenholm: note: Tank-1" + std::string(kDry) +
+       "tarvenholm: note: Tank-1" + std::string(kOnTheWater) +
            "tarvenholm: note: no waterplane displaces the mass exactly: it "
            "falls inside the jump that Tank-1 (no geometry) makes in the "
            "submerged volume at its centroid, so the draft given is the draft "
            "at that jump, where the displacement is 2400.0000 kilograms.\n"},
       {"tanks.json",
-       "tarvenholm: note: Tank-1" + std::string(kDry) +
-           "tarvenholm: note: Tank-2" + kDry +
+       "tarvenholm: note: Tank-1" + std::string(kOnTheWater) +
+           "tarvenholm: note: Tank-2" + kOnTheWater +
            "tarvenholm: note: no waterplane displaces the mass exactly: it "
            "falls inside the jump that Tank-1 and Tank-2 (no geometry) make "
            "in the submerged volume at their centroids, so the draft given is "
@@ -467,6 +490,20 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
        "tarvenholm: --water-density: must be a positive number, not '-1000'"},
       {{"float", "barge.stl", "--format", "csv"}, 2, nullptr},
       {{"float", "barge.stl", "--units", "ft"}, 2, nullptr},
+      {{"float", "barge.stl", "--level", "--heel", "5"},
+       2,
+       "tarvenholm: --level cannot be given with --heel or --trim."},
+      {{"float", "barge.stl", "--heel", "nan"},
+       2,
+       "tarvenholm: --heel: must be a number of degrees, not 'nan'"},
+      {{"float", "barge.stl", "--trim", "1e999"},
+       2,
+       "tarvenholm: --trim: must be a number of degrees, not '1e999'"},
+      {{"float", "barge.stl", "--forward", "y"}, 2, nullptr},
+      {{"float", "barge.stl", "--up", "-z"}, 2, nullptr},
+      {{"float", "barge.stl", "--keel-z", "inf"},
+       2,
+       "tarvenholm: --keel-z: must be a number, not 'inf'"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.back());
@@ -483,6 +520,232 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
       EXPECT_THAT(run.err, HasSubstr("Try 'tarvenholm --help'"));
     }
   }
+}
+
+// The barge 4 m long, 2 m wide, 1 m deep, with 1000 kg of ballast at one
+// end: free, it trims down at that end until B lies under G. The bow is at
+// x = 0 unless --forward +x says x runs forward, so the same ballast trims
+// it by the stern or by the head.
+TEST_F(FloatCommandTest, FreeTrimAndTheShipsAxes) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  Write("ballast.json", R"({"density": 250, "root": {"name": "Trimmed",
+    "components": [
+      {"name": "Barge-1", "body": {"mesh": "barge.stl"}},
+      {"name": "Ballast-1", "density": 1000000,
+       "body": {"centroid": [3.5, 0, 0.3], "volume": 0.001}}]}})");
+  const double kPi = 3.14159265358979323846;
+  struct Case {
+    std::vector<std::string> args;
+    double trim_sign;  // +1 by the stern
+    const char* words;
+  };
+  const Case kCases[] = {
+      {{"float", "ballast.json"}, 1, "by the stern"},
+      {{"float", "ballast.json", "--forward", "+x"}, -1, "by the head"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    const Json r = RunJson(c.args);
+    const double trim = r["trim_rad"].get<double>();
+    EXPECT_GT(c.trim_sign * trim, 0.01);
+    EXPECT_NEAR(0, r["heel_rad"].get<double>(), 1e-9);
+    // B under G, and the waterplane a plane: the drafts at the ends differ
+    // by L tan(trim), aft minus forward, midships their mean.
+    EXPECT_NEAR(0, r["g_to_b_m"][0].get<double>(), 1e-9);
+    EXPECT_NEAR(c.trim_sign * 4 * std::tan(std::abs(trim)),
+                r["trim_m"].get<double>(), 1e-9);
+    EXPECT_NEAR(
+        (r["draft_aft_m"].get<double>() + r["draft_forward_m"].get<double>()) /
+            2,
+        r["draft_m"].get<double>(), 1e-9);
+    EXPECT_NEAR(r["mass_kg"].get<double>(), r["displacement_kg"].get<double>(),
+                1e-6);
+    EXPECT_NEAR(trim * 180 / kPi, r["trim_deg"].get<double>(), 1e-12);
+    const ProgramRun text = Run(c.args);
+    EXPECT_THAT(text.out, HasSubstr(std::string(" meters ") + c.words + "\n"));
+  }
+  // --level keeps the old float: no trim, the lever left over.
+  const Json level = RunJson({"float", "ballast.json", "--level"});
+  EXPECT_EQ(0, level["trim_rad"].get<double>());
+  EXPECT_GT(std::abs(level["g_to_b_m"][0].get<double>()), 0.1);
+  EXPECT_EQ("level", level["equilibrium"]);
+  // A held heel leaves trim and sinkage free; the heave-roll coupling shows.
+  const Json heeled = RunJson({"float", "ballast.json", "--heel", "10"});
+  EXPECT_NEAR(10, heeled["heel_deg"].get<double>(), 1e-12);
+  EXPECT_GT(heeled["trim_rad"].get<double>(), 0.01);
+  const Json& k = heeled["stiffness_matrix"];
+  EXPECT_GT(std::abs(k[2][3].get<double>()), 100);
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(k[i][j], k[j][i]) << i << j;
+  }
+}
+
+// The stiffness matrix of the level barge against its formulas, and the
+// same barge modelled with y up and with a baseline of its own.
+TEST_F(FloatCommandTest, StiffnessAxesAndDatum) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  // The barge turned so that its depth runs along y and its breadth along
+  // -z: the y-up model of the same barge.
+  Write("yup.json", R"({"density": 512.5, "root": {"name": "Y up",
+    "components": [{"name": "Barge-1",
+      "transform": [1, 0, 0, 0, 0, -1, 0, 1, 0, 0, 0, 0, 1],
+      "body": {"mesh": "barge.stl"}}]}})");
+  const double rho_g = 1025 * 9.80665, volume = 4, draft = 0.5;
+  const Json z_up = RunJson({"float", "barge.stl", "--density", "512.5"});
+  const Json& k = z_up["stiffness_matrix"];
+  EXPECT_EQ(9.80665, z_up["gravity_m_s2"].get<double>());
+  ExpectNear(rho_g * 8, k[2][2], "K33");
+  ExpectNear(rho_g * volume * (draft / 2 + 4 / (12 * draft) - 0.5), k[3][3],
+             "K44");
+  ExpectNear(rho_g * volume * (draft / 2 + 16 / (12 * draft) - 0.5), k[4][4],
+             "K55");
+  EXPECT_EQ(0, k[5][5].get<double>());
+
+  const Json y_up = RunJson({"float", "yup.json", "--up", "+y"});
+  ExpectNear(draft, y_up["draft_m"], "y-up draft");
+  ExpectNear(draft, y_up["waterplane_z_m"], "y-up waterplane");
+  ExpectNear(z_up["gm_transverse_m"].get<double>(), y_up["gm_transverse_m"],
+             "y-up GM");
+  EXPECT_NEAR(0, y_up["heel_rad"].get<double>(), 1e-9);
+
+  // A baseline 0.2 m below the bottom: drafts and heights grow by 0.2.
+  const Json keel = RunJson({"float", "barge.stl", "--density", "512.5",
+                             "--keel-z", "-200", "--units", "mm"});
+  ExpectNear(-0.2, keel["keel_z_m"], "keel");
+  ExpectNear(draft + 0.2, keel["draft_m"], "draft from the baseline");
+  ExpectNear(draft / 2 + 0.2, keel["kb_m"], "KB");
+  ExpectNear(0.7, keel["kg_m"], "KG");
+  ExpectNear(z_up["gm_transverse_m"].get<double>(), keel["gm_transverse_m"],
+             "GM");
+}
+
+// Placements, point bodies and drafts that float could not take before.
+TEST_F(FloatCommandTest, PlacementsPointsAndFarDrafts) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  // Mirrored in y: the same barge, its triangles turned inside out by the
+  // placement; float turns them back.
+  Write("mirrored.json", R"({"density": 512.5, "root": {"name": "Mirror",
+    "components": [{"name": "Barge-1",
+      "transform": [1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 1],
+      "body": {"mesh": "barge.stl"}}]}})");
+  const Json mirrored = RunJson({"float", "mirrored.json"});
+  ExpectNear(4, mirrored["submerged_volume_m3"], "mirrored volume");
+  ExpectNear(0.5, mirrored["draft_m"], "mirrored draft");
+
+  Write("sheared.json", R"({"root": {"name": "Sheared", "components": [
+    {"name": "Barge-1", "transform": [1, 0.5, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1],
+     "body": {"mesh": "barge.stl"}}]}})");
+  const ProgramRun sheared = Run({"float", "sheared.json"});
+  EXPECT_EQ(1, sheared.status);
+  EXPECT_EQ(
+      "tarvenholm: sheared.json: component \"Barge-1\" is placed with a "
+      "rotation that is not orthogonal (it stretches or shears the "
+      "geometry); float needs rigid placements, since the measured volume is "
+      "not changed with the geometry.\n",
+      sheared.err);
+
+  // One body without geometry, half as dense as the water: it floats at
+  // its jump, its centroid on the water.
+  Write("buoy.json", R"({"root": {"name": "Buoy", "components": [
+    {"name": "Buoy-1", "density": 512.5,
+     "body": {"centroid": [1, 2, 3], "volume": 2}}]}})");
+  const ProgramRun buoy = Run({"float", "buoy.json", "--format", "json"});
+  ASSERT_EQ(0, buoy.status) << buoy.err;
+  const Json b = Json::parse(buoy.out);
+  EXPECT_TRUE(b["at_point_body_jump"].get<bool>());
+  ExpectNear(3, b["waterplane_z_m"], "buoy waterplane");
+  EXPECT_TRUE(b["center_of_flotation_m"].is_null());
+  EXPECT_THAT(buoy.err, HasSubstr("its centroid lies on the water"));
+
+  // Far above the top the whole barge is under water, exactly.
+  for (const char* far : {"1e15", "1e20"}) {
+    SCOPED_TRACE(far);
+    const ProgramRun run = Run({"float", "barge.stl", "--density", "512.5",
+                                "--draft", far, "--format", "json"});
+    ASSERT_EQ(0, run.status) << run.err;
+    const Json r = Json::parse(run.out);
+    ExpectNear(8, r["submerged_volume_m3"], "whole volume");
+    ExpectVector({2, 0, 0.5}, r["center_of_buoyancy_m"], "B");
+    EXPECT_TRUE(r["waterplane_area_m2"].is_null());
+    EXPECT_THAT(run.err, HasSubstr("no waterplane: the assembly lies wholly "
+                                   "below the water"));
+  }
+}
+
+// On a horizontal face the waterplane jumps: the deck awash at a given
+// draft, and a solved draft that lands on a shelf.
+TEST_F(FloatCommandTest, WaterplaneOnAFace) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  Write("wide.stl", BoxStl(4, 4, 1));
+  Write("stepped.json", R"({"root": {"name": "Stepped", "components": [
+    {"name": "Lower-1", "density": 1025, "body": {"mesh": "barge.stl"}},
+    {"name": "Upper-1", "density": 0,
+     "transform": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 1],
+     "body": {"mesh": "wide.stl"}}]}})");
+  struct Case {
+    std::vector<std::string> args;
+    const char* below;
+    const char* above;
+  };
+  const Case kCases[] = {
+      {{"float", "barge.stl", "--draft", "1"}, "8.0000", ".0000"},
+      {{"float", "stepped.json", "--level"}, "8.0000", "16.0000"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[1]);
+    const ProgramRun run = Run(c.args);
+    ASSERT_EQ(0, run.status) << run.err;
+    const std::string below =
+        std::string(
+            "the waterplane lies on a horizontal face of the "
+            "geometry, where the waterplane area and GM jump: just "
+            "below it a waterplane area of ") +
+        c.below + " square meters";
+    EXPECT_THAT(run.err, HasSubstr(below));
+    EXPECT_THAT(run.err, HasSubstr(std::string("just above it a waterplane "
+                                               "area of ") +
+                                   c.above + " square meters"));
+  }
+  EXPECT_THAT(Run({"float", "barge.stl", "--draft", "0.5"}).err,
+              ::testing::Not(HasSubstr("horizontal face")));
+}
+
+// A vessel with negative GM upright settles at an angle of loll, stable
+// there; a note names it. Held upright, its GM is negative.
+TEST_F(FloatCommandTest, LollIsNamed) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  Write("tall.json", R"({"density": 250, "root": {"name": "Tall",
+    "components": [
+      {"name": "Barge-1", "body": {"mesh": "barge.stl"}},
+      {"name": "Weight-1", "density": 1000000,
+       "body": {"centroid": [2, 0, 3], "volume": 0.001}}]}})");
+  const ProgramRun run = Run({"float", "tall.json", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json r = Json::parse(run.out);
+  EXPECT_GT(std::abs(r["heel_rad"].get<double>()), 0.1);
+  EXPECT_GT(r["stiffness_matrix"][3][3].get<double>(), 0);
+  EXPECT_THAT(run.err, HasSubstr("the assembly lolls: upright its GM "
+                                 "transverse is -"));
+  EXPECT_THAT(run.err, HasSubstr("settles at an angle of loll of"));
+  const Json upright = RunJson({"float", "tall.json", "--heel", "0"});
+  EXPECT_LT(upright["gm_transverse_m"].get<double>(), 0);
+  EXPECT_THAT(Run({"float", "barge.stl", "--density", "512.5"}).err,
+              ::testing::Not(HasSubstr("loll")));
+}
+
+// A STEP cylinder as dense as the water all but floats awash: its mass and
+// its buoyancy come from the same triangulation, said in a note.
+TEST_F(FloatCommandTest, StepBodyFloatsAsOneGeometry) {
+  WriteStep((folder_ / "can.step").string(),
+            BRepPrimAPI_MakeCylinder(1, 2).Shape());
+  const ProgramRun run =
+      Run({"float", "can.step", "--density", "1024.9", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json r = Json::parse(run.out);
+  EXPECT_NEAR(2 * 1024.9 / 1025, r["draft_m"].get<double>(), 1e-9);
+  EXPECT_EQ("triangulation", r["step_geometry"]["floated_as"]);
+  EXPECT_LT(r["step_geometry"]["volume_difference_m3"].get<double>(), 0);
+  EXPECT_THAT(run.err, HasSubstr("STEP solids float as their triangulation"));
 }
 
 // With no file, the built-in yacht floats upright on its hull and keel

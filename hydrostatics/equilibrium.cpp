@@ -14,8 +14,17 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kDegree = 180 / 3.14159265358979323846;
-// Newton steps a request may take before it counts as not converging.
-constexpr int kMaxSteps = 60;
+// Newton steps a start may take before the solve starts again elsewhere.
+constexpr int kMaxSteps = 40;
+// The largest change of an angle in one step (rad): the levers are far
+// from linear over larger ones.
+constexpr double kMaxTurn = 0.25;
+// Where a free heel starts, in turn, while the solve from upright and
+// those before it fail to converge; and a free trim when the heel is held.
+constexpr double kHeelStarts[] = {
+    0, 0.5, -0.5, 1.0, -1.0, 1.6, -1.6, 2.4, -2.4, 3.14159265358979323846};
+constexpr double kTrimStarts[] = {0, 0.2, -0.2, 0.5, -0.5};
+constexpr double kPi = 3.14159265358979323846;
 // The step lengths each line search tries, in one pass.
 constexpr double kTrialSteps[] = {1, 0.5, 0.25, 0.125, 1.0 / 16, 1.0 / 64};
 
@@ -266,6 +275,25 @@ Matrix3 Stiffness3(const Bodies& bodies, const PlaneIntegrals& s,
   return m;
 }
 
+// Whether the rows and columns `keep` of `k` form a positive definite
+// matrix (Cholesky).
+bool PositiveDefinite(const Matrix3& k, const int* keep, int n) {
+  double l[3][3] = {};
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      double sum = (k[keep[i]][keep[j]] + k[keep[j]][keep[i]]) / 2;
+      for (int m = 0; m < j; ++m) sum -= l[i][m] * l[j][m];
+      if (i == j) {
+        if (!(sum > 0)) return false;
+        l[i][i] = std::sqrt(sum);
+      } else {
+        l[i][j] = sum / l[j][j];
+      }
+    }
+  }
+  return true;
+}
+
 // Solves a x = b for the first `n` unknowns by elimination with partial
 // pivoting; false when singular.
 bool Solve(std::array<std::array<double, 3>, 3> a, std::array<double, 3> b,
@@ -303,8 +331,14 @@ struct Solve1 {
   // The sinkage bracket: f(a) < 0 <= f(b).
   double a = 0, fa = 0, b = 0, fb = 0;
   int kept = 0, slow = 0;
+  // Which start this is.
+  size_t start = 0;
   // Newton: the integrals at the current position, when known.
   bool known = false;
+  // The first position reached that is an equilibrium but not a stable
+  // one, kept while other starts look for a stable one.
+  std::optional<Position> unstable;
+  std::optional<PlaneIntegrals> unstable_integrals;
   PlaneIntegrals current;
   double merit_area = 1;
   int steps = 0;
@@ -478,6 +512,92 @@ std::vector<EquilibriumResult> SolveEquilibria(
   // A bracket of one normal narrows its own evaluator.
   std::optional<PlaneEvaluator> narrowing;
   std::optional<Vector3> narrowing_normal;
+  double narrowed_lo = 0, narrowed_hi = 0;
+
+  // The first pass of a start: the whole volume and the volume just at
+  // each point body's height, along the start's normal.
+  auto plan_start = [&](Solve1& s, Bodies::Batch& batch) {
+    const WaterPlane plane = bodies.Plane(s.at);
+    const auto span = bodies.Span(plane.N);
+    s.a = span.first;
+    s.b = span.second +
+          std::max(tolerance, std::abs(span.second) * 4 *
+                                  std::numeric_limits<double>::epsilon());
+    Position top = s.at;
+    top.height = s.b;
+    s.slots.push_back(batch.Add(top));
+    s.jump_heights.clear();
+    for (size_t i : bodies.Points())
+      s.jump_heights.push_back(Dot(plane.N, bodies.Body(i).Centroid));
+    std::sort(s.jump_heights.begin(), s.jump_heights.end());
+    s.jump_heights.erase(
+        std::unique(s.jump_heights.begin(), s.jump_heights.end()),
+        s.jump_heights.end());
+    for (double h : s.jump_heights) {
+      Position p = s.at;
+      p.height = h;
+      s.slots.push_back(batch.Add(p));
+    }
+  };
+
+  // The last pass of a position: there, just below and just above.
+  auto plan_final = [&](Solve1& s, Bodies::Batch& batch) {
+    const double delta =
+        std::max(tolerance, std::abs(s.at.height) * 8 *
+                                std::numeric_limits<double>::epsilon());
+    Position below = s.at, above = s.at;
+    below.height -= delta;
+    above.height += delta;
+    s.slots.push_back(batch.Add(s.at));
+    s.slots.push_back(batch.Add(below));
+    s.slots.push_back(batch.Add(above));
+  };
+  // Starts again from the next start, or raises when none is left.
+  auto restart = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
+    const bool heel_free = !s.request.Heel;
+    const size_t starts =
+        heel_free ? std::size(kHeelStarts) : std::size(kTrimStarts);
+    if (++s.start >= starts) {
+      if (!s.unstable) {
+        BadInput("The free equilibrium" + RequestName(s.request) +
+                 " did not converge from any of " + Figure(starts) +
+                 " starting positions.");
+      }
+      // No stable position found: the first equilibrium it is.
+      s.at = *s.unstable;
+      s.stage = Solve1::Stage::kFinal;
+      if (plan) plan_final(s, batch);
+      return;
+    }
+    if (heel_free) {
+      s.at.heel = kHeelStarts[s.start];
+      s.at.trim = s.request.Trim.value_or(0);
+    } else {
+      s.at.trim = kTrimStarts[s.start];
+    }
+    s.steps = 0;
+    s.known = false;
+    s.stage = Solve1::Stage::kStart;
+    if (plan) plan_start(s, batch);
+  };
+  // A converged position: final when stable in its free degrees of freedom
+  // (or when it is the first of a later start), else a start again.
+  auto converged = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
+    const WaterPlane plane = bodies.Plane(s.at);
+    const double g_height = Dot(plane.N, bodies.G()) - s.at.height;
+    const Matrix3 k = Stiffness3(bodies, s.current, g_height);
+    int keep[3], n = 0;
+    keep[n++] = 0;
+    if (!s.request.Heel) keep[n++] = 1;
+    if (!s.request.Trim) keep[n++] = 2;
+    if (n == 1 || PositiveDefinite(k, keep, n)) {
+      s.stage = Solve1::Stage::kFinal;
+      if (plan) plan_final(s, batch);
+      return;
+    }
+    if (!s.unstable) s.unstable = s.at;
+    restart(s, batch, plan);
+  };
 
   for (;;) {
     Bodies::Batch batch;
@@ -488,30 +608,10 @@ std::vector<EquilibriumResult> SolveEquilibria(
       s.slots.clear();
       const WaterPlane plane = bodies.Plane(s.at);
       switch (s.stage) {
-        case Solve1::Stage::kStart: {
+        case Solve1::Stage::kStart:
           bracketing_only = false;
-          const auto span = bodies.Span(plane.N);
-          s.a = span.first;
-          s.b = span.second +
-                std::max(tolerance, std::abs(span.second) * 4 *
-                                        std::numeric_limits<double>::epsilon());
-          Position top = s.at;
-          top.height = s.b;
-          s.slots.push_back(batch.Add(top));
-          s.jump_heights.clear();
-          for (size_t i : bodies.Points())
-            s.jump_heights.push_back(Dot(plane.N, bodies.Body(i).Centroid));
-          std::sort(s.jump_heights.begin(), s.jump_heights.end());
-          s.jump_heights.erase(
-              std::unique(s.jump_heights.begin(), s.jump_heights.end()),
-              s.jump_heights.end());
-          for (double h : s.jump_heights) {
-            Position p = s.at;
-            p.height = h;
-            s.slots.push_back(batch.Add(p));
-          }
+          plan_start(s, batch);
           break;
-        }
         case Solve1::Stage::kBracket: {
           double c = s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
           if (s.slow >= 2 || !(c > s.a && c < s.b)) {
@@ -576,17 +676,28 @@ std::vector<EquilibriumResult> SolveEquilibria(
                          bodies.Length() * std::max(std::abs(step.heel),
                                                     std::abs(step.trim)));
             if (size <= tolerance / 4) {
-              s.stage = Solve1::Stage::kFinal;
+              converged(s, batch, true);
               break;
             }
             if (++s.steps > kMaxSteps) {
-              BadInput("The free equilibrium" + RequestName(s.request) +
-                       " did not converge in " + Figure(kMaxSteps) + " steps.");
+              restart(s, batch, true);
+              break;
+            }
+            // A long turn is cut short: the levers are far from linear.
+            const double turn =
+                std::max(std::abs(step.heel), std::abs(step.trim));
+            if (turn > kMaxTurn) {
+              const double k = kMaxTurn / turn;
+              step = {k * step.heel, k * step.trim, k * step.height};
             }
             for (double lambda : kTrialSteps) {
               Position p{s.at.heel + lambda * step.heel,
                          s.at.trim + lambda * step.trim,
                          s.at.height + lambda * step.height};
+              // Heel within a turn either way, trim short of upright.
+              if (p.heel > kPi) p.heel -= 2 * kPi;
+              if (p.heel <= -kPi) p.heel += 2 * kPi;
+              p.trim = std::clamp(p.trim, -kPi / 2 + 0.05, kPi / 2 - 0.05);
               const auto span = bodies.Span(bodies.Plane(p).N);
               p.height = std::clamp(p.height, span.first, span.second);
               s.slots.push_back(batch.Add(p));
@@ -597,18 +708,10 @@ std::vector<EquilibriumResult> SolveEquilibria(
         case Solve1::Stage::kDone:
           break;
       }
-      if (s.stage == Solve1::Stage::kFinal && s.slots.empty()) {
+      if (s.stage == Solve1::Stage::kFinal && s.slots.empty())
+        plan_final(s, batch);
+      if (s.stage == Solve1::Stage::kFinal || s.stage == Solve1::Stage::kStart)
         bracketing_only = false;
-        const double delta =
-            std::max(tolerance, std::abs(s.at.height) * 8 *
-                                    std::numeric_limits<double>::epsilon());
-        Position below = s.at, above = s.at;
-        below.height -= delta;
-        above.height += delta;
-        s.slots.push_back(batch.Add(s.at));
-        s.slots.push_back(batch.Add(below));
-        s.slots.push_back(batch.Add(above));
-      }
     }
     if (batch.positions.empty()) break;
 
@@ -623,11 +726,14 @@ std::vector<EquilibriumResult> SolveEquilibria(
       }
       const Vector3 n = *bracket_normal;
       if (!narrowing || narrowing_normal->X != n.X ||
-          narrowing_normal->Y != n.Y || narrowing_normal->Z != n.Z) {
+          narrowing_normal->Y != n.Y || narrowing_normal->Z != n.Z ||
+          lo < narrowed_lo || hi > narrowed_hi) {
         narrowing.emplace(bodies.Sources(), input.Threads);
         narrowing_normal = n;
       }
       narrowing->Narrow(n, lo, hi);
+      narrowed_lo = lo;
+      narrowed_hi = hi;
       evaluator = &*narrowing;
     }
     bodies.Evaluate(*evaluator, batch);
@@ -746,9 +852,11 @@ std::vector<EquilibriumResult> SolveEquilibria(
                 bodies.Length() * std::max(std::abs(p.heel - s.at.heel),
                                            std::abs(p.trim - s.at.trim)));
             if (size <= tolerance * 64 || m0 < 1e-26) {
-              s.stage = Solve1::Stage::kFinal;
+              converged(s, batch, false);
               break;
             }
+            // Stuck away from a root: count the step and move to the best.
+            s.steps += kMaxSteps / 8;
           }
           s.at = batch.positions[s.slots[best]];
           s.current = got[s.slots[best]];

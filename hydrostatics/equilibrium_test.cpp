@@ -262,16 +262,36 @@ TEST(EquilibriumTest, PointBodiesFloatAtTheirJump) {
   }
 }
 
-TEST(EquilibriumTest, NegativeUprightStabilityStaysUpright) {
-  // G so high that GM_T < 0: the solve from upright finds the upright
-  // position, and its roll stiffness says it is unstable.
-  const double kg = 2.2;
+TEST(EquilibriumTest, NegativeUprightStabilityLolls) {
+  // G so high that GM_T < 0: upright is an equilibrium, but not a stable
+  // one. The box settles at its angle of loll, tan² φ = -2 GM / BM while
+  // the walls stay wet and the bottom under water; held upright, its roll
+  // stiffness says it is unstable there.
+  const double kg = 1.9;
+  const double bm = kB * kB / (12 * kT);
+  const double gm_t = kT / 2 + bm - kg;
+  ASSERT_LT(gm_t, 0);
+  const double loll = std::atan(std::sqrt(-2 * gm_t / bm));
+  ASSERT_LT(std::tan(loll) * kB / 2, kT);
   const EquilibriumResult r =
       SolveEquilibrium(Barge({0, 0, kg}), EquilibriumRequest::Free());
-  EXPECT_NEAR(0, r.Heel, 1e-9);
-  const double gm_t = kT / 2 + kB * kB / (12 * kT) - kg;
-  EXPECT_LT(gm_t, 0);
-  EXPECT_NEAR(kRhoG * kL * kB * kT * gm_t, r.Stiffness[3][3], 1e-3);
+  EXPECT_NEAR(loll, std::abs(r.Heel), 1e-9);
+  EXPECT_GT(r.Stiffness[3][3], 0);
+  EXPECT_NEAR(0, r.Trim, 1e-9);
+  const EquilibriumResult upright =
+      SolveEquilibrium(Barge({0, 0, kg}), EquilibriumRequest::Level());
+  EXPECT_NEAR(kRhoG * kL * kB * kT * gm_t, upright.Stiffness[3][3], 1e-3);
+}
+
+TEST(EquilibriumTest, PrefersTheStablePosition) {
+  // G to starboard and high: from upright Newton may reach an unstable
+  // equilibrium heeled to port; the stable one heels to starboard, where
+  // the roll stiffness is positive.
+  const EquilibriumResult r =
+      SolveEquilibrium(Barge({0, 0.1, 1.9}), EquilibriumRequest::Free());
+  EXPECT_GT(r.Heel, 0);
+  EXPECT_GT(r.Stiffness[3][3], 0);
+  EXPECT_NEAR(0, r.LeverStarboard, 1e-9);
 }
 
 TEST(EquilibriumTest, ShelfGivesTheSectionsBelowAndAbove) {
