@@ -12,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/error.h"
@@ -453,6 +454,9 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   StabilityInput heeling;
   heeling.MassCenter = m.totals.MassCenter;
   heeling.WaterDensity = a.water_density;
+  // Every processor shares each pass over the geometry.
+  heeling.Threads =
+      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   heeling.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
   heeling.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
   if (a.keel_z) {
