@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -20,6 +21,7 @@
 #include "cli/input_files.h"
 #include "cli/measurement.h"
 #include "drawing/stability_drawing.h"
+#include "hydrostatics/plane_integrals.h"
 #include "mesh/triangle_source.h"
 #include "report/number_format.h"
 #include "report/units.h"
@@ -76,6 +78,130 @@ void WriteFileInPlace(const std::string& path, const std::string& text) {
     throw Error(ErrorKind::kIo,
                 path + ": cannot write the drawing: " + error.message() + ".");
   }
+}
+
+// A body's triangles with their winding turned: a mirrored placement turns
+// a mesh inside out, and this turns it back.
+class TurnedSource : public TriangleSource {
+ public:
+  explicit TurnedSource(std::shared_ptr<const TriangleSource> source)
+      : source_(std::move(source)) {}
+  size_t TriangleCount() const override { return source_->TriangleCount(); }
+  size_t SliceCount() const override { return source_->SliceCount(); }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    source_->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      std::vector<Triangle> turned(t, t + count);
+      for (Triangle& one : turned) std::swap(one.B, one.C);
+      visit(turned.data(), turned.size());
+    });
+  }
+
+ private:
+  std::shared_ptr<const TriangleSource> source_;
+};
+
+// The determinant of a placement's rotation, or nothing when it is not
+// orthogonal to within rounding.
+std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
+  if (xform.size() < 9) return 1.0;
+  const double* r = xform.data();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
+                         r[3 * i + 2] * r[3 * j + 2];
+      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
+    }
+  }
+  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
+         r[1] * (r[3] * r[8] - r[5] * r[6]) +
+         r[2] * (r[3] * r[7] - r[4] * r[6]);
+}
+
+struct HeelingBodies {
+  EquilibriumInput input;
+  // The STEP bodies' exact volume and their triangulation's.
+  double step_exact = 0;
+  double step_triangulated = 0;
+  bool any_step = false;
+};
+
+// The bodies to heel, as `float` floats them: each measured record with its
+// geometry placed in the assembly's coordinates (a mirrored placement's
+// winding turned back), or as a point body at its centroid. A STEP body's
+// mass and centroid are taken from its triangulation, at its density, so
+// that one geometry gives both its weight and its buoyancy.
+HeelingBodies BuildHeelingBodies(const MeasuredRun& run, BodyGeometry& geometry,
+                                 double water_density) {
+  HeelingBodies bodies;
+  EquilibriumInput& heeling = bodies.input;
+  heeling.WaterDensity = water_density;
+  double mass = 0;
+  Vector3 moment;
+  for (const MeasuredBody& record : run.measurement.bodies) {
+    EquilibriumBody body;
+    body.Name = record.component;
+    body.Mass = record.record.Mass;
+    body.Volume = record.record.Volume;
+    body.Centroid = record.record.Centroid;
+    if (record.simulated) {
+      const std::vector<double>& xform = record.transform;
+      const double scale = xform.size() > 12 ? xform[12] : 1;
+      if (scale != 1) {
+        char figure[40];
+        std::snprintf(figure, sizeof figure, "%.15g", scale);
+        throw Error(ErrorKind::kBadInput,
+                    InputName(run.input) + ": component \"" + record.component +
+                        "\" is placed with a scale of " + figure +
+                        "; stability needs unscaled placements, since the "
+                        "measured volume is not scaled with the geometry.");
+      }
+      const std::optional<double> det = RigidDeterminant(xform);
+      if (!det) {
+        throw Error(ErrorKind::kBadInput,
+                    InputName(run.input) + ": component \"" + record.component +
+                        "\" is placed with a rotation that is not orthogonal "
+                        "(it stretches or shears the geometry); stability "
+                        "needs rigid placements, since the measured volume "
+                        "is not changed with the geometry.");
+      }
+      TriangleList placed = geometry.Placed(record);
+      if (!placed.empty()) {
+        double top = -std::numeric_limits<double>::infinity();
+        for (const Triangle& t : placed)
+          top = std::max({top, t.A.Z, t.B.Z, t.C.Z});
+        auto source = std::make_shared<TriangleListSource>(std::move(placed));
+        if (*det < 0) {
+          body.Geometry = std::make_shared<TurnedSource>(source);
+        } else {
+          body.Geometry = source;
+        }
+        if (record.source.kind == "step") {
+          PlaneEvaluator whole_evaluator({body.Geometry.get()});
+          const WaterPlane plane = WaterPlane::Level(top + 1);
+          const PlaneIntegrals whole = whole_evaluator.Evaluate(plane);
+          if (whole.Volume > 0 && body.Volume > 0) {
+            bodies.any_step = true;
+            bodies.step_exact += body.Volume;
+            bodies.step_triangulated += whole.Volume;
+            body.Mass = record.record.Mass * whole.Volume / body.Volume;
+            body.Centroid = plane.FromPlane({whole.Vx / whole.Volume,
+                                             whole.Vy / whole.Volume,
+                                             whole.Vw / whole.Volume});
+            body.Volume = whole.Volume;
+          }
+        }
+      }
+    }
+    mass += body.Mass;
+    moment = {moment.X + body.Mass * body.Centroid.X,
+              moment.Y + body.Mass * body.Centroid.Y,
+              moment.Z + body.Mass * body.Centroid.Z};
+    heeling.Bodies.push_back(std::move(body));
+  }
+  heeling.MassCenter = run.measurement.totals.MassCenter;
+  if (bodies.any_step && mass > 0)
+    heeling.MassCenter = {moment.X / mass, moment.Y / mass, moment.Z / mass};
+  return bodies;
 }
 
 bool Shown(const HeeledPosition& p) {
@@ -450,10 +576,8 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   const LoadedInput& input = run.input;
 
   BodyGeometry geometry(run);
-  std::vector<std::unique_ptr<TriangleListSource>> sources;
-  StabilityInput heeling;
-  heeling.MassCenter = m.totals.MassCenter;
-  heeling.WaterDensity = a.water_density;
+  HeelingBodies bodies = BuildHeelingBodies(run, geometry, a.water_density);
+  EquilibriumInput& heeling = bodies.input;
   // Every processor shares each pass over the geometry.
   heeling.Threads =
       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -461,33 +585,6 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   heeling.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
   if (a.keel_z) {
     heeling.KeelHeight = *a.keel_z / DisplayUnitsOf(m.units_index).length;
-  }
-  for (const MeasuredBody& record : m.bodies) {
-    StabilityBody body;
-    body.Name = record.component;
-    body.Mass = record.record.Mass;
-    body.Volume = record.record.Volume;
-    body.Centroid = record.record.Centroid;
-    if (record.simulated) {
-      const std::vector<double>& xform = record.transform;
-      const double scale = xform.size() > 12 ? xform[12] : 1;
-      if (scale != 1) {
-        char figure[40];
-        std::snprintf(figure, sizeof figure, "%.15g", scale);
-        throw Error(ErrorKind::kBadInput,
-                    InputName(input) + ": component \"" + record.component +
-                        "\" is placed with a scale of " + figure +
-                        "; stability needs unscaled placements, since the "
-                        "measured volume is not scaled with the geometry.");
-      }
-      TriangleList placed = geometry.Placed(record);
-      if (!placed.empty()) {
-        sources.push_back(
-            std::make_unique<TriangleListSource>(std::move(placed)));
-        body.Geometry = sources.back().get();
-      }
-    }
-    heeling.Bodies.push_back(body);
   }
 
   StabilityOptions solve;
@@ -582,6 +679,19 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
         FormatNumber(p.Volume * DisplayUnitsOf(report.units_index).volume,
                      report.decimals, env.decimal_symbol) +
         " " + DisplayUnitsOf(report.units_index).volume_name + ".");
+  }
+  if (bodies.any_step) {
+    const DisplayUnits units = DisplayUnitsOf(report.units_index);
+    const double diff = bodies.step_triangulated - bodies.step_exact;
+    char percent[40];
+    std::snprintf(percent, sizeof percent, "%.3g",
+                  bodies.step_exact > 0 ? 100 * diff / bodies.step_exact : 0.0);
+    notes.push_back(
+        "STEP solids heel as their triangulation, for their mass and centre "
+        "of mass as for their buoyancy: its volume differs from the exact "
+        "solids' by " +
+        FormatNumber(diff * units.volume, report.decimals, env.decimal_symbol) +
+        " " + units.volume_name + " (" + percent + " %).");
   }
   if (a.heel.empty() && !r.Symmetric) {
     notes.push_back(

@@ -6,6 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <Interface_Static.hxx>
+#include <STEPCAFControl_Controller.hxx>
+#include <STEPCAFControl_Writer.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -68,6 +77,26 @@ std::string BargeAssembly(double ballast, double y, double z) {
   return json.str();
 }
 
+// `shape` as a one-part STEP file written in millimetres.
+void WriteStep(const std::string& path, const TopoDS_Shape& shape) {
+  STEPCAFControl_Controller::Init();
+  Handle(XCAFApp_Application) application =
+      XCAFApp_Application::GetApplication();
+  Handle(TDocStd_Document) document;
+  application->NewDocument("MDTV-XCAF", document);
+  XCAFDoc_DocumentTool::SetLengthUnit(document, 1.0);
+  Handle(XCAFDoc_ShapeTool) shapes =
+      XCAFDoc_DocumentTool::ShapeTool(document->Main());
+  TDF_Label part = shapes->AddShape(shape, false);
+  TDataStd_Name::Set(part, "Pontoon");
+  Interface_Static::SetCVal("write.step.unit", "MM");
+  STEPCAFControl_Writer writer;
+  writer.SetNameMode(true);
+  ASSERT_TRUE(writer.Transfer(document, STEPControl_AsIs));
+  ASSERT_EQ(IFSelect_RetDone, writer.Write(path.c_str()));
+  application->Close(document);
+}
+
 class StabilityCommandTest : public ProgramTest {
  protected:
   void SetUp() override {
@@ -104,6 +133,47 @@ TEST_F(StabilityCommandTest, BoxBargeFollowsTheWallSidedFormula) {
   EXPECT_NEAR(gm, doc["starboard"]["initial_gm_m"].get<double>(), 1e-6);
   EXPECT_FALSE(doc.contains("port"));
   EXPECT_EQ(6u, doc["starboard"]["criteria"].size());
+}
+
+TEST_F(StabilityCommandTest, StepAndMirroredBodiesHeelAsFloatFloatsThem) {
+  // The same 10 × 4 × 2 pontoon of density 200 three ways: a STEP solid
+  // (floated as its triangulation), an STL, and the STL placed mirrored
+  // across the centre plane (its winding turned back). Draft T = 0.39,
+  // G at half depth.
+  WriteStep((folder_ / "pontoon.step").string(),
+            BRepPrimAPI_MakeBox(gp_Pnt(0, -2, 0), 10, 4, 2).Shape());
+  Write("pontoon.json", R"({"density": 200, "root": {"name": "Pontoon",
+    "components": [{"name": "Pontoon-1", "body": {"step": "pontoon.step"}}]}})");
+  Write("mirrored.json", R"({"density": 200, "root": {"name": "Pontoon",
+    "components": [{"name": "Pontoon-1",
+      "transform": [1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 1],
+      "body": {"mesh": "box.stl", "units": "m"}}]}})");
+  Write("plain.json", R"({"density": 200, "root": {"name": "Pontoon",
+    "components": [{"name": "Pontoon-1",
+      "body": {"mesh": "box.stl", "units": "m"}}]}})");
+  const double t = 200.0 * 2 / 1025;
+  const double bm = 16 / (12 * t);
+  const double gm = t / 2 + bm - 1;
+  for (const char* file : {"pontoon.json", "mirrored.json", "plain.json"}) {
+    SCOPED_TRACE(file);
+    const ProgramRun run =
+        Run({"stability", file, "--heel", "0:10:5", "--format", "json"});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(std::string(file) == "pontoon.json",
+              run.err.find("tarvenholm: note: STEP solids heel as their "
+                           "triangulation") != std::string::npos)
+        << run.err;
+    const Json doc = Json::parse(run.out);
+    for (const Json& p : doc["points"]) {
+      // Inside the wall-sided range (the criteria's angles lie past it).
+      if (std::fabs(p["heel_deg"].get<double>()) > 10) continue;
+      const double phi = p["heel_deg"].get<double>() * kPi / 180;
+      const double tn = std::tan(phi);
+      EXPECT_NEAR(std::sin(phi) * (gm + bm * tn * tn / 2),
+                  p["gz_m"].get<double>(), 1e-6)
+          << p["heel_deg"];
+    }
+  }
 }
 
 TEST_F(StabilityCommandTest, OffCentreBallastHeelsToItsSide) {

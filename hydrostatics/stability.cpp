@@ -340,27 +340,10 @@ struct Axes {
 // solved position.
 class Heeling {
  public:
-  Heeling(const StabilityInput& input)
+  explicit Heeling(const EquilibriumInput& input)
       : input_(input),
         axes_{input.Axes.Forward(), input.Axes.Starboard(),
               input.Axes.UpAxis()} {
-    for (const StabilityBody& body : input.Bodies) {
-      EquilibriumBody e;
-      e.Name = body.Name;
-      e.Mass = body.Mass;
-      // The sources belong to the caller and outlive the solve.
-      if (body.Geometry)
-        e.Geometry = std::shared_ptr<const TriangleSource>(
-            std::shared_ptr<const TriangleSource>(), body.Geometry);
-      e.Volume = body.Volume;
-      e.Centroid = body.Centroid;
-      equilibrium_.Bodies.push_back(std::move(e));
-    }
-    equilibrium_.MassCenter = input.MassCenter;
-    equilibrium_.WaterDensity = input.WaterDensity;
-    equilibrium_.Axes = input.Axes;
-    equilibrium_.KeelHeight = input.KeelHeight;
-    equilibrium_.Threads = input.Threads;
     Measure();
   }
 
@@ -375,7 +358,7 @@ class Heeling {
     for (double deg : heels_deg)
       requests.push_back(EquilibriumRequest::AtHeel(deg * kRadPerDeg));
     const std::vector<EquilibriumResult> solved =
-        SolveEquilibria(equilibrium_, requests);
+        SolveEquilibria(input_, requests);
     std::vector<HeeledPosition> out;
     for (size_t k = 0; k < solved.size(); ++k) {
       const EquilibriumResult& e = solved[k];
@@ -415,7 +398,7 @@ class Heeling {
       hi_s = std::max(hi_s, s);
     };
     bool meshes = false;
-    for (const StabilityBody& body : input_.Bodies) {
+    for (const EquilibriumBody& body : input_.Bodies) {
       if (!body.Geometry) continue;
       for (size_t slice = 0; slice < body.Geometry->SliceCount(); ++slice) {
         body.Geometry->VisitSlice(slice, [&](const Triangle* t, size_t count) {
@@ -429,7 +412,7 @@ class Heeling {
       }
     }
     if (!meshes) {
-      for (const StabilityBody& body : input_.Bodies) visit(body.Centroid);
+      for (const EquilibriumBody& body : input_.Bodies) visit(body.Centroid);
     }
     reach_ = std::sqrt(reach2);
     center_s_ = (lo_s + hi_s) / 2;
@@ -440,9 +423,8 @@ class Heeling {
                  Axpy(center_s_ - Dot(g, axes_.s), axes_.s, g));
   }
 
-  const StabilityInput& input_;
+  const EquilibriumInput& input_;
   Axes axes_;
-  EquilibriumInput equilibrium_;
   double reach_ = 0;
   double center_s_ = 0;
   Vector3 keel_;
@@ -456,7 +438,7 @@ std::vector<double> DefaultHeels(bool symmetric) {
 
 }  // namespace
 
-StabilityResult SolveStability(const StabilityInput& input,
+StabilityResult SolveStability(const EquilibriumInput& input,
                                const StabilityOptions& options) {
   if (input.Bodies.empty())
     throw Error(ErrorKind::kBadInput, "There are no bodies to heel.");
@@ -464,7 +446,7 @@ StabilityResult SolveStability(const StabilityInput& input,
   const Axes& axes = heeling.axes();
 
   StabilityResult result;
-  for (const StabilityBody& body : input.Bodies) result.Mass += body.Mass;
+  for (const EquilibriumBody& body : input.Bodies) result.Mass += body.Mass;
   result.MassCenter = input.MassCenter;
   result.Keel = heeling.Keel();
   result.KG = Dot(Sub(input.MassCenter, heeling.Keel()), axes.u);

@@ -29,7 +29,6 @@
 #include "base/geometry.h"
 #include "base/physics.h"
 #include "hydrostatics/equilibrium.h"
-#include "mesh/triangle_source.h"
 
 namespace tarvenholm {
 
@@ -101,28 +100,6 @@ CurveFigures AnalyseCurve(const std::vector<CurvePoint>& points, int side,
 std::vector<double> RefinementAngles(const std::vector<CurvePoint>& points,
                                      double resolution_deg = 1e-4);
 
-// One body to heel. With geometry it displaces what of its closed mesh lies
-// below the water; without (null) it is a point body whose whole Volume
-// counts submerged when its Centroid lies below the water.
-struct StabilityBody {
-  std::string Name;
-  double Mass = 0;                           // kg
-  const TriangleSource* Geometry = nullptr;  // model coordinates, outward
-  double Volume = 0;                         // m³, point bodies only
-  Vector3 Centroid;                          // point bodies only
-};
-
-struct StabilityInput {
-  std::vector<StabilityBody> Bodies;
-  Vector3 MassCenter;  // G, model coordinates
-  double WaterDensity = kSeaWaterDensity;
-  ShipAxes Axes;
-  // K's height along the up axis; the lowest point of the geometry when
-  // absent.
-  std::optional<double> KeelHeight;
-  int Threads = 1;
-};
-
 struct StabilityOptions {
   // The angles to tabulate, degrees; empty: 0 to 180 by 5, or −180 to 180
   // when the assembly is not symmetric about its centre plane.
@@ -172,13 +149,15 @@ struct StabilityResult {
 // The curve itself as (heel, GZ) points, every kind included.
 std::vector<CurvePoint> CurveOf(const StabilityResult& result);
 
-// Heels the bodies through the angles and analyses the curve, each batch of
+// Heels the bodies of `input` (the bodies, G, the water, the axes and the
+// keel height as the free float takes them) through the angles and analyses
+// the curve, each batch of
 // angles solved together by the free-equilibrium solver with the heel held
-// (hydrostatics/equilibrium.h). Raises kBadInput for no bodies and the
-// solver's errors: a mass that is not positive, numbers that are not finite,
-// an assembly heavier than the water its volume displaces, a position that
-// does not converge.
-StabilityResult SolveStability(const StabilityInput& input,
+// (hydrostatics/equilibrium.h). A body without geometry heels as a point.
+// Raises kBadInput for no bodies and the solver's errors: a mass that is not
+// positive, numbers that are not finite, an assembly heavier than the water its
+// volume displaces, a position that does not converge.
+StabilityResult SolveStability(const EquilibriumInput& input,
                                const StabilityOptions& options);
 
 }  // namespace tarvenholm

@@ -215,22 +215,20 @@ TEST(StabilityCurveTest, TooFewPointsIsAnError) {
   }
 }
 
-// Bodies for the solver, owning their triangle sources.
+// Bodies for the solver.
 struct Assembly {
-  std::vector<std::unique_ptr<TriangleListSource>> sources;
-  StabilityInput input;
+  EquilibriumInput input;
 
   void AddMesh(const char* name, double mass, TriangleList mesh) {
-    sources.push_back(std::make_unique<TriangleListSource>(std::move(mesh)));
-    StabilityBody body;
+    EquilibriumBody body;
     body.Name = name;
     body.Mass = mass;
-    body.Geometry = sources.back().get();
+    body.Geometry = std::make_shared<TriangleListSource>(std::move(mesh));
     input.Bodies.push_back(body);
   }
   void AddPoint(const char* name, double mass, double volume,
                 const Vector3& centroid) {
-    StabilityBody body;
+    EquilibriumBody body;
     body.Name = name;
     body.Mass = mass;
     body.Volume = volume;
@@ -558,19 +556,19 @@ TEST(StabilitySolveTest, PassesDoNotGrowWithTheAngles) {
   int passes[2] = {0, 0};
   size_t points[2] = {0, 0};
   for (int run = 0; run < 2; ++run) {
-    CountingSource source(
+    auto source = std::make_shared<CountingSource>(
         MakeBox({0, -barge.B / 2, 0}, {barge.L, barge.B / 2, barge.D}));
-    StabilityInput input;
-    StabilityBody body;
+    EquilibriumInput input;
+    EquilibriumBody body;
     body.Name = "Barge";
     body.Mass = barge.Mass();
-    body.Geometry = &source;
+    body.Geometry = source;
     input.Bodies.push_back(body);
     input.MassCenter = {barge.L / 2, 0.05, barge.zg};
     StabilityOptions options;
     if (run == 0) options.HeelsDeg = {-180, -120, -60, 0, 60, 120, 180};
     const StabilityResult r = SolveStability(input, options);
-    passes[run] = source.passes;
+    passes[run] = source->passes;
     points[run] = r.Points.size();
   }
   EXPECT_GE(points[1], 73u);
