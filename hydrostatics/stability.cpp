@@ -19,7 +19,7 @@ constexpr double kRadPerDeg = kPi / 180;
 
 // The step of the extra angles on each side of upright that the slope there
 // is read from.
-constexpr double kSlopeStepDeg = 0.5;
+constexpr double kSlopeStepDeg = 0.25;
 
 double Dot(const Vector3& a, const Vector3& b) {
   return a.X * b.X + a.Y * b.Y + a.Z * b.Z;

@@ -3,16 +3,17 @@
 // freely, the figures read from that curve and the general intact-stability
 // criteria applied to them.
 //
-// Axes are the body's: a forward unit vector f and an up unit vector u
-// (the model's coordinates, metres); starboard is s = f × u, the right-hand
-// side looking forward. Heel φ turns the body about f, positive with
+// Axes are the ship's (ShipAxes): a forward unit vector f and an up unit
+// vector u in the model's coordinates (metres); starboard is s = f × u, the
+// right-hand side looking forward. Heel φ turns the body about f, positive with
 // starboard down; trim θ is positive by the stern. In the body's frame the
 // water surface's upward normal is N = cos θ (u cos φ − s sin φ) + sin θ f.
 // GZ = (B − G)·h, with h the horizontal unit vector across the heel
 // (f × N, normalised): positive when it turns a starboard heel back
 // upright, so on the port side a righting lever is negative and the curve
-// of a symmetric body is odd. KN is the same lever measured from K, the
-// lowest point of the geometry along u, on the centre plane.
+// of a symmetric body is odd. KN is the same lever measured from K instead
+// of G: K lies below G along the ship, on the centre plane (midway across
+// the geometry), at the keel height (the lowest point along u unless given).
 //
 // Curve figures are pure functions of the points handed in; the angles are
 // solved in a few batches (the asked ones, then each round of refinement),

@@ -467,25 +467,30 @@ TEST(StabilitySolveTest, SphereRightsByItsCentreAboveG) {
   EXPECT_NEAR(0.25, r.Starboard->InitialGM, 2e-3);
 }
 
-TEST(StabilitySolveTest, InitialGMMatchesTheLevelFloat) {
-  // A barge with a sheer-free hull of curved sections: the sample hull,
-  // with G on its centre plane. Floated level and heeled with free trim,
-  // the slope at upright and GM_T agree where the free trim is level.
-  const TriangleList hull = MakeSampleHull();
+TEST(StabilitySolveTest, InitialGMMatchesTheFloat) {
+  // Bodies symmetric about their centre plane: the slope of the curve at
+  // upright is GM transverse at the free float (K44 / ρ g ∇ there, since F
+  // and G share the centre plane), and the level float's GM_T where the
+  // free float is level (the box) or nearly so (the sample hull, trimmed
+  // by G lying off the centre of buoyancy).
   struct Case {
     const char* name;
     TriangleList mesh;
     double mass;
     Vector3 g;
-    double tolerance;
+    double free_tolerance;
+    double level_tolerance;
   };
+  // The faceted hull's waterline crosses vertices within the quarter
+  // degrees the slope is read over: it agrees to 1e-4 there.
   const Case kCases[] = {
       {"box",
        MakeBox({0, -1, 0}, {8, 1, 1.5}, 2, 2, 2),
        1025 * 8 * 2 * 0.6,
        {4, 0, 0.5},
+       1e-7,
        1e-7},
-      {"sample hull", hull, 2500, {5.2, 0, -1.1}, 2e-2},
+      {"sample hull", MakeSampleHull(), 2500, {5.2, 0, -1.1}, 1e-4, 2e-2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -501,13 +506,19 @@ TEST(StabilitySolveTest, InitialGMMatchesTheLevelFloat) {
     Assembly a;
     a.AddMesh(c.name, c.mass, c.mesh);
     a.input.MassCenter = c.g;
+    const EquilibriumResult free =
+        SolveEquilibrium(a.input, EquilibriumRequest::Free());
+    const double gm_free =
+        free.Stiffness[3][3] /
+        (a.input.WaterDensity * kStandardGravity * free.Volume);
     StabilityOptions options;
     options.HeelsDeg = {0, 10, 20, 30, 40};
     const StabilityResult r = SolveStability(a.input, options);
     EXPECT_TRUE(r.Symmetric);
+    EXPECT_NEAR(gm_free, r.Starboard->InitialGM, c.free_tolerance * gm_free);
     EXPECT_NEAR(floated.GMTransverse, r.Starboard->InitialGM,
-                c.tolerance * floated.GMTransverse);
-    EXPECT_NEAR(floated.Draft, At(r, 0).Draft, 1e-2);
+                c.level_tolerance * floated.GMTransverse);
+    EXPECT_NEAR(free.Trim / kRad, At(r, 0).TrimDeg, 1e-6);
   }
 }
 
