@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/float_command.h"
 #include "cli/hosted_addin.h"
+#include "cli/hydrostatics_command.h"
 #include "cli/input_files.h"
 #include "cli/measure_command.h"
 #include "cli/options_command.h"
@@ -74,15 +75,18 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
 
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
       args[0] != "measure" && args[0] != "options" && args[0] != "float" &&
-      args[0] != "stability") {
+      args[0] != "hydrostatics" && args[0] != "stability") {
     err << "tarvenholm: unknown command '" << args[0]
-        << "' (the commands are measure, options, float and stability)\n"
+        << "' (the commands are measure, options, float, hydrostatics and "
+           "stability)\n"
         << "Try 'tarvenholm --help' for more information.\n";
     return kExitUsage;
   }
 
   FloatArgs float_args;
   CLI::App* float_command = AddFloatCommand(app, float_args);
+  HydrostaticsArgs hydrostatics_args;
+  CLI::App* hydrostatics = AddHydrostaticsCommand(app, hydrostatics_args);
   StabilityArgs stability_args;
   CLI::App* stability = AddStabilityCommand(app, stability_args);
 
@@ -112,6 +116,10 @@ int RunConsoleHost(const std::vector<std::string>& args, std::ostream& out,
     if (float_command->parsed()) {
       float_args.select_given = float_command->count("--select") > 0;
       return RunFloat(float_args, out, err, env);
+    }
+    if (hydrostatics->parsed()) {
+      hydrostatics_args.select_given = hydrostatics->count("--select") > 0;
+      return RunHydrostatics(hydrostatics_args, out, err, env);
     }
     if (stability->parsed()) {
       stability_args.select_given = stability->count("--select") > 0;

@@ -202,7 +202,7 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
       {{"frobnicate"},
        2,
        "tarvenholm: unknown command 'frobnicate' (the commands are measure, "
-       "options, float and stability)\n" +
+       "options, float, hydrostatics and stability)\n" +
            help},
       {{}, 2, "tarvenholm: A subcommand is required\n" + help},
   };

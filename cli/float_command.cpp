@@ -17,6 +17,7 @@
 #include "cli/command_line.h"
 #include "cli/pipeline.h"
 #include "drawing/svg_drawing.h"
+#include "hydrostatics/midship_section.h"
 #include "report/number_format.h"
 
 namespace tarvenholm {
@@ -291,6 +292,12 @@ Metacentres MetacentresOf(const PlaneIntegrals& s, double b_above_g) {
   return m;
 }
 
+// A metacentric height this small either way is neutral (a sphere's, left
+// by its facets), not negative: some millionths of the waterline's size.
+double NeutralGm(const HydrostaticFigures& figures) {
+  return 1e-5 * std::max(figures.LWL.value_or(0), figures.BWL.value_or(0));
+}
+
 std::vector<std::string> Notes(const EquilibriumInput& floating,
                                const FloatReport& report,
                                const std::string& decimal_symbol) {
@@ -375,7 +382,8 @@ std::vector<std::string> Notes(const EquilibriumInput& floating,
         " degrees to " + (r.Heel > 0 ? "starboard" : "port") +
         ", the position found from upright; it may loll to the other side "
         "as well.");
-  } else if (report.equilibrium == "free" && r.Stiffness[3][3] < 0) {
+  } else if (report.equilibrium == "free" && report.position.gm_t &&
+             *report.position.gm_t < -NeutralGm(report.figures)) {
     notes.push_back(
         "GM transverse is negative here and no stable position was found: "
         "this is the equilibrium found from upright, and it is unstable in "
@@ -608,8 +616,42 @@ std::string FloatText(const FloatReport& report,
   maybe("BM longitudinal", p.bm_l);
   maybe("GM transverse", p.gm_t);
   maybe("GM longitudinal", p.gm_l);
-  // The designers' figures of the position (KM, TPC, MCT, waterline length
-  // and beam, form coefficients, wetted area) join here as their own group.
+
+  // The designers' figures of the position.
+  const HydrostaticFigures& f = report.figures;
+  auto plain = [&](const std::string& name, const std::optional<double>& v) {
+    if (v) text += name + " = " + number(*v) + line_end;
+  };
+  auto scaled = [&](const std::string& name, const std::optional<double>& v,
+                    double factor, const std::string& unit) {
+    if (v) line(name, *v, factor, unit);
+  };
+  gap();
+  maybe("KM transverse", f.KMT);
+  maybe("KM longitudinal", f.KML);
+  // Immersion and the moment to change trim: per centimetre in tonnes in
+  // the metre set, per length unit in its mass unit in the others.
+  constexpr double kPerTonneCentimetre = 1e5;
+  if (report.units_index == 2) {
+    scaled("TPC", f.TPC, 1, "tonnes per centimeter");
+    scaled("MCT 1 cm", f.MCT, 1, "tonne-meters per centimeter");
+  } else {
+    const std::string one = report.units_index == 0 ? "inch" : "millimeter";
+    const std::string per = " per " + one;
+    const double mass_per_length = units.mass / units.length;
+    scaled(report.units_index == 0 ? "PPI" : "Immersion", f.TPC,
+           kPerTonneCentimetre * mass_per_length, units.mass_name + per);
+    scaled(report.units_index == 0 ? "MTI" : "Moment to trim", f.MCT,
+           kPerTonneCentimetre * units.mass, one + "-" + units.mass_name + per);
+  }
+  maybe("Waterline length", f.LWL);
+  maybe("Waterline beam", f.BWL);
+  scaled("Midship section area", f.MidshipArea, units.area, units.area_name);
+  line("Wetted area", f.WettedArea, units.area, units.area_name);
+  plain("Cb", f.Cb);
+  plain("Cp", f.Cp);
+  plain("Cm", f.Cm);
+  plain("Cw", f.Cw);
   return text;
 }
 
@@ -645,6 +687,23 @@ std::string FloatJson(const FloatReport& report) {
   doc["gm_transverse_m"] = opt(p.gm_t);
   doc["gm_longitudinal_m"] = opt(p.gm_l);
   doc["at_point_body_jump"] = r.AtPointBodyJump;
+  // The designers' figures, keyed as in the hydrostatic table.
+  const HydrostaticFigures& f = report.figures;
+  doc["km_transverse_m"] = opt(f.KMT);
+  doc["km_longitudinal_m"] = opt(f.KML);
+  doc["tpc_t_per_cm"] = opt(f.TPC);
+  doc["mct_1cm_t_m_per_cm"] = opt(f.MCT);
+  doc["lwl_m"] = opt(f.LWL);
+  doc["bwl_m"] = opt(f.BWL);
+  doc["midship_area_m2"] = opt(f.MidshipArea);
+  doc["wetted_area_m2"] = f.WettedArea;
+  doc["cb"] = opt(f.Cb);
+  doc["cp"] = opt(f.Cp);
+  doc["cm"] = opt(f.Cm);
+  doc["cw"] = opt(f.Cw);
+  doc["waterplane_it_m4"] = opt(f.WaterplaneIT);
+  doc["waterplane_il_m4"] = opt(f.WaterplaneIL);
+  doc["waterplane_ixy_m4"] = opt(f.WaterplaneIxy);
   // Added with the free position.
   doc["equilibrium"] = report.equilibrium;
   doc["forward"] = report.axes.forward_sign < 0 ? "-x" : "+x";
@@ -665,11 +724,6 @@ std::string FloatJson(const FloatReport& report) {
   doc["center_of_mass_earth_m"] = vec(r.MassCenterEarth);
   doc["righting_lever_m"] = r.LeverStarboard;
   doc["trimming_lever_m"] = r.LeverForward;
-  doc["waterplane_second_moments_m4"] = r.FlotationCenter
-                                            ? Json{{"about_g_along", s.Ayy},
-                                                   {"about_g_across", s.Axx},
-                                                   {"product", s.Axy}}
-                                            : Json(nullptr);
   doc["waterplane_on_face"] = r.JustBelow
                                   ? Json{{"area_below_m2", r.JustBelow->Area},
                                          {"area_above_m2", r.JustAbove->Area}}
@@ -753,6 +807,24 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
                 error.cause());
   }
   report.position = DescribePosition(report.result, report.axes);
+  {
+    const EquilibriumResult& r = report.result;
+    FigureInputs figures;
+    figures.Integrals = r.Integrals;
+    figures.WaterDensity = a.water_density;
+    figures.KeelW = r.Integrals.Vw / r.Volume - report.position.kb;
+    figures.MidshipDraft = report.position.draft;
+    figures.KG = report.position.kg;
+    if (r.FlotationCenter) {
+      std::vector<const TriangleSource*> sources;
+      for (const EquilibriumBody& body : floating.Bodies) {
+        if (body.Geometry) sources.push_back(body.Geometry.get());
+      }
+      figures.MidshipArea = ImmersedSectionAreas(
+          sources, {SectionCut{r.Plane, MidshipStation(r.Integrals)}})[0];
+    }
+    report.figures = ComputeHydrostaticFigures(figures);
+  }
   if (!request.Heel && std::abs(report.result.Heel) > 1e-6) {
     // Heeled by itself: a loll when upright is unstable.
     EquilibriumRequest upright = request;
@@ -762,7 +834,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
         a.water_density * kStandardGravity * held.Volume;
     if (held.Stiffness[3][3] < 0 && rho_g_volume > 0) {
       const FloatPosition at = DescribePosition(held, report.axes);
-      if (at.gm_t && *at.gm_t < 0) report.upright_gm = at.gm_t;
+      if (at.gm_t && *at.gm_t < -NeutralGm(report.figures))
+        report.upright_gm = at.gm_t;
     }
   }
 

@@ -31,6 +31,7 @@
 #include "cli/console_host.h"
 #include "cli/pipeline.h"
 #include "hydrostatics/equilibrium.h"
+#include "hydrostatics/hydrostatic_figures.h"
 #include "report/units.h"
 
 namespace CLI {
@@ -100,6 +101,9 @@ struct FloatReport {
   std::string equilibrium = "free";
   EquilibriumResult result;
   FloatPosition position;
+  // The designers' figures at the position (KM, TPC, MCT, LWL, BWL, the
+  // midship section, the wetted area, the form coefficients).
+  HydrostaticFigures figures;
   // STEP bodies floated as their triangulation: the triangulation's volume
   // less the exact solids' (m³), when there are any.
   std::optional<double> step_volume_difference;

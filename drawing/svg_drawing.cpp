@@ -531,4 +531,8 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   return svg.str();
 }
 
+std::string SvgNumber(double value) { return Num(value); }
+
+std::string SvgEscape(const std::string& text) { return Escape(text); }
+
 }  // namespace tarvenholm

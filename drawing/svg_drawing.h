@@ -56,6 +56,13 @@ struct DrawingInput {
 // '.' whatever the locale.
 std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units);
 
+// The primitives every drawing writes with: a number for an attribute (two
+// decimals and '.', whatever the locale), and text as XML character data
+// or attribute value, bytes that are not UTF-8 and control characters XML
+// forbids becoming U+FFFD.
+std::string SvgNumber(double value);
+std::string SvgEscape(const std::string& text);
+
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_DRAWING_SVG_DRAWING_H_

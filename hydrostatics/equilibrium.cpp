@@ -25,8 +25,11 @@ constexpr double kHeelStarts[] = {
     0, 0.5, -0.5, 1.0, -1.0, 1.6, -1.6, 2.4, -2.4, 3.14159265358979323846};
 constexpr double kTrimStarts[] = {0, 0.2, -0.2, 0.5, -0.5};
 constexpr double kPi = 3.14159265358979323846;
+// A metacentric height within this fraction of the body's size either way
+// is neutral, not unstable.
+constexpr double kNeutral = 1e-5;
 // The step lengths each line search tries, in one pass.
-constexpr double kTrialSteps[] = {1, 0.5, 0.25, 0.125, 1.0 / 16, 1.0 / 64};
+constexpr double kTrialSteps[] = {1, 0.5, 0.2, 1.0 / 16};
 
 double Dot(const Vector3& a, const Vector3& b) {
   return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
@@ -275,17 +278,26 @@ Matrix3 Stiffness3(const Bodies& bodies, const PlaneIntegrals& s,
   return m;
 }
 
-// Whether the rows and columns `keep` of `k` form a positive definite
-// matrix (Cholesky).
-bool PositiveDefinite(const Matrix3& k, const int* keep, int n) {
+// Whether the rows and columns `keep` of `k` form a matrix that is
+// positive definite or, to within `slack`, semi-definite (Cholesky): a
+// neutral position (a sphere about its centre) counts as stable. Heave is
+// scaled by `length` so that every entry is a moment.
+bool NotUnstable(const Matrix3& k, const int* keep, int n, double length,
+                 double slack) {
   double l[3][3] = {};
+  auto entry = [&](int i, int j) {
+    double v = (k[keep[i]][keep[j]] + k[keep[j]][keep[i]]) / 2;
+    if (keep[i] == 0) v *= length;
+    if (keep[j] == 0) v *= length;
+    return v;
+  };
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j <= i; ++j) {
-      double sum = (k[keep[i]][keep[j]] + k[keep[j]][keep[i]]) / 2;
+      double sum = entry(i, j);
       for (int m = 0; m < j; ++m) sum -= l[i][m] * l[j][m];
       if (i == j) {
-        if (!(sum > 0)) return false;
-        l[i][i] = std::sqrt(sum);
+        if (!(sum > -slack)) return false;
+        l[i][i] = std::sqrt(std::max(sum, slack));
       } else {
         l[i][j] = sum / l[j][j];
       }
@@ -590,7 +602,8 @@ std::vector<EquilibriumResult> SolveEquilibria(
     keep[n++] = 0;
     if (!s.request.Heel) keep[n++] = 1;
     if (!s.request.Trim) keep[n++] = 2;
-    if (n == 1 || PositiveDefinite(k, keep, n)) {
+    const double slack = kNeutral * bodies.Mass() * bodies.Length();
+    if (n == 1 || NotUnstable(k, keep, n, bodies.Length(), slack)) {
       s.stage = Solve1::Stage::kFinal;
       if (plan) plan_final(s, batch);
       return;

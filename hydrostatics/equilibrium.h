@@ -18,14 +18,19 @@
 // trim. At a level float the two frames are the same. The vertical is the
 // up axis; horizontal distances there are what a righting lever reads.
 //
-// Free equilibrium: Newton's method on the three residuals (displacement
-// minus mass, and the horizontal levers of B about G across and along the
-// ship) with the hydrostatic stiffness as its Jacobian; each step is
-// searched along its line (the trial points in one pass) and the height of
-// the waterplane is kept within the body's extent, so a step never
-// diverges. A request that does not converge raises an error; a result is
-// always a converged position. Quantities are SI: metres, radians,
-// kilograms.
+// Free equilibrium: the sinkage is first bracketed at the starting angles
+// (the evaluator narrowed to the bracket as it shrinks), then Newton's
+// method works on the three residuals (displacement minus mass, and the
+// horizontal levers of B about G across and along the ship) with the
+// hydrostatic stiffness as its Jacobian. Each step turns at most a quarter
+// radian, is searched along its line (the trial points in one pass) and
+// keeps the waterplane within the body's extent, so a step never diverges.
+// A start that stalls, or ends at an equilibrium that is unstable in its
+// free degrees of freedom (a neutral one counts as stable), is followed by
+// starts from other heels (or trims, when the heel is held); the first
+// stable position is the result, else the first equilibrium reached. A
+// request that reaches none raises an error; a result is always a
+// converged position. Quantities are SI: metres, radians, kilograms.
 
 #ifndef TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
 #define TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
@@ -162,7 +167,9 @@ struct EquilibriumResult {
   bool AtPointBodyJump = false;
   std::vector<size_t> JumpBodies;
 
-  int Iterations = 0;  // Newton steps (or bracket steps for the sinkage)
+  // Newton steps of the start that gave the result (bracket steps for the
+  // sinkage when the angles are held).
+  int Iterations = 0;
 };
 
 // The position for `request`. Raises kBadInput for bad input (no bodies, a

@@ -188,6 +188,57 @@ TEST(EquilibriumTest, CylinderMetacentreStaysOnItsAxis) {
   }
 }
 
+TEST(EquilibriumTest, CylinderConvergesAsTheSquareOfItsSides) {
+  // Against the circle, the metacentre of the polygon of N sides is off
+  // the axis by a distance that falls as 1/N².
+  auto miss = [](int sides) {
+    const double radius = 1, length = 6;
+    const TriangleList prism =
+        Moved(MakePrism(0, 0, radius, sides, -length / 2, length / 2),
+              {0, 1, 0}, kPi / 2, {0, 0, 2});
+    EquilibriumInput input;
+    input.Bodies.push_back(MeshBody(kRho * kPi * length * 0.4, prism));
+    input.MassCenter = {0, 0, 1.5};
+    input.WaterDensity = kRho;
+    const double phi = 35 * kPi / 180;
+    const EquilibriumResult r =
+        SolveEquilibrium(input, EquilibriumRequest{phi, 0.0, std::nullopt});
+    const PlaneIntegrals& s = r.Integrals;
+    const double bm = (s.Ayy - s.Ay * s.Ay / s.Area) / r.Volume;
+    const double dy = r.BuoyancyCenterEarth.Y - 0.5 * std::sin(phi);
+    const double dz =
+        r.BuoyancyCenterEarth.Z + bm - (1.5 + 0.5 * std::cos(phi));
+    return std::hypot(dy, dz);
+  };
+  // Where the water cuts the sides varies with N, so the miss wavers about
+  // the trend; N² times it stays bounded, where a first-order error would
+  // grow with N.
+  for (int sides : {24, 48, 96, 192, 384, 768}) {
+    SCOPED_TRACE(sides);
+    EXPECT_LT(miss(sides) * sides * sides, 2.0);
+  }
+  EXPECT_GT(miss(24) / miss(768), 200);
+}
+
+TEST(EquilibriumTest, CatamaranTakesItsBeamFromTheParallelAxes) {
+  // Two hulls 1 m wide, their middles 2 m either side of the centre
+  // plane: I = 2 (L b³ / 12 + L b 2²) about the centre plane.
+  EquilibriumInput input;
+  input.Bodies.push_back(
+      MeshBody(kRho * 10, MakeBox({-5, -2.5, 0}, {5, -1.5, 2})));
+  input.Bodies.push_back(
+      MeshBody(kRho * 10, MakeBox({-5, 1.5, 0}, {5, 2.5, 2})));
+  input.MassCenter = {0, 0, 1.2};
+  input.WaterDensity = kRho;
+  const EquilibriumResult r = SolveEquilibrium(input, {});
+  EXPECT_NEAR(0, r.Heel, 1e-9);
+  EXPECT_NEAR(0, r.Trim, 1e-9);
+  const double volume = 20, inertia = 2 * (10.0 / 12 + 10 * 4);
+  EXPECT_NEAR(volume, r.Volume, 1e-9);
+  EXPECT_NEAR(kRhoG * (inertia + volume * (0.5 - 1.2)), r.Stiffness[3][3],
+              1e-9 * kRhoG * inertia);
+}
+
 TEST(EquilibriumTest, StiffnessOfTheBoxMatchesItsFormulas) {
   const double kg = 1.5;
   const double volume = kL * kB * kT;

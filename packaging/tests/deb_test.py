@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)")
-COMMANDS = ["measure", "options", "stability"]
+COMMANDS = ["measure", "options", "hydrostatics", "stability"]
 
 
 def run(argv, **kwargs):

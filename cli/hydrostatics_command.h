@@ -1,0 +1,78 @@
+// `tarvenholm hydrostatics`: the hydrostatic table of the measured
+// assembly floating level, one row a draft. It runs the pipeline `measure`
+// and `float` run (cli/pipeline.h), so the bodies, their selection and
+// their geometry are those `float` cuts; every draft's waterplane is then
+// evaluated in one batch.
+//
+// Drafts are measured from the keel, the lowest point of the geometry,
+// and given as FROM:TO:STEP in the length unit of --units. Text output is a
+// table in the chosen unit set and decimals with the locale's decimal
+// symbol, each column headed by its name and unit; CSV and JSON give the
+// figures in SI, unrounded. The table has no centre of mass (that belongs
+// to a loading, not to a draft), so MCT takes BM_L for GM_L, and the
+// header says so. Figures of a draft where nothing crosses the waterplane
+// are absent: "-" in text, an empty field in CSV, null in JSON.
+
+#ifndef TARVENHOLM_CLI_HYDROSTATICS_COMMAND_H_
+#define TARVENHOLM_CLI_HYDROSTATICS_COMMAND_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/physics.h"
+#include "cli/console_host.h"
+#include "cli/pipeline.h"
+#include "hydrostatics/hydrostatic_table.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tarvenholm {
+
+struct HydrostaticsArgs : MeasuringArgs {
+  std::string drafts;  // "FROM:TO:STEP"
+  double water_density = kSeaWaterDensity;
+  std::string format = "text";
+  std::string svg;
+};
+
+// Adds the `hydrostatics` subcommand and its options to `app`.
+CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& args);
+
+// The drafts FROM, FROM + STEP, ... up to TO (within a millionth of a
+// step), in the unit they are given in. Throws UsageError when the text is
+// not three numbers parted by ':', the step is not positive, FROM lies
+// above TO, or the range holds more than kMaxDraftRows rows.
+inline constexpr int kMaxDraftRows = 10000;
+std::vector<double> ParseDraftRange(const std::string& text);
+
+// Runs the command. Returns the exit status; raises Error for a failed
+// measurement or bad input (exit 1), UsageError for a bad range (exit 2).
+int RunHydrostatics(const HydrostaticsArgs& args, std::ostream& out,
+                    std::ostream& err, const ConsoleEnvironment& env);
+
+// The written forms of a table; `units_index` 0 inches, 1 millimetres, 2
+// metres.
+struct HydrostaticsReport {
+  std::string document;
+  int16_t units_index = 2;
+  int16_t decimals = 4;
+  double water_density = kSeaWaterDensity;
+  HydrostaticTable table;
+};
+
+std::string HydrostaticsText(const HydrostaticsReport& report,
+                             const std::string& decimal_symbol,
+                             const std::string& line_end);
+std::string HydrostaticsCsv(const HydrostaticsReport& report,
+                            const std::string& line_end);
+std::string HydrostaticsJson(const HydrostaticsReport& report);
+// The curves of form, labelled in the report's unit set.
+std::string HydrostaticsSvg(const HydrostaticsReport& report);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_CLI_HYDROSTATICS_COMMAND_H_

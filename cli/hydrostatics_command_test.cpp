@@ -1,0 +1,437 @@
+// Runs `tarvenholm hydrostatics` on a box barge whose every figure has a
+// closed form, on the built-in sample yacht against `float` at a given
+// draft, and with the ranges, units, formats and outputs a user gives.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/testing/program_test.h"
+
+namespace tarvenholm {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using ::testing::HasSubstr;
+
+constexpr double kRho = 1025;
+constexpr double kL = 10, kB = 4, kH = 2.75;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// An ASCII STL of the box x in [0, l], y in [-b/2, b/2], z in [0, h], every
+// face split into two triangles wound outward.
+std::string BoxStl(double l, double b, double h) {
+  const double x[2] = {0, l}, y[2] = {-b / 2, b / 2}, z[2] = {0, h};
+  const int faces[6][4][3] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
+      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
+  };
+  const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  std::string stl = "solid box\n";
+  for (const auto& f : faces) {
+    for (const auto& half : halves) {
+      stl += " facet normal 0 0 0\n  outer loop\n";
+      for (int k = 0; k < 3; ++k) {
+        const int* c = f[half[k]];
+        char text[100];
+        std::snprintf(text, sizeof text, "   vertex %.17g %.17g %.17g\n",
+                      x[c[0]], y[c[1]], z[c[2]]);
+        stl += text;
+      }
+      stl += "  endloop\n endfacet\n";
+    }
+  }
+  return stl + "endsolid box\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  for (std::string cell; in >> cell;) cells.push_back(cell);
+  return cells;
+}
+
+class HydrostaticsCommandTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    Write("barge.stl", BoxStl(kL, kB, kH));
+  }
+  Json RunJson(std::vector<std::string> args) {
+    args.insert(args.begin(), "hydrostatics");
+    args.push_back("--format");
+    args.push_back("json");
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(0, run.status) << run.err;
+    return run.status == 0 ? Json::parse(run.out) : Json::object();
+  }
+};
+
+// Each draft of the box barge gives the closed forms; drafts on the bottom
+// and above the deck have no waterplane, so its figures are null there.
+TEST_F(HydrostaticsCommandTest, BoxBargeRowsMatchClosedForms) {
+  const Json doc = RunJson({"barge.stl", "--drafts", "0:3.5:0.5"});
+  ASSERT_EQ(8u, doc["rows"].size());
+  EXPECT_EQ(0, doc["keel_z_m"].get<double>());
+  EXPECT_TRUE(doc["mct_from_bm_longitudinal"].get<bool>());
+  const char* const kWaterplaneKeys[] = {"lcf_m",
+                                         "waterplane_area_m2",
+                                         "bm_transverse_m",
+                                         "bm_longitudinal_m",
+                                         "km_transverse_m",
+                                         "km_longitudinal_m",
+                                         "tpc_t_per_cm",
+                                         "mct_1cm_t_m_per_cm",
+                                         "lwl_m",
+                                         "bwl_m",
+                                         "midship_area_m2",
+                                         "cb",
+                                         "cp",
+                                         "cm",
+                                         "cw",
+                                         "tcf_m",
+                                         "waterplane_it_m4",
+                                         "waterplane_il_m4"};
+  for (const Json& row : doc["rows"]) {
+    const double t = row["draft_m"].get<double>();
+    SCOPED_TRACE(t);
+    if (t == 0 || t > kH) {
+      for (const char* key : kWaterplaneKeys)
+        EXPECT_TRUE(row[key].is_null()) << key;
+      const double depth = std::min(t, kH);
+      EXPECT_NEAR(kL * kB * depth, row["volume_m3"].get<double>(), 1e-9);
+      continue;
+    }
+    struct Figure {
+      const char* key;
+      double value;
+    };
+    const Figure kFigures[] = {
+        {"volume_m3", kL * kB * t},
+        {"displacement_kg", kRho * kL * kB * t},
+        {"lcb_m", kL / 2},
+        {"kb_m", t / 2},
+        {"lcf_m", kL / 2},
+        {"waterplane_area_m2", kL * kB},
+        {"bm_transverse_m", kB * kB / (12 * t)},
+        {"bm_longitudinal_m", kL * kL / (12 * t)},
+        {"km_transverse_m", t / 2 + kB * kB / (12 * t)},
+        {"km_longitudinal_m", t / 2 + kL * kL / (12 * t)},
+        {"tpc_t_per_cm", kRho / 1000 * kL * kB / 100},
+        {"mct_1cm_t_m_per_cm",
+         kRho * kL * kB * t / 1000 * (kL * kL / (12 * t)) / (100 * kL)},
+        {"lwl_m", kL},
+        {"bwl_m", kB},
+        {"midship_area_m2", kB * t},
+        {"wetted_area_m2", kL * kB + 2 * (kL + kB) * t},
+        {"cb", 1},
+        {"cp", 1},
+        {"cm", 1},
+        {"cw", 1},
+        {"waterplane_it_m4", kL * kB * kB * kB / 12},
+        {"waterplane_il_m4", kB * kL * kL * kL / 12},
+        {"waterplane_z_m", t},
+    };
+    for (const Figure& f : kFigures) {
+      ASSERT_TRUE(row[f.key].is_number()) << f.key;
+      EXPECT_NEAR(f.value, row[f.key].get<double>(),
+                  1e-12 * std::max(1.0, std::abs(f.value)))
+          << f.key;
+    }
+  }
+}
+
+// The inch set: lengths in inches, the displacement in pounds, immersion in
+// pounds per inch and the trim moment in inch-pounds per inch of trim, each
+// column headed by its unit; the drafts are given in inches too.
+TEST_F(HydrostaticsCommandTest, TextInTheInchSet) {
+  const ProgramRun run = Run({"hydrostatics", "barge.stl", "--drafts",
+                              "20:40:20", "--units", "in", "--decimals", "3"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(9u, lines.size()) << run.out;
+  EXPECT_EQ("Hydrostatics of barge, floating level in water of 1025.0 kg/m^3.",
+            lines[0]);
+  EXPECT_EQ(
+      "Drafts, KB and KM from the keel, the lowest point (z = .000 in); LCB "
+      "and LCF along x from the origin.",
+      lines[1]);
+  EXPECT_EQ(
+      "No centre of mass belongs to a draft: MTI takes BM longitudinal for GM "
+      "longitudinal, and there is no GM.",
+      lines[2]);
+  const std::vector<std::string> names = {
+      "Draft", "Displ", "Volume", "LCB", "KB",  "LCF", "WPA",
+      "BMT",   "BML",   "KMT",    "KML", "PPI", "MTI", "LWL",
+      "BWL",   "AM",    "WSA",    "Cb",  "Cp",  "Cm",  "Cw"};
+  EXPECT_EQ(names, Cells(lines[5]));
+  const std::vector<std::string> units = {
+      "(in)",       "(lb)", "(in^3)", "(in)",   "(in)",  "(in)",
+      "(in^2)",     "(in)", "(in)",   "(in)",   "(in)",  "(lb/in)",
+      "(in-lb/in)", "(in)", "(in)",   "(in^2)", "(in^2)"};
+  EXPECT_EQ(units, Cells(lines[6]));
+
+  // The report's own pound.
+  const double in = 0.0254, lb = 1 / 2.20462159563119;
+  const std::vector<std::string> row = Cells(lines[8]);
+  ASSERT_EQ(names.size(), row.size());
+  const double t = 40 * in;
+  struct Cell {
+    size_t column;
+    double value;
+  };
+  const Cell kCells[] = {
+      {0, 40},
+      {1, kRho * kL * kB * t / lb},
+      {2, kL * kB * t / (in * in * in)},
+      {4, 20},
+      {6, kL * kB / (in * in)},
+      {7, kB * kB / (12 * t) / in},
+      {11, kRho * kL * kB * in / lb},
+      {12, kRho * kB * kL * kL / 12 / lb},
+      {13, kL / in},
+      {15, kB * t / (in * in)},
+      {17, 1},
+  };
+  for (const Cell& c : kCells) {
+    SCOPED_TRACE(names[c.column]);
+    EXPECT_NEAR(c.value, std::stod(row[c.column]), 0.0005 + 1e-12 * c.value);
+  }
+}
+
+// CSV: a header of SI names, one line a draft, absent figures as empty
+// fields; the note names the drafts without a waterplane.
+TEST_F(HydrostaticsCommandTest, CsvAndTheNoWaterplaneNote) {
+  const ProgramRun run = Run({"hydrostatics", "barge.stl", "--drafts",
+                              "0:3.5:0.5", "--format", "csv"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(9u, lines.size());
+  EXPECT_EQ(
+      "draft_m,displacement_kg,volume_m3,lcb_m,kb_m,lcf_m,waterplane_area_m2,"
+      "bm_transverse_m,bm_longitudinal_m,km_transverse_m,km_longitudinal_m,"
+      "tpc_t_per_cm,mct_1cm_from_bml_t_m_per_cm,lwl_m,bwl_m,midship_area_m2,"
+      "wetted_area_m2,cb,cp,cm,cw",
+      lines[0]);
+  // The bottom, a draft of 1 and above the deck; an empty field is an
+  // absent figure.
+  struct Line {
+    size_t line;
+    std::vector<std::optional<double>> fields;
+  };
+  const std::optional<double> none;
+  const Line kLines[] = {
+      {1, {0,    0,    0,    0,    0,    none, none, none, none, none, none,
+           none, none, none, none, none, 0,    none, none, none, none}},
+      {3, {1,
+           41000,
+           40,
+           5,
+           0.5,
+           5,
+           40,
+           4.0 / 3,
+           25.0 / 3,
+           11.0 / 6,
+           53.0 / 6,
+           0.41,
+           0.41 * 25 / 30,
+           10,
+           4,
+           4,
+           68,
+           1,
+           1,
+           1,
+           1}},
+      {8, {3.5,  112750, 110,  5,    1.375, none, none, none, none, none, none,
+           none, none,   none, none, none,  157,  none, none, none, none}},
+  };
+  for (const Line& l : kLines) {
+    SCOPED_TRACE(lines[l.line]);
+    std::vector<std::string> fields;
+    std::stringstream in(lines[l.line] + ",");
+    for (std::string field; std::getline(in, field, ',');)
+      fields.push_back(field);
+    ASSERT_EQ(l.fields.size(), fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+      if (!l.fields[k]) {
+        EXPECT_EQ("", fields[k]) << k;
+      } else {
+        EXPECT_NEAR(*l.fields[k], std::stod(fields[k]),
+                    1e-12 * std::max(1.0, *l.fields[k]))
+            << k;
+      }
+    }
+  }
+  EXPECT_EQ(
+      "tarvenholm: note: nothing crosses the waterplane at the drafts .0000, "
+      "3.0000 and 3.5000 meters (the assembly lies wholly below or above "
+      "it, or touches it only along an edge or a face): its waterplane "
+      "figures are absent there.\n",
+      run.err);
+}
+
+TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
+  struct Case {
+    std::string drafts;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"1:2",
+       "--drafts needs FROM:TO:STEP, three numbers in the length unit "
+       "of --units, not '1:2'."},
+      {"a:2:1",
+       "--drafts needs FROM:TO:STEP, three numbers in the length "
+       "unit of --units, not 'a:2:1'."},
+      {"1:2:0.5:1",
+       "--drafts needs FROM:TO:STEP, three numbers in the length "
+       "unit of --units, not '1:2:0.5:1'."},
+      {"0:1:inf",
+       "--drafts needs FROM:TO:STEP, three numbers in the length "
+       "unit of --units, not '0:1:inf'."},
+      {"0:1:0", "--drafts 0:1:0: the step must be positive."},
+      {"0:1:-0.1", "--drafts 0:1:-0.1: the step must be positive."},
+      {"2:1:0.1", "--drafts 2:1:0.1: FROM lies above TO."},
+      {"0:1:0.0001", "--drafts 0:1:0.0001 makes more than 10000 rows."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.drafts);
+    const ProgramRun run =
+        Run({"hydrostatics", "barge.stl", "--drafts", c.drafts});
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("tarvenholm: " + c.message +
+                  "\nTry 'tarvenholm --help' for more information.\n",
+              run.err);
+  }
+  // The most rows allowed, and one draft alone.
+  EXPECT_EQ(
+      10000u,
+      RunJson({"barge.stl", "--drafts", "0:0.9999:0.0001"})["rows"].size());
+  EXPECT_EQ(1u, RunJson({"barge.stl", "--drafts", "1:1:1"})["rows"].size());
+  const ProgramRun missing = Run({"hydrostatics", "barge.stl"});
+  EXPECT_EQ(2, missing.status);
+  EXPECT_THAT(missing.err, HasSubstr("--drafts is required"));
+}
+
+// The table agrees with `float` at a given draft on the sample yacht, whose
+// fin keel, rudder and mast make it far from a box.
+TEST_F(HydrostaticsCommandTest, SampleYachtAgreesWithFloatAtADraft) {
+  const Json table = RunJson({"--drafts", "1.6:2.4:0.4"});
+  ASSERT_EQ(3u, table["rows"].size());
+  const Json& row = table["rows"][1];
+  const ProgramRun run = Run({"float", "--draft", "2.0", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json floating = Json::parse(run.out);
+  struct Pair {
+    const char* table;
+    const char* floating;
+  };
+  const Pair kPairs[] = {
+      {"volume_m3", "submerged_volume_m3"},
+      {"displacement_kg", "displacement_kg"},
+      {"kb_m", "kb_m"},
+      {"waterplane_area_m2", "waterplane_area_m2"},
+      {"bm_transverse_m", "bm_transverse_m"},
+      {"bm_longitudinal_m", "bm_longitudinal_m"},
+      {"waterplane_z_m", "waterplane_z_m"},
+  };
+  for (const Pair& p : kPairs) {
+    const double expected = floating[p.floating].get<double>();
+    EXPECT_NEAR(expected, row[p.table].get<double>(),
+                1e-9 * std::max(1.0, std::abs(expected)))
+        << p.table;
+  }
+  EXPECT_NEAR(floating["center_of_buoyancy_m"][0].get<double>(),
+              row["lcb_m"].get<double>(), 1e-9);
+  EXPECT_NEAR(floating["center_of_flotation_m"][0].get<double>(),
+              row["lcf_m"].get<double>(), 1e-9);
+
+  // The rudder and the mast have no geometry: the notes say where each
+  // counts as submerged; above the hull's top there is no waterplane.
+  const ProgramRun notes = Run({"hydrostatics", "--drafts", "1:3:0.5"});
+  ASSERT_EQ(0, notes.status) << notes.err;
+  EXPECT_EQ(
+      "tarvenholm: note: nothing crosses the waterplane at the draft 3.0000 "
+      "meters (the assembly lies wholly below or above it, or touches it "
+      "only along an edge or a face): its waterplane figures are absent "
+      "there.\n"
+      "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
+      "centroid lies on or above the water at every draft, so it counts as "
+      "dry.\n"
+      "tarvenholm: note: Rudder-1 has no geometry to cut at the waterplane: "
+      "its whole volume counts as submerged at the drafts above 1.3500 "
+      "meters, where its centroid lies, and as dry below.\n",
+      notes.err);
+}
+
+// The curves of form render; a drawing that cannot be written fails the
+// run with nothing on standard output, and so does a full disk.
+TEST_F(HydrostaticsCommandTest, CurvesOfFormAndFailedWrites) {
+  const ProgramRun run = Run(
+      {"hydrostatics", "barge.stl", "--drafts", "0:3:0.25", "--svg", "c.svg"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string svg = Slurp(folder_ / "c.svg");
+  EXPECT_THAT(svg, HasSubstr(">Displacement (kg)<"));
+  EXPECT_THAT(svg, HasSubstr(">MCT 1cm (from BML) (t-m/cm)<"));
+  EXPECT_THAT(svg, HasSubstr("<g id=\"curve-19\">"));
+  EXPECT_FALSE(fs::exists(folder_ / "c.svg.writing"));
+  const std::string render = "cd '" + folder_.string() +
+                             "' && xmllint --noout c.svg && rsvg-convert -o "
+                             "c.png c.svg";
+  EXPECT_EQ(0, std::system(render.c_str()));
+  EXPECT_GT(fs::file_size(folder_ / "c.png"), 1000u);
+
+  const ProgramRun missing = Run(
+      {"hydrostatics", "barge.stl", "--drafts", "1:2:1", "--svg", "no/c.svg"});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_EQ("", missing.out);
+  EXPECT_EQ(
+      "tarvenholm: no/c.svg: cannot write the drawing: No such file or "
+      "directory.\n",
+      missing.err);
+
+  const std::string full = "cd '" + folder_.string() + "' && HOME=home '" +
+                           TARVENHOLM_PROGRAM +
+                           "' hydrostatics barge.stl --drafts 1:2:1 "
+                           ">/dev/full 2>err.txt";
+  const int status = std::system(full.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(
+      "tarvenholm: standard output: cannot write the table: No space left on "
+      "device.\n",
+      Slurp(folder_ / "err.txt"));
+}
+
+}  // namespace
+}  // namespace tarvenholm
