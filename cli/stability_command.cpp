@@ -543,6 +543,7 @@ std::string StabilitySvg(const StabilityReport& report) {
                                       : nullptr;
   if (f) {
     drawing.initial_gm = f->InitialGM;
+    drawing.upright_gz = CurveValue(all, 0);
     const int sign = r.Starboard ? 1 : -1;
     drawing.maximum = LeverPoint{sign * f->MaxGZHeelDeg, sign * f->MaxGZ};
     if (f->VanishingHeelDeg)
@@ -663,22 +664,52 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                      " above the water at every angle, so " +
                      (one ? "it counts" : "they count") + " as dry.");
   }
+  // The rows held at a point body's jump, one note for each set of bodies.
+  std::vector<std::pair<std::vector<size_t>, std::vector<double>>> jumps;
+  size_t shown_rows = 0;
   for (const HeeledPosition& p : r.Points) {
-    if (!Shown(p) || !p.AtPointBodyJump) continue;
+    if (!Shown(p)) continue;
+    ++shown_rows;
+    if (!p.AtPointBodyJump) continue;
+    auto same = std::find_if(jumps.begin(), jumps.end(), [&](const auto& j) {
+      return j.first == p.JumpBodies;
+    });
+    if (same == jumps.end()) {
+      jumps.push_back({p.JumpBodies, {}});
+      same = jumps.end() - 1;
+    }
+    same->second.push_back(p.HeelDeg);
+  }
+  for (const auto& [jump_bodies, heels] : jumps) {
     std::vector<std::string> names;
-    for (size_t b : p.JumpBodies) names.push_back(heeling.Bodies[b].Name);
+    for (size_t b : jump_bodies) names.push_back(heeling.Bodies[b].Name);
     const bool one = names.size() == 1;
-    notes.push_back(
-        "at a heel of " +
-        FormatNumber(p.HeelDeg, report.decimals, env.decimal_symbol) +
-        " degrees no waterplane displaces the mass exactly: it falls inside "
-        "the jump that " +
-        JoinedBodies(names) + " (no geometry) make" + (one ? "s" : "") +
-        " in the submerged volume, so that row is at the jump, where the "
-        "volume displaced is " +
-        FormatNumber(p.Volume * DisplayUnitsOf(report.units_index).volume,
-                     report.decimals, env.decimal_symbol) +
-        " " + DisplayUnitsOf(report.units_index).volume_name + ".");
+    auto degrees = [&](double heel) {
+      return FormatNumber(heel, report.decimals, env.decimal_symbol);
+    };
+    std::string where;
+    if (heels.size() == shown_rows && heels.size() > 1) {
+      where = "at every angle";
+    } else if (heels.size() == 1) {
+      where = "at a heel of " + degrees(heels[0]) + " degrees";
+    } else if (heels.size() <= 6) {
+      std::vector<std::string> listed;
+      for (double heel : heels) listed.push_back(degrees(heel));
+      where = "at heels of " + JoinedBodies(listed) + " degrees";
+    } else {
+      where = "at " + std::to_string(heels.size()) + " of the " +
+              std::to_string(shown_rows) + " angles, from " +
+              degrees(heels.front()) + " to " + degrees(heels.back()) +
+              " degrees,";
+    }
+    notes.push_back(where +
+                    " no waterplane displaces the mass exactly: it falls "
+                    "inside the jump that " +
+                    JoinedBodies(names) + " (no geometry) make" +
+                    (one ? "s" : "") +
+                    " in the submerged volume, so those rows are at the "
+                    "jump, where the volume displaced is less than the mass "
+                    "needs.");
   }
   if (bodies.any_step) {
     const DisplayUnits units = DisplayUnitsOf(report.units_index);

@@ -352,10 +352,13 @@ TEST_F(StabilityCommandTest, SampleYachtIsStableAndDrawn) {
                   p["volume_m3"].get<double>(), 1e-6);
     }
   }
-  EXPECT_THAT(run.err, HasSubstr("tarvenholm: note: at a heel of 35.0000 "
-                                 "degrees no waterplane displaces the mass "
-                                 "exactly: it falls inside the jump that "
-                                 "Rudder-1 (no geometry) makes"));
+  EXPECT_THAT(run.err,
+              HasSubstr("tarvenholm: note: at a heel of 35.0000 degrees no "
+                        "waterplane displaces the mass exactly: it falls "
+                        "inside the jump that Rudder-1 (no geometry) makes in "
+                        "the submerged volume, so those rows are at the "
+                        "jump, where the volume displaced is less than the "
+                        "mass needs.\n"));
   ASSERT_TRUE(fs::exists(folder_ / "yacht.svg"));
   EXPECT_EQ(
       0, std::system(("rsvg-convert -o '" + (folder_ / "yacht.png").string() +

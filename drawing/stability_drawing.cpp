@@ -63,8 +63,12 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
     y_lo = std::min(y_lo, in_units(p.gz));
     y_hi = std::max(y_hi, in_units(p.gz));
   }
+  const double tangent_end = input.upright_gz + input.initial_gm;
   const bool tangent_shown = x_hi >= kRadianDeg && input.initial_gm > 0;
-  if (tangent_shown) y_hi = std::max(y_hi, in_units(input.initial_gm));
+  if (tangent_shown) {
+    y_lo = std::min(y_lo, in_units(input.upright_gz));
+    y_hi = std::max(y_hi, in_units(tangent_end));
+  }
   const double y_step = NiceStep(y_hi - y_lo, 6);
   y_lo = std::floor(y_lo / y_step) * y_step;
   y_hi = std::ceil(y_hi / y_step) * y_step;
@@ -165,11 +169,11 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
   }
   if (tangent_shown) {
     svg += "<g id=\"gm-tangent\"><line x1=\"" + Num(px(0)) + "\" y1=\"" +
-           Num(py(0)) + "\" x2=\"" + Num(px(kRadianDeg)) + "\" y2=\"" +
-           Num(py(in_units(input.initial_gm))) +
+           Num(py(in_units(input.upright_gz))) + "\" x2=\"" +
+           Num(px(kRadianDeg)) + "\" y2=\"" + Num(py(in_units(tangent_end))) +
            "\" stroke=\"#2a7\" stroke-width=\"1.5\"/>" + "<text x=\"" +
            Num(px(kRadianDeg) + 4) + "\" y=\"" +
-           Num(py(in_units(input.initial_gm)) + 4) +
+           Num(py(in_units(tangent_end)) + 4) +
            "\" font-size=\"11\" fill=\"#2a7\">GM " +
            units.format(input.initial_gm) + " " + units.name + "</text></g>\n";
   }
@@ -187,11 +191,14 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
     svg += "\"/>\n";
   }
   if (input.maximum) {
+    // The label reads leftwards from a maximum near the right edge.
+    const bool right = px(input.maximum->heel_deg) > kLeft + 0.75 * plot_w;
     svg += "<g id=\"max-gz\" transform=\"translate(" +
            Num(px(input.maximum->heel_deg)) + "," +
            Num(py(in_units(input.maximum->gz))) +
-           ")\"><circle r=\"4\" fill=\"#036\"/><text x=\"6\" y=\"-6\" "
-           "font-size=\"11\">max GZ " +
+           ")\"><circle r=\"4\" fill=\"#036\"/><text x=\"" +
+           (right ? "-6\" text-anchor=\"end" : "6") +
+           "\" y=\"-6\" font-size=\"11\">max GZ " +
            units.format(input.maximum->gz) + " " + units.name + " at " +
            Plain(std::round(input.maximum->heel_deg * 10) / 10) +
            "°</text></g>\n";

@@ -24,6 +24,9 @@ struct StabilityDrawingInput {
   // The curve, sorted by heel, drawn as a line through the points.
   std::vector<LeverPoint> curve;
   double initial_gm = 0;  // metres, the slope at upright per radian
+  // The lever at upright, where GM's tangent starts: 0 for a body resting
+  // upright, not for one loaded off its centre plane.
+  double upright_gz = 0;
   // The largest lever of the starboard side (or of the curve).
   std::optional<LeverPoint> maximum;
   std::optional<double> vanishing_deg;

@@ -110,6 +110,30 @@ TEST(StabilityDrawingTest, TangentReachesGMAtOneRadian) {
   EXPECT_NE(std::string::npos, tangent.find("GM 1.00 m"));
 }
 
+TEST(StabilityDrawingTest, TangentStartsAtTheLeverAtUpright) {
+  // G off the centre plane: the curve and GM's tangent start below zero.
+  StabilityDrawingInput input = SineInput();
+  for (LeverPoint& p : input.curve) p.gz -= 0.1;
+  input.upright_gz = -0.1;
+  const std::string svg = DrawStabilitySvg(input, Units(1, "m"));
+  EXPECT_TRUE(RendersCleanly(svg));
+  const std::string tangent = Element(svg, "gm-tangent");
+  std::smatch m;
+  const std::string curve = Element(svg, "gz-curve");
+  ASSERT_TRUE(std::regex_search(curve, m,
+                                std::regex("points=\"([-0-9.]+),([-0-9.]+) ")));
+  EXPECT_NEAR(std::stod(m[1]), Attribute(tangent, "x1"), 0.01);
+  EXPECT_NEAR(std::stod(m[2]), Attribute(tangent, "y1"), 0.01);
+  // It rises by GM, 1 m, over one radian; the 0.20 m limit line gives the
+  // scale.
+  const std::string radian = Element(svg, "radian-mark");
+  const double limit_y = Attribute(Element(svg, "limit-gz"), "y1");
+  const double per_metre = (Attribute(tangent, "y1") - limit_y) / (-0.1 - 0.2);
+  EXPECT_NEAR(Attribute(tangent, "y1") + per_metre * 1.0,
+              Attribute(tangent, "y2"), 0.02);
+  EXPECT_NEAR(Attribute(radian, "x1"), Attribute(tangent, "x2"), 0.01);
+}
+
 TEST(StabilityDrawingTest, ShowsTheLimitsAndLabelsWithUnits) {
   struct Case {
     const char* name;
