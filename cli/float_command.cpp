@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/error.h"
@@ -768,6 +769,10 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   floating.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
   floating.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
   if (a.keel_z) floating.KeelHeight = *a.keel_z * metres_per_unit;
+  // Each pass over the geometry is shared among the processors; the
+  // results do not depend on how many.
+  floating.Threads =
+      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
   if (a.level && (a.heel_deg || a.trim_deg))
     throw UsageError{"--level cannot be given with --heel or --trim."};

@@ -1,7 +1,8 @@
 // `tarvenholm float`: where the measured assembly floats in still water,
 // free in sinkage, heel and trim by default (hydrostatics/equilibrium.h),
 // level with --level, with a held heel or trim, or at a given draft; its
-// centre of buoyancy, initial stability and hydrostatic stiffness there.
+// centre of buoyancy, initial stability, the designers' figures
+// (hydrostatics/hydrostatic_figures.h) and the hydrostatic stiffness there.
 // It runs the pipeline `measure` runs (cli/pipeline.h), so the add-in
 // measures the assembly exactly as there (selection, traversal, suppressed
 // and lightweight rules, masses); the geometry of each measured body, placed

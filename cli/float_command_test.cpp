@@ -621,6 +621,19 @@ TEST_F(FloatCommandTest, StiffnessAxesAndDatum) {
              "y-up GM");
   EXPECT_NEAR(0, y_up["heel_rad"].get<double>(), 1e-9);
 
+  // A given draft at a held heel: the waterplane passes the draft above K
+  // on the up axis through G, so the heeled wall-sided barge keeps its
+  // volume. G lies on that waterline, so the section's centroid stays
+  // under it: no heave-roll coupling.
+  const Json heeled = RunJson({"float", "barge.stl", "--density", "512.5",
+                               "--draft", "0.5", "--heel", "10"});
+  EXPECT_EQ("draft given", heeled["equilibrium"]);
+  ExpectNear(10, heeled["heel_deg"], "held heel");
+  ExpectNear(0.5, heeled["draft_m"], "midships draft");
+  ExpectNear(volume, heeled["submerged_volume_m3"], "heeled volume");
+  EXPECT_NEAR(0, heeled["stiffness_matrix"][2][3].get<double>(), 1e-6);
+  EXPECT_GT(heeled["righting_lever_m"].get<double>(), 0.01);
+
   // A baseline 0.2 m below the bottom: drafts and heights grow by 0.2.
   const Json keel = RunJson({"float", "barge.stl", "--density", "512.5",
                              "--keel-z", "-200", "--units", "mm"});

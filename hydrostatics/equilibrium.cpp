@@ -343,6 +343,10 @@ struct Solve1 {
   // The sinkage bracket: f(a) < 0 <= f(b).
   double a = 0, fa = 0, b = 0, fb = 0;
   int kept = 0, slow = 0;
+  // The Newton estimate of the sinkage from the last point (its slope is
+  // the waterplane area), while those steps keep halving; NaN otherwise.
+  double newton = std::numeric_limits<double>::quiet_NaN();
+  double newton_step = std::numeric_limits<double>::infinity();
   // Which start this is.
   size_t start = 0;
   // Newton: the integrals at the current position, when known.
@@ -592,8 +596,8 @@ std::vector<EquilibriumResult> SolveEquilibria(
     s.stage = Solve1::Stage::kStart;
     if (plan) plan_start(s, batch);
   };
-  // A converged position: final when stable in its free degrees of freedom
-  // (or when it is the first of a later start), else a start again.
+  // A converged position: final when stable in its free degrees of freedom,
+  // else kept (the first such) while the next start looks further.
   auto converged = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
     const WaterPlane plane = bodies.Plane(s.at);
     const double g_height = Dot(plane.N, bodies.G()) - s.at.height;
@@ -626,10 +630,13 @@ std::vector<EquilibriumResult> SolveEquilibria(
           plan_start(s, batch);
           break;
         case Solve1::Stage::kBracket: {
-          double c = s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
-          if (s.slow >= 2 || !(c > s.a && c < s.b)) {
-            c = s.a + (s.b - s.a) / 2;
-            s.slow = 0;
+          double c = s.newton;
+          if (!(c > s.a && c < s.b)) {
+            c = s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
+            if (s.slow >= 2 || !(c > s.a && c < s.b)) {
+              c = s.a + (s.b - s.a) / 2;
+              s.slow = 0;
+            }
           }
           Position p = s.at;
           p.height = c;
@@ -815,16 +822,30 @@ std::vector<EquilibriumResult> SolveEquilibria(
           }
           s.slow = (s.b - s.a) > width / 2 ? s.slow + 1 : 0;
           const bool exact = fc == 0;
-          if (exact || s.b - s.a <= tolerance || s.steps > 400 ||
+          // The next Newton estimate, and whether it is already within the
+          // tolerance of this point.
+          const double area = got[s.slots[0]].Area;
+          double newton = std::numeric_limits<double>::quiet_NaN();
+          if (area > 0) newton = c - fc / (rho * area);
+          const double step = std::abs(newton - c);
+          const bool close =
+              step <= tolerance / 4 && newton >= s.a && newton <= s.b;
+          s.newton = step < s.newton_step / 2
+                         ? newton
+                         : std::numeric_limits<double>::quiet_NaN();
+          s.newton_step = step;
+          if (exact || close || s.b - s.a <= tolerance || s.steps > 400 ||
               !(s.a + (s.b - s.a) / 2 > s.a && s.a + (s.b - s.a) / 2 < s.b)) {
-            // The false-position estimate within the last bracket.
-            double h = exact ? c : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
+            // The Newton or false-position estimate within the last bracket.
+            double h = exact   ? c
+                       : close ? newton
+                               : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
             if (!(h >= s.a && h <= s.b)) h = s.b;
             s.at.height = h;
-            s.steps = 0;
             if (s.request.Heel && s.request.Trim) {
               s.stage = Solve1::Stage::kFinal;
             } else {
+              s.steps = 0;
               s.stage = Solve1::Stage::kNewton;
               s.known = false;
             }
