@@ -468,41 +468,57 @@ StabilityResult SolveStability(const EquilibriumInput& input,
     }
   };
 
-  // Upright first: it decides whether the assembly is symmetric.
-  solve({0}, HeeledPosition::Kind::kAsked);
+  // The extra angles: on both sides of upright for the slope there, and
+  // the criteria's limits on each side the asked angles reach.
+  auto extras = [&](const std::vector<double>& asked) {
+    std::vector<double> aux = {0, kSlopeStepDeg, 2 * kSlopeStepDeg,
+                               -kSlopeStepDeg, -2 * kSlopeStepDeg};
+    std::vector<double> limits = {30, 40};
+    if (options.DownfloodingDeg) limits.push_back(*options.DownfloodingDeg);
+    for (double l : limits) {
+      if (std::any_of(asked.begin(), asked.end(),
+                      [](double a) { return a > 0; }))
+        aux.push_back(l);
+      if (std::any_of(asked.begin(), asked.end(),
+                      [](double a) { return a < 0; }))
+        aux.push_back(-l);
+    }
+    return aux;
+  };
+  auto batch = [&](const std::vector<double>& asked) {
+    std::vector<double> angles = asked;
+    const std::vector<double> aux = extras(asked);
+    angles.insert(angles.end(), aux.begin(), aux.end());
+    solve(angles, HeeledPosition::Kind::kAsked);
+  };
+
+  // Upright lies in the first batch and decides whether the assembly is
+  // symmetric. Without asked angles that batch holds the starboard side,
+  // and the port side follows only when it is not symmetric.
+  std::vector<double> asked = options.HeelsDeg;
+  batch(asked.empty() ? DefaultHeels(true) : asked);
   {
-    const HeeledPosition& up = solved[0];
+    const HeeledPosition& up =
+        *std::find_if(solved.begin(), solved.end(),
+                      [](const HeeledPosition& p) { return p.HeelDeg == 0; });
     const double g_s = Dot(input.MassCenter, axes.s) - heeling.CenterOffset();
     const double b_s =
         Dot(up.CenterOfBuoyancy, axes.s) - heeling.CenterOffset();
     const double tol = 1e-9 * std::max(heeling.Reach(), 1e-9);
     result.Symmetric = std::fabs(g_s) <= tol && std::fabs(b_s) <= tol;
   }
-  std::vector<double> asked = options.HeelsDeg;
-  if (asked.empty()) asked = DefaultHeels(result.Symmetric);
-  // The slope at upright reads points on both sides of it, the criteria
-  // the curve at their angles.
-  std::vector<double> aux = {kSlopeStepDeg, 2 * kSlopeStepDeg, -kSlopeStepDeg,
-                             -2 * kSlopeStepDeg};
+  if (asked.empty()) {
+    asked = DefaultHeels(result.Symmetric);
+    if (!result.Symmetric) batch(asked);
+  }
+  for (HeeledPosition& p : solved) {
+    if (std::find(asked.begin(), asked.end(), p.HeelDeg) == asked.end())
+      p.Origin = HeeledPosition::Kind::kAuxiliary;
+  }
   bool port = false, starboard = false;
   for (double a : asked) {
     port = port || a < 0;
     starboard = starboard || a > 0;
-  }
-  std::vector<double> limits = {30, 40};
-  if (options.DownfloodingDeg) limits.push_back(*options.DownfloodingDeg);
-  for (double l : limits) {
-    if (starboard) aux.push_back(l);
-    if (port) aux.push_back(-l);
-  }
-  if (std::find(asked.begin(), asked.end(), 0.0) == asked.end())
-    solved[0].Origin = HeeledPosition::Kind::kAuxiliary;
-  std::vector<double> first = asked;
-  first.insert(first.end(), aux.begin(), aux.end());
-  solve(first, HeeledPosition::Kind::kAsked);
-  for (HeeledPosition& p : solved) {
-    if (std::find(asked.begin(), asked.end(), p.HeelDeg) == asked.end())
-      p.Origin = HeeledPosition::Kind::kAuxiliary;
   }
 
   auto curve = [&] {
