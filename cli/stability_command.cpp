@@ -729,6 +729,22 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
         "the assembly is not symmetric about its centre plane, so the curve "
         "runs from -180 to 180 degrees.");
   }
+  double last_heel = 0, first_heel = 0;
+  for (const HeeledPosition& p : r.Points) {
+    last_heel = std::max(last_heel, p.HeelDeg);
+    first_heel = std::min(first_heel, p.HeelDeg);
+  }
+  for (const Side& side : SidesOf(r)) {
+    const double end =
+        std::string(side.name) == "port" ? -first_heel : last_heel;
+    // Past 180 degrees the curve comes round to the other side's.
+    if (end < 180 && side.figures->MaxGZHeelDeg >= end) {
+      notes.push_back(std::string("the largest GZ of the ") + side.name +
+                      " side lies at the end of the curve, " +
+                      FormatNumber(end, report.decimals, env.decimal_symbol) +
+                      " degrees: the lever may grow beyond it.");
+    }
+  }
   for (const Side& side : SidesOf(r)) {
     if (!side.figures->CoversAreas) {
       notes.push_back(std::string("the ") + side.name +

@@ -15,6 +15,7 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +35,13 @@ using Json = nlohmann::json;
 using ::testing::HasSubstr;
 
 constexpr double kPi = 3.14159265358979323846;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // An ASCII STL of the box x in [0, l], y in [-b/2, b/2], z in [0, h].
 std::string BoxStl(double l, double b, double h) {
@@ -247,6 +255,42 @@ TEST_F(StabilityCommandTest, CsvRowsInSIWhateverTheUnits) {
   EXPECT_THAT(text.out, HasSubstr(" radian-inches\n"));
   // The criteria stay in SI.
   EXPECT_THAT(text.out, HasSubstr("Initial GM: required .1500 m, attained"));
+}
+
+TEST_F(StabilityCommandTest, TextTakesTheLocalesDecimalSymbol) {
+  Write("barge.json", BargeAssembly(25000, 0, 0.8));
+  const std::vector<std::string> args = {"stability", "barge.json", "--heel",
+                                         "0:30:15",   "--svg",      "gz.svg"};
+  const ProgramRun point = Run(args);
+  ASSERT_EQ(0, point.status) << point.err;
+  const std::string drawn = Slurp(folder_ / "gz.svg");
+  // The curve ends at 40°, the criteria's angle, still rising.
+  EXPECT_THAT(point.err,
+              HasSubstr("tarvenholm: note: the largest GZ of the starboard "
+                        "side lies at the end of the curve, 40.0000 degrees: "
+                        "the lever may grow beyond it.\n"));
+  env_["LC_ALL"] = "de_DE.UTF-8";
+  const ProgramRun comma = Run(args);
+  ASSERT_EQ(0, comma.status) << comma.err;
+  // Every number of the text changes its point for a comma; the drawing
+  // keeps its points.
+  std::string expected = point.out;
+  for (size_t at = expected.find('.'); at != std::string::npos;
+       at = expected.find('.', at + 1)) {
+    const bool digit_after =
+        at + 1 < expected.size() &&
+        std::isdigit(static_cast<unsigned char>(expected[at + 1]));
+    if (digit_after) expected[at] = ',';
+  }
+  // The Code's paragraph number is no decimal number.
+  const size_t paragraph = expected.find("part A, 2,2;");
+  ASSERT_NE(std::string::npos, paragraph);
+  expected[paragraph + 9] = '.';
+  EXPECT_EQ(expected, comma.out);
+  EXPECT_EQ(drawn, Slurp(folder_ / "gz.svg"));
+  const ProgramRun csv =
+      Run({"stability", "barge.json", "--heel", "0:30:15", "--format", "csv"});
+  EXPECT_THAT(csv.out, HasSubstr("\n15,"));
 }
 
 TEST_F(StabilityCommandTest, DownfloodingLimitsTheAreas) {

@@ -144,7 +144,6 @@ struct StabilityResult {
   // The figures of each side the asked angles reach.
   std::optional<CurveFigures> Starboard;
   std::optional<CurveFigures> Port;
-  int Passes = 0;  // passes over the geometry
 };
 
 // The curve itself as (heel, GZ) points, every kind included.
@@ -152,12 +151,12 @@ std::vector<CurvePoint> CurveOf(const StabilityResult& result);
 
 // Heels the bodies of `input` (the bodies, G, the water, the axes and the
 // keel height as the free float takes them) through the angles and analyses
-// the curve, each batch of
-// angles solved together by the free-equilibrium solver with the heel held
-// (hydrostatics/equilibrium.h). A body without geometry heels as a point.
-// Raises kBadInput for no bodies and the solver's errors: a mass that is not
-// positive, numbers that are not finite, an assembly heavier than the water its
-// volume displaces, a position that does not converge.
+// the curve, each batch of angles solved together by the free-equilibrium
+// solver with the heel held (hydrostatics/equilibrium.h). A body without
+// geometry heels as a point. Raises kBadInput for no bodies and the
+// solver's errors: a mass that is not positive, numbers that are not
+// finite, an assembly heavier than the water its volume displaces, a
+// position that does not converge.
 StabilityResult SolveStability(const EquilibriumInput& input,
                                const StabilityOptions& options);
 
