@@ -1,9 +1,9 @@
 // The `tarvenholm` console host: it runs the add-in against the simulated
 // host, with commands `measure` (show the properties dialog on an assembly
 // and print what it shows), `float` (where the measured assembly floats),
-// `hydrostatics` (its hydrostatic table over drafts), `stability` (its
-// righting-lever curve) and `options` (show or change the stored defaults
-// through the options dialog). This file reads the command
+// `hydrostatics` (its hydrostatic table over a range of drafts),
+// `stability` (its righting-lever curve) and `options` (show or change the
+// stored defaults through the options dialog). This file reads the command
 // line and hands it to the command's own file; the measuring commands share
 // one pipeline (cli/pipeline.h).
 //

@@ -18,7 +18,9 @@
 #include "cli/command_line.h"
 #include "cli/pipeline.h"
 #include "drawing/svg_drawing.h"
+#include "formats/stl_writer.h"
 #include "hydrostatics/midship_section.h"
+#include "hydrostatics/wetted_surface.h"
 #include "report/number_format.h"
 
 namespace tarvenholm {
@@ -369,8 +371,11 @@ std::vector<std::string> Notes(const EquilibriumInput& floating,
         "the waterplane lies on a horizontal face of the geometry, where the "
         "waterplane area and GM jump: " +
         side("just below it", *r.JustBelow) + "; " +
-        side("just above it", *r.JustAbove) +
-        "; the figures given are those just below.");
+        side("just above it", *r.JustAbove) + "; the figures given are those " +
+        (std::abs(r.Integrals.Area - r.JustBelow->Area) <=
+                 std::abs(r.Integrals.Area - r.JustAbove->Area)
+             ? "just below."
+             : "just above."));
   }
   if (report.upright_gm) {
     constexpr double kDegree = 180 / 3.14159265358979323846;
@@ -419,12 +424,14 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
   const double n_up = Dot(n, up);
   // The draft at station x: how far above K's line, along the up axis, the
   // plane lies there.
-  auto draft_at = [&](double x) {
+  const bool crosses = std::abs(n_up) > 1e-6;
+  auto draft_at = [&](double x) -> std::optional<double> {
+    if (!crosses) return std::nullopt;
     const Vector3 base{x, k.Y, k.Z};
     return (h - Dot(n, base)) / n_up;
   };
   const double g_height = Dot(n, r.MassCenter) - h;
-  p.waterplane_z = Dot(up, r.MassCenter) - g_height / n_up;
+  if (crosses) p.waterplane_z = Dot(up, r.MassCenter) - g_height / n_up;
   double middle = r.MassCenter.X;
   const PlaneIntegrals& s = r.Integrals;
   if (r.FlotationCenter && s.MinX <= s.MaxX) {
@@ -435,7 +442,7 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
     p.forward_x = axes.forward_sign < 0 ? lo : hi;
     p.draft_aft = draft_at(*p.aft_x);
     p.draft_forward = draft_at(*p.forward_x);
-    p.trim = *p.draft_aft - *p.draft_forward;
+    if (crosses) p.trim = *p.draft_aft - *p.draft_forward;
     middle = (lo + hi) / 2;
   }
   p.draft = draft_at(middle);
@@ -535,6 +542,11 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--svg", a.svg,
                   "draw the side and front views with the waterline, B and G")
       ->type_name("OUT.svg");
+  cmd->add_option("--wetted-mesh", a.wetted_mesh,
+                  "write the wetted surface at the reported position as "
+                  "binary STL, in metres, x along, y across and z up from "
+                  "the waterplane below G")
+      ->type_name("OUT.stl");
   return cmd;
 }
 
@@ -576,7 +588,7 @@ std::string FloatText(const FloatReport& report,
   line("Heel angle", r.Heel, kDegree, "degrees");
   line("Trim angle", r.Trim, kDegree, "degrees");
   gap();
-  line("Draft", p.draft, length, length_name);
+  maybe("Draft", p.draft);
   maybe("Draft aft", p.draft_aft);
   maybe("Draft forward", p.draft_forward);
   if (p.trim) {
@@ -586,7 +598,7 @@ std::string FloatText(const FloatReport& report,
                            : " (even keel)") +
             line_end;
   }
-  line("Waterplane Z", p.waterplane_z, length, length_name);
+  maybe("Waterplane Z", p.waterplane_z);
   line("Keel Z", p.keel_z, length, length_name);
   gap();
   line("Submerged volume", r.Volume, units.volume, units.volume_name);
@@ -669,8 +681,8 @@ std::string FloatJson(const FloatReport& report) {
   Json doc;
   doc["document"] = report.document;
   doc["water_density_kg_m3"] = report.water_density;
-  doc["draft_m"] = p.draft;
-  doc["waterplane_z_m"] = p.waterplane_z;
+  doc["draft_m"] = opt(p.draft);
+  doc["waterplane_z_m"] = opt(p.waterplane_z);
   doc["keel_z_m"] = p.keel_z;
   doc["submerged_volume_m3"] = r.Volume;
   doc["displacement_kg"] = r.Displacement;
@@ -715,7 +727,7 @@ std::string FloatJson(const FloatReport& report) {
   doc["trim_deg"] = r.Trim * kDegree;
   doc["draft_aft_m"] = opt(p.draft_aft);
   doc["draft_forward_m"] = opt(p.draft_forward);
-  doc["draft_midships_m"] = p.draft;
+  doc["draft_midships_m"] = opt(p.draft);
   doc["trim_m"] = opt(p.trim);
   doc["waterline_aft_x_m"] = opt(p.aft_x);
   doc["waterline_forward_x_m"] = opt(p.forward_x);
@@ -818,7 +830,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
     figures.Integrals = r.Integrals;
     figures.WaterDensity = a.water_density;
     figures.KeelW = r.Integrals.Vw / r.Volume - report.position.kb;
-    figures.MidshipDraft = report.position.draft;
+    figures.MidshipDraft = report.position.draft.value_or(0);
     figures.KG = report.position.kg;
     if (r.FlotationCenter) {
       std::vector<const TriangleSource*> sources;
@@ -849,6 +861,14 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
                          : FloatText(report, env.decimal_symbol, env.line_end);
   if (!a.svg.empty()) {
     WriteFileInPlace(a.svg, DrawingText(bodies, report, m.totals.VolumeCenter));
+  }
+  if (!a.wetted_mesh.empty()) {
+    std::vector<const TriangleSource*> meshes;
+    for (const EquilibriumBody& body : floating.Bodies) {
+      if (body.Geometry) meshes.push_back(body.Geometry.get());
+    }
+    WriteBinaryStl(a.wetted_mesh, WettedSurface(meshes, report.result.Plane),
+                   "tarvenholm wetted surface of " + m.document);
   }
   out << text;
   out.flush();

@@ -57,6 +57,8 @@ struct FloatArgs : MeasuringArgs {
   std::optional<std::string> deflection;
   std::string format = "text";
   std::string svg;
+  // Where to write the wetted surface as binary STL; empty: not written.
+  std::string wetted_mesh;
 };
 
 // Adds the `float` subcommand and its options to `app`, filling `args`.
@@ -74,9 +76,11 @@ int RunFloat(const FloatArgs& args, std::ostream& out, std::ostream& err,
 // body frame along its up axis, and the metacentric figures.
 struct FloatPosition {
   // The draft at midships (at G's station when there is no waterline), and
-  // the up coordinate where the waterplane meets the up axis through G.
-  double draft = 0;
-  double waterplane_z = 0;
+  // the up coordinate where the waterplane meets the up axis through G;
+  // absent, like every draft, when the up axis lies in the waterplane
+  // (heeled or trimmed a quarter turn).
+  std::optional<double> draft;
+  std::optional<double> waterplane_z;
   double keel_z = 0;
   // The ends of the waterline along x (body frame), and the drafts there;
   // absent when nothing crosses the plane.
@@ -98,7 +102,8 @@ struct FloatReport {
   int16_t decimals = 4;
   double water_density = kSeaWaterDensity;
   ShipAxes axes;
-  // "free", "level", "heel held", "trim held" or "draft given".
+  // "free", "level", "heel held", "trim held", "heel and trim held" or
+  // "draft given".
   std::string equilibrium = "free";
   EquilibriumResult result;
   FloatPosition position;

@@ -582,6 +582,14 @@ TEST_F(FloatCommandTest, FreeTrimAndTheShipsAxes) {
   EXPECT_EQ(0, level["trim_rad"].get<double>());
   EXPECT_GT(std::abs(level["g_to_b_m"][0].get<double>()), 0.1);
   EXPECT_EQ("level", level["equilibrium"]);
+  // On its side the up axis lies in the waterplane: no draft along it.
+  const Json side = RunJson({"float", "ballast.json", "--heel", "90"});
+  EXPECT_EQ(90, side["heel_deg"].get<double>());
+  EXPECT_TRUE(side["draft_m"].is_null());
+  EXPECT_TRUE(side["draft_aft_m"].is_null());
+  EXPECT_TRUE(side["trim_m"].is_null());
+  EXPECT_THAT(Run({"float", "ballast.json", "--heel", "90"}).out,
+              ::testing::Not(HasSubstr("Draft")));
   // A held heel leaves trim and sinkage free; the heave-roll coupling shows.
   const Json heeled = RunJson({"float", "ballast.json", "--heel", "10"});
   EXPECT_NEAR(10, heeled["heel_deg"].get<double>(), 1e-12);

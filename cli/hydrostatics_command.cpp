@@ -59,6 +59,13 @@ const std::vector<Column>& Columns() {
       return r.Figures.*member;
     };
   };
+  // B is nowhere when nothing is below the water.
+  auto of_buoyancy = [](double F::*member) {
+    return [member](const TableRow& r) -> std::optional<double> {
+      if (!(r.Figures.Volume > 0)) return std::nullopt;
+      return r.Figures.*member;
+    };
+  };
   auto optional = [](std::optional<double> F::*member) {
     return [member](const TableRow& r) { return r.Figures.*member; };
   };
@@ -68,8 +75,8 @@ const std::vector<Column>& Columns() {
       {"Displ", "Displacement", "displacement_kg", Dimension::kMass,
        plain(&F::Displacement)},
       {"Volume", "Volume", "volume_m3", Dimension::kVolume, plain(&F::Volume)},
-      {"LCB", "LCB", "lcb_m", Dimension::kLength, plain(&F::LCB)},
-      {"KB", "KB (VCB)", "kb_m", Dimension::kLength, plain(&F::KB)},
+      {"LCB", "LCB", "lcb_m", Dimension::kLength, of_buoyancy(&F::LCB)},
+      {"KB", "KB (VCB)", "kb_m", Dimension::kLength, of_buoyancy(&F::KB)},
       {"LCF", "LCF", "lcf_m", Dimension::kLength, optional(&F::LCF)},
       {"WPA", "Waterplane area", "waterplane_area_m2", Dimension::kArea,
        optional(&F::WaterplaneArea)},
@@ -193,6 +200,31 @@ std::string ScaleError(const LoadedInput& input, const std::string& component,
          "volume is not scaled with the geometry.";
 }
 
+std::string RotationError(const LoadedInput& input,
+                          const std::string& component) {
+  return InputName(input) + ": component \"" + component +
+         "\" is placed with a rotation that is not orthogonal (it stretches "
+         "or shears the geometry); hydrostatics needs rigid placements, "
+         "since the measured volume is not changed with the geometry.";
+}
+
+// The determinant of a placement's rotation, or nothing when it is not
+// orthogonal to within rounding.
+std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
+  if (xform.size() < 9) return 1.0;
+  const double* r = xform.data();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
+                         r[3 * i + 2] * r[3 * j + 2];
+      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
+    }
+  }
+  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
+         r[1] * (r[3] * r[8] - r[5] * r[6]) +
+         r[2] * (r[3] * r[7] - r[4] * r[6]);
+}
+
 // Writes beside the destination, then moves into place, so a failed write
 // leaves no half drawing.
 void WriteFileInPlace(const std::string& path, const std::string& text) {
@@ -254,8 +286,8 @@ std::vector<double> ParseDraftRange(const std::string& text) {
 CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
   CLI::App* cmd = app.add_subcommand(
       "hydrostatics",
-      "Tabulate the hydrostatics of the measured assembly floating level, "
-      "one row a draft, and draw the curves of form.");
+      "Tabulate the hydrostatics of the measured assembly floating level or "
+      "at a held trim, one row a draft, and draw the curves of form.");
   AddFileAndSelection(cmd, a.file, a.select);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
@@ -268,6 +300,31 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
                   "density of the water, kg/m^3 (default 1025)")
       ->check(Positive())
       ->type_name("KG_PER_M3");
+  cmd->add_option("--trim", a.trim_deg,
+                  "hold this trim, degrees, positive by the stern; the "
+                  "drafts are then taken at the middle of the length")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            char* end = nullptr;
+            errno = 0;
+            const double value = std::strtod(text.c_str(), &end);
+            const bool good = !text.empty() && errno == 0 &&
+                              end == text.c_str() + text.size() &&
+                              std::abs(value) < 90;
+            return good ? std::string()
+                        : "must be a number of degrees between -90 and 90, "
+                          "not '" +
+                              text + "'";
+          },
+          ""))
+      ->type_name("DEG");
+  cmd->add_option("--forward", a.forward,
+                  "the way the bow points along x (default -x)")
+      ->check(OneOf({"+x", "-x"}))
+      ->type_name("+x|-x");
+  cmd->add_option("--up", a.up, "the model's up axis (default +z)")
+      ->check(OneOf({"+z", "+y"}))
+      ->type_name("+z|+y");
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format")
       ->check(OneOf({"text", "csv", "json"}))
@@ -287,12 +344,20 @@ std::string HydrostaticsText(const HydrostaticsReport& report,
     presented.push_back(Present(c, report.units_index));
 
   std::string text;
-  text += "Hydrostatics of " + report.document +
-          ", floating level in water "
-          "of " +
+  std::string position = "floating level";
+  if (report.trim_deg != 0) {
+    position = "at a trim of " +
+               FormatNumber(std::abs(report.trim_deg), report.decimals,
+                            decimal_symbol) +
+               " degrees by the " + (report.trim_deg > 0 ? "stern" : "head") +
+               ", the drafts at the middle of the length";
+  }
+  text += "Hydrostatics of " + report.document + ", " + position +
+          ", in water of " +
           FormatNumber(report.water_density, 1, decimal_symbol) + " kg/m^3." +
           line_end;
-  text += "Drafts, KB and KM from the keel, the lowest point (z = " +
+  text += "Drafts, KB and KM from the keel, the lowest point (" +
+          report.up_axis + " = " +
           FormatNumber(report.table.KeelZ * units.length, report.decimals,
                        decimal_symbol) +
           " " + units.word + "); LCB and LCF along x from the origin." +
@@ -302,8 +367,9 @@ std::string HydrostaticsText(const HydrostaticsReport& report,
           line_end;
   text +=
       "Displ displacement, WPA waterplane area, AM immersed area of the "
-      "midship section, WSA wetted surface; Cb, Cp, Cm with T the "
-      "draft. '-': no waterplane." +
+      "midship section, WSA wetted surface; Cb and Cm with T the draft at "
+      "the middle of the waterline. '-': absent (no waterplane; for LCB and "
+      "KB, nothing below the water)." +
       line_end + line_end;
 
   // Each column as wide as its widest cell, right-aligned.
@@ -370,7 +436,9 @@ std::string HydrostaticsJson(const HydrostaticsReport& report) {
   Json doc;
   doc["document"] = report.document;
   doc["water_density_kg_m3"] = report.water_density;
+  doc["trim_deg"] = report.trim_deg;
   doc["keel_z_m"] = report.table.KeelZ;
+  doc["draft_station_x_m"] = report.table.DraftStation;
   doc["mct_from_bm_longitudinal"] = true;
   Json rows = Json::array();
   for (const TableRow& row : report.table.Rows) {
@@ -385,9 +453,9 @@ std::string HydrostaticsJson(const HydrostaticsReport& report) {
     }
     r["waterplane_z_m"] = row.WaterplaneZ;
     r["displacement_t"] = f.DisplacementTonnes;
-    r["center_of_buoyancy_m"] = Json::array(
-        {f.CenterOfBuoyancy.X, f.CenterOfBuoyancy.Y,
-         f.Volume > 0 ? f.CenterOfBuoyancy.Z + row.WaterplaneZ : 0.0});
+    const Vector3 b = row.Plane.FromPlane(f.CenterOfBuoyancy);
+    r["center_of_buoyancy_m"] =
+        f.Volume > 0 ? Json::array({b.X, b.Y, b.Z}) : Json(nullptr);
     r["tcf_m"] = number(f.TCF);
     r["waterplane_it_m4"] = number(f.WaterplaneIT);
     r["waterplane_il_m4"] = number(f.WaterplaneIL);
@@ -445,6 +513,9 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   std::vector<std::unique_ptr<TriangleListSource>> meshes;
   TableInput table_input;
   table_input.WaterDensity = a.water_density;
+  table_input.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
+  table_input.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
+  table_input.Trim = a.trim_deg * (3.14159265358979323846 / 180);
   std::vector<std::string> point_names;
   for (const MeasuredBody& record : m.bodies) {
     TriangleList placed;
@@ -455,7 +526,17 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
         throw Error(ErrorKind::kBadInput,
                     ScaleError(input, record.component, scale));
       }
+      const std::optional<double> det = RigidDeterminant(record.transform);
+      if (!det) {
+        throw Error(ErrorKind::kBadInput,
+                    RotationError(input, record.component));
+      }
       placed = geometry.Placed(record);
+      // A mirrored placement turns the mesh inside out; turned back, it
+      // displaces its true volume.
+      if (*det < 0) {
+        for (Triangle& t : placed) std::swap(t.B, t.C);
+      }
     }
     if (placed.empty()) {
       table_input.Points.push_back(
@@ -474,6 +555,8 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   report.units_index = m.units_index;
   report.decimals = m.decimals;
   report.water_density = a.water_density;
+  report.trim_deg = a.trim_deg;
+  report.up_axis = a.up == "+y" ? "y" : "z";
   try {
     report.table = ComputeHydrostaticTable(table_input, drafts);
   } catch (const Error& error) {
@@ -521,9 +604,13 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   }
   for (size_t i = 0; i < point_names.size(); ++i) {
     // Wet where the waterplane lies strictly above the centroid.
-    const double z = table_input.Points[i].Centroid.Z;
+    const Vector3& c = table_input.Points[i].Centroid;
     size_t wet = 0;
-    for (const TableRow& row : report.table.Rows) wet += z < row.WaterplaneZ;
+    for (const TableRow& row : report.table.Rows)
+      wet += row.Plane.ToPlane(c).Z < 0;
+    const double z = table_input.Axes.UpAxis().X * c.X +
+                     table_input.Axes.UpAxis().Y * c.Y +
+                     table_input.Axes.UpAxis().Z * c.Z;
     std::string where;
     if (wet == report.table.Rows.size()) {
       where =
@@ -533,6 +620,10 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
       where =
           "its centroid lies on or above the water at every draft, so "
           "it counts as dry.";
+    } else if (a.trim_deg != 0) {
+      where =
+          "its whole volume counts as submerged at the drafts where its "
+          "centroid lies below the water, and as dry at the others.";
     } else {
       where = "its whole volume counts as submerged at the drafts above " +
               FormatNumber((z - report.table.KeelZ) * units.length, m.decimals,

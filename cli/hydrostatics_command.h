@@ -1,11 +1,12 @@
 // `tarvenholm hydrostatics`: the hydrostatic table of the measured
-// assembly floating level, one row a draft. It runs the pipeline `measure`
-// and `float` run (cli/pipeline.h), so the bodies, their selection and
-// their geometry are those `float` cuts; every draft's waterplane is then
-// evaluated in one batch.
+// assembly floating level or at a held trim, one row a draft. It runs the
+// pipeline `measure` and `float` run (cli/pipeline.h), so the bodies, their
+// selection and their geometry are those `float` cuts; every draft's waterplane
+// is then evaluated in one batch.
 //
-// Drafts are measured from the keel, the lowest point of the geometry,
-// and given as FROM:TO:STEP in the length unit of --units. Text output is a
+// Drafts are measured from the keel, the lowest point of the geometry
+// along the up axis, and given as FROM:TO:STEP in the length unit of
+// --units; at a trim, at the middle of the geometry's length. Text output is a
 // table in the chosen unit set and decimals with the locale's decimal
 // symbol, each column headed by its name and unit; CSV and JSON give the
 // figures in SI, unrounded. The table has no centre of mass (that belongs
@@ -35,6 +36,9 @@ namespace tarvenholm {
 struct HydrostaticsArgs : MeasuringArgs {
   std::string drafts;  // "FROM:TO:STEP"
   double water_density = kSeaWaterDensity;
+  double trim_deg = 0;         // held trim, degrees, by the stern
+  std::string forward = "-x";  // "+x" or "-x": where the bow points
+  std::string up = "+z";       // "+z" or "+y"
   std::string format = "text";
   std::string svg;
 };
@@ -58,6 +62,8 @@ int RunHydrostatics(const HydrostaticsArgs& args, std::ostream& out,
 // metres.
 struct HydrostaticsReport {
   std::string document;
+  double trim_deg = 0;
+  std::string up_axis = "z";  // the model's up axis, named in the header
   int16_t units_index = 2;
   int16_t decimals = 4;
   double water_density = kSeaWaterDensity;

@@ -179,7 +179,7 @@ TEST_F(HydrostaticsCommandTest, TextInTheInchSet) {
   ASSERT_EQ(0, run.status) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(9u, lines.size()) << run.out;
-  EXPECT_EQ("Hydrostatics of barge, floating level in water of 1025.0 kg/m^3.",
+  EXPECT_EQ("Hydrostatics of barge, floating level, in water of 1025.0 kg/m^3.",
             lines[0]);
   EXPECT_EQ(
       "Drafts, KB and KM from the keel, the lowest point (z = .000 in); LCB "
@@ -250,7 +250,7 @@ TEST_F(HydrostaticsCommandTest, CsvAndTheNoWaterplaneNote) {
   };
   const std::optional<double> none;
   const Line kLines[] = {
-      {1, {0,    0,    0,    0,    0,    none, none, none, none, none, none,
+      {1, {0,    0,    0,    none, none, none, none, none, none, none, none,
            none, none, none, none, none, 0,    none, none, none, none}},
       {3, {1,
            41000,
@@ -342,6 +342,131 @@ TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
   const ProgramRun missing = Run({"hydrostatics", "barge.stl"});
   EXPECT_EQ(2, missing.status);
   EXPECT_THAT(missing.err, HasSubstr("--drafts is required"));
+}
+
+// At a held trim the box stays wall-sided: the plane turns about the
+// middle of its length, where the draft is taken, and every figure has a
+// closed form. The bow's side sets where B goes; a y-up model gives the
+// same table; float at the same trim and draft cuts the same plane.
+TEST_F(HydrostaticsCommandTest, HeldTrimOfABox) {
+  const double deg = 3, theta = deg * std::acos(-1.0) / 180, d = 1;
+  const double c = std::cos(theta), t = std::tan(theta);
+  // The box with y up: x along, y from 0 to H up, z across.
+  std::string y_up = BoxStl(kL, kB, kH);
+  {
+    // (x, y, z) -> (x, z, -y) keeps the winding: a rotation about x.
+    std::string out;
+    std::istringstream in(y_up);
+    for (std::string line; std::getline(in, line);) {
+      double x, y, z;
+      if (std::sscanf(line.c_str(), " vertex %lf %lf %lf", &x, &y, &z) == 3) {
+        char text[100];
+        std::snprintf(text, sizeof text, "   vertex %.17g %.17g %.17g", x, z,
+                      -y);
+        line = text;
+      }
+      out += line + "\n";
+    }
+    y_up = out;
+  }
+  Write("y_up.stl", y_up);
+  struct Case {
+    std::vector<std::string> args;
+    double lcb;
+  };
+  const double shift = kL * kL * t / (12 * d);
+  const Case kCases[] = {
+      {{"barge.stl"}, kL / 2 + shift},
+      {{"barge.stl", "--forward", "+x"}, kL / 2 - shift},
+      {{"y_up.stl", "--up", "+y"}, kL / 2 + shift},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.args.back());
+    std::vector<std::string> args = k.args;
+    for (const char* a : {"--drafts", "1:1:1", "--trim", "3"})
+      args.push_back(a);
+    const Json doc = RunJson(args);
+    ASSERT_EQ(1u, doc["rows"].size());
+    EXPECT_EQ(3, doc["trim_deg"].get<double>());
+    EXPECT_NEAR(kL / 2, doc["draft_station_x_m"].get<double>(), 1e-12);
+    const Json& row = doc["rows"][0];
+    struct Figure {
+      const char* key;
+      double value;
+    };
+    const Figure kFigures[] = {
+        {"volume_m3", kL * kB * d},
+        {"lcb_m", k.lcb},
+        {"lcf_m", kL / 2},
+        {"waterplane_area_m2", kL * kB / c},
+        {"lwl_m", kL / c},
+        {"bwl_m", kB},
+        {"midship_area_m2", kB * d / c},
+        {"bm_transverse_m", kB * kB / (12 * d * c)},
+        {"cb", c},
+        {"cp", c * c},
+        {"cm", 1 / c},
+        {"cw", 1},
+        {"wetted_area_m2", kL * kB + 2 * (kL + kB) * d},
+    };
+    for (const Figure& f : kFigures) {
+      ASSERT_TRUE(row[f.key].is_number()) << f.key;
+      EXPECT_NEAR(f.value, row[f.key].get<double>(), 1e-9) << f.key;
+    }
+  }
+
+  // The homogeneous box has G at the middle of its length, where float
+  // takes a given draft: the same plane, the same figures.
+  const Json table = RunJson({"barge.stl", "--drafts", "1:1:1", "--trim", "3"});
+  const ProgramRun run = Run({"float", "barge.stl", "--draft", "1", "--trim",
+                              "3", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json floating = Json::parse(run.out);
+  const Json& row = table["rows"][0];
+  EXPECT_NEAR(floating["submerged_volume_m3"].get<double>(),
+              row["volume_m3"].get<double>(), 1e-9);
+  EXPECT_NEAR(floating["center_of_buoyancy_m"][0].get<double>(),
+              row["lcb_m"].get<double>(), 1e-9);
+  EXPECT_NEAR(floating["waterplane_area_m2"].get<double>(),
+              row["waterplane_area_m2"].get<double>(), 1e-9);
+  EXPECT_NEAR(floating["kb_m"].get<double>(), row["kb_m"].get<double>(), 1e-9);
+  EXPECT_NEAR(floating["bm_longitudinal_m"].get<double>(),
+              row["bm_longitudinal_m"].get<double>(), 1e-9);
+
+  const ProgramRun bad =
+      Run({"hydrostatics", "barge.stl", "--drafts", "1:1:1", "--trim", "90"});
+  EXPECT_EQ(2, bad.status);
+  EXPECT_THAT(bad.err,
+              HasSubstr("must be a number of degrees between -90 and 90, not "
+                        "'90'"));
+}
+
+// A mirrored placement displaces the barge's true volume; a sheared one is
+// refused, as float refuses it.
+TEST_F(HydrostaticsCommandTest, MirroredAndShearedPlacements) {
+  Write("mirrored.json", R"({"root": {"name": "Mirror",
+    "components": [{"name": "Barge-1",
+      "transform": [1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 1],
+      "body": {"mesh": "barge.stl"}}]}})");
+  const Json mirrored = RunJson({"mirrored.json", "--drafts", "1:1:1"});
+  ASSERT_EQ(1u, mirrored["rows"].size());
+  EXPECT_NEAR(kL * kB, mirrored["rows"][0]["volume_m3"].get<double>(), 1e-12);
+  EXPECT_NEAR(kB * kB / 12,
+              mirrored["rows"][0]["bm_transverse_m"].get<double>(), 1e-12);
+
+  Write("sheared.json", R"({"root": {"name": "Sheared", "components": [
+    {"name": "Barge-1", "transform": [1, 0.5, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1],
+     "body": {"mesh": "barge.stl"}}]}})");
+  const ProgramRun sheared =
+      Run({"hydrostatics", "sheared.json", "--drafts", "1:1:1"});
+  EXPECT_EQ(1, sheared.status);
+  EXPECT_EQ("", sheared.out);
+  EXPECT_EQ(
+      "tarvenholm: sheared.json: component \"Barge-1\" is placed with a "
+      "rotation that is not orthogonal (it stretches or shears the "
+      "geometry); hydrostatics needs rigid placements, since the measured "
+      "volume is not changed with the geometry.\n",
+      sheared.err);
 }
 
 // The table agrees with `float` at a given draft on the sample yacht, whose

@@ -1,6 +1,7 @@
 #include "hydrostatics/hydrostatic_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "base/error.h"
@@ -11,22 +12,44 @@ namespace tarvenholm {
 
 namespace {
 
-double LowestZ(const TableInput& input) {
-  double lowest = std::numeric_limits<double>::infinity();
+double Dot(const Vector3& a, const Vector3& b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+
+struct Extent {
+  double lowest = std::numeric_limits<double>::infinity();  // along up
+  double min_x = std::numeric_limits<double>::infinity();
+  double max_x = -std::numeric_limits<double>::infinity();
+
+  void Include(const Vector3& p, const Vector3& up) {
+    lowest = std::min(lowest, Dot(up, p));
+    min_x = std::min(min_x, p.X);
+    max_x = std::max(max_x, p.X);
+  }
+};
+
+Extent ExtentOf(const TableInput& input) {
+  const Vector3 up = input.Axes.UpAxis();
+  Extent e;
   for (const TriangleSource* source : input.Meshes) {
     for (size_t slice = 0; slice < source->SliceCount(); ++slice) {
       source->VisitSlice(slice, [&](const Triangle* t, size_t count) {
         for (size_t i = 0; i < count; ++i) {
-          lowest = std::min({lowest, t[i].A.Z, t[i].B.Z, t[i].C.Z});
+          e.Include(t[i].A, up);
+          e.Include(t[i].B, up);
+          e.Include(t[i].C, up);
         }
       });
     }
   }
-  if (lowest == std::numeric_limits<double>::infinity()) {
-    for (const PointVolume& point : input.Points)
-      lowest = std::min(lowest, point.Centroid.Z);
+  if (e.lowest == std::numeric_limits<double>::infinity()) {
+    for (const PointVolume& point : input.Points) e.Include(point.Centroid, up);
   }
-  return lowest;
+  return e;
 }
 
 }  // namespace
@@ -34,23 +57,48 @@ double LowestZ(const TableInput& input) {
 HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
                                          const std::vector<double>& drafts) {
   HydrostaticTable table;
-  table.KeelZ = LowestZ(input);
+  const Extent extent = ExtentOf(input);
+  table.KeelZ = extent.lowest;
   if (table.KeelZ == std::numeric_limits<double>::infinity()) {
     throw Error(ErrorKind::kBadInput,
                 "There is nothing to float: no body has geometry or volume.");
   }
+  table.DraftStation = (extent.min_x + extent.max_x) / 2;
 
-  // Each plane's origin lies on it above the assembly's origin, so the
-  // figures come out in the assembly's x and y.
+  // The water's frame: N up out of the water, U the ship's x axis laid in
+  // the water, V = N × U across. Level, they are the body's own axes.
+  const Vector3 up = input.Axes.UpAxis();
+  WaterPlane frame;
+  frame.N = input.Trim == 0 ? up : WaterNormal(input.Axes, 0, input.Trim);
+  const Vector3 along = input.Axes.Along();
+  const double lean = Dot(along, frame.N);
+  frame.U = {along.X - lean * frame.N.X, along.Y - lean * frame.N.Y,
+             along.Z - lean * frame.N.Z};
+  const double length = std::sqrt(Dot(frame.U, frame.U));
+  frame.U = {frame.U.X / length, frame.U.Y / length, frame.U.Z / length};
+  frame.V = Cross(frame.N, frame.U);
+  const double rise = Dot(frame.N, up);  // cos trim
+
+  // Each plane passes `draft` above the keel at the draft's station; its
+  // origin is where it meets the up axis through the body's origin, so
+  // that level figures come out in the body's x and y directly.
   std::vector<WaterPlane> planes;
-  for (double draft : drafts)
-    planes.push_back(WaterPlane::Level(table.KeelZ + draft));
+  for (double draft : drafts) {
+    const Vector3 at{table.DraftStation, 0, 0};
+    const Vector3 p0{at.X + (table.KeelZ + draft) * up.X,
+                     at.Y + (table.KeelZ + draft) * up.Y,
+                     at.Z + (table.KeelZ + draft) * up.Z};
+    const double t = Dot(frame.N, p0) / rise;
+    WaterPlane plane = frame;
+    plane.Origin = {t * up.X, t * up.Y, t * up.Z};
+    planes.push_back(plane);
+  }
   PlaneEvaluator evaluator(input.Meshes, input.Threads);
   std::vector<PlaneIntegrals> integrals = evaluator.Evaluate(planes);
   for (size_t i = 0; i < planes.size(); ++i) {
     for (const PointVolume& point : input.Points) {
-      if (point.Centroid.Z < planes[i].Origin.Z)
-        integrals[i].AddVolume(point.Volume, planes[i].ToPlane(point.Centroid));
+      const Vector3 q = planes[i].ToPlane(point.Centroid);
+      if (q.Z < 0) integrals[i].AddVolume(point.Volume, q);
     }
   }
 
@@ -64,19 +112,35 @@ HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
   }
   const std::vector<double> areas = ImmersedSectionAreas(input.Meshes, cuts);
   std::vector<std::optional<double>> midship(planes.size());
-  for (size_t k = 0; k < cuts.size(); ++k) midship[cut_rows[k]] = areas[k];
+  std::vector<double> station(planes.size(), 0.0);
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    midship[cut_rows[k]] = areas[k];
+    station[cut_rows[k]] = cuts[k].Station;
+  }
 
   for (size_t i = 0; i < planes.size(); ++i) {
+    const WaterPlane& plane = planes[i];
     FigureInputs in;
     in.Integrals = integrals[i];
     in.WaterDensity = input.WaterDensity;
-    in.KeelW = -drafts[i];
-    in.MidshipDraft = drafts[i];
+    // K at the draft's station lies `draft` below the plane along the up
+    // axis: its height below the water is the draft times cos trim.
+    in.KeelW = -drafts[i] * rise;
+    // The draft at the middle of the waterline, along the up axis: the
+    // given draft itself when level.
+    const Vector3 mid = plane.FromPlane({station[i], 0, 0});
+    in.MidshipDraft = input.Trim == 0 ? drafts[i] : Dot(up, mid) - table.KeelZ;
     in.MidshipArea = midship[i];
     TableRow row;
     row.Draft = drafts[i];
-    row.WaterplaneZ = planes[i].Origin.Z;
+    row.WaterplaneZ = Dot(up, plane.Origin);
+    row.Plane = plane;
     row.Figures = ComputeHydrostaticFigures(in);
+    HydrostaticFigures& f = row.Figures;
+    if (f.Volume > 0) f.LCB = plane.FromPlane(f.CenterOfBuoyancy).X;
+    if (f.LCF) {
+      f.LCF = plane.FromPlane({*f.LCF, f.TCF ? *f.TCF : 0, 0}).X;
+    }
     table.Rows.push_back(row);
   }
   return table;

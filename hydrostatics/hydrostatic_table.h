@@ -1,7 +1,13 @@
-// The hydrostatic table of a set of bodies floating level: the figures of
-// hydrostatic_figures.h at each of a list of drafts, measured from the
-// lowest point of the geometry (the keel). Coordinates are the assembly's
-// (x along the ship, y across, z up), quantities SI.
+// The hydrostatic table of a set of bodies floating level or at a held
+// trim: the figures of hydrostatic_figures.h at each of a list of drafts,
+// measured along the body's up axis from the lowest point of the geometry
+// along it (the keel). Coordinates are the body's (the assembly's: x along
+// the ship, the up axis z or y, ShipAxes), quantities SI.
+//
+// At a trim the draft is taken at the middle of the geometry's length
+// along x: the waterplane passes that far above the keel there, and turns
+// about that station. The midship draft T of the coefficients is taken at
+// the middle of the waterline, as the midship section is.
 //
 // All drafts are evaluated together: the meshes are read once for the
 // lowest point, once for every waterplane at a time and once for every
@@ -14,6 +20,7 @@
 
 #include "base/geometry.h"
 #include "base/physics.h"
+#include "hydrostatics/equilibrium.h"
 #include "hydrostatics/hydrostatic_figures.h"
 #include "mesh/triangle_source.h"
 
@@ -33,20 +40,30 @@ struct TableInput {
   std::vector<PointVolume> Points;
   double WaterDensity = kSeaWaterDensity;
   int Threads = 1;
+  ShipAxes Axes;
+  double Trim = 0;  // rad, positive by the stern
 };
 
 struct TableRow {
-  double Draft = 0;        // m above the keel
-  double WaterplaneZ = 0;  // z of the waterplane
-  // In the assembly's frame with z measured from the waterplane; heights
-  // from the keel. No G: MCT takes BML for GM_L.
+  double Draft = 0;  // m above the keel, along the up axis
+  // The height along the up axis where the waterplane meets the up axis
+  // through the body's origin (level: the waterplane's height).
+  double WaterplaneZ = 0;
+  WaterPlane Plane;  // its frame: x along the water, w up
+  // In the plane's frame, but for LCB and LCF, which are body x; heights
+  // vertical, from the keel at the draft's station. No G: MCT takes BML
+  // for GM_L.
   HydrostaticFigures Figures;
 };
 
 struct HydrostaticTable {
   // The lowest point of the meshes (of the point bodies' centroids when
-  // there is no mesh), z: the keel the drafts are measured from.
+  // there is no mesh) along the up axis: the keel the drafts are measured
+  // from.
   double KeelZ = 0;
+  // Body x of the station the drafts are taken at (the middle of the
+  // geometry's length).
+  double DraftStation = 0;
   std::vector<TableRow> Rows;
 };
 
