@@ -15,6 +15,7 @@
 #include "cli/input_files.h"
 #include "cli/measure_command.h"
 #include "cli/options_command.h"
+#include "cli/stability_command.h"
 
 namespace tarvenholm {
 
@@ -89,10 +90,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
 
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
       args[0] != "measure" && args[0] != "options" && args[0] != "float" &&
-      args[0] != "hydrostatics") {
+      args[0] != "hydrostatics" && args[0] != "stability") {
     err << UsageLine("unknown command '" + args[0] +
-                     "' (the commands are measure, options, float and "
-                     "hydrostatics)");
+                     "' (the commands are measure, options, float, "
+                     "hydrostatics and stability)");
     return kExitUsage;
   }
 
@@ -100,6 +101,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
   CLI::App* float_command = AddFloatCommand(app, float_args);
   HydrostaticsArgs hydrostatics_args;
   CLI::App* hydrostatics = AddHydrostaticsCommand(app, hydrostatics_args);
+  StabilityArgs stability_args;
+  CLI::App* stability = AddStabilityCommand(app, stability_args);
 
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -130,6 +133,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
     if (hydrostatics->parsed()) {
       hydrostatics_args.select_given = hydrostatics->count("--select") > 0;
       return RunHydrostatics(hydrostatics_args, out, err, env);
+    }
+    if (stability->parsed()) {
+      stability_args.select_given = stability->count("--select") > 0;
+      return RunStability(stability_args, out, err, env);
     }
     return RunOptions(options_args, out, env);
   } catch (const UsageError& e) {

@@ -1,10 +1,11 @@
 // The `tarvenholm` console host: it runs the add-in against the simulated
 // host, with commands `measure` (show the properties dialog on an assembly
 // and print what it shows), `float` (where the measured assembly floats),
-// `hydrostatics` (its hydrostatic table over a range of drafts) and
-// `options` (show or change the stored defaults through the options
-// dialog). This file reads the command line and hands it to the command's
-// own file; the measuring commands share one pipeline (cli/pipeline.h).
+// `hydrostatics` (its hydrostatic table over a range of drafts),
+// `stability` (its righting-lever curve) and `options` (show or change the
+// stored defaults through the options dialog). This file reads the command
+// line and hands it to the command's own file; the measuring commands share
+// one pipeline (cli/pipeline.h).
 //
 // Exit statuses: 0 success; 1 a failed measurement or bad input (a file, a
 // mesh, the settings, a --select name); 2 a malformed command line. Errors

@@ -204,7 +204,7 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
       {{"frobnicate"},
        2,
        "tarvenholm: unknown command 'frobnicate' (the commands are measure, "
-       "options, float and hydrostatics)" +
+       "options, float, hydrostatics and stability)" +
            help},
       {{}, 2, "tarvenholm: A subcommand is required" + help},
   };

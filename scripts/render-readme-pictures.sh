@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the README's drawings of the built-in sample yacht:
 # docs/images/sample-yacht.png (tarvenholm measure --svg),
-# docs/images/sample-yacht-float.png (tarvenholm float --svg) and
-# docs/images/sample-yacht-curves.png (tarvenholm hydrostatics --svg).
+# docs/images/sample-yacht-float.png (tarvenholm float --svg),
+# docs/images/sample-yacht-curves.png (tarvenholm hydrostatics --svg) and
+# docs/images/sample-yacht-stability.png (tarvenholm stability --svg).
 #
 #   scripts/render-readme-pictures.sh [build-dir]    (default: build/linux)
 set -euo pipefail
@@ -24,8 +25,11 @@ export XDG_CONFIG_HOME=$work/config HOME=$work LC_ALL=C
 "$build/bin/tarvenholm" float --svg "$work/float.svg" >/dev/null 2>&1
 "$build/bin/tarvenholm" hydrostatics --drafts 1.4:2.2:0.05 \
   --svg "$work/curves.svg" >/dev/null 2>&1
+"$build/bin/tarvenholm" stability --svg "$work/stability.svg" >/dev/null 2>&1
 rsvg-convert --width 1100 "$work/sample.svg" -o "$out/sample-yacht.png"
 rsvg-convert --width 1100 "$work/float.svg" -o "$out/sample-yacht-float.png"
 rsvg-convert --width 1100 "$work/curves.svg" -o "$out/sample-yacht-curves.png"
-echo "wrote $out/sample-yacht.png, $out/sample-yacht-float.png and" \
-  "$out/sample-yacht-curves.png"
+rsvg-convert --width 1100 "$work/stability.svg" \
+  -o "$out/sample-yacht-stability.png"
+echo "wrote $out/sample-yacht.png, $out/sample-yacht-float.png," \
+  "$out/sample-yacht-curves.png and $out/sample-yacht-stability.png"

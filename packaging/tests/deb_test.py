@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)")
-COMMANDS = ["measure", "float", "options", "hydrostatics"]
+COMMANDS = ["measure", "float", "options", "hydrostatics", "stability"]
 
 
 def run(argv, **kwargs):

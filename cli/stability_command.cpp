@@ -1,0 +1,772 @@
+#include "cli/stability_command.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/error.h"
+#include "cli/command_line.h"
+#include "cli/input_files.h"
+#include "cli/measurement.h"
+#include "drawing/stability_drawing.h"
+#include "hydrostatics/plane_integrals.h"
+#include "mesh/triangle_source.h"
+#include "report/number_format.h"
+#include "report/units.h"
+
+namespace tarvenholm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ParseNumber(const std::string& part, double& value) {
+  if (part.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(part.c_str(), &end);
+  return errno == 0 && end == part.c_str() + part.size() &&
+         std::isfinite(value);
+}
+
+// "LINEAR,ANGULAR", both positive finite numbers; nothing otherwise.
+std::optional<StepDeflection> ParseDeflection(const std::string& text) {
+  const size_t comma = text.find(',');
+  double linear = 0, angular = 0;
+  if (comma == std::string::npos ||
+      !ParseNumber(text.substr(0, comma), linear) ||
+      !ParseNumber(text.substr(comma + 1), angular) || linear <= 0 ||
+      angular <= 0) {
+    return std::nullopt;
+  }
+  return StepDeflection{linear, angular};
+}
+
+// Writes beside the destination, then moves into place, so a failed write
+// leaves no half drawing.
+void WriteFileInPlace(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".writing";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (file) file << text;
+    if (file) file.close();
+    if (!file) {
+      const std::string reason = std::strerror(errno);
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw Error(ErrorKind::kIo,
+                  path + ": cannot write the drawing: " + reason + ".");
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw Error(ErrorKind::kIo,
+                path + ": cannot write the drawing: " + error.message() + ".");
+  }
+}
+
+// A body's triangles with their winding turned: a mirrored placement turns
+// a mesh inside out, and this turns it back.
+class TurnedSource : public TriangleSource {
+ public:
+  explicit TurnedSource(std::shared_ptr<const TriangleSource> source)
+      : source_(std::move(source)) {}
+  size_t TriangleCount() const override { return source_->TriangleCount(); }
+  size_t SliceCount() const override { return source_->SliceCount(); }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    source_->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      std::vector<Triangle> turned(t, t + count);
+      for (Triangle& one : turned) std::swap(one.B, one.C);
+      visit(turned.data(), turned.size());
+    });
+  }
+
+ private:
+  std::shared_ptr<const TriangleSource> source_;
+};
+
+// The determinant of a placement's rotation, or nothing when it is not
+// orthogonal to within rounding.
+std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
+  if (xform.size() < 9) return 1.0;
+  const double* r = xform.data();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
+                         r[3 * i + 2] * r[3 * j + 2];
+      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
+    }
+  }
+  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
+         r[1] * (r[3] * r[8] - r[5] * r[6]) +
+         r[2] * (r[3] * r[7] - r[4] * r[6]);
+}
+
+struct HeelingBodies {
+  EquilibriumInput input;
+  // The STEP bodies' exact volume and their triangulation's.
+  double step_exact = 0;
+  double step_triangulated = 0;
+  bool any_step = false;
+};
+
+// The bodies to heel, as `float` floats them: each measured record with its
+// geometry placed in the assembly's coordinates (a mirrored placement's
+// winding turned back), or as a point body at its centroid. A STEP body's
+// mass and centroid are taken from its triangulation, at its density, so
+// that one geometry gives both its weight and its buoyancy.
+HeelingBodies BuildHeelingBodies(const MeasuredRun& run, BodyGeometry& geometry,
+                                 double water_density) {
+  HeelingBodies bodies;
+  EquilibriumInput& heeling = bodies.input;
+  heeling.WaterDensity = water_density;
+  double mass = 0;
+  Vector3 moment;
+  for (const MeasuredBody& record : run.measurement.bodies) {
+    EquilibriumBody body;
+    body.Name = record.component;
+    body.Mass = record.record.Mass;
+    body.Volume = record.record.Volume;
+    body.Centroid = record.record.Centroid;
+    if (record.simulated) {
+      const std::vector<double>& xform = record.transform;
+      const double scale = xform.size() > 12 ? xform[12] : 1;
+      if (scale != 1) {
+        char figure[40];
+        std::snprintf(figure, sizeof figure, "%.15g", scale);
+        throw Error(ErrorKind::kBadInput,
+                    InputName(run.input) + ": component \"" + record.component +
+                        "\" is placed with a scale of " + figure +
+                        "; stability needs unscaled placements, since the "
+                        "measured volume is not scaled with the geometry.");
+      }
+      const std::optional<double> det = RigidDeterminant(xform);
+      if (!det) {
+        throw Error(ErrorKind::kBadInput,
+                    InputName(run.input) + ": component \"" + record.component +
+                        "\" is placed with a rotation that is not orthogonal "
+                        "(it stretches or shears the geometry); stability "
+                        "needs rigid placements, since the measured volume "
+                        "is not changed with the geometry.");
+      }
+      TriangleList placed = geometry.Placed(record);
+      if (!placed.empty()) {
+        double top = -std::numeric_limits<double>::infinity();
+        for (const Triangle& t : placed)
+          top = std::max({top, t.A.Z, t.B.Z, t.C.Z});
+        auto source = std::make_shared<TriangleListSource>(std::move(placed));
+        if (*det < 0) {
+          body.Geometry = std::make_shared<TurnedSource>(source);
+        } else {
+          body.Geometry = source;
+        }
+        if (record.source.kind == "step") {
+          PlaneEvaluator whole_evaluator({body.Geometry.get()});
+          const WaterPlane plane = WaterPlane::Level(top + 1);
+          const PlaneIntegrals whole = whole_evaluator.Evaluate(plane);
+          if (whole.Volume > 0 && body.Volume > 0) {
+            bodies.any_step = true;
+            bodies.step_exact += body.Volume;
+            bodies.step_triangulated += whole.Volume;
+            body.Mass = record.record.Mass * whole.Volume / body.Volume;
+            body.Centroid = plane.FromPlane({whole.Vx / whole.Volume,
+                                             whole.Vy / whole.Volume,
+                                             whole.Vw / whole.Volume});
+            body.Volume = whole.Volume;
+          }
+        }
+      }
+    }
+    mass += body.Mass;
+    moment = {moment.X + body.Mass * body.Centroid.X,
+              moment.Y + body.Mass * body.Centroid.Y,
+              moment.Z + body.Mass * body.Centroid.Z};
+    heeling.Bodies.push_back(std::move(body));
+  }
+  heeling.MassCenter = run.measurement.totals.MassCenter;
+  if (bodies.any_step && mass > 0)
+    heeling.MassCenter = {moment.X / mass, moment.Y / mass, moment.Z / mass};
+  return bodies;
+}
+
+bool Shown(const HeeledPosition& p) {
+  return p.Origin != HeeledPosition::Kind::kAuxiliary;
+}
+
+const char* KindName(HeeledPosition::Kind kind) {
+  switch (kind) {
+    case HeeledPosition::Kind::kAsked:
+      return "asked";
+    case HeeledPosition::Kind::kRefined:
+      return "refined";
+    case HeeledPosition::Kind::kAuxiliary:
+      break;
+  }
+  return "auxiliary";
+}
+
+struct Side {
+  const char* name;
+  const CurveFigures* figures;
+};
+
+std::vector<Side> SidesOf(const StabilityResult& r) {
+  std::vector<Side> sides;
+  if (r.Starboard) sides.push_back({"starboard", &*r.Starboard});
+  if (r.Port) sides.push_back({"port", &*r.Port});
+  return sides;
+}
+
+std::string JoinedBodies(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) text += k + 1 == names.size() ? " and " : ", ";
+    text += names[k];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> ParseHeelRange(const std::string& text) {
+  const size_t first = text.find(':');
+  if (first == std::string::npos) return std::nullopt;
+  const size_t second = text.find(':', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  double from = 0, to = 0, step = 0;
+  if (!ParseNumber(text.substr(0, first), from) ||
+      !ParseNumber(text.substr(first + 1, second - first - 1), to) ||
+      !ParseNumber(text.substr(second + 1), step)) {
+    return std::nullopt;
+  }
+  if (!(step > 0) || from > to || from < -180 || to > 180) return std::nullopt;
+  const double count = std::floor((to - from) / step * (1 + 1e-12)) + 1;
+  if (count > 3601) return std::nullopt;
+  std::vector<double> heels;
+  for (int k = 0; k < static_cast<int>(count); ++k)
+    heels.push_back(std::min(to, from + k * step));
+  return heels;
+}
+
+CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
+  CLI::App* cmd = app.add_subcommand(
+      "stability",
+      "Heel the measured assembly with free sinkage and trim: the righting "
+      "lever (GZ) curve, its figures and the intact-stability criteria.");
+  AddFileAndSelection(cmd, a.file, a.select);
+  AddTraversalFlags(cmd, a.suppressed, a.lightweight);
+  AddGeometryOptions(cmd, a.density, a.mesh_units);
+  cmd->add_option("--water-density", a.water_density,
+                  "density of the water, kg/m^3 (default 1025)")
+      ->check(Positive())
+      ->type_name("KG_PER_M3");
+  cmd->add_option("--heel", a.heel,
+                  "heel angles in degrees, positive with starboard down "
+                  "(default 0:180:5, or -180:180:5 for an assembly that is "
+                  "not symmetric about its centre plane)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return ParseHeelRange(text)
+                       ? std::string()
+                       : "needs FROM:TO:STEP in degrees, -180 <= FROM <= TO "
+                         "<= 180, STEP > 0, at most 3601 angles, not '" +
+                             text + "'";
+          },
+          ""))
+      ->type_name("FROM:TO:STEP");
+  cmd->add_option("--downflooding", a.downflooding,
+                  "the downflooding angle in degrees: the areas stop there "
+                  "when it is less than 40")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double value = 0;
+            return ParseNumber(text, value) && value > 0 && value <= 180
+                       ? std::string()
+                       : "needs an angle above 0 and at most 180 degrees, "
+                         "not '" +
+                             text + "'";
+          },
+          ""))
+      ->type_name("DEG");
+  cmd->add_option("--forward", a.forward, "the way the bow points (default -x)")
+      ->check(OneOf({"+x", "-x"}))
+      ->type_name("+x|-x");
+  cmd->add_option("--up", a.up, "the axis that points up (default +z)")
+      ->check(OneOf({"+z", "+y"}))
+      ->type_name("+z|+y");
+  cmd->add_option("--keel-z", a.keel_z,
+                  "height of the baseline K along the up axis, in the length "
+                  "unit of --units (default: the lowest point)")
+      ->type_name("Z");
+  cmd->add_option("--deflection", a.deflection,
+                  "triangulation of STEP solids: largest distance (m) and "
+                  "angle (rad), default 0.0001,0.1")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return ParseDeflection(text)
+                       ? std::string()
+                       : "needs two positive numbers, LINEAR,ANGULAR "
+                         "(metres and radians), not '" +
+                             text + "'";
+          },
+          ""))
+      ->type_name("LINEAR,ANGULAR");
+  AddReportUnits(cmd, a.units, a.decimals);
+  cmd->add_option("--format", a.format, "output format")
+      ->check(OneOf({"text", "csv", "json"}))
+      ->type_name("text|csv|json");
+  cmd->add_option("--svg", a.svg,
+                  "draw the GZ curve with GM's tangent, the maximum and the "
+                  "criteria's limits")
+      ->type_name("OUT.svg");
+  return cmd;
+}
+
+std::string StabilityText(const StabilityReport& report,
+                          const std::string& decimal_symbol,
+                          const std::string& line_end) {
+  const DisplayUnits units = DisplayUnitsOf(report.units_index);
+  const StabilityResult& r = report.result;
+  auto number = [&](double value, double factor = 1) {
+    return FormatNumber(value * factor, report.decimals, decimal_symbol);
+  };
+
+  // The table, right-aligned under its headers.
+  const std::vector<std::string> headers = {
+      "Heel (degrees)",
+      "Trim (degrees)",
+      "Draft (" + units.length_name + ")",
+      "GZ (" + units.length_name + ")",
+      "KN (" + units.length_name + ")",
+      "Volume (" + units.volume_name + ")"};
+  std::vector<std::vector<std::string>> rows;
+  for (const HeeledPosition& p : r.Points) {
+    if (!Shown(p)) continue;
+    rows.push_back({number(p.HeelDeg), number(p.TrimDeg),
+                    number(p.Draft, units.length), number(p.GZ, units.length),
+                    number(p.KN, units.length),
+                    number(p.Volume, units.volume)});
+  }
+  std::vector<size_t> width;
+  for (const std::string& h : headers) width.push_back(h.size());
+  for (const auto& row : rows)
+    for (size_t c = 0; c < row.size(); ++c)
+      width[c] = std::max(width[c], row[c].size());
+  std::string text;
+  auto table_line = [&](const std::vector<std::string>& cells) {
+    std::string line;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      if (c > 0) line += "  ";
+      line += std::string(width[c] - cells[c].size(), ' ') + cells[c];
+    }
+    text += line + line_end;
+  };
+  table_line(headers);
+  for (const auto& row : rows) table_line(row);
+
+  auto line = [&](const std::string& name, const std::string& value) {
+    text += name + " = " + value + line_end;
+  };
+  const std::string area_unit = "radian-" + units.length_name;
+  const std::vector<Side> sides = SidesOf(r);
+  for (const Side& side : sides) {
+    const CurveFigures& f = *side.figures;
+    text += line_end;
+    if (sides.size() > 1) {
+      text += std::string(side.name == std::string("port")
+                              ? "Port side (heel to port, levers mirrored):"
+                              : "Starboard side (heel to starboard):") +
+              line_end;
+    }
+    line("Initial GM",
+         number(f.InitialGM, units.length) + " " + units.length_name);
+    line("Maximum GZ", number(f.MaxGZ, units.length) + " " + units.length_name);
+    line("Angle of maximum GZ", number(f.MaxGZHeelDeg) + " degrees");
+    if (f.VanishingHeelDeg) {
+      line("Angle of vanishing stability",
+           number(*f.VanishingHeelDeg) + " degrees");
+    } else {
+      line("Angle of vanishing stability", "none within the curve");
+    }
+    if (f.EquilibriumHeelDeg) {
+      line("Equilibrium heel", number(*f.EquilibriumHeelDeg) + " degrees");
+    }
+    const double area_factor = units.length;
+    const std::string limit =
+        f.AreaLimitDeg == 40 ? "40 degrees" : "the downflooding angle";
+    line("Area 0 to 30 degrees",
+         number(f.Area0To30, area_factor) + " " + area_unit);
+    line("Area 0 to " + limit,
+         number(f.Area0ToLimit, area_factor) + " " + area_unit);
+    line(f.AreaLimitDeg == 40 ? "Area 30 to 40 degrees"
+                              : "Area 30 degrees to the downflooding angle",
+         number(f.Area30ToLimit, area_factor) + " " + area_unit);
+  }
+  const int16_t criteria_decimals =
+      std::max<int16_t>(report.decimals, static_cast<int16_t>(3));
+  for (const Side& side : sides) {
+    text += line_end;
+    text +=
+        std::string("Criteria, ") + side.name +
+        " side (IMO Intact Stability Code 2008, part A, 2.2; SI):" + line_end;
+    for (const StabilityCriterion& c : side.figures->Criteria) {
+      auto si = [&](double value) {
+        return FormatNumber(value, criteria_decimals, decimal_symbol) + " " +
+               c.Unit;
+      };
+      text += c.Name + ": required " + si(c.Required) + ", attained " +
+              (std::isfinite(c.Attained) ? si(c.Attained) : "none") + ": " +
+              (c.Passed ? "pass" : "fail") + line_end;
+    }
+  }
+  return text;
+}
+
+std::string StabilityCsv(const StabilityReport& report,
+                         const std::string& line_end) {
+  std::string text =
+      "heel_deg,trim_deg,draft_m,gz_m,kn_m,volume_m3,kind" + line_end;
+  for (const HeeledPosition& p : report.result.Points) {
+    if (!Shown(p)) continue;
+    text += ShortestNumber(p.HeelDeg) + "," + ShortestNumber(p.TrimDeg) + "," +
+            ShortestNumber(p.Draft) + "," + ShortestNumber(p.GZ) + "," +
+            ShortestNumber(p.KN) + "," + ShortestNumber(p.Volume) + "," +
+            KindName(p.Origin) + line_end;
+  }
+  return text;
+}
+
+std::string StabilityJson(const StabilityReport& report) {
+  using Json = nlohmann::ordered_json;
+  const StabilityResult& r = report.result;
+  auto vec = [](const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); };
+  auto optional = [](const std::optional<double>& v) {
+    return v ? Json(*v) : Json(nullptr);
+  };
+  Json doc;
+  doc["document"] = report.document;
+  doc["water_density_kg_m3"] = report.water_density;
+  doc["mass_kg"] = r.Mass;
+  doc["center_of_mass_m"] = vec(r.MassCenter);
+  doc["keel_m"] = vec(r.Keel);
+  doc["kg_m"] = r.KG;
+  doc["symmetric"] = r.Symmetric;
+  doc["downflooding_deg"] = optional(report.downflooding);
+  Json points = Json::array();
+  for (const HeeledPosition& p : r.Points) {
+    Json point;
+    point["heel_deg"] = p.HeelDeg;
+    point["trim_deg"] = p.TrimDeg;
+    point["draft_m"] = p.Draft;
+    point["gz_m"] = p.GZ;
+    point["kn_m"] = p.KN;
+    point["volume_m3"] = p.Volume;
+    point["center_of_buoyancy_m"] = vec(p.CenterOfBuoyancy);
+    point["kind"] = KindName(p.Origin);
+    point["at_point_body_jump"] = p.AtPointBodyJump;
+    points.push_back(point);
+  }
+  doc["points"] = points;
+  for (const Side& side : SidesOf(r)) {
+    const CurveFigures& f = *side.figures;
+    Json s;
+    s["initial_gm_m"] = f.InitialGM;
+    s["max_gz_m"] = f.MaxGZ;
+    s["max_gz_heel_deg"] = f.MaxGZHeelDeg;
+    s["vanishing_heel_deg"] = optional(f.VanishingHeelDeg);
+    s["equilibrium_heel_deg"] = optional(f.EquilibriumHeelDeg);
+    s["area_limit_deg"] = f.AreaLimitDeg;
+    s["area_0_30_m_rad"] = f.Area0To30;
+    s["area_0_limit_m_rad"] = f.Area0ToLimit;
+    s["area_30_limit_m_rad"] = f.Area30ToLimit;
+    Json criteria = Json::array();
+    for (const StabilityCriterion& c : f.Criteria) {
+      Json item;
+      item["name"] = c.Name;
+      item["unit"] = c.Unit;
+      item["required"] = c.Required;
+      item["attained"] =
+          std::isfinite(c.Attained) ? Json(c.Attained) : Json(nullptr);
+      item["passed"] = c.Passed;
+      criteria.push_back(item);
+    }
+    s["criteria"] = criteria;
+    doc[side.name] = s;
+  }
+  return doc.dump(2) + "\n";
+}
+
+std::string StabilitySvg(const StabilityReport& report) {
+  const StabilityResult& r = report.result;
+  // The range the table shows; the points outside it only serve the
+  // figures.
+  double lowest = 0, highest = 0;
+  for (const HeeledPosition& p : r.Points) {
+    if (!Shown(p)) continue;
+    lowest = std::min(lowest, p.HeelDeg);
+    highest = std::max(highest, p.HeelDeg);
+  }
+  const std::vector<CurvePoint> all = CurveOf(r);
+  std::vector<CurvePoint> points;
+  for (const CurvePoint& p : all)
+    if (p.HeelDeg >= lowest && p.HeelDeg <= highest) points.push_back(p);
+  StabilityDrawingInput drawing;
+  // The curve as the figures read it: the points, and the cubic between
+  // them every half degree.
+  for (size_t i = 0; i < points.size(); ++i) {
+    drawing.curve.push_back({points[i].HeelDeg, points[i].GZ});
+    if (i + 1 == points.size()) break;
+    const double from = points[i].HeelDeg, to = points[i + 1].HeelDeg;
+    const int steps = static_cast<int>(std::floor((to - from) / 0.5));
+    for (int k = 1; k < steps; ++k) {
+      const double heel = from + (to - from) * k / steps;
+      drawing.curve.push_back({heel, CurveValue(all, heel)});
+    }
+  }
+  const CurveFigures* f = r.Starboard ? &*r.Starboard
+                          : r.Port    ? &*r.Port
+                                      : nullptr;
+  if (f) {
+    drawing.initial_gm = f->InitialGM;
+    drawing.upright_gz = CurveValue(all, 0);
+    const int sign = r.Starboard ? 1 : -1;
+    drawing.maximum = LeverPoint{sign * f->MaxGZHeelDeg, sign * f->MaxGZ};
+    if (f->VanishingHeelDeg)
+      drawing.vanishing_deg = sign * *f->VanishingHeelDeg;
+  }
+  drawing.downflooding_deg = report.downflooding;
+  const DisplayUnits display = DisplayUnitsOf(report.units_index);
+  const double factor = display.length;
+  const int16_t decimals = report.decimals;
+  DrawingUnits units;
+  units.format = [factor, decimals](double metres) {
+    return FormatNumber(metres * factor, decimals, ".");
+  };
+  units.name = display.word;
+  units.metres_per_unit = 1 / factor;
+  return DrawStabilitySvg(drawing, units);
+}
+
+int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
+                 const ConsoleEnvironment& env) {
+  std::optional<StepDeflection> deflection;
+  if (a.deflection) deflection = ParseDeflection(*a.deflection);
+
+  PipelineOptions options = PipelineOptionsOf(a);
+  // Heeling changes nothing in the model: no marker.
+  options.flags.marker = false;
+  options.geometry = true;
+  options.deflection = deflection;
+  const MeasuredRun run = LoadAndMeasure(options, err, env);
+  const Measurement& m = run.measurement;
+  const LoadedInput& input = run.input;
+
+  BodyGeometry geometry(run);
+  HeelingBodies bodies = BuildHeelingBodies(run, geometry, a.water_density);
+  EquilibriumInput& heeling = bodies.input;
+  // Every processor shares each pass over the geometry.
+  heeling.Threads =
+      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  heeling.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
+  heeling.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
+  if (a.keel_z) {
+    heeling.KeelHeight = *a.keel_z / DisplayUnitsOf(m.units_index).length;
+  }
+
+  StabilityOptions solve;
+  if (!a.heel.empty()) solve.HeelsDeg = *ParseHeelRange(a.heel);
+  solve.DownfloodingDeg = a.downflooding;
+  StabilityReport report;
+  report.document = m.document;
+  report.units_index = m.units_index;
+  report.decimals = m.decimals;
+  report.water_density = a.water_density;
+  report.downflooding = a.downflooding;
+  try {
+    report.result = SolveStability(heeling, solve);
+  } catch (const Error& error) {
+    throw Error(error.kind(), InputName(input) + ": " + error.what(),
+                error.cause());
+  }
+
+  const std::string text =
+      a.format == "json" ? StabilityJson(report)
+      : a.format == "csv"
+          ? StabilityCsv(report, env.line_end)
+          : StabilityText(report, env.decimal_symbol, env.line_end);
+  if (!a.svg.empty()) WriteFileInPlace(a.svg, StabilitySvg(report));
+  errno = 0;
+  out << text;
+  out.flush();
+  if (!out) {
+    throw Error(ErrorKind::kIo,
+                std::string("cannot write to standard output: ") +
+                    (errno != 0 ? std::strerror(errno) : "write failed") + ".");
+  }
+
+  // Notes, after the output.
+  const StabilityResult& r = report.result;
+  std::vector<std::string> notes;
+  std::vector<std::string> wet_always, dry_always;
+  for (size_t b = 0; b < heeling.Bodies.size(); ++b) {
+    if (heeling.Bodies[b].Geometry) continue;
+    size_t wet = 0, shown = 0;
+    for (const HeeledPosition& p : r.Points) {
+      if (!Shown(p)) continue;
+      ++shown;
+      if (p.WetPointBodies[b]) ++wet;
+    }
+    const std::string& name = heeling.Bodies[b].Name;
+    if (wet == shown) {
+      wet_always.push_back(name);
+    } else if (wet == 0) {
+      dry_always.push_back(name);
+    } else {
+      notes.push_back(name +
+                      " has no geometry to cut at the waterplane: its whole "
+                      "volume counts as submerged at the " +
+                      std::to_string(wet) + " of " + std::to_string(shown) +
+                      " angles where its centroid lies below the water, and "
+                      "as dry at the others.");
+    }
+  }
+  if (!wet_always.empty()) {
+    const bool one = wet_always.size() == 1;
+    notes.insert(notes.begin(),
+                 JoinedBodies(wet_always) + (one ? " has" : " have") +
+                     " no geometry to cut at the waterplane: " +
+                     (one ? "its centroid lies" : "their centroids lie") +
+                     " below the water at every angle, so " +
+                     (one ? "its whole volume counts" : "their volumes count") +
+                     " as submerged.");
+  }
+  if (!dry_always.empty()) {
+    const bool one = dry_always.size() == 1;
+    notes.insert(notes.begin(),
+                 JoinedBodies(dry_always) + (one ? " has" : " have") +
+                     " no geometry to cut at the waterplane: " +
+                     (one ? "its centroid lies" : "their centroids lie") +
+                     " above the water at every angle, so " +
+                     (one ? "it counts" : "they count") + " as dry.");
+  }
+  // The rows held at a point body's jump, one note for each set of bodies.
+  std::vector<std::pair<std::vector<size_t>, std::vector<double>>> jumps;
+  size_t shown_rows = 0;
+  for (const HeeledPosition& p : r.Points) {
+    if (!Shown(p)) continue;
+    ++shown_rows;
+    if (!p.AtPointBodyJump) continue;
+    auto same = std::find_if(jumps.begin(), jumps.end(), [&](const auto& j) {
+      return j.first == p.JumpBodies;
+    });
+    if (same == jumps.end()) {
+      jumps.push_back({p.JumpBodies, {}});
+      same = jumps.end() - 1;
+    }
+    same->second.push_back(p.HeelDeg);
+  }
+  for (const auto& [jump_bodies, heels] : jumps) {
+    std::vector<std::string> names;
+    for (size_t b : jump_bodies) names.push_back(heeling.Bodies[b].Name);
+    const bool one = names.size() == 1;
+    auto degrees = [&](double heel) {
+      return FormatNumber(heel, report.decimals, env.decimal_symbol);
+    };
+    std::string where;
+    if (heels.size() == shown_rows && heels.size() > 1) {
+      where = "at every angle";
+    } else if (heels.size() == 1) {
+      where = "at a heel of " + degrees(heels[0]) + " degrees";
+    } else if (heels.size() <= 6) {
+      std::vector<std::string> listed;
+      for (double heel : heels) listed.push_back(degrees(heel));
+      where = "at heels of " + JoinedBodies(listed) + " degrees";
+    } else {
+      where = "at " + std::to_string(heels.size()) + " of the " +
+              std::to_string(shown_rows) + " angles, from " +
+              degrees(heels.front()) + " to " + degrees(heels.back()) +
+              " degrees,";
+    }
+    notes.push_back(where +
+                    " no waterplane displaces the mass exactly: it falls "
+                    "inside the jump that " +
+                    JoinedBodies(names) + " (no geometry) make" +
+                    (one ? "s" : "") +
+                    " in the submerged volume, so those rows are at the "
+                    "jump, where the volume displaced is less than the mass "
+                    "needs.");
+  }
+  if (bodies.any_step) {
+    const DisplayUnits units = DisplayUnitsOf(report.units_index);
+    const double diff = bodies.step_triangulated - bodies.step_exact;
+    char percent[40];
+    std::snprintf(percent, sizeof percent, "%.3g",
+                  bodies.step_exact > 0 ? 100 * diff / bodies.step_exact : 0.0);
+    notes.push_back(
+        "STEP solids heel as their triangulation, for their mass and centre "
+        "of mass as for their buoyancy: its volume differs from the exact "
+        "solids' by " +
+        FormatNumber(diff * units.volume, report.decimals, env.decimal_symbol) +
+        " " + units.volume_name + " (" + percent + " %).");
+  }
+  if (a.heel.empty() && !r.Symmetric) {
+    notes.push_back(
+        "the assembly is not symmetric about its centre plane, so the curve "
+        "runs from -180 to 180 degrees.");
+  }
+  double last_heel = 0, first_heel = 0;
+  for (const HeeledPosition& p : r.Points) {
+    last_heel = std::max(last_heel, p.HeelDeg);
+    first_heel = std::min(first_heel, p.HeelDeg);
+  }
+  for (const Side& side : SidesOf(r)) {
+    const double end =
+        std::string(side.name) == "port" ? -first_heel : last_heel;
+    // Past 180 degrees the curve comes round to the other side's.
+    if (end < 180 && side.figures->MaxGZHeelDeg >= end) {
+      notes.push_back(std::string("the largest GZ of the ") + side.name +
+                      " side lies at the end of the curve, " +
+                      FormatNumber(end, report.decimals, env.decimal_symbol) +
+                      " degrees: the lever may grow beyond it.");
+    }
+  }
+  for (const Side& side : SidesOf(r)) {
+    if (!side.figures->CoversAreas) {
+      notes.push_back(std::string("the ") + side.name +
+                      " side of the curve does not reach " +
+                      (side.figures->AreaLimitDeg > 30 ? "the areas' limit"
+                                                       : "30 degrees") +
+                      ": its areas and criteria stop where the curve ends.");
+    }
+  }
+  for (const std::string& note : notes)
+    err << "tarvenholm: note: " << note << "\n";
+  if (a.mesh_units && input.kind != InputKind::kStl) {
+    err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
+           "the meshes of an assembly file carry their own units.\n";
+  }
+  const bool step_input =
+      !a.file.empty() && InputKindOf(a.file) == InputKind::kStep;
+  if (deflection && !step_input && !geometry.ReadStep()) {
+    err << "tarvenholm: note: --deflection applies to STEP solids only; "
+           "this run triangulated none.\n";
+  }
+  return kExitSuccess;
+}
+
+}  // namespace tarvenholm
