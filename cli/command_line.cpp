@@ -79,17 +79,23 @@ CLI::Validator InRange(int low, int high) {
       "");
 }
 
+std::optional<double> PositiveDecimal(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  const bool good = IsUnsignedDecimal(text) && errno == 0 &&
+                    end == text.c_str() + text.size() && std::isfinite(value) &&
+                    value > 0;
+  if (!good) return std::nullopt;
+  return value;
+}
+
 CLI::Validator Positive() {
   return CLI::Validator(
       [](std::string& text) {
-        char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod(text.c_str(), &end);
-        const bool good = IsUnsignedDecimal(text) && errno == 0 &&
-                          end == text.c_str() + text.size() &&
-                          std::isfinite(value) && value > 0;
-        return good ? std::string()
-                    : "must be a positive decimal number, not '" + text + "'";
+        return PositiveDecimal(text)
+                   ? std::string()
+                   : "must be a positive decimal number, not '" + text + "'";
       },
       "");
 }

@@ -25,6 +25,8 @@ CLI::Validator InRange(int low, int high);
 // A finite number above zero written in decimal ("0.5", "1e3"; not "0x10",
 // "inf" or "+2"), with a message that says so.
 CLI::Validator Positive();
+// The number such text gives; nothing for any other text.
+std::optional<double> PositiveDecimal(const std::string& text);
 
 // "--NAME" sets `target` to true, "--no-NAME" to false; neither leaves it
 // empty, so the stored setting applies. Giving both is a usage error.

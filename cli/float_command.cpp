@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "cli/body_drawing.h"
 #include "cli/command_line.h"
+#include "cli/floating_bodies.h"
 #include "cli/pipeline.h"
 #include "drawing/svg_drawing.h"
 #include "formats/stl_writer.h"
@@ -26,94 +27,6 @@
 namespace tarvenholm {
 
 namespace {
-
-// "LINEAR,ANGULAR", both positive finite numbers; nothing otherwise.
-std::optional<StepDeflection> ParseDeflection(const std::string& text) {
-  auto number = [](const std::string& part, double& value) {
-    if (part.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(part.c_str(), &end);
-    return errno == 0 && end == part.c_str() + part.size() &&
-           std::isfinite(value) && value > 0;
-  };
-  const size_t comma = text.find(',');
-  double linear = 0, angular = 0;
-  if (comma == std::string::npos || !number(text.substr(0, comma), linear) ||
-      !number(text.substr(comma + 1), angular)) {
-    return std::nullopt;
-  }
-  return StepDeflection{linear, angular};
-}
-
-// The highest point of a source along z, in one pass.
-double TopOf(const TriangleSource& source) {
-  double top = -std::numeric_limits<double>::infinity();
-  for (size_t slice = 0; slice < source.SliceCount(); ++slice) {
-    source.VisitSlice(slice, [&](const Triangle* t, size_t count) {
-      for (size_t i = 0; i < count; ++i)
-        top = std::max({top, t[i].A.Z, t[i].B.Z, t[i].C.Z});
-    });
-  }
-  return top;
-}
-
-struct FloatBodies {
-  EquilibriumInput input;
-  // The STEP bodies' exact volume and their triangulation's.
-  double step_exact = 0;
-  double step_triangulated = 0;
-  bool any_step = false;
-};
-
-// The bodies to float: each measured record, with its geometry placed in
-// the assembly's coordinates (streamed from its file for a large mesh), or
-// as a point body at its centroid. A STEP body's mass and centroid are
-// taken from its triangulation, at its density, so that it weighs what it
-// displaces when wholly submerged.
-FloatBodies BuildFloatInput(const MeasuredRun& run, BodyGeometry& geometry,
-                            double water_density) {
-  FloatBodies bodies;
-  EquilibriumInput& floating = bodies.input;
-  floating.WaterDensity = water_density;
-  const Vector3 g = run.measurement.totals.MassCenter;
-  double mass = 0;
-  Vector3 moment;
-  for (const MeasuredBody& record : run.measurement.bodies) {
-    EquilibriumBody body;
-    body.Name = record.component;
-    body.Mass = record.record.Mass;
-    body.Volume = record.record.Volume;
-    body.Centroid = record.record.Centroid;
-    body.Geometry = geometry.Floating(record, "float");
-    if (body.Geometry && record.source.kind == "step") {
-      // The volume and centroid of the closed mesh: the integrals below a
-      // plane above all of it.
-      const WaterPlane plane = WaterPlane::Level(TopOf(*body.Geometry) + 1);
-      PlaneEvaluator evaluator({body.Geometry.get()});
-      const PlaneIntegrals whole = evaluator.Evaluate(plane);
-      if (whole.Volume > 0 && body.Volume > 0) {
-        bodies.any_step = true;
-        bodies.step_exact += body.Volume;
-        bodies.step_triangulated += whole.Volume;
-        body.Mass = record.record.Mass * whole.Volume / body.Volume;
-        body.Centroid =
-            plane.FromPlane({whole.Vx / whole.Volume, whole.Vy / whole.Volume,
-                             whole.Vw / whole.Volume});
-        body.Volume = whole.Volume;
-      }
-    }
-    mass += body.Mass;
-    moment = {moment.X + body.Mass * body.Centroid.X,
-              moment.Y + body.Mass * body.Centroid.Y,
-              moment.Z + body.Mass * body.Centroid.Z};
-    floating.Bodies.push_back(std::move(body));
-  }
-  floating.MassCenter = g;
-  if (bodies.any_step && mass > 0)
-    floating.MassCenter = {moment.X / mass, moment.Y / mass, moment.Z / mass};
-  return bodies;
-}
 
 double Dot(const Vector3& a, const Vector3& b) {
   return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
@@ -159,7 +72,7 @@ class MappedSource : public TriangleSource {
 
 // The side and front views at the reported position, in the earth frame:
 // the bodies turned by the heel and trim, the waterline level.
-std::string DrawingText(const FloatBodies& bodies, const FloatReport& report,
+std::string DrawingText(const FloatingBodies& bodies, const FloatReport& report,
                         const Vector3& center_of_volume) {
   const EquilibriumResult& r = report.result;
   auto earth = [&](const Vector3& p) {
@@ -441,7 +354,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
                   "angle (rad), default 0.0001,0.1")
       ->check(CLI::Validator(
           [](std::string& text) {
-            return ParseDeflection(text)
+            return ParseStepDeflection(text)
                        ? std::string()
                        : "needs two positive numbers, LINEAR,ANGULAR "
                          "(metres and radians), not '" +
@@ -680,7 +593,7 @@ std::string FloatJson(const FloatReport& report) {
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env) {
   std::optional<StepDeflection> deflection;
-  if (a.deflection) deflection = ParseDeflection(*a.deflection);
+  if (a.deflection) deflection = ParseStepDeflection(*a.deflection);
 
   PipelineOptions options = PipelineOptionsOf(a);
   // Floating changes nothing in the model: no marker.
@@ -692,7 +605,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   const LoadedInput& input = run.input;
 
   BodyGeometry geometry(run);
-  FloatBodies bodies = BuildFloatInput(run, geometry, a.water_density);
+  FloatingBodies bodies =
+      BuildFloatingBodies(run, geometry, a.water_density, "float");
   EquilibriumInput& floating = bodies.input;
   const double metres_per_unit = 1 / DisplayUnitsOf(m.units_index).length;
   floating.Axes.forward_sign = a.forward == "+x" ? 1 : -1;

@@ -134,7 +134,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       ProgressLine& progress) {
   LoadedInput input;
   auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
-                                                     options.threads);
+                                                       options.threads);
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();
     input.model = std::move(yacht.document);

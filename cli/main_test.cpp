@@ -49,10 +49,8 @@ TEST_F(MainTest, OutputThatCannotBeWrittenFailsTheRun) {
 TEST_F(MainTest, ReaderThatHasGoneEndsTheRunQuietly) {
   Write("boat.json", kBoat);
   const std::vector<std::vector<std::string>> kCommands = {
-      {"measure"},
-      {"measure", "boat.json", "--format", "json"},
-      {"float"},
-      {"options"},
+      {"measure"}, {"measure", "boat.json", "--format", "json"},
+      {"float"},   {"options"},
       {"--help"},
   };
   for (const std::vector<std::string>& args : kCommands) {

@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/transform.h"
+#include "cli/command_line.h"
 #include "cli/processor_count.h"
 #include "cli/progress_line.h"
 #include "formats/mesh_units.h"
@@ -111,6 +112,15 @@ std::string FailureContext(const MeasuredRun& run, const Error& error) {
 }
 
 }  // namespace
+
+std::optional<StepDeflection> ParseStepDeflection(const std::string& text) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const std::optional<double> linear = PositiveDecimal(text.substr(0, comma));
+  const std::optional<double> angular = PositiveDecimal(text.substr(comma + 1));
+  if (!linear || !angular) return std::nullopt;
+  return StepDeflection{*linear, *angular};
+}
 
 PipelineOptions PipelineOptionsOf(const MeasuringArgs& args) {
   PipelineOptions options;

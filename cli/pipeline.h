@@ -38,6 +38,10 @@ struct StepDeflection {
   double angular_rad = 0;  // largest angle between neighbouring normals
 };
 
+// "LINEAR,ANGULAR" as --deflection takes it, both positive decimal numbers;
+// nothing for any other text.
+std::optional<StepDeflection> ParseStepDeflection(const std::string& text);
+
 struct PipelineOptions {
   std::string file;  // empty: the sample
   // Density, mesh units and selection; the pipeline decides what geometry

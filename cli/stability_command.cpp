@@ -16,8 +16,10 @@
 #include <thread>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
+#include "cli/floating_bodies.h"
 #include "cli/input_files.h"
 #include "cli/measurement.h"
 #include "drawing/stability_drawing.h"
@@ -39,169 +41,6 @@ bool ParseNumber(const std::string& part, double& value) {
   value = std::strtod(part.c_str(), &end);
   return errno == 0 && end == part.c_str() + part.size() &&
          std::isfinite(value);
-}
-
-// "LINEAR,ANGULAR", both positive finite numbers; nothing otherwise.
-std::optional<StepDeflection> ParseDeflection(const std::string& text) {
-  const size_t comma = text.find(',');
-  double linear = 0, angular = 0;
-  if (comma == std::string::npos ||
-      !ParseNumber(text.substr(0, comma), linear) ||
-      !ParseNumber(text.substr(comma + 1), angular) || linear <= 0 ||
-      angular <= 0) {
-    return std::nullopt;
-  }
-  return StepDeflection{linear, angular};
-}
-
-// Writes beside the destination, then moves into place, so a failed write
-// leaves no half drawing.
-void WriteFileInPlace(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".writing";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file) file << text;
-    if (file) file.close();
-    if (!file) {
-      const std::string reason = std::strerror(errno);
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw Error(ErrorKind::kIo,
-                  path + ": cannot write the drawing: " + reason + ".");
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw Error(ErrorKind::kIo,
-                path + ": cannot write the drawing: " + error.message() + ".");
-  }
-}
-
-// A body's triangles with their winding turned: a mirrored placement turns
-// a mesh inside out, and this turns it back.
-class TurnedSource : public TriangleSource {
- public:
-  explicit TurnedSource(std::shared_ptr<const TriangleSource> source)
-      : source_(std::move(source)) {}
-  size_t TriangleCount() const override { return source_->TriangleCount(); }
-  size_t SliceCount() const override { return source_->SliceCount(); }
-  void VisitSlice(size_t slice, const Visitor& visit) const override {
-    source_->VisitSlice(slice, [&](const Triangle* t, size_t count) {
-      std::vector<Triangle> turned(t, t + count);
-      for (Triangle& one : turned) std::swap(one.B, one.C);
-      visit(turned.data(), turned.size());
-    });
-  }
-
- private:
-  std::shared_ptr<const TriangleSource> source_;
-};
-
-// The determinant of a placement's rotation, or nothing when it is not
-// orthogonal to within rounding.
-std::optional<double> RigidDeterminant(const std::vector<double>& xform) {
-  if (xform.size() < 9) return 1.0;
-  const double* r = xform.data();
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      const double dot = r[3 * i] * r[3 * j] + r[3 * i + 1] * r[3 * j + 1] +
-                         r[3 * i + 2] * r[3 * j + 2];
-      if (!(std::abs(dot - (i == j ? 1 : 0)) <= 1e-9)) return std::nullopt;
-    }
-  }
-  return r[0] * (r[4] * r[8] - r[5] * r[7]) -
-         r[1] * (r[3] * r[8] - r[5] * r[6]) +
-         r[2] * (r[3] * r[7] - r[4] * r[6]);
-}
-
-struct HeelingBodies {
-  EquilibriumInput input;
-  // The STEP bodies' exact volume and their triangulation's.
-  double step_exact = 0;
-  double step_triangulated = 0;
-  bool any_step = false;
-};
-
-// The bodies to heel, as `float` floats them: each measured record with its
-// geometry placed in the assembly's coordinates (a mirrored placement's
-// winding turned back), or as a point body at its centroid. A STEP body's
-// mass and centroid are taken from its triangulation, at its density, so
-// that one geometry gives both its weight and its buoyancy.
-HeelingBodies BuildHeelingBodies(const MeasuredRun& run, BodyGeometry& geometry,
-                                 double water_density) {
-  HeelingBodies bodies;
-  EquilibriumInput& heeling = bodies.input;
-  heeling.WaterDensity = water_density;
-  double mass = 0;
-  Vector3 moment;
-  for (const MeasuredBody& record : run.measurement.bodies) {
-    EquilibriumBody body;
-    body.Name = record.component;
-    body.Mass = record.record.Mass;
-    body.Volume = record.record.Volume;
-    body.Centroid = record.record.Centroid;
-    if (record.simulated) {
-      const std::vector<double>& xform = record.transform;
-      const double scale = xform.size() > 12 ? xform[12] : 1;
-      if (scale != 1) {
-        char figure[40];
-        std::snprintf(figure, sizeof figure, "%.15g", scale);
-        throw Error(ErrorKind::kBadInput,
-                    InputName(run.input) + ": component \"" + record.component +
-                        "\" is placed with a scale of " + figure +
-                        "; stability needs unscaled placements, since the "
-                        "measured volume is not scaled with the geometry.");
-      }
-      const std::optional<double> det = RigidDeterminant(xform);
-      if (!det) {
-        throw Error(ErrorKind::kBadInput,
-                    InputName(run.input) + ": component \"" + record.component +
-                        "\" is placed with a rotation that is not orthogonal "
-                        "(it stretches or shears the geometry); stability "
-                        "needs rigid placements, since the measured volume "
-                        "is not changed with the geometry.");
-      }
-      TriangleList placed = geometry.Placed(record);
-      if (!placed.empty()) {
-        double top = -std::numeric_limits<double>::infinity();
-        for (const Triangle& t : placed)
-          top = std::max({top, t.A.Z, t.B.Z, t.C.Z});
-        auto source = std::make_shared<TriangleListSource>(std::move(placed));
-        if (*det < 0) {
-          body.Geometry = std::make_shared<TurnedSource>(source);
-        } else {
-          body.Geometry = source;
-        }
-        if (record.source.kind == "step") {
-          PlaneEvaluator whole_evaluator({body.Geometry.get()});
-          const WaterPlane plane = WaterPlane::Level(top + 1);
-          const PlaneIntegrals whole = whole_evaluator.Evaluate(plane);
-          if (whole.Volume > 0 && body.Volume > 0) {
-            bodies.any_step = true;
-            bodies.step_exact += body.Volume;
-            bodies.step_triangulated += whole.Volume;
-            body.Mass = record.record.Mass * whole.Volume / body.Volume;
-            body.Centroid = plane.FromPlane({whole.Vx / whole.Volume,
-                                             whole.Vy / whole.Volume,
-                                             whole.Vw / whole.Volume});
-            body.Volume = whole.Volume;
-          }
-        }
-      }
-    }
-    mass += body.Mass;
-    moment = {moment.X + body.Mass * body.Centroid.X,
-              moment.Y + body.Mass * body.Centroid.Y,
-              moment.Z + body.Mass * body.Centroid.Z};
-    heeling.Bodies.push_back(std::move(body));
-  }
-  heeling.MassCenter = run.measurement.totals.MassCenter;
-  if (bodies.any_step && mass > 0)
-    heeling.MassCenter = {moment.X / mass, moment.Y / mass, moment.Z / mass};
-  return bodies;
 }
 
 bool Shown(const HeeledPosition& p) {
@@ -318,7 +157,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
                   "angle (rad), default 0.0001,0.1")
       ->check(CLI::Validator(
           [](std::string& text) {
-            return ParseDeflection(text)
+            return ParseStepDeflection(text)
                        ? std::string()
                        : "needs two positive numbers, LINEAR,ANGULAR "
                          "(metres and radians), not '" +
@@ -565,7 +404,7 @@ std::string StabilitySvg(const StabilityReport& report) {
 int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                  const ConsoleEnvironment& env) {
   std::optional<StepDeflection> deflection;
-  if (a.deflection) deflection = ParseDeflection(*a.deflection);
+  if (a.deflection) deflection = ParseStepDeflection(*a.deflection);
 
   PipelineOptions options = PipelineOptionsOf(a);
   // Heeling changes nothing in the model: no marker.
@@ -577,7 +416,8 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   const LoadedInput& input = run.input;
 
   BodyGeometry geometry(run);
-  HeelingBodies bodies = BuildHeelingBodies(run, geometry, a.water_density);
+  FloatingBodies bodies =
+      BuildFloatingBodies(run, geometry, a.water_density, "stability");
   EquilibriumInput& heeling = bodies.input;
   // Every processor shares each pass over the geometry.
   heeling.Threads =
@@ -609,15 +449,13 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
       : a.format == "csv"
           ? StabilityCsv(report, env.line_end)
           : StabilityText(report, env.decimal_symbol, env.line_end);
-  if (!a.svg.empty()) WriteFileInPlace(a.svg, StabilitySvg(report));
-  errno = 0;
+  if (!a.svg.empty())
+    WriteFileAtomically(a.svg, StabilitySvg(report), "write the drawing");
   out << text;
-  out.flush();
-  if (!out) {
-    throw Error(ErrorKind::kIo,
-                std::string("cannot write to standard output: ") +
-                    (errno != 0 ? std::strerror(errno) : "write failed") + ".");
-  }
+  // Output that cannot be written ends the run here; the console host
+  // says why.
+  if (!out.flush()) return kExitFailure;
+  WriteNotes(run, err);
 
   // Notes, after the output.
   const StabilityResult& r = report.result;

@@ -319,22 +319,24 @@ TEST_F(StabilityCommandTest, UsageAndOutputErrors) {
       {{"stability", "barge.json", "--heel", "0:10"},
        2,
        "tarvenholm: --heel: needs FROM:TO:STEP in degrees, -180 <= FROM <= "
-       "TO <= 180, STEP > 0, at most 3601 angles, not '0:10'\n"},
+       "TO <= 180, STEP > 0, at most 3601 angles, not '0:10'; try "
+       "'tarvenholm --help'\n"},
       {{"stability", "barge.json", "--heel", "10:0:5"},
        2,
        "tarvenholm: --heel: needs FROM:TO:STEP in degrees, -180 <= FROM <= "
-       "TO <= 180, STEP > 0, at most 3601 angles, not '10:0:5'\n"},
+       "TO <= 180, STEP > 0, at most 3601 angles, not '10:0:5'; try "
+       "'tarvenholm --help'\n"},
       {{"stability", "barge.json", "--downflooding", "0"},
        2,
        "tarvenholm: --downflooding: needs an angle above 0 and at most 180 "
-       "degrees, not '0'\n"},
+       "degrees, not '0'; try 'tarvenholm --help'\n"},
       {{"stability", "barge.json", "--svg", "drawing.svg"},
        1,
        "tarvenholm: drawing.svg: cannot write the drawing: "},
       {{"stability", "barge.json", "--svg", "missing/drawing.svg"},
        1,
-       "tarvenholm: missing/drawing.svg: cannot write the drawing: No such "
-       "file or directory.\n"},
+       "tarvenholm: missing/drawing.svg: cannot write the drawing: cannot "
+       "create a file in missing: No such file or directory.\n"},
   };
   for (const Case& c : kCases) {
     std::string line;
@@ -357,10 +359,8 @@ TEST_F(StabilityCommandTest, FullDiskIsAnError) {
                             "' stability barge.json --heel 0:10:5 >/dev/full"},
                  folder_.string(), env_);
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ(
-      "tarvenholm: cannot write to standard output: No space left on "
-      "device.\n",
-      run.err);
+  EXPECT_EQ("tarvenholm: cannot write the output: No space left on device.\n",
+            run.err);
 }
 
 TEST_F(StabilityCommandTest, SampleYachtIsStableAndDrawn) {

@@ -1,0 +1,72 @@
+#include "cli/floating_bodies.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "hydrostatics/plane_integrals.h"
+
+namespace tarvenholm {
+
+namespace {
+
+// The highest point of a source along z, in one pass.
+double TopOf(const TriangleSource& source) {
+  double top = -std::numeric_limits<double>::infinity();
+  for (size_t slice = 0; slice < source.SliceCount(); ++slice) {
+    source.VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      for (size_t i = 0; i < count; ++i)
+        top = std::max({top, t[i].A.Z, t[i].B.Z, t[i].C.Z});
+    });
+  }
+  return top;
+}
+
+}  // namespace
+
+FloatingBodies BuildFloatingBodies(const MeasuredRun& run,
+                                   BodyGeometry& geometry, double water_density,
+                                   const std::string& command) {
+  FloatingBodies bodies;
+  EquilibriumInput& floating = bodies.input;
+  floating.WaterDensity = water_density;
+  const Vector3 g = run.measurement.totals.MassCenter;
+  double mass = 0;
+  Vector3 moment;
+  for (const MeasuredBody& record : run.measurement.bodies) {
+    EquilibriumBody body;
+    body.Name = record.component;
+    body.Mass = record.record.Mass;
+    body.Volume = record.record.Volume;
+    body.Centroid = record.record.Centroid;
+    body.Geometry = geometry.Floating(record, command);
+    if (body.Geometry && record.source.kind == "step") {
+      // The volume and centroid of the closed mesh: the integrals below a
+      // plane above all of it.
+      const WaterPlane plane = WaterPlane::Level(TopOf(*body.Geometry) + 1);
+      PlaneEvaluator evaluator({body.Geometry.get()});
+      const PlaneIntegrals whole = evaluator.Evaluate(plane);
+      if (whole.Volume > 0 && body.Volume > 0) {
+        bodies.any_step = true;
+        bodies.step_exact += body.Volume;
+        bodies.step_triangulated += whole.Volume;
+        body.Mass = record.record.Mass * whole.Volume / body.Volume;
+        body.Centroid =
+            plane.FromPlane({whole.Vx / whole.Volume, whole.Vy / whole.Volume,
+                             whole.Vw / whole.Volume});
+        body.Volume = whole.Volume;
+      }
+    }
+    mass += body.Mass;
+    moment = {moment.X + body.Mass * body.Centroid.X,
+              moment.Y + body.Mass * body.Centroid.Y,
+              moment.Z + body.Mass * body.Centroid.Z};
+    floating.Bodies.push_back(std::move(body));
+  }
+  floating.MassCenter = g;
+  if (bodies.any_step && mass > 0)
+    floating.MassCenter = {moment.X / mass, moment.Y / mass, moment.Z / mass};
+  return bodies;
+}
+
+}  // namespace tarvenholm
