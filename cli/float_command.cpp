@@ -587,7 +587,8 @@ std::string FloatJson(const FloatReport& report) {
           ? Json{{"floated_as", "triangulation"},
                  {"volume_difference_m3", *report.step_volume_difference}}
           : Json(nullptr);
-  return doc.dump(2) + "\n";
+  // Names from files that are not UTF-8 show U+FFFD for each bad byte.
+  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,

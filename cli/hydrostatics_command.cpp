@@ -406,7 +406,8 @@ std::string HydrostaticsJson(const HydrostaticsReport& report) {
     rows.push_back(r);
   }
   doc["rows"] = rows;
-  return doc.dump(2) + "\n";
+  // Names from files that are not UTF-8 show U+FFFD for each bad byte.
+  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string HydrostaticsSvg(const HydrostaticsReport& report) {

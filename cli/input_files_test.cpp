@@ -327,6 +327,21 @@ TEST_F(InputFilesTest, NamesThatAreNotUtf8) {
   EXPECT_THAT(mesh.out,
               ::testing::HasSubstr("\"component\": \"k\xef\xbf\xbdl-1\""));
 
+  // Every command's JSON shows the same replacement.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"float", "k\xe5l.stl"},
+        std::vector<std::string>{"hydrostatics", "k\xe5l.stl", "--drafts",
+                                 "0.1:0.2:0.1"},
+        std::vector<std::string>{"stability", "k\xe5l.stl", "--heel",
+                                 "0:20:10"}}) {
+    std::vector<std::string> with_json = args;
+    with_json.insert(with_json.end(), {"--format", "json"});
+    const ProgramRun run = RunBounded(with_json);
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_THAT(run.out, ::testing::HasSubstr("k\xef\xbf\xbdl"));
+  }
+
   // The title comes from the file name; the mesh path stays "t.stl".
   const ProgramRun saved = RunBounded({"measure", boat, "--save", "boat.json"});
   EXPECT_EQ("", saved.err);

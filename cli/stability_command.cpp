@@ -347,7 +347,8 @@ std::string StabilityJson(const StabilityReport& report) {
     s["criteria"] = criteria;
     doc[side.name] = s;
   }
-  return doc.dump(2) + "\n";
+  // Names from files that are not UTF-8 show U+FFFD for each bad byte.
+  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string StabilitySvg(const StabilityReport& report) {
