@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/testing/program_files.h"
 #include "cli/testing/program_test.h"
 
 namespace tarvenholm {
@@ -81,13 +82,6 @@ const char kSampleReport[] =
     "\tX = 5.4382\n"
     "\tY = .0000\n"
     "\tZ = -.6183\n";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // An ASCII STL of the tetrahedron (0,0,0), (s,0,0), (0,s,0), (0,0,s),
 // wound outward, or inward when `inside_out`.

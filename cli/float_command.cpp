@@ -18,6 +18,7 @@
 #include "cli/command_line.h"
 #include "cli/floating_bodies.h"
 #include "cli/pipeline.h"
+#include "cli/processor_count.h"
 #include "drawing/svg_drawing.h"
 #include "formats/stl_writer.h"
 #include "hydrostatics/midship_section.h"
@@ -615,8 +616,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   if (a.keel_z) floating.KeelHeight = *a.keel_z * metres_per_unit;
   // Each pass over the geometry is shared among the processors; the
   // results do not depend on how many.
-  floating.Threads =
-      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  floating.Threads = ProcessorCount();
 
   if (a.level && (a.heel_deg || a.trim_deg))
     throw UsageError{"--level cannot be given with --heel or --trim."};

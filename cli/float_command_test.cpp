@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/testing/program_files.h"
 #include "cli/testing/program_test.h"
 
 namespace tarvenholm {
@@ -35,47 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using ::testing::HasSubstr;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// An ASCII STL of the box x in [0, l], y in [-b/2, b/2], z in [0, h], every
-// face split into two triangles wound outward.
-std::string BoxStl(double l, double b, double h) {
-  const double x[2] = {0, l}, y[2] = {-b / 2, b / 2}, z[2] = {0, h};
-  auto corner = [&](int i, int j, int k) {
-    char text[100];
-    std::snprintf(text, sizeof text, "   vertex %.17g %.17g %.17g\n", x[i],
-                  y[j], z[k]);
-    return std::string(text);
-  };
-  // Each face as four corners counter-clockwise seen from outside.
-  const int faces[6][4][3] = {
-      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},  // bottom
-      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},  // top
-      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},  // y = -b/2
-      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},  // y = b/2
-      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},  // x = 0
-      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},  // x = l
-  };
-  const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  std::string stl = "solid box\n";
-  for (const auto& f : faces) {
-    for (const auto& half : halves) {
-      stl += " facet normal 0 0 0\n  outer loop\n";
-      for (int k = 0; k < 3; ++k) {
-        const int* c = f[half[k]];
-        stl += corner(c[0], c[1], c[2]);
-      }
-      stl += "  endloop\n endfacet\n";
-    }
-  }
-  return stl + "endsolid box\n";
-}
 
 // `shape` as a one-part STEP file written in millimetres.
 void WriteStep(const std::string& path, const TopoDS_Shape& shape) {

@@ -16,42 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/testing/program_files.h"
 #include "cli/testing/program_test.h"
 
 namespace tarvenholm {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An ASCII STL of the box x in [0, l], y in [-b/2, b/2], z in [0, h], every
-// face split into two triangles wound outward.
-std::string BoxStl(double l, double b, double h) {
-  const double x[2] = {0, l}, y[2] = {-b / 2, b / 2}, z[2] = {0, h};
-  const int faces[6][4][3] = {
-      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
-      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
-      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
-      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
-  };
-  const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  std::string stl = "solid box\n";
-  for (const auto& f : faces) {
-    for (const auto& half : halves) {
-      stl += " facet normal 0 0 0\n  outer loop\n";
-      for (int k = 0; k < 3; ++k) {
-        const int* c = f[half[k]];
-        char text[100];
-        std::snprintf(text, sizeof text, "   vertex %.17g %.17g %.17g\n",
-                      x[c[0]], y[c[1]], z[c[2]]);
-        stl += text;
-      }
-      stl += "  endloop\n endfacet\n";
-    }
-  }
-  return stl + "endsolid box\n";
-}
 
 struct StlFigures {
   uint32_t count = 0;

@@ -20,6 +20,7 @@
 #include "cli/command_line.h"
 #include "cli/measurement.h"
 #include "cli/pipeline.h"
+#include "cli/processor_count.h"
 #include "drawing/curves_drawing.h"
 #include "report/number_format.h"
 #include "report/units.h"
@@ -457,6 +458,9 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   std::vector<std::shared_ptr<const TriangleSource>> meshes;
   TableInput table_input;
   table_input.WaterDensity = a.water_density;
+  // Every processor the program may run on shares each pass; the results
+  // do not depend on how many.
+  table_input.Threads = ProcessorCount();
   table_input.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
   table_input.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
   table_input.Trim = a.trim_deg * (3.14159265358979323846 / 180);

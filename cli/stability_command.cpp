@@ -20,6 +20,7 @@
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "cli/floating_bodies.h"
+#include "cli/processor_count.h"
 #include "cli/input_files.h"
 #include "cli/measurement.h"
 #include "drawing/stability_drawing.h"
@@ -420,9 +421,9 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   FloatingBodies bodies =
       BuildFloatingBodies(run, geometry, a.water_density, "stability");
   EquilibriumInput& heeling = bodies.input;
-  // Every processor shares each pass over the geometry.
-  heeling.Threads =
-      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Every processor the program may run on shares each pass over the
+  // geometry.
+  heeling.Threads = ProcessorCount();
   heeling.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
   heeling.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
   if (a.keel_z) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/testing/program_files.h"
 #include "cli/testing/program_test.h"
 
 namespace tarvenholm {
@@ -35,42 +36,6 @@ using Json = nlohmann::json;
 using ::testing::HasSubstr;
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// An ASCII STL of the box x in [0, l], y in [-b/2, b/2], z in [0, h].
-std::string BoxStl(double l, double b, double h) {
-  const double x[2] = {0, l}, y[2] = {-b / 2, b / 2}, z[2] = {0, h};
-  const int faces[6][4][3] = {
-      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
-      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
-      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
-      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
-  };
-  const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  std::string stl = "solid box\n";
-  for (const auto& f : faces) {
-    for (const auto& half : halves) {
-      stl += " facet normal 0 0 0\n  outer loop\n";
-      for (int k = 0; k < 3; ++k) {
-        const int* c = f[half[k]];
-        char text[120];
-        std::snprintf(text, sizeof text, "   vertex %.17g %.17g %.17g\n",
-                      x[c[0]], y[c[1]], z[c[2]]);
-        stl += text;
-      }
-      stl += "  endloop\n endfacet\n";
-    }
-  }
-  return stl + "endsolid box\n";
-}
 
 // The barge as an assembly: the box (10 × 4 × 2, density 200) and a
 // ballast point of `ballast` kg at (5, y, z), of no volume.
