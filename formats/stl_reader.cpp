@@ -749,14 +749,17 @@ struct Corners {
 };
 
 template <int M>
-void AddTopology(const Corners<M>& c, bool first, int keys, const Share& share,
-                 SliceOutcome& out) {
-  if (first)
-    surface::AddTriangle<M>(c.w[0], c.w[1], c.w[2], keys, out.signature);
+inline __attribute__((always_inline)) void AddTopology(const Corners<M>& c,
+                                                       bool first, int keys,
+                                                       const Share& share,
+                                                       SliceOutcome& out) {
+  auto keep = [&](uint64_t hash) {
+    if (share.Keeps(hash)) out.hashes.hashes.push_back(hash);
+  };
   const bool point =
-      surface::ForwardEdges<M>(c.w[0], c.w[1], c.w[2], [&](uint64_t hash) {
-        if (share.Keeps(hash)) out.hashes.hashes.push_back(hash);
-      });
+      first ? surface::AddTriangleAndForwardEdges<M>(c.w[0], c.w[1], c.w[2],
+                                                     keys, out.signature, keep)
+            : surface::ForwardEdges<M>(c.w[0], c.w[1], c.w[2], keep);
   if (point) ++out.point_triangles;
 }
 
@@ -1108,16 +1111,18 @@ struct EdgeHashes {
 template <int M>
 EdgeHashes HashesOf(const Corners<M>& c) {
   EdgeHashes out;
-  uint64_t h[3];
-  for (int k = 0; k < 3; ++k) h[k] = surface::VertexHash<M>(c.w[k]);
+  uint64_t alpha[3], beta[3];
+  for (int k = 0; k < 3; ++k) {
+    surface::VertexTerms<M>(c.w[k], surface::Keys()[0], alpha[k], beta[k]);
+  }
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
     if (surface::Same<M>(c.w[i], c.w[j])) {
       out.collapsed |= 1u << i;
     } else if (surface::Before<M>(c.w[i], c.w[j])) {
-      out.hash[i] = surface::EdgeHash(h[i], h[j]);
+      out.hash[i] = surface::EdgeHash(alpha[i], beta[j]);
     } else {
-      out.hash[i] = surface::EdgeHash(h[j], h[i]);
+      out.hash[i] = surface::EdgeHash(alpha[j], beta[i]);
     }
   }
   out.point = out.collapsed == 7;

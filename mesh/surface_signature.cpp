@@ -35,7 +35,7 @@ struct FixedKeys {
 
 }  // namespace
 
-const Key* Keys() {
+const Key* MakeKeys() {
   static const FixedKeys fixed;
   return fixed.keys;
 }
