@@ -749,18 +749,23 @@ struct Corners {
 };
 
 template <int M>
-inline __attribute__((always_inline)) void AddTopology(const Corners<M>& c,
-                                                       bool first, int keys,
-                                                       const Share& share,
-                                                       SliceOutcome& out) {
+inline __attribute__((always_inline)) void AddTopology(
+    const Corners<M>& c, bool first, int keys, const Share& share,
+    SliceOutcome& out, surface::Signature& signature) {
   auto keep = [&](uint64_t hash) {
     if (share.Keeps(hash)) out.hashes.hashes.push_back(hash);
   };
   const bool point =
       first ? surface::AddTriangleAndForwardEdges<M>(c.w[0], c.w[1], c.w[2],
-                                                     keys, out.signature, keep)
+                                                     keys, signature, keep)
             : surface::ForwardEdges<M>(c.w[0], c.w[1], c.w[2], keep);
   if (point) ++out.point_triangles;
+}
+
+template <int M>
+void AddTopology(const Corners<M>& c, bool first, int keys, const Share& share,
+                 SliceOutcome& out) {
+  AddTopology(c, first, keys, share, out, out.signature);
 }
 
 // The corners of a triangle read as doubles.
@@ -793,6 +798,8 @@ bool MeasureRecords(const unsigned char* records, size_t count, double scale,
   RegisterSum cz{out.sums.cz.sum, out.sums.cz.compensation};
   RegisterSum area2{out.sums.area2.sum, out.sums.area2.compensation};
   int64_t degenerate = out.sums.degenerate;
+  // A copy of its own, which the stores of the hashes cannot alias.
+  surface::Signature signature = out.signature;
   bool finite = true;
   for (size_t i = 0; i < count; ++i) {
     // 12 bytes of normal, which the measure does not need, then A, B, C.
@@ -826,8 +833,9 @@ bool MeasureRecords(const unsigned char* records, size_t count, double scale,
         ++degenerate;
       }
     }
-    AddTopology(corners, first, keys, share, out);
+    AddTopology(corners, first, keys, share, out, signature);
   }
+  out.signature = signature;
   out.sums.volume6 = {volume6.sum, volume6.compensation};
   out.sums.cx = {cx.sum, cx.compensation};
   out.sums.cy = {cy.sum, cy.compensation};

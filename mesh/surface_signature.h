@@ -210,35 +210,58 @@ inline bool ForwardEdges(const uint32_t (&a)[M], const uint32_t (&b)[M],
   return ForwardEdgesOfTerms(a, b, c, aa, ab, ba, bb, ca, cb, keep);
 }
 
-// AddTriangle and ForwardEdges at once, the first key's terms computed
-// once for both.
-template <int M, typename Keep>
-inline bool AddTriangleAndForwardEdges(const uint32_t (&a)[M],
-                                       const uint32_t (&b)[M],
-                                       const uint32_t (&c)[M], int keys,
-                                       Signature& signature, const Keep& keep) {
-  if (keys < 1) return ForwardEdges(a, b, c, keep);
-  const Key* all = Keys();
+// AddTriangle and ForwardEdges at once under the first `Keys` keys, the
+// first key's terms computed once for both; the number of keys is fixed
+// here so that the loop over them unrolls and the products stay in
+// registers.
+template <int Keys, int M, typename Keep>
+inline bool AddTriangleAndForwardEdgesWith(const uint32_t (&a)[M],
+                                           const uint32_t (&b)[M],
+                                           const uint32_t (&c)[M],
+                                           Signature& signature,
+                                           const Keep& keep) {
+  static_assert(Keys >= 1 && Keys <= kMostKeys, "a key count we keep");
+  const Key* all = surface::Keys();
+  uint64_t forward[Keys], backward[Keys];
   bool point = false;
-  for (int j = 0; j < keys; ++j) {
+  for (int j = 0; j < Keys; ++j) {
     const Key& key = all[j];
     uint64_t aa, ab, ba, bb, ca, cb;
     VertexTerms(a, key, aa, ab);
     VertexTerms(b, key, ba, bb);
     VertexTerms(c, key, ca, cb);
-    const uint64_t f =
-        MulMod(MulMod(Factor(key.k, aa, bb), Factor(key.k, ba, cb)),
-               Factor(key.k, ca, ab));
-    const uint64_t r =
-        MulMod(MulMod(Factor(key.k, ba, ab), Factor(key.k, ca, bb)),
-               Factor(key.k, aa, cb));
-    signature.forward[j] = MulMod(signature.forward[j], f);
-    signature.backward[j] = MulMod(signature.backward[j], r);
+    forward[j] = MulMod(MulMod(Factor(key.k, aa, bb), Factor(key.k, ba, cb)),
+                        Factor(key.k, ca, ab));
+    backward[j] = MulMod(MulMod(Factor(key.k, ba, ab), Factor(key.k, ca, bb)),
+                         Factor(key.k, aa, cb));
     if (j == 0) {
       point = ForwardEdgesOfTerms(a, b, c, aa, ab, ba, bb, ca, cb, keep);
     }
   }
+  for (int j = 0; j < Keys; ++j) {
+    signature.forward[j] = MulMod(signature.forward[j], forward[j]);
+    signature.backward[j] = MulMod(signature.backward[j], backward[j]);
+  }
   return point;
+}
+
+// As AddTriangleAndForwardEdgesWith for `keys` keys (the hashes alone for
+// none).
+template <int M, typename Keep>
+inline bool AddTriangleAndForwardEdges(const uint32_t (&a)[M],
+                                       const uint32_t (&b)[M],
+                                       const uint32_t (&c)[M], int keys,
+                                       Signature& signature, const Keep& keep) {
+  switch (keys) {
+    case 1:
+      return AddTriangleAndForwardEdgesWith<1>(a, b, c, signature, keep);
+    case 2:
+      return AddTriangleAndForwardEdgesWith<2>(a, b, c, signature, keep);
+    case 3:
+      return AddTriangleAndForwardEdgesWith<3>(a, b, c, signature, keep);
+    default:
+      return ForwardEdges(a, b, c, keep);
+  }
 }
 
 // Words of a double, its two halves; -0 counts as +0.
