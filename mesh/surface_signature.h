@@ -43,13 +43,13 @@ namespace surface {
 constexpr uint64_t kPrime = (uint64_t{1} << 61) - 1;
 constexpr int kMostKeys = 3;
 
-inline uint64_t Fold(uint64_t r) {
+[[gnu::always_inline]] inline uint64_t Fold(uint64_t r) {
   r = (r & kPrime) + (r >> 61);
   return r >= kPrime ? r - kPrime : r;
 }
 
 // a b mod p, for a, b below p.
-inline uint64_t MulMod(uint64_t a, uint64_t b) {
+[[gnu::always_inline]] inline uint64_t MulMod(uint64_t a, uint64_t b) {
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
   const uint64_t low = static_cast<uint64_t>(product) & kPrime;
   const uint64_t high = static_cast<uint64_t>(product >> 61);
@@ -57,7 +57,7 @@ inline uint64_t MulMod(uint64_t a, uint64_t b) {
 }
 
 // x mod p for x below 2^125.
-inline uint64_t Reduce(unsigned __int128 x) {
+[[gnu::always_inline]] inline uint64_t Reduce(unsigned __int128 x) {
   const uint64_t low = static_cast<uint64_t>(x) & kPrime;
   const uint64_t middle = static_cast<uint64_t>(x >> 61) & kPrime;
   const uint64_t high = static_cast<uint64_t>(x >> 122);
@@ -103,8 +103,9 @@ struct Signature {
 // The two parts of a vertex's term under one key: sum_i w_i t^i and that
 // times t^M.
 template <int M>
-inline void VertexTerms(const uint32_t (&w)[M], const Key& key, uint64_t& alpha,
-                        uint64_t& beta) {
+[[gnu::always_inline]] inline void VertexTerms(const uint32_t (&w)[M],
+                                               const Key& key, uint64_t& alpha,
+                                               uint64_t& beta) {
   unsigned __int128 sum = 0;
   for (int i = 0; i < M; ++i) {
     sum += static_cast<unsigned __int128>(w[i]) * key.powers[i + 1];
@@ -114,7 +115,8 @@ inline void VertexTerms(const uint32_t (&w)[M], const Key& key, uint64_t& alpha,
 }
 
 // k - a - b mod p, for a, b below p.
-inline uint64_t Factor(uint64_t k, uint64_t a, uint64_t b) {
+[[gnu::always_inline]] inline uint64_t Factor(uint64_t k, uint64_t a,
+                                              uint64_t b) {
   return Fold(k + 2 * kPrime - a - b);
 }
 
@@ -151,7 +153,8 @@ inline uint64_t Mix(uint64_t x) {
 
 // Whether u comes before v in the order of their words.
 template <int M>
-inline bool Before(const uint32_t (&u)[M], const uint32_t (&v)[M]) {
+[[gnu::always_inline]] inline bool Before(const uint32_t (&u)[M],
+                                          const uint32_t (&v)[M]) {
   for (int i = 0; i < M; ++i) {
     if (u[i] != v[i]) return u[i] < v[i];
   }
@@ -174,7 +177,8 @@ inline bool Same(const uint32_t (&u)[M], const uint32_t (&v)[M]) {
 // distinct edges give the same hash only when h(u, v) - h(u', v'), a
 // nonzero polynomial of degree at most 2 M, vanishes at t: a chance of at
 // most 2 M / p. A false repeat only sends the mesh to the exact check.
-inline uint64_t EdgeHash(uint64_t alpha_u, uint64_t beta_v) {
+[[gnu::always_inline]] inline uint64_t EdgeHash(uint64_t alpha_u,
+                                                uint64_t beta_v) {
   return Fold(alpha_u + beta_v) * 0x9e3779b97f4a7c15ull;
 }
 
@@ -187,10 +191,10 @@ inline uint64_t EdgeHash(uint64_t alpha_u, uint64_t beta_v) {
 // two distinct corners has a forward edge. Returns whether all three
 // corners are the same point (such a triangle has none).
 template <int M, typename Keep>
-inline bool ForwardEdgesOfTerms(const uint32_t (&a)[M], const uint32_t (&b)[M],
-                                const uint32_t (&c)[M], uint64_t aa,
-                                uint64_t ab, uint64_t ba, uint64_t bb,
-                                uint64_t ca, uint64_t cb, const Keep& keep) {
+[[gnu::always_inline]] inline bool ForwardEdgesOfTerms(
+    const uint32_t (&a)[M], const uint32_t (&b)[M], const uint32_t (&c)[M],
+    uint64_t aa, uint64_t ab, uint64_t ba, uint64_t bb, uint64_t ca,
+    uint64_t cb, const Keep& keep) {
   bool any = false;
   if (Before(a, b)) keep(EdgeHash(aa, bb)), any = true;
   if (Before(b, c)) keep(EdgeHash(ba, cb)), any = true;
@@ -200,8 +204,10 @@ inline bool ForwardEdgesOfTerms(const uint32_t (&a)[M], const uint32_t (&b)[M],
 
 // As ForwardEdgesOfTerms, computing the terms.
 template <int M, typename Keep>
-inline bool ForwardEdges(const uint32_t (&a)[M], const uint32_t (&b)[M],
-                         const uint32_t (&c)[M], const Keep& keep) {
+[[gnu::always_inline]] inline bool ForwardEdges(const uint32_t (&a)[M],
+                                                const uint32_t (&b)[M],
+                                                const uint32_t (&c)[M],
+                                                const Keep& keep) {
   const Key& key = Keys()[0];
   uint64_t aa, ab, ba, bb, ca, cb;
   VertexTerms(a, key, aa, ab);
@@ -215,11 +221,9 @@ inline bool ForwardEdges(const uint32_t (&a)[M], const uint32_t (&b)[M],
 // here so that the loop over them unrolls and the products stay in
 // registers.
 template <int Keys, int M, typename Keep>
-inline bool AddTriangleAndForwardEdgesWith(const uint32_t (&a)[M],
-                                           const uint32_t (&b)[M],
-                                           const uint32_t (&c)[M],
-                                           Signature& signature,
-                                           const Keep& keep) {
+[[gnu::always_inline]] inline bool AddTriangleAndForwardEdgesWith(
+    const uint32_t (&a)[M], const uint32_t (&b)[M], const uint32_t (&c)[M],
+    Signature& signature, const Keep& keep) {
   static_assert(Keys >= 1 && Keys <= kMostKeys, "a key count we keep");
   const Key* all = surface::Keys();
   uint64_t forward[Keys], backward[Keys];
@@ -248,10 +252,9 @@ inline bool AddTriangleAndForwardEdgesWith(const uint32_t (&a)[M],
 // As AddTriangleAndForwardEdgesWith for `keys` keys (the hashes alone for
 // none).
 template <int M, typename Keep>
-inline bool AddTriangleAndForwardEdges(const uint32_t (&a)[M],
-                                       const uint32_t (&b)[M],
-                                       const uint32_t (&c)[M], int keys,
-                                       Signature& signature, const Keep& keep) {
+[[gnu::always_inline]] inline bool AddTriangleAndForwardEdges(
+    const uint32_t (&a)[M], const uint32_t (&b)[M], const uint32_t (&c)[M],
+    int keys, Signature& signature, const Keep& keep) {
   switch (keys) {
     case 1:
       return AddTriangleAndForwardEdgesWith<1>(a, b, c, signature, keep);
