@@ -1,5 +1,6 @@
 #include "cli/body_drawing.h"
 
+#include "cli/processor_count.h"
 #include "drawing/outline_points.h"
 #include "report/number_format.h"
 #include "report/units.h"
@@ -20,7 +21,8 @@ DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
     outline.vertices.push_back(centroid);
     return outline;
   }
-  outline.vertices = OutlinePointsOf(*placed, threads);
+  outline.vertices =
+      OutlinePointsOf(*placed, threads > 0 ? threads : ProcessorCount());
   return outline;
 }
 

@@ -749,15 +749,23 @@ struct Corners {
 };
 
 template <int M>
+inline __attribute__((always_inline)) void AddTopology(
+    const Corners<M>& c, bool first, int keys, const Share& share,
+    SliceOutcome& out, surface::Signature& signature) {
+  auto keep = [&](uint64_t hash) {
+    if (share.Keeps(hash)) out.hashes.hashes.push_back(hash);
+  };
+  const bool point =
+      first ? surface::AddTriangleAndForwardEdges<M>(c.w[0], c.w[1], c.w[2],
+                                                     keys, signature, keep)
+            : surface::ForwardEdges<M>(c.w[0], c.w[1], c.w[2], keep);
+  if (point) ++out.point_triangles;
+}
+
+template <int M>
 void AddTopology(const Corners<M>& c, bool first, int keys, const Share& share,
                  SliceOutcome& out) {
-  if (first)
-    surface::AddTriangle<M>(c.w[0], c.w[1], c.w[2], keys, out.signature);
-  const bool point =
-      surface::ForwardEdges<M>(c.w[0], c.w[1], c.w[2], [&](uint64_t hash) {
-        if (share.Keeps(hash)) out.hashes.hashes.push_back(hash);
-      });
-  if (point) ++out.point_triangles;
+  AddTopology(c, first, keys, share, out, out.signature);
 }
 
 // The corners of a triangle read as doubles.
@@ -790,6 +798,8 @@ bool MeasureRecords(const unsigned char* records, size_t count, double scale,
   RegisterSum cz{out.sums.cz.sum, out.sums.cz.compensation};
   RegisterSum area2{out.sums.area2.sum, out.sums.area2.compensation};
   int64_t degenerate = out.sums.degenerate;
+  // A copy of its own, which the stores of the hashes cannot alias.
+  surface::Signature signature = out.signature;
   bool finite = true;
   for (size_t i = 0; i < count; ++i) {
     // 12 bytes of normal, which the measure does not need, then A, B, C.
@@ -823,8 +833,9 @@ bool MeasureRecords(const unsigned char* records, size_t count, double scale,
         ++degenerate;
       }
     }
-    AddTopology(corners, first, keys, share, out);
+    AddTopology(corners, first, keys, share, out, signature);
   }
+  out.signature = signature;
   out.sums.volume6 = {volume6.sum, volume6.compensation};
   out.sums.cx = {cx.sum, cx.compensation};
   out.sums.cy = {cy.sum, cy.compensation};
@@ -1108,16 +1119,18 @@ struct EdgeHashes {
 template <int M>
 EdgeHashes HashesOf(const Corners<M>& c) {
   EdgeHashes out;
-  uint64_t h[3];
-  for (int k = 0; k < 3; ++k) h[k] = surface::VertexHash<M>(c.w[k]);
+  uint64_t alpha[3], beta[3];
+  for (int k = 0; k < 3; ++k) {
+    surface::VertexTerms<M>(c.w[k], surface::Keys()[0], alpha[k], beta[k]);
+  }
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
     if (surface::Same<M>(c.w[i], c.w[j])) {
       out.collapsed |= 1u << i;
     } else if (surface::Before<M>(c.w[i], c.w[j])) {
-      out.hash[i] = surface::EdgeHash(h[i], h[j]);
+      out.hash[i] = surface::EdgeHash(alpha[i], beta[j]);
     } else {
-      out.hash[i] = surface::EdgeHash(h[j], h[i]);
+      out.hash[i] = surface::EdgeHash(alpha[j], beta[i]);
     }
   }
   out.point = out.collapsed == 7;

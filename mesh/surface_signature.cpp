@@ -35,7 +35,7 @@ struct FixedKeys {
 
 }  // namespace
 
-const Key* Keys() {
+const Key* MakeKeys() {
   static const FixedKeys fixed;
   return fixed.keys;
 }
@@ -66,6 +66,9 @@ void GroupRun(HashRun& run) {
   for (const uint64_t h : run.hashes) grouped[at[h >> 56]++] = h;
   run.hashes.swap(grouped);
 }
+
+// Hashes each thread that looks for repeats has at least.
+constexpr uint64_t kHashesPerThread = uint64_t{1} << 16;
 
 Repeats FindRepeats(const std::vector<HashRun>& runs, unsigned threads,
                     size_t most) {
@@ -115,9 +118,16 @@ Repeats FindRepeats(const std::vector<HashRun>& runs, unsigned threads,
       return !more.load();
     };
   };
-  const SliceRun run =
-      RunSlices(kGroups, SliceThreadCount(static_cast<int>(threads), kGroups),
-                {}, check_groups);
+  // A thread is worth starting for some tens of thousands of hashes; a
+  // small mesh's few are looked through sooner than threads start.
+  size_t hashes = 0;
+  for (const HashRun& r : runs) hashes += r.hashes.size();
+  const uint64_t worth = std::max<uint64_t>(1, hashes / kHashesPerThread);
+  const SliceRun run = RunSlices(
+      kGroups,
+      SliceThreadCount(static_cast<int>(std::min<uint64_t>(threads, worth)),
+                       kGroups),
+      {}, check_groups);
   Repeats repeats;
   repeats.more = more || run.done != kGroups;
   if (!repeats.more) {

@@ -43,13 +43,13 @@ namespace surface {
 constexpr uint64_t kPrime = (uint64_t{1} << 61) - 1;
 constexpr int kMostKeys = 3;
 
-inline uint64_t Fold(uint64_t r) {
+[[gnu::always_inline]] inline uint64_t Fold(uint64_t r) {
   r = (r & kPrime) + (r >> 61);
   return r >= kPrime ? r - kPrime : r;
 }
 
 // a b mod p, for a, b below p.
-inline uint64_t MulMod(uint64_t a, uint64_t b) {
+[[gnu::always_inline]] inline uint64_t MulMod(uint64_t a, uint64_t b) {
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
   const uint64_t low = static_cast<uint64_t>(product) & kPrime;
   const uint64_t high = static_cast<uint64_t>(product >> 61);
@@ -57,7 +57,7 @@ inline uint64_t MulMod(uint64_t a, uint64_t b) {
 }
 
 // x mod p for x below 2^125.
-inline uint64_t Reduce(unsigned __int128 x) {
+[[gnu::always_inline]] inline uint64_t Reduce(unsigned __int128 x) {
   const uint64_t low = static_cast<uint64_t>(x) & kPrime;
   const uint64_t middle = static_cast<uint64_t>(x >> 61) & kPrime;
   const uint64_t high = static_cast<uint64_t>(x >> 122);
@@ -69,8 +69,14 @@ struct Key {
   uint64_t powers[13];  // t^0 .. t^12
 };
 
-// The fixed keys.
-const Key* Keys();
+const Key* MakeKeys();
+
+// The fixed keys, made once; inline, since the readers' loops ask for them
+// for every triangle.
+inline const Key* Keys() {
+  static const Key* const keys = MakeKeys();
+  return keys;
+}
 
 // How many keys keep the chance of passing an unbalanced mesh of
 // `triangles` triangles, with vertices of `words` words, below 2^-60.
@@ -97,8 +103,9 @@ struct Signature {
 // The two parts of a vertex's term under one key: sum_i w_i t^i and that
 // times t^M.
 template <int M>
-inline void VertexTerms(const uint32_t (&w)[M], const Key& key, uint64_t& alpha,
-                        uint64_t& beta) {
+[[gnu::always_inline]] inline void VertexTerms(const uint32_t (&w)[M],
+                                               const Key& key, uint64_t& alpha,
+                                               uint64_t& beta) {
   unsigned __int128 sum = 0;
   for (int i = 0; i < M; ++i) {
     sum += static_cast<unsigned __int128>(w[i]) * key.powers[i + 1];
@@ -108,7 +115,8 @@ inline void VertexTerms(const uint32_t (&w)[M], const Key& key, uint64_t& alpha,
 }
 
 // k - a - b mod p, for a, b below p.
-inline uint64_t Factor(uint64_t k, uint64_t a, uint64_t b) {
+[[gnu::always_inline]] inline uint64_t Factor(uint64_t k, uint64_t a,
+                                              uint64_t b) {
   return Fold(k + 2 * kPrime - a - b);
 }
 
@@ -143,21 +151,10 @@ inline uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// A vertex's hash: its words taken two at a time, each pair mixed in.
-template <int M>
-inline uint64_t VertexHash(const uint32_t (&w)[M]) {
-  uint64_t h = 0x243f6a8885a308d3ull;
-  for (int i = 0; i < M; i += 2) {
-    const uint64_t pair =
-        uint64_t{w[i]} << 32 | (i + 1 < M ? w[i + 1] : 0x85a308d3u);
-    h = Mix(h ^ pair);
-  }
-  return h;
-}
-
 // Whether u comes before v in the order of their words.
 template <int M>
-inline bool Before(const uint32_t (&u)[M], const uint32_t (&v)[M]) {
+[[gnu::always_inline]] inline bool Before(const uint32_t (&u)[M],
+                                          const uint32_t (&v)[M]) {
   for (int i = 0; i < M; ++i) {
     if (u[i] != v[i]) return u[i] < v[i];
   }
@@ -172,28 +169,102 @@ inline bool Same(const uint32_t (&u)[M], const uint32_t (&v)[M]) {
   return true;
 }
 
-// The hash of the edge from u to v.
-inline uint64_t EdgeHash(uint64_t u_hash, uint64_t v_hash) {
-  // The odd multiplier makes the hash depend on the order of the two.
-  return Mix(u_hash ^ (v_hash * 0xd6e8feb86659fd93ull));
+// The hash of the edge from u to v, from the two vertices' terms under the
+// first key (VertexTerms: `alpha_u` of u, `beta_v` of v): the edge's
+// polynomial h(u, v) at that key's t, which the signature computes anyway,
+// times an odd constant. The product is a one-to-one map of 64-bit words
+// that spreads the value over the top bits, which group the hashes. Two
+// distinct edges give the same hash only when h(u, v) - h(u', v'), a
+// nonzero polynomial of degree at most 2 M, vanishes at t: a chance of at
+// most 2 M / p. A false repeat only sends the mesh to the exact check.
+[[gnu::always_inline]] inline uint64_t EdgeHash(uint64_t alpha_u,
+                                                uint64_t beta_v) {
+  return Fold(alpha_u + beta_v) * 0x9e3779b97f4a7c15ull;
 }
 
 // Calls `keep` with the hash of each edge of the triangle a, b, c that runs
-// forward (from the earlier vertex to the later). A closed mesh runs as many
-// edges forward as back, so a closed mesh gives half its edges here; an
-// edge run forward by two triangles is either part of a triangle written
-// twice or shared by more than two triangles (or the mesh is not closed),
-// and every triangle with two distinct corners has a forward edge. Returns
-// whether all three corners are the same point (such a triangle has none).
+// forward (from the earlier vertex to the later), given the vertices' terms
+// under the first key. A closed mesh runs as many edges forward as back, so
+// a closed mesh gives half its edges here; an edge run forward by two
+// triangles is either part of a triangle written twice or shared by more
+// than two triangles (or the mesh is not closed), and every triangle with
+// two distinct corners has a forward edge. Returns whether all three
+// corners are the same point (such a triangle has none).
 template <int M, typename Keep>
-inline bool ForwardEdges(const uint32_t (&a)[M], const uint32_t (&b)[M],
-                         const uint32_t (&c)[M], const Keep& keep) {
-  const uint64_t ha = VertexHash(a), hb = VertexHash(b), hc = VertexHash(c);
+[[gnu::always_inline]] inline bool ForwardEdgesOfTerms(
+    const uint32_t (&a)[M], const uint32_t (&b)[M], const uint32_t (&c)[M],
+    uint64_t aa, uint64_t ab, uint64_t ba, uint64_t bb, uint64_t ca,
+    uint64_t cb, const Keep& keep) {
   bool any = false;
-  if (Before(a, b)) keep(EdgeHash(ha, hb)), any = true;
-  if (Before(b, c)) keep(EdgeHash(hb, hc)), any = true;
-  if (Before(c, a)) keep(EdgeHash(hc, ha)), any = true;
+  if (Before(a, b)) keep(EdgeHash(aa, bb)), any = true;
+  if (Before(b, c)) keep(EdgeHash(ba, cb)), any = true;
+  if (Before(c, a)) keep(EdgeHash(ca, ab)), any = true;
   return !any;
+}
+
+// As ForwardEdgesOfTerms, computing the terms.
+template <int M, typename Keep>
+[[gnu::always_inline]] inline bool ForwardEdges(const uint32_t (&a)[M],
+                                                const uint32_t (&b)[M],
+                                                const uint32_t (&c)[M],
+                                                const Keep& keep) {
+  const Key& key = Keys()[0];
+  uint64_t aa, ab, ba, bb, ca, cb;
+  VertexTerms(a, key, aa, ab);
+  VertexTerms(b, key, ba, bb);
+  VertexTerms(c, key, ca, cb);
+  return ForwardEdgesOfTerms(a, b, c, aa, ab, ba, bb, ca, cb, keep);
+}
+
+// AddTriangle and ForwardEdges at once under the first `Keys` keys, the
+// first key's terms computed once for both; the number of keys is fixed
+// here so that the loop over them unrolls and the products stay in
+// registers.
+template <int Keys, int M, typename Keep>
+[[gnu::always_inline]] inline bool AddTriangleAndForwardEdgesWith(
+    const uint32_t (&a)[M], const uint32_t (&b)[M], const uint32_t (&c)[M],
+    Signature& signature, const Keep& keep) {
+  static_assert(Keys >= 1 && Keys <= kMostKeys, "a key count we keep");
+  const Key* all = surface::Keys();
+  uint64_t forward[Keys], backward[Keys];
+  bool point = false;
+  for (int j = 0; j < Keys; ++j) {
+    const Key& key = all[j];
+    uint64_t aa, ab, ba, bb, ca, cb;
+    VertexTerms(a, key, aa, ab);
+    VertexTerms(b, key, ba, bb);
+    VertexTerms(c, key, ca, cb);
+    forward[j] = MulMod(MulMod(Factor(key.k, aa, bb), Factor(key.k, ba, cb)),
+                        Factor(key.k, ca, ab));
+    backward[j] = MulMod(MulMod(Factor(key.k, ba, ab), Factor(key.k, ca, bb)),
+                         Factor(key.k, aa, cb));
+    if (j == 0) {
+      point = ForwardEdgesOfTerms(a, b, c, aa, ab, ba, bb, ca, cb, keep);
+    }
+  }
+  for (int j = 0; j < Keys; ++j) {
+    signature.forward[j] = MulMod(signature.forward[j], forward[j]);
+    signature.backward[j] = MulMod(signature.backward[j], backward[j]);
+  }
+  return point;
+}
+
+// As AddTriangleAndForwardEdgesWith for `keys` keys (the hashes alone for
+// none).
+template <int M, typename Keep>
+[[gnu::always_inline]] inline bool AddTriangleAndForwardEdges(
+    const uint32_t (&a)[M], const uint32_t (&b)[M], const uint32_t (&c)[M],
+    int keys, Signature& signature, const Keep& keep) {
+  switch (keys) {
+    case 1:
+      return AddTriangleAndForwardEdgesWith<1>(a, b, c, signature, keep);
+    case 2:
+      return AddTriangleAndForwardEdgesWith<2>(a, b, c, signature, keep);
+    case 3:
+      return AddTriangleAndForwardEdgesWith<3>(a, b, c, signature, keep);
+    default:
+      return ForwardEdges(a, b, c, keep);
+  }
 }
 
 // Words of a double, its two halves; -0 counts as +0.
