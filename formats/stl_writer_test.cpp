@@ -77,7 +77,7 @@ TEST_F(StlWriterFileTest, FailedWritesNameTheFile) {
   std::filesystem::create_directory(Path("folder"));
   struct Case {
     std::string path;
-    std::string message;
+    std::string message;  // the message, or its start
   };
   const Case kCases[] = {
     {Path("missing/wet.stl"),
@@ -100,7 +100,8 @@ TEST_F(StlWriterFileTest, FailedWritesNameTheFile) {
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(ErrorKind::kIo, e.kind());
-      EXPECT_EQ(c.message, e.what());
+      // The start of the message; the system words its own cause.
+      EXPECT_EQ(c.message, std::string(e.what()).substr(0, c.message.size()));
     }
     EXPECT_FALSE(std::filesystem::exists(c.path + ".writing"));
   }
