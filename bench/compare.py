@@ -591,6 +591,31 @@ def main():
         w("Skipped: bench/make_big_assembly.py is not in this tree.")
     w("")
 
+    # --- the closed-surface check ---
+    w("## How the closed-surface check stays exact in bounded memory")
+    w("")
+    w("Every STL file, at every size, takes the same check in one sliced pass, and a slower exact "
+      "pass runs only when that pass sees a possible fault or edges shared by more than two "
+      "triangles.")
+    w("")
+    w("- **Edge balance.** Over the field of p = 2⁶¹ − 1 elements each directed edge u → v is "
+      "mapped to h(t) = Σ uᵢ tⁱ + Σ vᵢ t^(M+i), the uᵢ and vᵢ the 32-bit words of the two "
+      "points' coordinates (M = 3 for binary STL, 6 for ASCII), so distinct edges give distinct "
+      "polynomials. The pass compares F = Π (k − h(u, v)) over the edges as run with "
+      "B = Π (k − h(v, u)) over the same edges reversed, at fixed random keys (k, t). By unique "
+      "factorisation F = B as polynomials exactly when every edge is run as often one way as "
+      "the other; otherwise F − B is a nonzero polynomial of degree at most 2MN for N directed "
+      "edges, and by the Schwartz–Zippel lemma one key misses it with chance at most 2MN / p. "
+      "Two independent keys (three above about 6×10⁷ ASCII or 1.2×10⁸ binary triangles) keep "
+      "the chance of passing a faulty mesh below 2⁻⁶⁰ up to 2³² triangles. The keys are fixed, "
+      "so runs are reproducible; the bound holds for any file not built against them.")
+    w("- **Repeated triangles and edges used more than twice** are found exactly: each repeats "
+      "a 64-bit hash of a forward edge, the hashes are grouped by their top byte within a fixed "
+      "memory budget (in more passes when a mesh needs more), and every repeated hash is "
+      "settled by the exact check on the file's own coordinates, which also names the first "
+      "faulty edge or triangle.")
+    w("")
+
     # --- passes ---
     w("## Passes over the geometry")
     w("")
