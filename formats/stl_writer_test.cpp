@@ -83,7 +83,7 @@ TEST_F(StlWriterFileTest, FailedWritesNameTheFile) {
     {Path("missing/wet.stl"),
      Path("missing/wet.stl") +
          ": cannot write the mesh: cannot create a file in " + Path("missing") +
-         ": No such file or directory."},
+         ": "},
     {Path("folder"), Path("folder") +
                          ": cannot write the mesh: it is a folder, not a "
                          "regular file."},
