@@ -431,7 +431,8 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
     const size_t s = static_cast<size_t>(
         std::upper_bound(first_slice.begin(), first_slice.end(), slice) -
         first_slice.begin() - 1);
-    const bool holding = hold.load(std::memory_order_relaxed);
+    bool holding = hold.load(std::memory_order_relaxed);
+    size_t counted = 0;
     std::vector<size_t> wet_alone;
     wet_alone.reserve(alone.size());
     BlockFold block;
@@ -529,16 +530,19 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
               FoldTriangle(group.normal, a, b, c, part.folds[g][k2]);
           }
         }
+        // The straddling triangles are counted as they are found, so that
+        // no slice holds more once all of them together pass the limit.
+        if (holding) {
+          const size_t found = part.held.size() - counted;
+          counted = part.held.size();
+          if (held_count.fetch_add(found) + found > kHeldLimit) hold = false;
+          if (!hold.load(std::memory_order_relaxed)) {
+            holding = false;
+            TriangleList().swap(part.held);
+          }
+        }
       }
     });
-    if (applying) {
-      const size_t total =
-          held_count.fetch_add(part.held.size()) + part.held.size();
-      if (total > kHeldLimit) {
-        hold = false;
-        TriangleList().swap(part.held);
-      }
-    }
   };
 
   const unsigned threads = SliceThreadCount(threads_, slices);
@@ -585,8 +589,10 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
     if (held_count.load() <= kHeldLimit) {
       TriangleList held;
       held.reserve(held_count.load());
-      for (const SlicePart& part : parts)
+      for (SlicePart& part : parts) {
         held.insert(held.end(), part.held.begin(), part.held.end());
+        TriangleList().swap(part.held);
+      }
       held_ = std::make_unique<TriangleListSource>(std::move(held));
     } else {
       held_.reset();
