@@ -314,6 +314,12 @@ struct PlaneEvaluator::Group {
   double margin = 0;
 };
 
+// The triangles that may straddle the band, held in memory: one list per
+// slice of the pass that found them.
+struct PlaneEvaluator::Held {
+  std::vector<TriangleListSource> parts;
+};
+
 // One slice's share of a pass, kept apart until all are combined in order.
 struct PlaneEvaluator::SlicePart {
   std::vector<PlaneIntegrals> direct;  // by plane
@@ -329,6 +335,10 @@ struct PlaneEvaluator::SlicePart {
 PlaneEvaluator::PlaneEvaluator(std::vector<const TriangleSource*> sources,
                                int threads)
     : sources_(std::move(sources)), threads_(threads < 1 ? 1 : threads) {}
+
+PlaneEvaluator::~PlaneEvaluator() = default;
+PlaneEvaluator::PlaneEvaluator(PlaneEvaluator&&) noexcept = default;
+PlaneEvaluator& PlaneEvaluator::operator=(PlaneEvaluator&&) noexcept = default;
 
 bool PlaneEvaluator::Accepts(const std::vector<WaterPlane>& planes,
                              const Band& band) const {
@@ -361,7 +371,7 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
   std::vector<const TriangleSource*> read;
   const Band* filter = nullptr;
   if (narrowed && held_) {
-    read.push_back(held_.get());
+    for (const TriangleListSource& part : held_->parts) read.push_back(&part);
   } else {
     read = sources_;
     if (narrowed && band_) filter = &*band_;
@@ -587,13 +597,12 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
     band_ = *applying;
     pending_.reset();
     if (held_count.load() <= kHeldLimit) {
-      TriangleList held;
-      held.reserve(held_count.load());
+      // Each slice's copy becomes a source of its own, in slice order, so
+      // that nothing is copied twice.
+      held_ = std::make_unique<Held>();
       for (SlicePart& part : parts) {
-        held.insert(held.end(), part.held.begin(), part.held.end());
-        TriangleList().swap(part.held);
+        if (!part.held.empty()) held_->parts.emplace_back(std::move(part.held));
       }
-      held_ = std::make_unique<TriangleListSource>(std::move(held));
     } else {
       held_.reset();
     }

@@ -108,6 +108,9 @@ class PlaneEvaluator {
   // not depend on it.
   explicit PlaneEvaluator(std::vector<const TriangleSource*> sources,
                           int threads = 1);
+  ~PlaneEvaluator();
+  PlaneEvaluator(PlaneEvaluator&&) noexcept;
+  PlaneEvaluator& operator=(PlaneEvaluator&&) noexcept;
 
   // The integrals over all sources below each plane, in the planes' order.
   std::vector<PlaneIntegrals> Evaluate(const std::vector<WaterPlane>& planes);
@@ -152,6 +155,7 @@ class PlaneEvaluator {
     double hi = 0;
   };
   struct Group;
+  struct Held;
   struct SlicePart;
 
   bool Accepts(const std::vector<WaterPlane>& planes, const Band& band) const;
@@ -169,7 +173,7 @@ class PlaneEvaluator {
   std::optional<Band> pending_;
   Vector3 fold_origin_;
   FoldSums folded_;
-  std::unique_ptr<TriangleListSource> held_;
+  std::unique_ptr<Held> held_;
 };
 
 }  // namespace tarvenholm
