@@ -25,8 +25,11 @@
 // by binary search the planes it straddles, which clip it, and the planes
 // it lies wholly below, which take it through sums polynomial in the
 // plane's offset, so a table of a hundred drafts costs little more than
-// one. Narrowing folds the triangles wholly below a band of heights into
-// such sums for good and drops those above it.
+// one. Planes of other normals, taken one by one, skip a block of
+// triangles whose box lies above them and take a block whose box lies
+// below them through such sums, kept for every normal at once. Narrowing
+// folds the triangles wholly below a band of heights into such sums for
+// good and drops those above it.
 
 #ifndef TARVENHOLM_HYDROSTATICS_PLANE_INTEGRALS_H_
 #define TARVENHOLM_HYDROSTATICS_PLANE_INTEGRALS_H_
