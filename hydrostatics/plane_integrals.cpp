@@ -135,14 +135,58 @@ bool SameVector(const Vector3& a, const Vector3& b) {
   return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
 }
 
-// Planes of one normal are evaluated together when there are at least this
-// many; fewer are clipped one by one, exactly as each alone.
-constexpr size_t kGroupPlanes = 4;
-
 // Where a triangle lies against the heights [lo, hi] along a normal: wholly
 // below every plane there (w < 0 at each vertex), wholly above every one
 // (a vertex on a plane counts as above), or possibly straddling one.
 enum class Side { kBelow, kAbove, kStraddling };
+
+// The height of `p` above `plane`, as WaterPlane::ToPlane takes it.
+double Height(const WaterPlane& plane, const Vector3& p) {
+  return Dot(plane.N, Minus(p, plane.Origin));
+}
+
+// Where the box [lo, hi] lies against `plane`: wholly on or above it (every
+// triangle in it dry), wholly below it (every triangle wet) or possibly
+// across it. The corners nearest and farthest along the normal decide, with
+// a margin far above the rounding of a vertex's height.
+Side BoxSide(const WaterPlane& plane, const Vector3& lo, const Vector3& hi) {
+  const Vector3& n = plane.N;
+  const Vector3 low{n.X >= 0 ? lo.X : hi.X, n.Y >= 0 ? lo.Y : hi.Y,
+                    n.Z >= 0 ? lo.Z : hi.Z};
+  const Vector3 high{n.X >= 0 ? hi.X : lo.X, n.Y >= 0 ? hi.Y : lo.Y,
+                     n.Z >= 0 ? hi.Z : lo.Z};
+  double scale = 0;
+  for (const Vector3* v : {&lo, &hi, &plane.Origin}) {
+    scale = std::max(scale, std::max(std::abs(v->X),
+                                     std::max(std::abs(v->Y), std::abs(v->Z))));
+  }
+  const double margin = 1e-12 * (1 + 2 * scale);
+  if (Height(plane, low) >= margin) return Side::kAbove;
+  if (Height(plane, high) < -margin) return Side::kBelow;
+  return Side::kStraddling;
+}
+
+// A block's triangles folded for every normal at once: the fold sums of
+// FoldTriangle are linear in the normal through ν = (twice the area
+// vector)·N, so the block keeps them as vectors and any plane's normal
+// takes them out with a dot product.
+struct BlockFold {
+  Vector3 reference;
+  Vector3 n;     // Σ area vector
+  Vector3 s[3];  // Σ area vector × S
+  Vector3 m[6];  // Σ area vector × (Σ p pᵀ + S Sᵀ)
+  double wetted = 0;
+
+  void Build(const Triangle* t, size_t count, const Vector3& ref);
+  void AddBelow(const WaterPlane& plane, PlaneIntegrals& sums) const;
+};
+
+// Planes of one normal are evaluated together when there are at least this
+// many; fewer are clipped one by one, exactly as each alone.
+constexpr size_t kGroupPlanes = 4;
+// Triangles are tested against the planes taken one by one a block at a
+// time: a plane the block's box lies above skips the whole block.
+constexpr size_t kBlockTriangles = 256;
 
 Side SideOf(const Triangle& t, const Vector3& normal, double lo, double hi) {
   const double a = Dot(normal, t.A), b = Dot(normal, t.B), c = Dot(normal, t.C);
@@ -182,7 +226,12 @@ void FoldTriangle(const Vector3& normal, const Vector3& a, const Vector3& b,
 void AddFolded(const PlaneEvaluator::FoldSums& f, const Vector3& reference,
                const WaterPlane& plane, PlaneIntegrals& sums) {
   sums.WettedArea += f.wetted;
-  if (f.n == 0 && f.m[0] == 0 && f.m[1] == 0 && f.m[2] == 0) return;
+  // Nothing folded adds no volume. Every sum must be looked at: about a
+  // centred reference a closed block's n and diagonal moments cancel.
+  bool empty = f.n == 0;
+  for (double v : f.s) empty = empty && v == 0;
+  for (double v : f.m) empty = empty && v == 0;
+  if (empty) return;
   const Vector3 o = Minus(plane.Origin, reference);
   const Vector3 &U = plane.U, &V = plane.V, &N = plane.N;
   const double alpha = Dot(U, o), beta = Dot(V, o), d = Dot(N, o);
@@ -199,6 +248,47 @@ void AddFolded(const PlaneEvaluator::FoldSums& f, const Vector3& reference,
       (Dot(V, mn) - 4 * d * Dot(V, s) - 4 * beta * ns + 12 * beta * d * f.n) /
       24;
   sums.Vw += (Dot(N, mn) - 8 * d * ns + 12 * d * d * f.n) / 48;
+}
+
+void Accumulate(Vector3& sum, double k, const Vector3& v) {
+  sum.X += k * v.X;
+  sum.Y += k * v.Y;
+  sum.Z += k * v.Z;
+}
+
+void BlockFold::Build(const Triangle* t, size_t count, const Vector3& ref) {
+  *this = BlockFold();
+  reference = ref;
+  for (size_t i = 0; i < count; ++i) {
+    const Vector3 a = Minus(t[i].A, ref), b = Minus(t[i].B, ref),
+                  c = Minus(t[i].C, ref);
+    const Vector3 u = Minus(b, a), v = Minus(c, a);
+    const Vector3 cross{u.Y * v.Z - u.Z * v.Y, u.Z * v.X - u.X * v.Z,
+                        u.X * v.Y - u.Y * v.X};
+    wetted += std::sqrt(Dot(cross, cross)) / 2;
+    const double sx = a.X + b.X + c.X, sy = a.Y + b.Y + c.Y,
+                 sz = a.Z + b.Z + c.Z;
+    Accumulate(n, 1, cross);
+    Accumulate(s[0], sx, cross);
+    Accumulate(s[1], sy, cross);
+    Accumulate(s[2], sz, cross);
+    Accumulate(m[0], a.X * a.X + b.X * b.X + c.X * c.X + sx * sx, cross);
+    Accumulate(m[1], a.Y * a.Y + b.Y * b.Y + c.Y * c.Y + sy * sy, cross);
+    Accumulate(m[2], a.Z * a.Z + b.Z * b.Z + c.Z * c.Z + sz * sz, cross);
+    Accumulate(m[3], a.X * a.Y + b.X * b.Y + c.X * c.Y + sx * sy, cross);
+    Accumulate(m[4], a.X * a.Z + b.X * b.Z + c.X * c.Z + sx * sz, cross);
+    Accumulate(m[5], a.Y * a.Z + b.Y * b.Z + c.Y * c.Z + sy * sz, cross);
+  }
+}
+
+void BlockFold::AddBelow(const WaterPlane& plane, PlaneIntegrals& sums) const {
+  PlaneEvaluator::FoldSums f;
+  const Vector3& normal = plane.N;
+  f.n = Dot(n, normal);
+  for (int i = 0; i < 3; ++i) f.s[i] = Dot(s[i], normal);
+  for (int i = 0; i < 6; ++i) f.m[i] = Dot(m[i], normal);
+  f.wetted = wetted;
+  AddFolded(f, reference, plane, sums);
 }
 
 }  // namespace
@@ -218,6 +308,16 @@ struct PlaneEvaluator::Group {
   Vector3 reference;
   std::vector<size_t> order;    // plane indices by offset
   std::vector<double> offsets;  // their offsets, ascending
+  // Heights here and those each plane takes itself differ by rounding
+  // below this: a triangle within it of a plane is clipped, so that it is
+  // judged wet or dry as clipping judges it.
+  double margin = 0;
+};
+
+// The triangles that may straddle the band, held in memory: one list per
+// slice of the pass that found them.
+struct PlaneEvaluator::Held {
+  std::vector<TriangleListSource> parts;
 };
 
 // One slice's share of a pass, kept apart until all are combined in order.
@@ -235,6 +335,10 @@ struct PlaneEvaluator::SlicePart {
 PlaneEvaluator::PlaneEvaluator(std::vector<const TriangleSource*> sources,
                                int threads)
     : sources_(std::move(sources)), threads_(threads < 1 ? 1 : threads) {}
+
+PlaneEvaluator::~PlaneEvaluator() = default;
+PlaneEvaluator::PlaneEvaluator(PlaneEvaluator&&) noexcept = default;
+PlaneEvaluator& PlaneEvaluator::operator=(PlaneEvaluator&&) noexcept = default;
 
 bool PlaneEvaluator::Accepts(const std::vector<WaterPlane>& planes,
                              const Band& band) const {
@@ -267,7 +371,7 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
   std::vector<const TriangleSource*> read;
   const Band* filter = nullptr;
   if (narrowed && held_) {
-    read.push_back(held_.get());
+    for (const TriangleListSource& part : held_->parts) read.push_back(&part);
   } else {
     read = sources_;
     if (narrowed && band_) filter = &*band_;
@@ -311,6 +415,9 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
         group.offsets.push_back(k.first);
         group.order.push_back(k.second);
       }
+      const double offset_scale =
+          std::max(std::abs(keyed.front().first), std::abs(keyed.back().first));
+      group.margin = 1e-12 * (1 + offset_scale);
       groups.push_back(std::move(group));
     }
   }
@@ -334,59 +441,118 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
     const size_t s = static_cast<size_t>(
         std::upper_bound(first_slice.begin(), first_slice.end(), slice) -
         first_slice.begin() - 1);
-    const bool holding = hold.load(std::memory_order_relaxed);
-    read[s]->VisitSlice(slice - first_slice[s], [&](const Triangle* t,
-                                                    size_t count) {
-      for (size_t i = 0; i < count; ++i) {
-        const Triangle& tri = t[i];
-        if (filter && SideOf(tri, filter->normal, filter->lo, filter->hi) !=
-                          Side::kStraddling)
-          continue;
-        if (applying) {
-          const Side side =
-              SideOf(tri, applying->normal, applying->lo, applying->hi);
-          if (side == Side::kAbove) continue;
-          if (side == Side::kBelow) {
-            FoldTriangle(applying->normal, Minus(tri.A, fold_origin_),
-                         Minus(tri.B, fold_origin_), Minus(tri.C, fold_origin_),
-                         part.narrowed);
-            continue;
+    bool holding = hold.load(std::memory_order_relaxed);
+    size_t counted = 0;
+    std::vector<size_t> wet_alone;
+    wet_alone.reserve(alone.size());
+    BlockFold block;
+    read[s]->VisitSlice(slice - first_slice[s], [&](const Triangle* run,
+                                                    size_t run_count) {
+      for (size_t first = 0; first < run_count; first += kBlockTriangles) {
+        const Triangle* t = run + first;
+        const size_t count = std::min(kBlockTriangles, run_count - first);
+        // The planes taken one by one against the box around this block of
+        // triangles: a plane the whole box lies on or above leaves every
+        // triangle dry, one it lies wholly below takes the block folded.
+        wet_alone.clear();
+        if (!alone.empty()) {
+          Vector3 lo = t[0].A, hi = t[0].A;
+          for (size_t i = 0; i < count; ++i) {
+            for (const Vector3* v : {&t[i].A, &t[i].B, &t[i].C}) {
+              lo = {std::min(lo.X, v->X), std::min(lo.Y, v->Y),
+                    std::min(lo.Z, v->Z)};
+              hi = {std::max(hi.X, v->X), std::max(hi.Y, v->Y),
+                    std::max(hi.Z, v->Z)};
+            }
           }
-          if (holding) part.held.push_back(tri);
+          // A block every triangle of which is evaluated (nothing filtered
+          // out) folds once for every plane it lies wholly below.
+          const bool whole = !filter && !applying;
+          bool built = false;
+          for (size_t p : alone) {
+            const Side side = BoxSide(planes[p], lo, hi);
+            if (side == Side::kAbove) continue;
+            if (side == Side::kBelow && whole) {
+              if (!built) {
+                block.Build(t, count,
+                            Vector3{(lo.X + hi.X) / 2, (lo.Y + hi.Y) / 2,
+                                    (lo.Z + hi.Z) / 2});
+                built = true;
+              }
+              block.AddBelow(planes[p], part.direct[p]);
+              continue;
+            }
+            wet_alone.push_back(p);
+          }
         }
-        ++part.triangles;
-        for (size_t p : alone) AddTriangleBelow(planes[p], tri, part.direct[p]);
-        for (size_t g = 0; g < groups.size(); ++g) {
-          const Group& group = groups[g];
-          const Vector3 a = Minus(tri.A, group.reference);
-          const Vector3 b = Minus(tri.B, group.reference);
-          const Vector3 c = Minus(tri.C, group.reference);
-          const double ha = Dot(group.normal, a), hb = Dot(group.normal, b),
-                       hc = Dot(group.normal, c);
-          const double lo = std::min(ha, std::min(hb, hc));
-          const double hi = std::max(ha, std::max(hb, hc));
-          const auto begin = group.offsets.begin();
-          const size_t k1 = static_cast<size_t>(
-              std::upper_bound(begin, group.offsets.end(), lo) - begin);
-          const size_t k2 = static_cast<size_t>(
-              std::upper_bound(begin + k1, group.offsets.end(), hi) - begin);
-          for (size_t k = k1; k < k2; ++k) {
-            const size_t p = group.order[k];
-            AddTriangleBelow(planes[p], tri, part.direct[p]);
+        for (size_t i = 0; i < count; ++i) {
+          const Triangle& tri = t[i];
+          if (filter && SideOf(tri, filter->normal, filter->lo, filter->hi) !=
+                            Side::kStraddling)
+            continue;
+          if (applying) {
+            const Side side =
+                SideOf(tri, applying->normal, applying->lo, applying->hi);
+            if (side == Side::kAbove) continue;
+            if (side == Side::kBelow) {
+              FoldTriangle(applying->normal, Minus(tri.A, fold_origin_),
+                           Minus(tri.B, fold_origin_),
+                           Minus(tri.C, fold_origin_), part.narrowed);
+              continue;
+            }
+            if (holding) part.held.push_back(tri);
           }
-          if (k2 < group.order.size())
-            FoldTriangle(group.normal, a, b, c, part.folds[g][k2]);
+          ++part.triangles;
+          for (size_t p : wet_alone) {
+            // A triangle with no vertex below the plane adds nothing.
+            const WaterPlane& plane = planes[p];
+            if (Height(plane, tri.A) >= 0 && Height(plane, tri.B) >= 0 &&
+                Height(plane, tri.C) >= 0)
+              continue;
+            AddTriangleBelow(plane, tri, part.direct[p]);
+          }
+          for (size_t g = 0; g < groups.size(); ++g) {
+            const Group& group = groups[g];
+            const Vector3 a = Minus(tri.A, group.reference);
+            const Vector3 b = Minus(tri.B, group.reference);
+            const Vector3 c = Minus(tri.C, group.reference);
+            const double ha = Dot(group.normal, a), hb = Dot(group.normal, b),
+                         hc = Dot(group.normal, c);
+            // Clipped within the margin of a plane, folded only when clear of
+            // it.
+            const double margin =
+                group.margin *
+                (1 + std::max({std::abs(a.X) + std::abs(a.Y) + std::abs(a.Z),
+                               std::abs(b.X) + std::abs(b.Y) + std::abs(b.Z),
+                               std::abs(c.X) + std::abs(c.Y) + std::abs(c.Z)}));
+            const double lo = std::min(ha, std::min(hb, hc)) - margin;
+            const double hi = std::max(ha, std::max(hb, hc)) + margin;
+            const auto begin = group.offsets.begin();
+            const size_t k1 = static_cast<size_t>(
+                std::upper_bound(begin, group.offsets.end(), lo) - begin);
+            const size_t k2 = static_cast<size_t>(
+                std::upper_bound(begin + k1, group.offsets.end(), hi) - begin);
+            for (size_t k = k1; k < k2; ++k) {
+              const size_t p = group.order[k];
+              AddTriangleBelow(planes[p], tri, part.direct[p]);
+            }
+            if (k2 < group.order.size())
+              FoldTriangle(group.normal, a, b, c, part.folds[g][k2]);
+          }
+        }
+        // The straddling triangles are counted as they are found, so that
+        // no slice holds more once all of them together pass the limit.
+        if (holding) {
+          const size_t found = part.held.size() - counted;
+          counted = part.held.size();
+          if (held_count.fetch_add(found) + found > kHeldLimit) hold = false;
+          if (!hold.load(std::memory_order_relaxed)) {
+            holding = false;
+            TriangleList().swap(part.held);
+          }
         }
       }
     });
-    if (applying) {
-      const size_t total =
-          held_count.fetch_add(part.held.size()) + part.held.size();
-      if (total > kHeldLimit) {
-        hold = false;
-        TriangleList().swap(part.held);
-      }
-    }
   };
 
   const unsigned threads = SliceThreadCount(threads_, slices);
@@ -431,11 +597,12 @@ std::vector<PlaneIntegrals> PlaneEvaluator::Pass(
     band_ = *applying;
     pending_.reset();
     if (held_count.load() <= kHeldLimit) {
-      TriangleList held;
-      held.reserve(held_count.load());
-      for (const SlicePart& part : parts)
-        held.insert(held.end(), part.held.begin(), part.held.end());
-      held_ = std::make_unique<TriangleListSource>(std::move(held));
+      // Each slice's copy becomes a source of its own, in slice order, so
+      // that nothing is copied twice.
+      held_ = std::make_unique<Held>();
+      for (SlicePart& part : parts) {
+        if (!part.held.empty()) held_->parts.emplace_back(std::move(part.held));
+      }
     } else {
       held_.reset();
     }

@@ -25,8 +25,11 @@
 // by binary search the planes it straddles, which clip it, and the planes
 // it lies wholly below, which take it through sums polynomial in the
 // plane's offset, so a table of a hundred drafts costs little more than
-// one. Narrowing folds the triangles wholly below a band of heights into
-// such sums for good and drops those above it.
+// one. Planes of other normals, taken one by one, skip a block of
+// triangles whose box lies above them and take a block whose box lies
+// below them through such sums, kept for every normal at once. Narrowing
+// folds the triangles wholly below a band of heights into such sums for
+// good and drops those above it.
 
 #ifndef TARVENHOLM_HYDROSTATICS_PLANE_INTEGRALS_H_
 #define TARVENHOLM_HYDROSTATICS_PLANE_INTEGRALS_H_
@@ -108,6 +111,9 @@ class PlaneEvaluator {
   // not depend on it.
   explicit PlaneEvaluator(std::vector<const TriangleSource*> sources,
                           int threads = 1);
+  ~PlaneEvaluator();
+  PlaneEvaluator(PlaneEvaluator&&) noexcept;
+  PlaneEvaluator& operator=(PlaneEvaluator&&) noexcept;
 
   // The integrals over all sources below each plane, in the planes' order.
   std::vector<PlaneIntegrals> Evaluate(const std::vector<WaterPlane>& planes);
@@ -152,6 +158,7 @@ class PlaneEvaluator {
     double hi = 0;
   };
   struct Group;
+  struct Held;
   struct SlicePart;
 
   bool Accepts(const std::vector<WaterPlane>& planes, const Band& band) const;
@@ -169,7 +176,7 @@ class PlaneEvaluator {
   std::optional<Band> pending_;
   Vector3 fold_origin_;
   FoldSums folded_;
-  std::unique_ptr<TriangleListSource> held_;
+  std::unique_ptr<Held> held_;
 };
 
 }  // namespace tarvenholm

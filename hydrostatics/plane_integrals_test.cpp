@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -291,6 +292,59 @@ TEST(PlaneIntegralsTest, ManyParallelPlanesInOnePass) {
     const std::vector<PlaneIntegrals> batch = evaluator.Evaluate(planes);
     EXPECT_EQ(1, evaluator.Passes());
     ExpectClose(OneAtATime(source, planes), batch);
+  }
+}
+
+// Planes of many normals, as the trial planes of a stability curve come,
+// and planes of a few normals sharing a pass: blocks of triangles wholly
+// above a plane are skipped and those wholly below it folded, and the
+// figures stay those of clipping every triangle. Planes pass through rings
+// of the torus's vertices (z = 0 and z = 1), where a triangle must be
+// judged wet or dry as clipping judges it or the section falls apart. A
+// box lies wholly below tilted planes (its sums about its own centre
+// cancel in part), on planes through its faces and across others.
+TEST(PlaneIntegralsTest, PlanesAgreeWithEveryTriangleClipped) {
+  struct Case {
+    const char* name;
+    TriangleList mesh;
+    double length;
+    // The lowest plane, the reference of those that share its normal.
+    double lowest;
+  };
+  const Case cases[] = {
+      {"torus", MakeTorus({2, -1, 0.5}, 3, 1, 96, 48), 8, -30},
+      {"box", MakeBox({-5, -2, 0}, {5, 2, 1}), 10, -1.2},
+      {"fine box", MakeBox({-5, -2, 0}, {5, 2, 1}, 30, 12, 4), 10, -1.2},
+  };
+  const Vector3 normals[] = {Unit(0, 0, 1), Unit(0, -0.3, 1), Unit(0.2, 0.5, 1),
+                             Unit(-1, 0, 0.1), Unit(0, 1, -0.2)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double heights[] = {c.lowest, -0.7, 0, 0.35, 1, 1.9, 2.6};
+    for (bool alone : {false, true}) {
+      SCOPED_TRACE(alone ? "each normal alone" : "normals shared");
+      std::vector<WaterPlane> planes;
+      for (size_t i = 0; i < std::size(heights); ++i) {
+        const double h = heights[i];
+        for (size_t k = 0; k < std::size(normals); ++k) {
+          Vector3 n = normals[k];
+          if (alone && k > 0) n = Unit(n.X + 0.01 * i, n.Y, n.Z);
+          const Vector3 origin = k == 0
+                                     ? Vector3{0.5, 0, h}
+                                     : Vector3{n.X * h + 0.5, n.Y * h, n.Z * h};
+          planes.push_back(PlaneAlong(n, origin, 0.7 * k));
+        }
+      }
+      const TriangleListSource source(c.mesh);
+      PlaneEvaluator evaluator({&source}, 2);
+      const std::vector<PlaneIntegrals> got = evaluator.Evaluate(planes);
+      std::vector<PlaneIntegrals> want(planes.size());
+      for (size_t p = 0; p < planes.size(); ++p) {
+        for (const Triangle& t : c.mesh)
+          AddTriangleBelow(planes[p], t, want[p]);
+      }
+      ExpectClose(want, got, c.length);
+    }
   }
 }
 
