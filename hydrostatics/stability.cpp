@@ -237,7 +237,10 @@ CurveFigures AnalyseCurve(const std::vector<CurvePoint>& points, int side,
       break;
     }
   }
-  if (p.front().GZ < 0) {
+  // A lever within the solver's tolerance of 0 at the first angle (a
+  // symmetric body upright) is rounding, not a heel to starboard or port.
+  constexpr double kLeverTolerance = 1e-9;  // m
+  if (p.front().GZ < -kLeverTolerance) {
     for (size_t i = 0; i + 1 < p.size(); ++i) {
       if (p[i].GZ < 0 && p[i + 1].GZ >= 0) {
         f.EquilibriumHeelDeg =

@@ -110,6 +110,18 @@ TEST(StabilityCurveTest, FiguresOfAClosedFormCurve) {
   }
 }
 
+// A symmetric body upright has a lever of rounding noise, of either sign: it
+// is no heel of equilibrium. A real lever to port at upright is one.
+TEST(StabilityCurveTest, RoundingAtUprightIsNoEquilibriumHeel) {
+  std::vector<CurvePoint> curve = SineCurve(0.5, 1, 0, 180, 5);
+  curve.front().GZ = -3e-16;
+  EXPECT_FALSE(AnalyseCurve(curve, 1, std::nullopt).EquilibriumHeelDeg);
+  for (CurvePoint& p : curve) p.GZ -= 0.01;
+  const CurveFigures shifted = AnalyseCurve(curve, 1, std::nullopt);
+  ASSERT_TRUE(shifted.EquilibriumHeelDeg.has_value());
+  EXPECT_NEAR(std::asin(0.02) / kRad, *shifted.EquilibriumHeelDeg, 1e-2);
+}
+
 TEST(StabilityCurveTest, CriteriaNamesFollowTheLimit) {
   const std::vector<CurvePoint> curve = SineCurve(0.3, 2, 0, 180, 5);
   const CurveFigures at_40 = AnalyseCurve(curve, 1, std::nullopt);
