@@ -79,9 +79,10 @@ HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
   frame.V = Cross(frame.N, frame.U);
   const double rise = Dot(frame.N, up);  // cos trim
 
-  // Each plane passes `draft` above the keel at the draft's station; its
-  // origin is where it meets the up axis through the body's origin, so
-  // that level figures come out in the body's x and y directly.
+  // Each plane passes `draft` above the keel at the draft's station. A
+  // level plane's origin is where it meets the up axis through the body's
+  // origin, so that its figures come out in the body's x and y directly; a
+  // trimmed one's is that point at the draft's station, near the geometry.
   std::vector<WaterPlane> planes;
   for (double draft : drafts) {
     const Vector3 at{table.DraftStation, 0, 0};
@@ -90,7 +91,7 @@ HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
                      at.Z + (table.KeelZ + draft) * up.Z};
     const double t = Dot(frame.N, p0) / rise;
     WaterPlane plane = frame;
-    plane.Origin = {t * up.X, t * up.Y, t * up.Z};
+    plane.Origin = input.Trim == 0 ? Vector3{t * up.X, t * up.Y, t * up.Z} : p0;
     planes.push_back(plane);
   }
   PlaneEvaluator evaluator(input.Meshes, input.Threads);
@@ -133,7 +134,7 @@ HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
     in.MidshipArea = midship[i];
     TableRow row;
     row.Draft = drafts[i];
-    row.WaterplaneZ = Dot(up, plane.Origin);
+    row.WaterplaneZ = table.KeelZ + drafts[i];
     row.Plane = plane;
     row.Figures = ComputeHydrostaticFigures(in);
     HydrostaticFigures& f = row.Figures;

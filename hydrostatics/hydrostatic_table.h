@@ -46,8 +46,8 @@ struct TableInput {
 
 struct TableRow {
   double Draft = 0;  // m above the keel, along the up axis
-  // The height along the up axis where the waterplane meets the up axis
-  // through the body's origin (level: the waterplane's height).
+  // The height of the waterplane along the up axis at the draft's station
+  // (level: everywhere).
   double WaterplaneZ = 0;
   WaterPlane Plane;  // its frame: x along the water, w up
   // In the plane's frame, but for LCB and LCF, which are body x; heights
