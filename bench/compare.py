@@ -17,15 +17,25 @@ from fractions import Fraction
 MIB = 1024 * 1024
 
 # Why a target row can miss, said next to it when it does.
-EXACT_CHECK = ("up to 250,000 triangles the loader checks every edge exactly in hash tables, on "
-               "one thread, so that an error can name the triangle; that check, not the sums, "
-               "is the time here")
-SHARED = ("the machine is shared with other jobs (the load average is recorded above); the "
-          "margin depends on how many cores are free")
-FLOAT = ("this build's `float` still reads the whole mesh into memory and clips every triangle "
-         "at each step of its root finder; moving it onto the plane evaluator (one pass a batch "
-         "of planes, narrowed to the straddling triangles) is the floating work's")
-
+EXACT_CHECK = ("process start and the threads' start dominate at this size; the sliced pass "
+               "itself is a few milliseconds")
+STL = ("each triangle costs about 180-220 ns of processor time in the one pass: the edge "
+       "signature's modular products, the edge hashes and the compensated sums take a large "
+       "share each, and at 10⁷ the hashes need a second pass to stay within the check's 64 MiB; "
+       "1.5× `cat` needs about 40 ns. Holding the hashes in 7 bytes would save that second pass "
+       "within the memory bound; cheaper per-triangle work is what is left")
+FLOAT = ("`float` streams the mesh through the plane evaluator and narrows its bracket to the "
+         "straddling triangles, but after the load's measuring pass it still makes full passes "
+         "(the extent, the first bracket, the first fold) before its passes shrink; starting the "
+         "bracket from the measured volume is what is left")
+FLOAT_RSS = ("the triangles that straddle the bracket are held as doubles (up to 2¹⁸ of them), "
+             "on top of the reader's buffers; at 10⁷ the load's closed-surface check alone "
+             "peaks at 85 MiB (its hash store). Holding them as floats, and a smaller check "
+             "budget for floating runs, are what is left")
+STABILITY = ("the curve takes about 31 passes over the mesh (the angles' Newton steps, batched, "
+             "and the refinement of crossings and peaks), each evaluating a tilted plane per "
+             "angle; warm starts from the neighbouring angle and fewer Newton passes are what "
+             "is left")
 
 def timed(cmd):
     """Wall time (s), peak RSS (KiB) and stdout of one run. The output of
@@ -357,7 +367,7 @@ def main():
             continue
         small = label in ("10⁵",)
         targets.append((f"Binary {label}: time relative to `cat`", f"≤ {limit}×", f"{t / c:.2f}×",
-                        t / c <= limit, EXACT_CHECK if small else SHARED))
+                        t / c <= limit, EXACT_CHECK if small else STL))
     t, a = med("10⁵", "tarvenholm"), med("10⁵", "admesh -c -v")
     if t:
         targets.append(("Binary 10⁵: faster than `admesh -c -v`", "< 1.0× admesh", f"{t / a:.2f}×",
@@ -365,7 +375,7 @@ def main():
     t, a = med("10⁷", "tarvenholm"), med("10⁷", "admesh -c -v")
     if t:
         targets.append(("Binary 10⁷: speed-up over `admesh -c -v`", "≥ 20×", f"{a / t:.0f}×",
-                        a / t >= 20, SHARED))
+                        a / t >= 20, STL))
     worst = max((max(res["tarvenholm"]["rss"]) for res in stl_results.values()), default=0) / 1024
     if stl_results:
         targets.append(("Binary, every size: peak RSS of the whole process (largest round)",
@@ -395,7 +405,7 @@ def main():
         t_ours = statistics.median(res["tarvenholm"]["wall"])
         t_adm = statistics.median(res["admesh -c -v"]["wall"])
         targets.append((f"ASCII {label}: speed-up over `admesh -c -v`", "≥ 10×", f"{t_adm / t_ours:.1f}×",
-                        t_adm / t_ours >= 10, EXACT_CHECK if label == "10⁵" else SHARED))
+                        t_adm / t_ours >= 10, EXACT_CHECK if label == "10⁵" else STL))
     w("")
 
     # --- STEP ---
@@ -478,7 +488,7 @@ def main():
             targets.append((f"`{' '.join(level_cmd)}` {label}: time relative to `measure`", "≤ 4×",
                             f"{ratio:.1f}×", ratio <= 4 and r["rc"] == 0, FLOAT))
             targets.append((f"`{' '.join(level_cmd)}` {label}: peak RSS on a bare binary STL",
-                            "≤ 64 MiB", f"{rss:.1f} MiB", rss <= 64 and r["rc"] == 0, FLOAT))
+                            "≤ 64 MiB", f"{rss:.1f} MiB", rss <= 64 and r["rc"] == 0, FLOAT_RSS))
         r = res["measure --svg"]
         ratio = statistics.median(r["wall"]) / base
         rss = max(r["rss"]) / 1024
@@ -486,10 +496,10 @@ def main():
         if label != "10⁵":
             targets.append((f"`measure --svg` {label}: time relative to `measure`", "≤ 3×",
                             f"{ratio:.1f}×", ratio <= 3 and r["rc"] == 0,
-                            "the outline pass still tests many vertices one by one against "
-                            "each view's hull, several times the CPU a triangle of "
-                            "`measure`'s sums; testing whole runs of triangles against shapes "
-                            "inside the hulls first is what is left"))
+                            "about a third of the outline pass goes to rebuilding the views' "
+                            "hulls as candidate points are thinned, and 16 slices at 10⁶ "
+                            "share 15 threads unevenly; testing whole runs of triangles "
+                            "against shapes inside the hulls first is what is left"))
         targets.append((f"`measure --svg` {label}: peak RSS (bounded as `measure`'s, ≤ 128 MiB)",
                         "≤ 128 MiB", f"{rss:.1f} MiB (measure {measure_rss:.1f} MiB)",
                         rss <= 128 and r["rc"] == 0, ""))
@@ -540,29 +550,32 @@ def main():
     m6 = os.path.join(data, "torus-1e6.stl")
     extra = []
     if has_level and os.path.exists(m6):
-        extra.append(("`float` free equilibrium, 10⁶", [ours, "float", m6], 10))
+        extra.append(("`float` free equilibrium, 10⁶", [ours, "float", m6], 10, FLOAT))
     if re.search(r"^\s+hydrostatics\b", commands, re.M) and os.path.exists(m6):
         extra.append(("`hydrostatics --drafts` 100 drafts, 10⁶",
-                      [ours, "hydrostatics", m6, "--units", "m", "--drafts", "0.1:10:0.1"], 10))
+                      [ours, "hydrostatics", m6, "--units", "m", "--drafts", "0.1:10:0.1"], 10,
+                      "the table takes three passes (extent, waterplanes, sections) whatever "
+                      "the number of drafts"))
     if re.search(r"^\s+stability\b", commands, re.M) and os.path.exists(m6):
-        extra.append(("`stability` 37 angles, 10⁶", [ours, "stability", m6, "--heel", "0:180:5"], 30))
+        extra.append(("`stability` 37 angles, 10⁶", [ours, "stability", m6, "--heel", "0:180:5"], 30,
+                      STABILITY))
     w("## Hydrostatics and stability next to `measure`")
     w("")
     if extra:
         w("| command | time | × measure | peak RSS |")
         w("|---|---:|---:|---:|")
         tools = {"measure": [ours, "measure", m6]}
-        for name, cmd, _ in extra:
+        for name, cmd, _, _ in extra:
             tools[name] = cmd
         res = compare(tools, max(1, min(args.rounds, 3)))
         base = statistics.median(res["measure"]["wall"])
-        for name, cmd, limit in extra:
+        for name, cmd, limit, why in extra:
             r = res[name]
             ratio = statistics.median(r["wall"]) / base
             status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
             w(f"| {name}{status} | {fmt_time(stats(r['wall']))} | {ratio:.1f}× | {fmt_rss(stats(r['rss']))} |")
             targets.append((f"{name}: time relative to `measure`", f"≤ {limit}×", f"{ratio:.1f}×",
-                            ratio <= limit and r["rc"] == 0, ""))
+                            ratio <= limit and r["rc"] == 0, why))
     else:
         w("This build has no free `float` (`--level`), `hydrostatics` or `stability` command: "
           "their rows are skipped.")
