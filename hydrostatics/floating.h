@@ -3,6 +3,11 @@
 // weighs as much as the bodies, the centre of buoyancy and the metacentric
 // heights. Coordinates are the assembly's (x longitudinal, y transverse,
 // z up), quantities SI.
+//
+// The commands float through hydrostatics/equilibrium.h, which also frees
+// heel and trim. This level solver, written on the horizontal cut alone
+// (hydrostatics/submerged.h), stays as an independent check of it: the
+// tests of the free solver and the stability curve compare against it.
 
 #ifndef TARVENHOLM_HYDROSTATICS_FLOATING_H_
 #define TARVENHOLM_HYDROSTATICS_FLOATING_H_
