@@ -275,6 +275,9 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
       ->type_name("text|csv|json");
   cmd->add_option("--svg", a.svg, "draw the curves of form")
       ->type_name("OUT.svg");
+  cmd->add_flag("--strict", a.strict,
+                "refuse a STEP part with no solid or closed shell instead of "
+                "reading it as a component without a body");
   return cmd;
 }
 

@@ -20,9 +20,9 @@
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "cli/floating_bodies.h"
-#include "cli/processor_count.h"
 #include "cli/input_files.h"
 #include "cli/measurement.h"
+#include "cli/processor_count.h"
 #include "drawing/stability_drawing.h"
 #include "hydrostatics/plane_integrals.h"
 #include "mesh/triangle_source.h"
@@ -174,6 +174,9 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
                   "draw the GZ curve with GM's tangent, the maximum and the "
                   "criteria's limits")
       ->type_name("OUT.svg");
+  cmd->add_flag("--strict", a.strict,
+                "refuse a STEP part with no solid or closed shell instead of "
+                "heeling it as a component without a body");
   return cmd;
 }
 

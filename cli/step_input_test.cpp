@@ -277,6 +277,27 @@ TEST_F(StepInputTest, NotesWhatABodysStepFileLeftOut) {
   EXPECT_EQ(std::string::npos, floating.err.find(note, note.size()));
 }
 
+// Every command that reads geometry refuses the same part under --strict.
+TEST_F(StepInputTest, StrictRefusesInEveryCommand) {
+  WriteStep(Path("part.step"),
+            {{"Chip", Box(1), "Chip-1", 0}, {"Label", Square(), "Label-1", 2}});
+  const std::string refusal =
+      "tarvenholm: part.step: component 'Label-1' has no solid and no closed "
+      "shell, only 1 open surface, which encloses no volume; a strict read "
+      "refuses a component without a body.\n";
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"hydrostatics", "part.step", "--drafts", "0.1:0.5:0.1", "--strict"},
+      {"stability", "part.step", "--heel", "0:20:10", "--strict"},
+  };
+  for (const std::vector<std::string>& args : kRuns) {
+    SCOPED_TRACE(args[0]);
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(refusal, run.err);
+    EXPECT_EQ("", run.out);
+  }
+}
+
 TEST_F(StepInputTest, FloatsWithATriangulationTooFineCoarsenedAndSaysSo) {
   WriteStep(Path("spar.step"),
             {{"Spar",
