@@ -347,8 +347,9 @@ struct Solve1 {
   // the waterplane area), while those steps keep halving; NaN otherwise.
   double newton = std::numeric_limits<double>::quiet_NaN();
   double newton_step = std::numeric_limits<double>::infinity();
-  // Which start this is.
+  // Which start this is, and whether it is a caller's guess.
   size_t start = 0;
+  bool warm = false;
   // Newton: the integrals at the current position, when known.
   bool known = false;
   // The first position reached that is an equilibrium but not a stable
@@ -492,6 +493,13 @@ StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
 std::vector<EquilibriumResult> SolveEquilibria(
     const EquilibriumInput& input,
     const std::vector<EquilibriumRequest>& requests) {
+  return SolveEquilibria(input, requests, {});
+}
+
+std::vector<EquilibriumResult> SolveEquilibria(
+    const EquilibriumInput& input,
+    const std::vector<EquilibriumRequest>& requests,
+    const std::vector<std::optional<EquilibriumStart>>& starts) {
   const Bodies bodies(input);
   const double mass = bodies.Mass();
   const double rho = bodies.Density();
@@ -521,6 +529,18 @@ std::vector<EquilibriumResult> SolveEquilibria(
                  " kg: only a positive mass can float.");
       }
       s.stage = Solve1::Stage::kStart;
+      if (k < starts.size() && starts[k] && r.Heel && bodies.Points().empty() &&
+          std::isfinite(starts[k]->Trim) && std::isfinite(starts[k]->GHeight)) {
+        // Newton steps straight from the guess: near the solution they
+        // need far fewer passes than a bracket of the sinkage.
+        s.at.trim = r.Trim.value_or(starts[k]->Trim);
+        const Vector3 n = WaterNormal(input.Axes, s.at.heel, s.at.trim);
+        s.at.height = Dot(n, input.MassCenter) - starts[k]->GHeight;
+        s.warm = true;
+        s.known = false;
+        s.steps = 0;
+        s.stage = Solve1::Stage::kNewton;
+      }
     }
   }
 
@@ -570,13 +590,26 @@ std::vector<EquilibriumResult> SolveEquilibria(
   };
   // Starts again from the next start, or raises when none is left.
   auto restart = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
+    if (s.warm) {
+      // The guess led nowhere stable: solve as without one.
+      s.warm = false;
+      s.unstable.reset();
+      s.unstable_integrals.reset();
+      s.start = 0;
+      s.at.trim = s.request.Trim.value_or(0);
+      s.steps = 0;
+      s.known = false;
+      s.stage = Solve1::Stage::kStart;
+      if (plan) plan_start(s, batch);
+      return;
+    }
     const bool heel_free = !s.request.Heel;
-    const size_t starts =
+    const size_t count =
         heel_free ? std::size(kHeelStarts) : std::size(kTrimStarts);
-    if (++s.start >= starts) {
+    if (++s.start >= count) {
       if (!s.unstable) {
         BadInput("The free equilibrium" + RequestName(s.request) +
-                 " did not converge from any of " + Figure(starts) +
+                 " did not converge from any of " + Figure(count) +
                  " starting positions.");
       }
       // No stable position found: the first equilibrium it is.
