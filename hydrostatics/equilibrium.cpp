@@ -350,6 +350,8 @@ struct Solve1 {
   // Which start this is, and whether it is a caller's guess.
   size_t start = 0;
   bool warm = false;
+  // Whether the last Newton step was taken whole.
+  bool full_steps = true;
   // Newton: the integrals at the current position, when known.
   bool known = false;
   // The first position reached that is an equilibrium but not a stable
@@ -743,7 +745,13 @@ std::vector<EquilibriumResult> SolveEquilibria(
               const double k = kMaxTurn / turn;
               step = {k * step.heel, k * step.trim, k * step.height};
             }
-            for (double lambda : kTrialSteps) {
+            // With the heel held and the last full step taken, the full
+            // step alone is tried: near the solution it is taken, and the
+            // shorter ones would only add planes to the pass.
+            const size_t trials =
+                s.request.Heel && s.full_steps ? 1 : std::size(kTrialSteps);
+            for (size_t trial = 0; trial < trials; ++trial) {
+              const double lambda = kTrialSteps[trial];
               Position p{s.at.heel + lambda * step.heel,
                          s.at.trim + lambda * step.trim,
                          s.at.height + lambda * step.height};
@@ -910,6 +918,20 @@ std::vector<EquilibriumResult> SolveEquilibria(
               best = k;
             }
           }
+          if (!accepted && s.slots.size() < std::size(kTrialSteps)) {
+            // The full step alone did not do: the next pass tries them all.
+            const Position& p = batch.positions[s.slots.back()];
+            const double size = std::max(
+                std::abs(p.height - s.at.height),
+                bodies.Length() * std::max(std::abs(p.heel - s.at.heel),
+                                           std::abs(p.trim - s.at.trim)));
+            s.full_steps = false;
+            if (size <= tolerance * 64 || m0 < 1e-26)
+              converged(s, batch, false);
+            break;
+          }
+          if (s.slots.size() == std::size(kTrialSteps))
+            s.full_steps = accepted && best == 0;
           if (!accepted && !(best_merit < m0)) {
             // No trial point improves: the current one is as close as the
             // rounding of the sums lets it come, or the step is wrong.
