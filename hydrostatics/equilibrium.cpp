@@ -791,11 +791,31 @@ std::vector<EquilibriumResult> SolveEquilibria(
           lo < narrowed_lo || hi > narrowed_hi) {
         narrowing.emplace(bodies.Sources(), input.Threads);
         narrowing_normal = n;
+        narrowed_lo = -kInf;
+        narrowed_hi = kInf;
       }
-      narrowing->Narrow(n, lo, hi);
-      narrowed_lo = lo;
-      narrowed_hi = hi;
+      // The band reaches a little past the bracket, so that the last pass
+      // (the plane with one just below and one just above it) fits in it.
+      const double slack =
+          2 * std::max(tolerance, std::max(std::abs(lo), std::abs(hi)) * 8 *
+                                      std::numeric_limits<double>::epsilon());
+      const double band_lo = std::max(lo - slack, narrowed_lo);
+      const double band_hi = std::min(hi + slack, narrowed_hi);
+      narrowing->Narrow(n, band_lo, band_hi);
+      narrowed_lo = band_lo;
+      narrowed_hi = band_hi;
       evaluator = &*narrowing;
+    } else if (narrowing) {
+      // Other planes inside the band last narrowed to (the last pass of a
+      // bracketed sinkage) keep to the narrowed triangles too.
+      bool inside = true;
+      for (const Position& p : batch.positions) {
+        const Vector3 n = bodies.Plane(p).N;
+        inside = inside && n.X == narrowing_normal->X &&
+                 n.Y == narrowing_normal->Y && n.Z == narrowing_normal->Z &&
+                 p.height >= narrowed_lo && p.height <= narrowed_hi;
+      }
+      if (inside) evaluator = &*narrowing;
     }
     bodies.Evaluate(*evaluator, batch);
 
