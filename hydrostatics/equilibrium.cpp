@@ -889,8 +889,12 @@ std::vector<EquilibriumResult> SolveEquilibria(
           double newton = std::numeric_limits<double>::quiet_NaN();
           if (area > 0) newton = c - fc / (rho * area);
           const double step = std::abs(newton - c);
+          // With an angle free, Newton steps on all the unknowns follow
+          // and the sinkage need only be near.
+          const bool angles_free = !s.request.Heel || !s.request.Trim;
           const bool close =
-              step <= tolerance / 4 && newton >= s.a && newton <= s.b;
+              step <= (angles_free ? 1e-4 * bodies.Length() : tolerance / 4) &&
+              newton >= s.a && newton <= s.b;
           s.newton = step < s.newton_step / 2
                          ? newton
                          : std::numeric_limits<double>::quiet_NaN();
