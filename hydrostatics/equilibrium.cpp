@@ -347,8 +347,11 @@ struct Solve1 {
   // the waterplane area), while those steps keep halving; NaN otherwise.
   double newton = std::numeric_limits<double>::quiet_NaN();
   double newton_step = std::numeric_limits<double>::infinity();
-  // Which start this is.
+  // Which start this is, and whether it is a caller's guess.
   size_t start = 0;
+  bool warm = false;
+  // Whether the last Newton step was taken whole.
+  bool full_steps = true;
   // Newton: the integrals at the current position, when known.
   bool known = false;
   // The first position reached that is an equilibrium but not a stable
@@ -492,6 +495,13 @@ StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
 std::vector<EquilibriumResult> SolveEquilibria(
     const EquilibriumInput& input,
     const std::vector<EquilibriumRequest>& requests) {
+  return SolveEquilibria(input, requests, {});
+}
+
+std::vector<EquilibriumResult> SolveEquilibria(
+    const EquilibriumInput& input,
+    const std::vector<EquilibriumRequest>& requests,
+    const std::vector<std::optional<EquilibriumStart>>& starts) {
   const Bodies bodies(input);
   const double mass = bodies.Mass();
   const double rho = bodies.Density();
@@ -521,6 +531,18 @@ std::vector<EquilibriumResult> SolveEquilibria(
                  " kg: only a positive mass can float.");
       }
       s.stage = Solve1::Stage::kStart;
+      if (k < starts.size() && starts[k] && r.Heel && bodies.Points().empty() &&
+          std::isfinite(starts[k]->Trim) && std::isfinite(starts[k]->GHeight)) {
+        // Newton steps straight from the guess: near the solution they
+        // need far fewer passes than a bracket of the sinkage.
+        s.at.trim = r.Trim.value_or(starts[k]->Trim);
+        const Vector3 n = WaterNormal(input.Axes, s.at.heel, s.at.trim);
+        s.at.height = Dot(n, input.MassCenter) - starts[k]->GHeight;
+        s.warm = true;
+        s.known = false;
+        s.steps = 0;
+        s.stage = Solve1::Stage::kNewton;
+      }
     }
   }
 
@@ -570,13 +592,26 @@ std::vector<EquilibriumResult> SolveEquilibria(
   };
   // Starts again from the next start, or raises when none is left.
   auto restart = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
+    if (s.warm) {
+      // The guess led nowhere stable: solve as without one.
+      s.warm = false;
+      s.unstable.reset();
+      s.unstable_integrals.reset();
+      s.start = 0;
+      s.at.trim = s.request.Trim.value_or(0);
+      s.steps = 0;
+      s.known = false;
+      s.stage = Solve1::Stage::kStart;
+      if (plan) plan_start(s, batch);
+      return;
+    }
     const bool heel_free = !s.request.Heel;
-    const size_t starts =
+    const size_t count =
         heel_free ? std::size(kHeelStarts) : std::size(kTrimStarts);
-    if (++s.start >= starts) {
+    if (++s.start >= count) {
       if (!s.unstable) {
         BadInput("The free equilibrium" + RequestName(s.request) +
-                 " did not converge from any of " + Figure(starts) +
+                 " did not converge from any of " + Figure(count) +
                  " starting positions.");
       }
       // No stable position found: the first equilibrium it is.
@@ -710,7 +745,13 @@ std::vector<EquilibriumResult> SolveEquilibria(
               const double k = kMaxTurn / turn;
               step = {k * step.heel, k * step.trim, k * step.height};
             }
-            for (double lambda : kTrialSteps) {
+            // With the heel held and the last full step taken, the full
+            // step alone is tried: near the solution it is taken, and the
+            // shorter ones would only add planes to the pass.
+            const size_t trials =
+                s.request.Heel && s.full_steps ? 1 : std::size(kTrialSteps);
+            for (size_t trial = 0; trial < trials; ++trial) {
+              const double lambda = kTrialSteps[trial];
               Position p{s.at.heel + lambda * step.heel,
                          s.at.trim + lambda * step.trim,
                          s.at.height + lambda * step.height};
@@ -750,11 +791,31 @@ std::vector<EquilibriumResult> SolveEquilibria(
           lo < narrowed_lo || hi > narrowed_hi) {
         narrowing.emplace(bodies.Sources(), input.Threads);
         narrowing_normal = n;
+        narrowed_lo = -kInf;
+        narrowed_hi = kInf;
       }
-      narrowing->Narrow(n, lo, hi);
-      narrowed_lo = lo;
-      narrowed_hi = hi;
+      // The band reaches a little past the bracket, so that the last pass
+      // (the plane with one just below and one just above it) fits in it.
+      const double slack =
+          2 * std::max(tolerance, std::max(std::abs(lo), std::abs(hi)) * 8 *
+                                      std::numeric_limits<double>::epsilon());
+      const double band_lo = std::max(lo - slack, narrowed_lo);
+      const double band_hi = std::min(hi + slack, narrowed_hi);
+      narrowing->Narrow(n, band_lo, band_hi);
+      narrowed_lo = band_lo;
+      narrowed_hi = band_hi;
       evaluator = &*narrowing;
+    } else if (narrowing) {
+      // Other planes inside the band last narrowed to (the last pass of a
+      // bracketed sinkage) keep to the narrowed triangles too.
+      bool inside = true;
+      for (const Position& p : batch.positions) {
+        const Vector3 n = bodies.Plane(p).N;
+        inside = inside && n.X == narrowing_normal->X &&
+                 n.Y == narrowing_normal->Y && n.Z == narrowing_normal->Z &&
+                 p.height >= narrowed_lo && p.height <= narrowed_hi;
+      }
+      if (inside) evaluator = &*narrowing;
     }
     bodies.Evaluate(*evaluator, batch);
 
@@ -828,8 +889,12 @@ std::vector<EquilibriumResult> SolveEquilibria(
           double newton = std::numeric_limits<double>::quiet_NaN();
           if (area > 0) newton = c - fc / (rho * area);
           const double step = std::abs(newton - c);
+          // With an angle free, Newton steps on all the unknowns follow
+          // and the sinkage need only be near.
+          const bool angles_free = !s.request.Heel || !s.request.Trim;
           const bool close =
-              step <= tolerance / 4 && newton >= s.a && newton <= s.b;
+              step <= (angles_free ? 1e-4 * bodies.Length() : tolerance / 4) &&
+              newton >= s.a && newton <= s.b;
           s.newton = step < s.newton_step / 2
                          ? newton
                          : std::numeric_limits<double>::quiet_NaN();
@@ -877,6 +942,20 @@ std::vector<EquilibriumResult> SolveEquilibria(
               best = k;
             }
           }
+          if (!accepted && s.slots.size() < std::size(kTrialSteps)) {
+            // The full step alone did not do: the next pass tries them all.
+            const Position& p = batch.positions[s.slots.back()];
+            const double size = std::max(
+                std::abs(p.height - s.at.height),
+                bodies.Length() * std::max(std::abs(p.heel - s.at.heel),
+                                           std::abs(p.trim - s.at.trim)));
+            s.full_steps = false;
+            if (size <= tolerance * 64 || m0 < 1e-26)
+              converged(s, batch, false);
+            break;
+          }
+          if (s.slots.size() == std::size(kTrialSteps))
+            s.full_steps = accepted && best == 0;
           if (!accepted && !(best_merit < m0)) {
             // No trial point improves: the current one is as close as the
             // rounding of the sums lets it come, or the step is wrong.

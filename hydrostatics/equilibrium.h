@@ -185,6 +185,24 @@ std::vector<EquilibriumResult> SolveEquilibria(
     const EquilibriumInput& input,
     const std::vector<EquilibriumRequest>& requests);
 
+// A guess of where a request's solution lies (a neighbouring solution):
+// its trim (rad) and the height of G above the water (m).
+struct EquilibriumStart {
+  double Trim = 0;
+  double GHeight = 0;
+};
+
+// As above, each request with a held heel and a guess solved by Newton
+// steps from the guess rather than from a fresh bracket of the sinkage,
+// and from the usual starts when that does not converge to a stable
+// position. The guesses are not used where there are point bodies (their
+// steps in the volume need the bracket). `starts` is empty or one per
+// request.
+std::vector<EquilibriumResult> SolveEquilibria(
+    const EquilibriumInput& input,
+    const std::vector<EquilibriumRequest>& requests,
+    const std::vector<std::optional<EquilibriumStart>>& starts);
+
 // The stiffness about G at one position, from the integrals below `plane`
 // (in its frame, Origin the point nearest G) and the height of G above it.
 StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& below,

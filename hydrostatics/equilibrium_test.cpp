@@ -446,5 +446,38 @@ TEST(EquilibriumTest, UpAxisYFloatsTheSameBody) {
   EXPECT_NEAR(z_up.BuoyancyCenterEarth.Z, y_up.BuoyancyCenterEarth.Y, 1e-9);
 }
 
+// A source that counts the reads of its first slice.
+class CountingSource : public TriangleSource {
+ public:
+  explicit CountingSource(TriangleList triangles)
+      : inner_(std::move(triangles)) {}
+  size_t TriangleCount() const override { return inner_.TriangleCount(); }
+  size_t SliceCount() const override { return inner_.SliceCount(); }
+  void VisitSlice(size_t slice, const Visitor& visit) const override {
+    if (slice == 0) ++reads;
+    inner_.VisitSlice(slice, visit);
+  }
+  mutable int reads = 0;
+
+ private:
+  TriangleListSource inner_;
+};
+
+TEST(EquilibriumTest, LevelFloatReadsTheMeshThreeTimes) {
+  // The check of the input, the whole volume, the narrowing to the bracket
+  // of the sinkage: the bracket steps and the last pass keep to the
+  // narrowed triangles.
+  auto source = std::make_shared<CountingSource>(
+      MakeBox({-kL / 2, -kB / 2, 0}, {kL / 2, kB / 2, kD}, 4, 4, 4));
+  EquilibriumInput input = Barge({0, 0, 1.5});
+  input.Bodies[0].Geometry = source;
+  const EquilibriumResult r =
+      SolveEquilibrium(input, EquilibriumRequest::Level());
+  EXPECT_NEAR(kMass / kRho, r.Volume, 1e-9);
+  EXPECT_NEAR(kT, Dot(r.Plane.N, r.Plane.Origin), 1e-9);
+  EXPECT_NEAR(kL * kB, r.Integrals.Area, 1e-9);
+  EXPECT_LE(source->reads, 3);
+}
+
 }  // namespace
 }  // namespace tarvenholm

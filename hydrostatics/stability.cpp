@@ -355,16 +355,25 @@ class Heeling {
   double CenterOffset() const { return center_s_; }
   double Reach() const { return reach_; }
 
-  // The free positions at the heels (degrees), all in one batch.
-  std::vector<HeeledPosition> Solve(const std::vector<double>& heels_deg) {
+  // The free positions at the heels (degrees), all in one batch; with
+  // `warm`, each started from the solutions at the nearest heels solved
+  // before on either side.
+  std::vector<HeeledPosition> Solve(const std::vector<double>& heels_deg,
+                                    bool warm = false) {
     std::vector<EquilibriumRequest> requests;
-    for (double deg : heels_deg)
+    std::vector<std::optional<EquilibriumStart>> starts;
+    for (double deg : heels_deg) {
       requests.push_back(EquilibriumRequest::AtHeel(deg * kRadPerDeg));
+      starts.push_back(warm ? Guess(deg) : std::nullopt);
+    }
     const std::vector<EquilibriumResult> solved =
-        SolveEquilibria(input_, requests);
+        SolveEquilibria(input_, requests, starts);
     std::vector<HeeledPosition> out;
     for (size_t k = 0; k < solved.size(); ++k) {
       const EquilibriumResult& e = solved[k];
+      known_.push_back(
+          {heels_deg[k],
+           {e.Trim, Dot(e.Plane.N, Sub(input_.MassCenter, e.Plane.Origin))}});
       HeeledPosition p;
       p.HeelDeg = heels_deg[k];
       p.TrimDeg = e.Trim / kRadPerDeg;
@@ -385,6 +394,24 @@ class Heeling {
   }
 
  private:
+  // The solution at `deg` interpolated from those on either side of it,
+  // or the nearest one's when it lies on one side only.
+  std::optional<EquilibriumStart> Guess(double deg) const {
+    const std::pair<double, EquilibriumStart>* lo = nullptr;
+    const std::pair<double, EquilibriumStart>* hi = nullptr;
+    for (const auto& k : known_) {
+      if (k.first <= deg && (!lo || k.first > lo->first)) lo = &k;
+      if (k.first >= deg && (!hi || k.first < hi->first)) hi = &k;
+    }
+    if (!lo && !hi) return std::nullopt;
+    if (!lo) return hi->second;
+    if (!hi || hi->first == lo->first) return lo->second;
+    const double t = (deg - lo->first) / (hi->first - lo->first);
+    return EquilibriumStart{
+        lo->second.Trim + t * (hi->second.Trim - lo->second.Trim),
+        lo->second.GHeight + t * (hi->second.GHeight - lo->second.GHeight)};
+  }
+
   // The middle of the geometry's breadth along s, its lowest point along u
   // (unless the keel height is given) and its reach about G: one read of
   // every vertex.
@@ -431,6 +458,8 @@ class Heeling {
   double reach_ = 0;
   double center_s_ = 0;
   Vector3 keel_;
+  // The heels solved so far (degrees) and their solutions.
+  std::vector<std::pair<double, EquilibriumStart>> known_;
 };
 
 std::vector<double> DefaultHeels(bool symmetric) {
@@ -456,7 +485,7 @@ StabilityResult SolveStability(const EquilibriumInput& input,
 
   std::vector<HeeledPosition> solved;
   auto solve = [&](const std::vector<double>& heels_deg,
-                   HeeledPosition::Kind kind) {
+                   HeeledPosition::Kind kind, bool warm = false) {
     std::vector<double> degrees;
     for (double deg : heels_deg) {
       bool seen =
@@ -465,7 +494,7 @@ StabilityResult SolveStability(const EquilibriumInput& input,
       if (!seen) degrees.push_back(deg);
     }
     if (degrees.empty()) return;
-    for (HeeledPosition& p : heeling.Solve(degrees)) {
+    for (HeeledPosition& p : heeling.Solve(degrees, warm)) {
       p.Origin = kind;
       solved.push_back(std::move(p));
     }
@@ -539,7 +568,8 @@ StabilityResult SolveStability(const EquilibriumInput& input,
                        [&](double a) { return a < lowest || a > highest; }),
         more.end());
     if (more.empty()) break;
-    solve(more, HeeledPosition::Kind::kRefined);
+    // Between solved angles: each starts from its neighbours.
+    solve(more, HeeledPosition::Kind::kRefined, true);
   }
 
   // Of the points refinement added near each crossing and peak, the table

@@ -598,6 +598,67 @@ TEST(StabilitySolveTest, PassesDoNotGrowWithTheAngles) {
   EXPECT_LT(passes[1], 2 * passes[0]);
 }
 
+TEST(StabilitySolveTest, RefinedAnglesStartFromTheirNeighbours) {
+  // A 37-angle curve of the barge and of a lying cylinder: the refined
+  // angles start from the solutions beside them and take a few passes
+  // each, not a fresh bracket of the sinkage. The refined points still
+  // float the mass and lie on the curve of a run without refinement.
+  const Barge barge;
+  struct Case {
+    const char* name;
+    TriangleList mesh;
+    Vector3 g;
+    double mass;
+  };
+  // A prism along z turned to lie along x, centred on its axis, floating
+  // with the axis 0.2 above the water.
+  const double radius = 1, length = 6, h = 0.2;
+  const TriangleList cylinder =
+      Moved(MakePrism(0, 0, radius, 96, -length / 2, length / 2), {0, 1, 0},
+            kPi / 2, {0, 0, 0});
+  const double segment =
+      (std::acos(h / radius) - h * std::sqrt(1 - h * h)) * length;
+  const Case kCases[] = {
+      {"barge",
+       MakeBox({0, -barge.B / 2, 0}, {barge.L, barge.B / 2, barge.D}),
+       {barge.L / 2, 0.05, barge.zg},
+       barge.Mass()},
+      {"cylinder", cylinder, {0.1, 0.02, -0.3}, 1025 * segment},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto source = std::make_shared<CountingSource>(c.mesh);
+    EquilibriumInput input;
+    EquilibriumBody body;
+    body.Name = c.name;
+    body.Mass = c.mass;
+    body.Geometry = source;
+    input.Bodies.push_back(body);
+    input.MassCenter = c.g;
+    StabilityOptions options;
+    for (int k = 0; k <= 36; ++k) options.HeelsDeg.push_back(5.0 * k);
+    const StabilityResult refined = SolveStability(input, options);
+    const int passes = source->passes;
+    source->passes = 0;
+    options.RefinementRounds = 0;
+    const StabilityResult plain = SolveStability(input, options);
+    const int first = source->passes;
+    // Three rounds of refinement, a handful of passes each: a fresh
+    // bracket would cost every round as much as the first batch.
+    EXPECT_LE(passes - first, 15);
+    EXPECT_LE(passes, 30);
+    bool any = false;
+    for (const HeeledPosition& p : refined.Points) {
+      EXPECT_NEAR(c.mass / 1025, p.Volume, 1e-9 * c.mass / 1025);
+      if (p.HeelDeg == std::round(p.HeelDeg)) continue;
+      any = true;
+      EXPECT_NEAR(CurveValue(CurveOf(plain), p.HeelDeg), p.GZ, 2e-3)
+          << p.HeelDeg;
+    }
+    EXPECT_TRUE(any);
+  }
+}
+
 TEST(StabilitySolveTest, RefusesWhatCannotFloat) {
   struct Case {
     const char* name;
