@@ -25,17 +25,18 @@ STL = ("each triangle costs about 180-220 ns of processor time in the one pass: 
        "1.5× `cat` needs about 40 ns. Holding the hashes in 7 bytes would save that second pass "
        "within the memory bound; cheaper per-triangle work is what is left")
 FLOAT = ("`float` streams the mesh through the plane evaluator and narrows its bracket to the "
-         "straddling triangles, but after the load's measuring pass it still makes full passes "
-         "(the extent, the first bracket, the first fold) before its passes shrink; starting the "
-         "bracket from the measured volume is what is left")
+         "straddling triangles, but after the load's measuring pass it still reads the whole "
+         "mesh three times (the extent and whole volume, the first bracket, the first fold) "
+         "before its passes shrink; starting the bracket from the volume the load measured is "
+         "what is left")
 FLOAT_RSS = ("the triangles that straddle the bracket are held as doubles (up to 2¹⁸ of them), "
              "on top of the reader's buffers; at 10⁷ the load's closed-surface check alone "
              "peaks at 85 MiB (its hash store). Holding them as floats, and a smaller check "
              "budget for floating runs, are what is left")
-STABILITY = ("the curve takes about 31 passes over the mesh (the angles' Newton steps, batched, "
-             "and the refinement of crossings and peaks), each evaluating a tilted plane per "
-             "angle; warm starts from the neighbouring angle and fewer Newton passes are what "
-             "is left")
+STABILITY = ("the curve takes 24 passes over the mesh (13 for the first batch of angles, then 3 "
+             "or 4 for each round of refinement, whose angles start from their solved "
+             "neighbours), each evaluating a tilted plane per angle; a first batch that starts "
+             "from a coarser curve is what is left")
 
 def timed(cmd):
     """Wall time (s), peak RSS (KiB) and stdout of one run. The output of
@@ -642,7 +643,14 @@ def main():
       "component for its outline (from the page cache, sliced on every core) |")
     w("| `float` (and `float --svg`) | 1 parse, the triangles kept from it | 1 parse, then the "
       "floating's own passes over the triangles (its evaluator streams them or holds them, by "
-      "size) |")
+      "size): `--level` makes 7, 3 of them over the whole mesh and the rest over the "
+      "triangles that straddle its bracket; the free float a few more, each a batch of "
+      "trial planes |")
+    w("| `hydrostatics --drafts` | 1 parse, the triangles kept from it | 1 parse, then 3 passes "
+      "(extent, every draft's waterplane, every draft's midship section) whatever the number "
+      "of drafts |")
+    w("| `stability` | 1 parse, the triangles kept from it | 1 parse, then about 24 passes for a "
+      "37-angle curve, each a batch of every unfinished angle's plane |")
     w("")
     w("The plane evaluator the floating, hydrostatic and stability commands share "
       "(hydrostatics/plane_integrals.h) evaluates a batch of planes in one pass, any number of "
