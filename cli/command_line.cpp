@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "cli/pipeline.h"
 #include "formats/mesh_units.h"
 #include "report/units.h"
 
@@ -90,6 +91,43 @@ std::optional<double> PositiveDecimal(const std::string& text) {
   return value;
 }
 
+std::optional<double> FiniteDecimal(const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  if (!IsUnsignedDecimal(digits)) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<std::array<double, 3>> DecimalRange(const std::string& text) {
+  std::array<double, 3> parts{};
+  size_t begin = 0;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const size_t end =
+        k + 1 < parts.size() ? text.find(':', begin) : text.size();
+    if (end == std::string::npos) return std::nullopt;
+    const std::optional<double> part =
+        FiniteDecimal(text.substr(begin, end - begin));
+    if (!part) return std::nullopt;
+    parts[k] = *part;
+    begin = end + 1;
+  }
+  return parts;
+}
+
+CLI::Validator Finite(const std::string& what) {
+  return CLI::Validator(
+      [what](std::string& text) {
+        return FiniteDecimal(text) ? std::string()
+                                   : "must be " + what + ", not '" + text + "'";
+      },
+      "");
+}
+
 CLI::Validator Positive() {
   return CLI::Validator(
       [](std::string& text) {
@@ -156,6 +194,23 @@ void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
                   "length unit of a bare STL file (default m)")
       ->check(OneOf(Words(kMeshUnitWords)))
       ->type_name(TypeName(kMeshUnitWords));
+}
+
+void AddDeflectionOption(CLI::App* app,
+                         std::optional<std::string>& deflection) {
+  app->add_option("--deflection", deflection,
+                  "triangulation of STEP solids: largest distance (m) and "
+                  "angle (rad), default 0.0001,0.1")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return ParseStepDeflection(text)
+                       ? std::string()
+                       : "needs two positive numbers, LINEAR,ANGULAR "
+                         "(metres and radians), not '" +
+                             text + "'";
+          },
+          ""))
+      ->type_name("LINEAR,ANGULAR");
 }
 
 }  // namespace tarvenholm

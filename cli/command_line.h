@@ -5,6 +5,7 @@
 #define TARVENHOLM_CLI_COMMAND_LINE_H_
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ CLI::Validator InRange(int low, int high);
 CLI::Validator Positive();
 // The number such text gives; nothing for any other text.
 std::optional<double> PositiveDecimal(const std::string& text);
+// A finite number in decimal, negative ones with a minus ("-2.5", "0",
+// "1e3"; not "0x10", "inf", "+2" or " 3"); nothing for any other text.
+std::optional<double> FiniteDecimal(const std::string& text);
+// "FROM:TO:STEP", three such numbers; nothing for any other text.
+std::optional<std::array<double, 3>> DecimalRange(const std::string& text);
+// A validator for FiniteDecimal text: "must be WHAT, not 'TEXT'".
+CLI::Validator Finite(const std::string& what);
 
 // "--NAME" sets `target` to true, "--no-NAME" to false; neither leaves it
 // empty, so the stored setting applies. Giving both is a usage error.
@@ -44,6 +52,10 @@ void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
                        std::optional<bool>& lightweight);
 void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
                         std::optional<std::string>& mesh_units);
+
+// --deflection LINEAR,ANGULAR: how finely STEP solids are triangulated for
+// the commands that cut their geometry.
+void AddDeflectionOption(CLI::App* app, std::optional<std::string>& deflection);
 
 }  // namespace tarvenholm
 

@@ -65,6 +65,26 @@ TEST_F(CommandLineTest, NumbersAreStrictlyDecimal) {
       {{"float", "--water-density", "0x400"},
        "tarvenholm: --water-density" + positive + "0x400'"},
       {{"float", "--draft", "0x1"}, "tarvenholm: --draft" + positive + "0x1'"},
+      {{"float", "--heel", "0x1"},
+       "tarvenholm: --heel: must be a number of degrees, not '0x1'"},
+      {{"float", "--trim", "+1"},
+       "tarvenholm: --trim: must be a number of degrees, not '+1'"},
+      {{"float", "--keel-z", "0x1p2"},
+       "tarvenholm: --keel-z: must be a number, not '0x1p2'"},
+      {{"stability", "--keel-z", "nan"},
+       "tarvenholm: --keel-z: must be a number, not 'nan'"},
+      {{"stability", "--downflooding", "0x10"},
+       "tarvenholm: --downflooding: needs an angle above 0 and at most 180 "
+       "degrees, not '0x10'"},
+      {{"stability", "--heel", "0:0x10:5"},
+       "tarvenholm: --heel: needs FROM:TO:STEP in degrees, -180 <= FROM <= "
+       "TO <= 180, STEP > 0, at most 3601 angles, not '0:0x10:5'"},
+      {{"hydrostatics", "--drafts", "0x1:2:1"},
+       "tarvenholm: --drafts needs FROM:TO:STEP, three numbers in the length "
+       "unit of --units, not '0x1:2:1'"},
+      {{"hydrostatics", "--drafts", "1:2:1", "--trim", "0x1"},
+       "tarvenholm: --trim: must be a number of degrees between -90 and 90, "
+       "not '0x1'"},
   };
   for (const Case& c : kCases) {
     std::string line;

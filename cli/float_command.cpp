@@ -309,16 +309,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       ->type_name("T");
   cmd->add_flag("--level", a.level,
                 "float level (no heel, no trim), solving the sinkage only");
-  const CLI::Validator finite(
-      [](std::string& text) {
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
-        return !text.empty() && end == text.c_str() + text.size() &&
-                       std::isfinite(value)
-                   ? std::string()
-                   : "must be a number of degrees, not '" + text + "'";
-      },
-      "");
+  const CLI::Validator finite = Finite("a number of degrees");
   cmd->add_option("--heel", a.heel_deg,
                   "hold this heel, degrees, positive with starboard down; "
                   "sinkage and trim stay free")
@@ -339,30 +330,9 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--keel-z", a.keel_z,
                   "height of the baseline K along the up axis, in the length "
                   "unit of --units (default: the lowest point)")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            char* end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            return !text.empty() && end == text.c_str() + text.size() &&
-                           std::isfinite(value)
-                       ? std::string()
-                       : "must be a number, not '" + text + "'";
-          },
-          ""))
+      ->check(Finite("a number"))
       ->type_name("Z");
-  cmd->add_option("--deflection", a.deflection,
-                  "triangulation of STEP solids: largest distance (m) and "
-                  "angle (rad), default 0.0001,0.1")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return ParseStepDeflection(text)
-                       ? std::string()
-                       : "needs two positive numbers, LINEAR,ANGULAR "
-                         "(metres and radians), not '" +
-                             text + "'";
-          },
-          ""))
-      ->type_name("LINEAR,ANGULAR");
+  AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format")
       ->check(OneOf({"text", "json"}))

@@ -1,6 +1,7 @@
 #include "cli/hydrostatics_command.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -173,25 +174,6 @@ Presented Present(const Column& column, int16_t units_index) {
   return p;
 }
 
-// "FROM:TO:STEP" read as three finite numbers.
-bool ParseThree(const std::string& text, double (&parts)[3]) {
-  size_t begin = 0;
-  for (int k = 0; k < 3; ++k) {
-    const size_t end = k < 2 ? text.find(':', begin) : text.size();
-    if (end == std::string::npos) return false;
-    const std::string part = text.substr(begin, end - begin);
-    if (part.empty()) return false;
-    char* stop = nullptr;
-    errno = 0;
-    parts[k] = std::strtod(part.c_str(), &stop);
-    if (errno != 0 || stop != part.c_str() + part.size() ||
-        !std::isfinite(parts[k]))
-      return false;
-    begin = end + 1;
-  }
-  return true;
-}
-
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
@@ -202,14 +184,14 @@ std::string CsvField(const std::string& text) {
 }  // namespace
 
 std::vector<double> ParseDraftRange(const std::string& text) {
-  double p[3];
-  if (!ParseThree(text, p)) {
+  const std::optional<std::array<double, 3>> range = DecimalRange(text);
+  if (!range) {
     throw UsageError{
         "--drafts needs FROM:TO:STEP, three numbers in the "
         "length unit of --units, not '" +
         text + "'."};
   }
-  const double from = p[0], to = p[1], step = p[2];
+  const auto [from, to, step] = *range;
   if (!(step > 0)) {
     throw UsageError{"--drafts " + text + ": the step must be positive."};
   }
@@ -249,16 +231,12 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
                   "drafts are then taken at the middle of the length")
       ->check(CLI::Validator(
           [](std::string& text) {
-            char* end = nullptr;
-            errno = 0;
-            const double value = std::strtod(text.c_str(), &end);
-            const bool good = !text.empty() && errno == 0 &&
-                              end == text.c_str() + text.size() &&
-                              std::abs(value) < 90;
-            return good ? std::string()
-                        : "must be a number of degrees between -90 and 90, "
-                          "not '" +
-                              text + "'";
+            const std::optional<double> value = FiniteDecimal(text);
+            return value && std::abs(*value) < 90
+                       ? std::string()
+                       : "must be a number of degrees between -90 and 90, "
+                         "not '" +
+                             text + "'";
           },
           ""))
       ->type_name("DEG");

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -34,15 +35,6 @@ namespace tarvenholm {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool ParseNumber(const std::string& part, double& value) {
-  if (part.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(part.c_str(), &end);
-  return errno == 0 && end == part.c_str() + part.size() &&
-         std::isfinite(value);
-}
 
 bool Shown(const HeeledPosition& p) {
   return p.Origin != HeeledPosition::Kind::kAuxiliary;
@@ -84,16 +76,9 @@ std::string JoinedBodies(const std::vector<std::string>& names) {
 }  // namespace
 
 std::optional<std::vector<double>> ParseHeelRange(const std::string& text) {
-  const size_t first = text.find(':');
-  if (first == std::string::npos) return std::nullopt;
-  const size_t second = text.find(':', first + 1);
-  if (second == std::string::npos) return std::nullopt;
-  double from = 0, to = 0, step = 0;
-  if (!ParseNumber(text.substr(0, first), from) ||
-      !ParseNumber(text.substr(first + 1, second - first - 1), to) ||
-      !ParseNumber(text.substr(second + 1), step)) {
-    return std::nullopt;
-  }
+  const std::optional<std::array<double, 3>> range = DecimalRange(text);
+  if (!range) return std::nullopt;
+  const auto [from, to, step] = *range;
   if (!(step > 0) || from > to || from < -180 || to > 180) return std::nullopt;
   const double count = std::floor((to - from) / step * (1 + 1e-12)) + 1;
   if (count > 3601) return std::nullopt;
@@ -134,8 +119,8 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
                   "when it is less than 40")
       ->check(CLI::Validator(
           [](std::string& text) {
-            double value = 0;
-            return ParseNumber(text, value) && value > 0 && value <= 180
+            const std::optional<double> value = FiniteDecimal(text);
+            return value && *value > 0 && *value <= 180
                        ? std::string()
                        : "needs an angle above 0 and at most 180 degrees, "
                          "not '" +
@@ -152,20 +137,9 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
   cmd->add_option("--keel-z", a.keel_z,
                   "height of the baseline K along the up axis, in the length "
                   "unit of --units (default: the lowest point)")
+      ->check(Finite("a number"))
       ->type_name("Z");
-  cmd->add_option("--deflection", a.deflection,
-                  "triangulation of STEP solids: largest distance (m) and "
-                  "angle (rad), default 0.0001,0.1")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return ParseStepDeflection(text)
-                       ? std::string()
-                       : "needs two positive numbers, LINEAR,ANGULAR "
-                         "(metres and radians), not '" +
-                             text + "'";
-          },
-          ""))
-      ->type_name("LINEAR,ANGULAR");
+  AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format")
       ->check(OneOf({"text", "csv", "json"}))
