@@ -17,15 +17,6 @@ constexpr double kBottom = 70;
 constexpr double kRadianDeg = 57.29577951308232;
 constexpr double kCriterionGZ = 0.20;  // m, at 30° or more
 
-std::string Num(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out.setf(std::ios::fixed);
-  out.precision(2);
-  out << (std::abs(value) < 0.005 ? 0.0 : value);
-  return out.str();
-}
-
 std::string Plain(double value) {
   std::ostringstream out;
   out.imbue(std::locale::classic());
@@ -86,52 +77,57 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
   auto vertical = [&](const char* id, double deg, const char* colour,
                       const std::string& label, double label_y) {
     std::string s = "<g id=\"" + std::string(id) + "\">";
-    s += "<line x1=\"" + Num(px(deg)) + "\" y1=\"" + Num(py(y_lo)) +
-         "\" x2=\"" + Num(px(deg)) + "\" y2=\"" + Num(py(y_hi)) +
+    s += "<line x1=\"" + SvgNumber(px(deg)) + "\" y1=\"" + SvgNumber(py(y_lo)) +
+         "\" x2=\"" + SvgNumber(px(deg)) + "\" y2=\"" + SvgNumber(py(y_hi)) +
          "\" stroke=\"" + colour +
          "\" stroke-width=\"1\" stroke-dasharray=\"5,4\"/>";
-    s += "<text x=\"" + Num(px(deg) + 3) + "\" y=\"" + Num(label_y) +
-         "\" font-size=\"11\" fill=\"" + colour + "\">" + label + "</text>";
+    s += "<text x=\"" + SvgNumber(px(deg) + 3) + "\" y=\"" +
+         SvgNumber(label_y) + "\" font-size=\"11\" fill=\"" + colour + "\">" +
+         label + "</text>";
     return s + "</g>\n";
   };
 
   std::string svg;
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-         Num(kWidth) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " +
-         Num(kWidth) + " " + Num(kHeight) + "\" font-family=\"sans-serif\">\n";
+         SvgNumber(kWidth) + "\" height=\"" + SvgNumber(kHeight) +
+         "\" viewBox=\"0 0 " + SvgNumber(kWidth) + " " + SvgNumber(kHeight) +
+         "\" font-family=\"sans-serif\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text x=\"" + Num(kLeft) + "\" y=\"28\" font-size=\"16\">" +
+  svg += "<text x=\"" + SvgNumber(kLeft) + "\" y=\"28\" font-size=\"16\">" +
          "Righting lever GZ against heel</text>\n";
 
   // Grid, ticks and axis titles.
   svg += "<g id=\"axes\" font-size=\"11\" fill=\"#333\">\n";
   for (double v = y_lo; v <= y_hi + y_step / 2; v += y_step) {
-    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(py(v)) + "\" x2=\"" +
-           Num(kLeft + plot_w) + "\" y2=\"" + Num(py(v)) +
-           "\" stroke=\"#ddd\" stroke-width=\"1\"/>";
-    svg += "<text x=\"" + Num(kLeft - 6) + "\" y=\"" + Num(py(v) + 4) +
-           "\" text-anchor=\"end\">" + Plain(v) + "</text>\n";
+    svg += "<line x1=\"" + SvgNumber(kLeft) + "\" y1=\"" + SvgNumber(py(v)) +
+           "\" x2=\"" + SvgNumber(kLeft + plot_w) + "\" y2=\"" +
+           SvgNumber(py(v)) + "\" stroke=\"#ddd\" stroke-width=\"1\"/>";
+    svg += "<text x=\"" + SvgNumber(kLeft - 6) + "\" y=\"" +
+           SvgNumber(py(v) + 4) + "\" text-anchor=\"end\">" + Plain(v) +
+           "</text>\n";
   }
   for (double d = std::ceil(x_lo / x_step) * x_step; d <= x_hi + 1e-9;
        d += x_step) {
-    svg += "<line x1=\"" + Num(px(d)) + "\" y1=\"" + Num(kTop) + "\" x2=\"" +
-           Num(px(d)) + "\" y2=\"" + Num(kTop + plot_h) +
-           "\" stroke=\"#eee\" stroke-width=\"1\"/>";
-    svg += "<text x=\"" + Num(px(d)) + "\" y=\"" + Num(kTop + plot_h + 16) +
-           "\" text-anchor=\"middle\">" + Plain(d) + "</text>\n";
+    svg += "<line x1=\"" + SvgNumber(px(d)) + "\" y1=\"" + SvgNumber(kTop) +
+           "\" x2=\"" + SvgNumber(px(d)) + "\" y2=\"" +
+           SvgNumber(kTop + plot_h) + "\" stroke=\"#eee\" stroke-width=\"1\"/>";
+    svg += "<text x=\"" + SvgNumber(px(d)) + "\" y=\"" +
+           SvgNumber(kTop + plot_h + 16) + "\" text-anchor=\"middle\">" +
+           Plain(d) + "</text>\n";
   }
-  svg += "<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) + "\" width=\"" +
-         Num(plot_w) + "\" height=\"" + Num(plot_h) +
+  svg += "<rect x=\"" + SvgNumber(kLeft) + "\" y=\"" + SvgNumber(kTop) +
+         "\" width=\"" + SvgNumber(plot_w) + "\" height=\"" +
+         SvgNumber(plot_h) +
          "\" fill=\"none\" stroke=\"#333\" stroke-width=\"1\"/>\n";
-  svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(py(0)) + "\" x2=\"" +
-         Num(kLeft + plot_w) + "\" y2=\"" + Num(py(0)) +
-         "\" stroke=\"#333\" stroke-width=\"1\"/>\n";
-  svg += "<text x=\"" + Num(kLeft + plot_w / 2) + "\" y=\"" +
-         Num(kHeight - 24) +
+  svg += "<line x1=\"" + SvgNumber(kLeft) + "\" y1=\"" + SvgNumber(py(0)) +
+         "\" x2=\"" + SvgNumber(kLeft + plot_w) + "\" y2=\"" +
+         SvgNumber(py(0)) + "\" stroke=\"#333\" stroke-width=\"1\"/>\n";
+  svg += "<text x=\"" + SvgNumber(kLeft + plot_w / 2) + "\" y=\"" +
+         SvgNumber(kHeight - 24) +
          "\" text-anchor=\"middle\" font-size=\"13\">Heel (degrees, starboard "
          "down positive)</text>\n";
-  svg += "<text transform=\"translate(24," + Num(kTop + plot_h / 2) +
+  svg += "<text transform=\"translate(24," + SvgNumber(kTop + plot_h / 2) +
          ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">GZ (" +
          units.name + ")</text>\n";
   svg += "</g>\n";
@@ -153,10 +149,12 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
   }
   {
     const double y = py(in_units(kCriterionGZ));
-    svg += "<g id=\"limit-gz\"><line x1=\"" + Num(px(30)) + "\" y1=\"" +
-           Num(y) + "\" x2=\"" + Num(kLeft + plot_w) + "\" y2=\"" + Num(y) +
+    svg += "<g id=\"limit-gz\"><line x1=\"" + SvgNumber(px(30)) + "\" y1=\"" +
+           SvgNumber(y) + "\" x2=\"" + SvgNumber(kLeft + plot_w) + "\" y2=\"" +
+           SvgNumber(y) +
            "\" stroke=\"#b60\" stroke-width=\"1\" stroke-dasharray=\"5,4\"/>" +
-           "<text x=\"" + Num(kLeft + plot_w - 4) + "\" y=\"" + Num(y - 4) +
+           "<text x=\"" + SvgNumber(kLeft + plot_w - 4) + "\" y=\"" +
+           SvgNumber(y - 4) +
            "\" text-anchor=\"end\" font-size=\"11\" fill=\"#b60\">GZ " +
            units.format(kCriterionGZ) + " " + units.name +
            " from 30°</text></g>\n";
@@ -168,12 +166,13 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
         vertical("radian-mark", kRadianDeg, "#555", "57.3° (1 rad)", label_low);
   }
   if (tangent_shown) {
-    svg += "<g id=\"gm-tangent\"><line x1=\"" + Num(px(0)) + "\" y1=\"" +
-           Num(py(in_units(input.upright_gz))) + "\" x2=\"" +
-           Num(px(kRadianDeg)) + "\" y2=\"" + Num(py(in_units(tangent_end))) +
+    svg += "<g id=\"gm-tangent\"><line x1=\"" + SvgNumber(px(0)) + "\" y1=\"" +
+           SvgNumber(py(in_units(input.upright_gz))) + "\" x2=\"" +
+           SvgNumber(px(kRadianDeg)) + "\" y2=\"" +
+           SvgNumber(py(in_units(tangent_end))) +
            "\" stroke=\"#2a7\" stroke-width=\"1.5\"/>" + "<text x=\"" +
-           Num(px(kRadianDeg) + 4) + "\" y=\"" +
-           Num(py(in_units(tangent_end)) + 4) +
+           SvgNumber(px(kRadianDeg) + 4) + "\" y=\"" +
+           SvgNumber(py(in_units(tangent_end)) + 4) +
            "\" font-size=\"11\" fill=\"#2a7\">GM " +
            units.format(input.initial_gm) + " " + units.name + "</text></g>\n";
   }
@@ -185,8 +184,8 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
         "stroke-width=\"2\" points=\"";
     for (size_t i = 0; i < input.curve.size(); ++i) {
       if (i > 0) svg += " ";
-      svg += Num(px(input.curve[i].heel_deg)) + "," +
-             Num(py(in_units(input.curve[i].gz)));
+      svg += SvgNumber(px(input.curve[i].heel_deg)) + "," +
+             SvgNumber(py(in_units(input.curve[i].gz)));
     }
     svg += "\"/>\n";
   }
@@ -194,8 +193,8 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
     // The label reads leftwards from a maximum near the right edge.
     const bool right = px(input.maximum->heel_deg) > kLeft + 0.75 * plot_w;
     svg += "<g id=\"max-gz\" transform=\"translate(" +
-           Num(px(input.maximum->heel_deg)) + "," +
-           Num(py(in_units(input.maximum->gz))) +
+           SvgNumber(px(input.maximum->heel_deg)) + "," +
+           SvgNumber(py(in_units(input.maximum->gz))) +
            ")\"><circle r=\"4\" fill=\"#036\"/><text x=\"" +
            (right ? "-6\" text-anchor=\"end" : "6") +
            "\" y=\"-6\" font-size=\"11\">max GZ " +
@@ -205,7 +204,7 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
   }
   if (input.vanishing_deg) {
     svg += "<g id=\"vanishing\" transform=\"translate(" +
-           Num(px(*input.vanishing_deg)) + "," + Num(py(0)) +
+           SvgNumber(px(*input.vanishing_deg)) + "," + SvgNumber(py(0)) +
            ")\"><circle r=\"4\" fill=\"none\" stroke=\"#c00\"/><text x=\"6\" "
            "y=\"-6\" font-size=\"11\" fill=\"#c00\">vanishing " +
            Plain(std::round(*input.vanishing_deg * 10) / 10) + "°</text></g>\n";
