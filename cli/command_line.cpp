@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "cli/pipeline.h"
+#include "cli/measuring_command.h"
 #include "formats/mesh_units.h"
 #include "report/units.h"
 
@@ -211,6 +211,13 @@ void AddDeflectionOption(CLI::App* app,
           },
           ""))
       ->type_name("LINEAR,ANGULAR");
+}
+
+ShipAxes ShipAxesOf(const std::string& forward, const std::string& up) {
+  ShipAxes axes;
+  axes.forward_sign = forward == "+x" ? 1 : -1;
+  axes.up = up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
+  return axes;
 }
 
 }  // namespace tarvenholm

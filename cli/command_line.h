@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "hydrostatics/equilibrium.h"
+
 namespace tarvenholm {
 
 // A command-line mistake found after parsing: exit status 2.
@@ -52,6 +54,9 @@ void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
                        std::optional<bool>& lightweight);
 void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
                         std::optional<std::string>& mesh_units);
+
+// The axes --forward ("+x" or "-x") and --up ("+z" or "+y") give.
+ShipAxes ShipAxesOf(const std::string& forward, const std::string& up);
 
 // --deflection LINEAR,ANGULAR: how finely STEP solids are triangulated for
 // the commands that cut their geometry.

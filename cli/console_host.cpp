@@ -7,12 +7,12 @@
 #include <string>
 
 #include "addin/settings.h"
+#include "app/hosted_addin.h"
+#include "app/input_files.h"
 #include "base/version.h"
 #include "cli/command_line.h"
 #include "cli/float_command.h"
-#include "cli/hosted_addin.h"
 #include "cli/hydrostatics_command.h"
-#include "cli/input_files.h"
 #include "cli/measure_command.h"
 #include "cli/options_command.h"
 #include "cli/stability_command.h"

@@ -4,8 +4,8 @@
 // `hydrostatics` (its hydrostatic table over a range of drafts),
 // `stability` (its righting-lever curve) and `options` (show or change the
 // stored defaults through the options dialog). This file reads the command
-// line and hands it to the command's own file; the measuring commands share
-// one pipeline (cli/pipeline.h).
+// line and hands it to the command's own file; the measuring commands each
+// make a study of the assembly (app/study.h, cli/measuring_command.h).
 //
 // Exit statuses: 0 success; 1 a failed measurement or bad input (a file, a
 // mesh, the settings, a --select name); 2 a malformed command line. Errors

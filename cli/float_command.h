@@ -3,10 +3,11 @@
 // level with --level, with a held heel or trim, or at a given draft; its
 // centre of buoyancy, initial stability, the designers' figures
 // (hydrostatics/hydrostatic_figures.h) and the hydrostatic stiffness there.
-// It runs the pipeline `measure` runs (cli/pipeline.h), so the add-in
+// It makes the study `measure` makes (app/study.h), so the add-in
 // measures the assembly exactly as there (selection, traversal, suppressed
-// and lightweight rules, masses); the geometry of each measured body, placed
-// with its component's transform, is then cut by the waterplane. A mirrored
+// and lightweight rules, masses), and floats it (app/float_study.h): the
+// geometry of each measured body, placed with its component's transform,
+// is cut by the waterplane. A mirrored
 // placement has its triangles' winding turned so that it displaces its
 // true volume; a placement that scales or shears is refused. STEP bodies
 // float as their triangulation, for their mass as for their buoyancy.
@@ -27,13 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "base/geometry.h"
+#include "app/float_study.h"
 #include "base/physics.h"
 #include "cli/console_host.h"
-#include "cli/pipeline.h"
-#include "hydrostatics/equilibrium.h"
-#include "hydrostatics/hydrostatic_figures.h"
-#include "report/units.h"
+#include "cli/measuring_command.h"
 
 namespace CLI {
 class App;
@@ -72,57 +70,6 @@ int RunFloat(const FloatArgs& args, std::ostream& out, std::ostream& err,
 // The written forms of a float result. `units_index` 0 inches, 1
 // millimetres, 2 metres; lengths, areas, volumes and masses are converted
 // with the report's unit sets (report/units.h).
-// What a position gives beside the solver's result, in SI: drafts in the
-// body frame along its up axis, and the metacentric figures.
-struct FloatPosition {
-  // The draft at midships (at G's station when there is no waterline), and
-  // the up coordinate where the waterplane meets the up axis through G;
-  // absent, like every draft, when the up axis lies in the waterplane
-  // (heeled or trimmed a quarter turn).
-  std::optional<double> draft;
-  std::optional<double> waterplane_z;
-  double keel_z = 0;
-  // The ends of the waterline along x (body frame), and the drafts there;
-  // absent when nothing crosses the plane.
-  std::optional<double> aft_x, forward_x;
-  std::optional<double> draft_aft, draft_forward;
-  // Aft draft minus forward draft: positive by the stern.
-  std::optional<double> trim;
-  // B - G in the earth frame, the vertical part 0.
-  Vector3 g_to_b;
-  // Vertical heights above K in the earth frame.
-  double kb = 0, kg = 0;
-  // Absent with no waterplane.
-  std::optional<double> bm_t, bm_l, gm_t, gm_l;
-};
-
-struct FloatReport {
-  std::string document;
-  int16_t units_index = 2;
-  int16_t decimals = 4;
-  double water_density = kSeaWaterDensity;
-  ShipAxes axes;
-  // "free", "level", "heel held", "trim held", "heel and trim held" or
-  // "draft given".
-  std::string equilibrium = "free";
-  EquilibriumResult result;
-  FloatPosition position;
-  // The designers' figures at the position (KM, TPC, MCT, LWL, BWL, the
-  // midship section, the wetted area, the form coefficients).
-  HydrostaticFigures figures;
-  // STEP bodies floated as their triangulation: the triangulation's volume
-  // less the exact solids' (m³), when there are any.
-  std::optional<double> step_volume_difference;
-  double step_volume = 0;
-  // Set when the heel is free and the assembly lolls: GM transverse upright
-  // (heel held at 0, trim free), which is negative.
-  std::optional<double> upright_gm;
-};
-
-// The drafts and metacentric figures of a result.
-FloatPosition DescribePosition(const EquilibriumResult& result,
-                               const ShipAxes& axes);
-
 // One figure a line, `line_end` after each, groups parted by an empty line.
 std::string FloatText(const FloatReport& report,
                       const std::string& decimal_symbol,

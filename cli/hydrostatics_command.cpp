@@ -19,9 +19,7 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
-#include "cli/measurement.h"
-#include "cli/pipeline.h"
-#include "cli/processor_count.h"
+#include "cli/measurement_output.h"
 #include "drawing/curves_drawing.h"
 #include "report/number_format.h"
 #include "report/units.h"
@@ -427,53 +425,20 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
                     std::ostream& err, const ConsoleEnvironment& env) {
   const std::vector<double> drafts_in_units = ParseDraftRange(a.drafts);
 
-  PipelineOptions options = PipelineOptionsOf(a);
+  ProgressLine progress(err, env.stderr_is_terminal);
+  StudyOptions options = StudyOptionsOf(a, env, progress);
   options.flags.marker = false;
   options.geometry = true;
-  const MeasuredRun run = LoadAndMeasure(options, err, env);
-  const Measurement& m = run.measurement;
-  const LoadedInput& input = run.input;
-  const DisplayUnits units = DisplayUnitsOf(m.units_index);
+  Study study(options);
+  LoadAndMeasure(study, err);
+  const DisplayUnits units = DisplayUnitsOf(study.Measured().units_index);
 
-  BodyGeometry geometry(run);
-  std::vector<std::shared_ptr<const TriangleSource>> meshes;
-  TableInput table_input;
-  table_input.WaterDensity = a.water_density;
-  // Every processor the program may run on shares each pass; the results
-  // do not depend on how many.
-  table_input.Threads = ProcessorCount();
-  table_input.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
-  table_input.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
-  table_input.Trim = a.trim_deg * (3.14159265358979323846 / 180);
-  std::vector<std::string> point_names;
-  for (const MeasuredBody& record : m.bodies) {
-    std::shared_ptr<const TriangleSource> placed =
-        geometry.Floating(record, "hydrostatics");
-    if (!placed) {
-      table_input.Points.push_back(
-          {record.record.Volume, record.record.Centroid});
-      point_names.push_back(record.component);
-      continue;
-    }
-    meshes.push_back(std::move(placed));
-    table_input.Meshes.push_back(meshes.back().get());
-  }
-
-  std::vector<double> drafts;
-  for (double d : drafts_in_units) drafts.push_back(d / units.length);
-  HydrostaticsReport report;
-  report.document = m.document;
-  report.units_index = m.units_index;
-  report.decimals = m.decimals;
-  report.water_density = a.water_density;
-  report.trim_deg = a.trim_deg;
-  report.up_axis = a.up == "+y" ? "y" : "z";
-  try {
-    report.table = ComputeHydrostaticTable(table_input, drafts);
-  } catch (const Error& error) {
-    throw Error(error.kind(), InputName(input) + ": " + error.what(),
-                error.cause());
-  }
+  HydrostaticsRequest request;
+  request.water_density = a.water_density;
+  request.axes = ShipAxesOf(a.forward, a.up);
+  request.trim_deg = a.trim_deg;
+  for (double d : drafts_in_units) request.drafts.push_back(d / units.length);
+  const HydrostaticsReport report = TabulateHydrostatics(study, request);
 
   const std::string text =
       a.format == "json" ? HydrostaticsJson(report)
@@ -486,67 +451,9 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   // Output that cannot be written ends the run here; the console host
   // says why.
   if (!out.flush()) return kExitFailure;
-  WriteNotes(run, err);
-
-  std::vector<std::string> dry;
-  for (const TableRow& row : report.table.Rows) {
-    if (!row.Figures.WaterplaneArea) {
-      dry.push_back(FormatNumber(row.Draft * units.length, m.decimals,
-                                 env.decimal_symbol));
-    }
-  }
-  if (!dry.empty()) {
-    std::string which =
-        dry.size() == 1 ? "at the draft " + dry[0]
-        : dry.size() <= 3
-            ? "at the drafts " + dry[0] +
-                  (dry.size() == 3 ? ", " + dry[1] : std::string()) + " and " +
-                  dry.back()
-            : "at " + std::to_string(dry.size()) + " drafts, from " + dry[0] +
-                  " to " + dry.back();
-    err << "tarvenholm: note: nothing crosses the waterplane " << which << " "
-        << units.length_name
-        << " (the assembly lies wholly below or above it, or touches it "
-           "only along an edge or a face): its waterplane figures are absent "
-           "there.\n";
-  }
-  for (size_t i = 0; i < point_names.size(); ++i) {
-    // Wet where the waterplane lies strictly above the centroid.
-    const Vector3& c = table_input.Points[i].Centroid;
-    size_t wet = 0;
-    for (const TableRow& row : report.table.Rows)
-      wet += row.Plane.ToPlane(c).Z < 0;
-    const double z = table_input.Axes.UpAxis().X * c.X +
-                     table_input.Axes.UpAxis().Y * c.Y +
-                     table_input.Axes.UpAxis().Z * c.Z;
-    std::string where;
-    if (wet == report.table.Rows.size()) {
-      where =
-          "its centroid lies below the water at every draft, so its "
-          "whole volume counts as submerged.";
-    } else if (wet == 0) {
-      where =
-          "its centroid lies on or above the water at every draft, so "
-          "it counts as dry.";
-    } else if (a.trim_deg != 0) {
-      where =
-          "its whole volume counts as submerged at the drafts where its "
-          "centroid lies below the water, and as dry at the others.";
-    } else {
-      where = "its whole volume counts as submerged at the drafts above " +
-              FormatNumber((z - report.table.KeelZ) * units.length, m.decimals,
-                           env.decimal_symbol) +
-              " " + units.length_name +
-              ", where its centroid lies, and as "
-              "dry below.";
-    }
-    err << "tarvenholm: note: " << point_names[i]
-        << " has no geometry to cut at the waterplane: " << where << "\n";
-  }
-  if (a.mesh_units && input.kind != InputKind::kStl) {
-    err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
-           "the meshes of an assembly file carry their own units.\n";
-  }
+  WriteNotes(study.Notes(), err);
+  WriteNotes(HydrostaticsNotes(report, env.decimal_symbol), err);
+  WriteUnusedOptionNotes(a, study, false, err);
   return kExitSuccess;
 }
 

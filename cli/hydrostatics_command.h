@@ -1,8 +1,8 @@
 // `tarvenholm hydrostatics`: the hydrostatic table of the measured
-// assembly floating level or at a held trim, one row a draft. It runs the
-// pipeline `measure` and `float` run (cli/pipeline.h), so the bodies, their
-// selection and their geometry are those `float` cuts; every draft's waterplane
-// is then evaluated in one batch.
+// assembly floating level or at a held trim, one row a draft
+// (app/hydrostatics_study.h): the bodies, their selection and their geometry
+// are those `float` cuts; every draft's waterplane is evaluated in one
+// batch.
 //
 // Drafts are measured from the keel, the lowest point of the geometry
 // along the up axis, and given as FROM:TO:STEP in the length unit of
@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "app/hydrostatics_study.h"
 #include "base/physics.h"
 #include "cli/console_host.h"
-#include "cli/pipeline.h"
-#include "hydrostatics/hydrostatic_table.h"
+#include "cli/measuring_command.h"
 
 namespace CLI {
 class App;
@@ -58,18 +58,7 @@ std::vector<double> ParseDraftRange(const std::string& text);
 int RunHydrostatics(const HydrostaticsArgs& args, std::ostream& out,
                     std::ostream& err, const ConsoleEnvironment& env);
 
-// The written forms of a table; `units_index` 0 inches, 1 millimetres, 2
-// metres.
-struct HydrostaticsReport {
-  std::string document;
-  double trim_deg = 0;
-  std::string up_axis = "z";  // the model's up axis, named in the header
-  int16_t units_index = 2;
-  int16_t decimals = 4;
-  double water_density = kSeaWaterDensity;
-  HydrostaticTable table;
-};
-
+// The written forms of a table.
 std::string HydrostaticsText(const HydrostaticsReport& report,
                              const std::string& decimal_symbol,
                              const std::string& line_end);

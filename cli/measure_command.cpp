@@ -4,13 +4,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/body_drawing.h"
+#include "app/study.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
-#include "cli/body_drawing.h"
 #include "cli/command_line.h"
-#include "cli/measurement.h"
-#include "cli/pipeline.h"
-#include "formats/assembly_file.h"
+#include "cli/measurement_output.h"
 
 namespace tarvenholm {
 
@@ -35,47 +34,17 @@ void CheckMeasureUsage(const MeasureArgs& a) {
   }
 }
 
-// Puts the document density the file gave back in place of --density, on
-// the assembly and on every part that inherited it, so a save writes only
-// what the measurement changed.
-void RestoreDensity(const LoadedInput& input, const SimSession& session) {
-  if (input.model.density == input.input_density) return;
-  session.document->SetDensity(input.input_density);
-  std::vector<const SimNode*> stack;
-  if (input.model.root) stack.push_back(&*input.model.root);
-  while (!stack.empty()) {
-    const SimNode* node = stack.back();
-    stack.pop_back();
-    for (const SimNode& child : node->children) stack.push_back(&child);
-    if (node->density) continue;
-    SimComponentPtr component = session.Component(node->name);
-    if (component && component->Document() &&
-        component->Document() != session.document) {
-      component->Document()->SetDensity(input.input_density);
-    }
-  }
-}
-
-// The document as --save writes it: the model's state after the
-// measurement, with the selection the file was read with. That selection is
-// the user's input, not the model's state: --select replaces it for one run
-// only, and the marker leaving nothing selected is the model's business.
-SimDocumentSpec SavedDocument(const MeasuredRun& run) {
-  SimDocumentSpec saved = DescribeSimDocument(*run.session.document);
-  saved.selection = run.input.file_selection;
-  return saved;
-}
-
-std::string DrawingText(const MeasuredRun& run) {
-  const Measurement& m = run.measurement;
-  BodyGeometry geometry(run);
+std::string DrawingText(Study& study) {
+  const Measurement& m = study.Measured();
+  BodyGeometry& geometry = study.Geometry();
   DrawingInput drawing;
   drawing.center_of_mass = m.totals.MassCenter;
   drawing.center_of_volume = m.totals.VolumeCenter;
   for (const MeasuredBody& body : m.bodies) {
     const std::shared_ptr<const TriangleSource> placed = geometry.Source(body);
-    drawing.bodies.push_back(
-        BodyOutline(body.component, placed.get(), body.record.Centroid));
+    drawing.bodies.push_back(BodyOutline(body.component, placed.get(),
+                                         body.record.Centroid,
+                                         study.Options().input.threads));
   }
   return BodyDrawingSvg(drawing, m.units_index, m.decimals);
 }
@@ -113,11 +82,13 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
                const ConsoleEnvironment& env) {
   CheckMeasureUsage(a);
 
-  PipelineOptions options = PipelineOptionsOf(a);
+  ProgressLine progress(err, env.stderr_is_terminal);
+  StudyOptions options = StudyOptionsOf(a, env, progress);
   options.flags.marker = a.marker;
   options.geometry = !a.svg.empty();
-  const MeasuredRun run = LoadAndMeasure(options, err, env);
-  const Measurement& m = run.measurement;
+  Study study(options);
+  LoadAndMeasure(study, err);
+  const Measurement& m = study.Measured();
 
   std::string text;
   if (a.format == "json") {
@@ -133,23 +104,17 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   std::optional<AtomicFile> drawing;
   if (!a.svg.empty()) {
     drawing.emplace(a.svg, "write the drawing");
-    drawing->Write(DrawingText(run));
+    drawing->Write(DrawingText(study));
   }
-  if (!a.save.empty()) {
-    RestoreDensity(run.input, run.session);
-    SaveAssemblyFile(SavedDocument(run), a.save);
-  }
+  if (!a.save.empty()) study.Save(a.save);
   if (drawing) drawing->Commit();
 
   out << text;
   // Output that cannot be written ends the run here; the console host
   // says why.
   if (!out.flush()) return kExitFailure;
-  WriteNotes(run, err);
-  if (a.mesh_units && run.input.kind != InputKind::kStl) {
-    err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
-           "the meshes of an assembly file carry their own units.\n";
-  }
+  WriteNotes(study.Notes(), err);
+  WriteUnusedOptionNotes(a, study, false, err);
   return kExitSuccess;
 }
 

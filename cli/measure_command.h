@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/console_host.h"
-#include "cli/pipeline.h"
+#include "cli/measuring_command.h"
 
 namespace CLI {
 class App;

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "addin/settings.h"
+#include "app/discarding_settings_store.h"
+#include "app/hosted_addin.h"
 #include "base/error.h"
 #include "cli/command_line.h"
-#include "cli/discarding_settings_store.h"
-#include "cli/hosted_addin.h"
 #include "cli/settings_lock.h"
 #include "report/units.h"
 

@@ -48,4 +48,20 @@ void ProgressLine::Erase() {
   shown_width_ = 0;
 }
 
+ProgressCallback ProgressLine::Callback() {
+  return [this](const ProgressEvent& event) {
+    switch (event.stage) {
+      case ProgressEvent::Stage::kStarted:
+        Start(event.what);
+        break;
+      case ProgressEvent::Stage::kAdvanced:
+        Update(event.fraction);
+        break;
+      case ProgressEvent::Stage::kFinished:
+        Erase();
+        break;
+    }
+  };
+}
+
 }  // namespace tarvenholm

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/progress.h"
+
 namespace tarvenholm {
 
 class ProgressLine {
@@ -25,6 +27,10 @@ class ProgressLine {
   void Update(double fraction);
   // Removes the line, if one is shown.
   void Erase();
+
+  // The study's progress drawn here: a start, the fractions, then the
+  // erasing. This line outlives the callback's use.
+  ProgressCallback Callback();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -3,42 +3,21 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <limits>
-#include <memory>
 #include <nlohmann/json.hpp>
-#include <system_error>
-#include <thread>
-#include <utility>
+#include <optional>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
-#include "cli/floating_bodies.h"
-#include "cli/input_files.h"
-#include "cli/measurement.h"
-#include "cli/processor_count.h"
+#include "cli/measurement_output.h"
 #include "drawing/stability_drawing.h"
-#include "hydrostatics/plane_integrals.h"
-#include "mesh/triangle_source.h"
 #include "report/number_format.h"
 #include "report/units.h"
 
 namespace tarvenholm {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool Shown(const HeeledPosition& p) {
-  return p.Origin != HeeledPosition::Kind::kAuxiliary;
-}
 
 const char* KindName(HeeledPosition::Kind kind) {
   switch (kind) {
@@ -50,27 +29,6 @@ const char* KindName(HeeledPosition::Kind kind) {
       break;
   }
   return "auxiliary";
-}
-
-struct Side {
-  const char* name;
-  const CurveFigures* figures;
-};
-
-std::vector<Side> SidesOf(const StabilityResult& r) {
-  std::vector<Side> sides;
-  if (r.Starboard) sides.push_back({"starboard", &*r.Starboard});
-  if (r.Port) sides.push_back({"port", &*r.Port});
-  return sides;
-}
-
-std::string JoinedBodies(const std::vector<std::string>& names) {
-  std::string text;
-  for (size_t k = 0; k < names.size(); ++k) {
-    if (k > 0) text += k + 1 == names.size() ? " and " : ", ";
-    text += names[k];
-  }
-  return text;
 }
 
 }  // namespace
@@ -385,43 +343,31 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   std::optional<StepDeflection> deflection;
   if (a.deflection) deflection = ParseStepDeflection(*a.deflection);
 
-  PipelineOptions options = PipelineOptionsOf(a);
+  ProgressLine progress(err, env.stderr_is_terminal);
+  StudyOptions options = StudyOptionsOf(a, env, progress);
   // Heeling changes nothing in the model: no marker.
   options.flags.marker = false;
   options.geometry = true;
   options.deflection = deflection;
-  const MeasuredRun run = LoadAndMeasure(options, err, env);
-  const Measurement& m = run.measurement;
-  const LoadedInput& input = run.input;
+  Study study(options);
+  LoadAndMeasure(study, err);
+  const Measurement& m = study.Measured();
 
-  BodyGeometry geometry(run);
-  FloatingBodies bodies =
-      BuildFloatingBodies(run, geometry, a.water_density, "stability");
-  EquilibriumInput& heeling = bodies.input;
+  FloatingAssembly assembly =
+      BuildFloatingAssembly(study, a.water_density, "stability");
+  EquilibriumInput& heeling = assembly.input;
   // Every processor the program may run on shares each pass over the
   // geometry.
-  heeling.Threads = ProcessorCount();
-  heeling.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
-  heeling.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
+  heeling.Threads = options.input.threads;
+  heeling.Axes = ShipAxesOf(a.forward, a.up);
   if (a.keel_z) {
     heeling.KeelHeight = *a.keel_z / DisplayUnitsOf(m.units_index).length;
   }
 
-  StabilityOptions solve;
-  if (!a.heel.empty()) solve.HeelsDeg = *ParseHeelRange(a.heel);
-  solve.DownfloodingDeg = a.downflooding;
-  StabilityReport report;
-  report.document = m.document;
-  report.units_index = m.units_index;
-  report.decimals = m.decimals;
-  report.water_density = a.water_density;
-  report.downflooding = a.downflooding;
-  try {
-    report.result = SolveStability(heeling, solve);
-  } catch (const Error& error) {
-    throw Error(error.kind(), InputName(input) + ": " + error.what(),
-                error.cause());
-  }
+  StabilityRequest request;
+  if (!a.heel.empty()) request.heels_deg = *ParseHeelRange(a.heel);
+  request.downflooding_deg = a.downflooding;
+  const StabilityReport report = HeelAssembly(study, assembly, request);
 
   const std::string text =
       a.format == "json" ? StabilityJson(report)
@@ -434,155 +380,11 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   // Output that cannot be written ends the run here; the console host
   // says why.
   if (!out.flush()) return kExitFailure;
-  WriteNotes(run, err);
-
-  // Notes, after the output.
-  const StabilityResult& r = report.result;
-  std::vector<std::string> notes;
-  std::vector<std::string> wet_always, dry_always;
-  for (size_t b = 0; b < heeling.Bodies.size(); ++b) {
-    if (heeling.Bodies[b].Geometry) continue;
-    size_t wet = 0, shown = 0;
-    for (const HeeledPosition& p : r.Points) {
-      if (!Shown(p)) continue;
-      ++shown;
-      if (p.WetPointBodies[b]) ++wet;
-    }
-    const std::string& name = heeling.Bodies[b].Name;
-    if (wet == shown) {
-      wet_always.push_back(name);
-    } else if (wet == 0) {
-      dry_always.push_back(name);
-    } else {
-      notes.push_back(name +
-                      " has no geometry to cut at the waterplane: its whole "
-                      "volume counts as submerged at the " +
-                      std::to_string(wet) + " of " + std::to_string(shown) +
-                      " angles where its centroid lies below the water, and "
-                      "as dry at the others.");
-    }
-  }
-  if (!wet_always.empty()) {
-    const bool one = wet_always.size() == 1;
-    notes.insert(notes.begin(),
-                 JoinedBodies(wet_always) + (one ? " has" : " have") +
-                     " no geometry to cut at the waterplane: " +
-                     (one ? "its centroid lies" : "their centroids lie") +
-                     " below the water at every angle, so " +
-                     (one ? "its whole volume counts" : "their volumes count") +
-                     " as submerged.");
-  }
-  if (!dry_always.empty()) {
-    const bool one = dry_always.size() == 1;
-    notes.insert(notes.begin(),
-                 JoinedBodies(dry_always) + (one ? " has" : " have") +
-                     " no geometry to cut at the waterplane: " +
-                     (one ? "its centroid lies" : "their centroids lie") +
-                     " above the water at every angle, so " +
-                     (one ? "it counts" : "they count") + " as dry.");
-  }
-  // The rows held at a point body's jump, one note for each set of bodies.
-  std::vector<std::pair<std::vector<size_t>, std::vector<double>>> jumps;
-  size_t shown_rows = 0;
-  for (const HeeledPosition& p : r.Points) {
-    if (!Shown(p)) continue;
-    ++shown_rows;
-    if (!p.AtPointBodyJump) continue;
-    auto same = std::find_if(jumps.begin(), jumps.end(), [&](const auto& j) {
-      return j.first == p.JumpBodies;
-    });
-    if (same == jumps.end()) {
-      jumps.push_back({p.JumpBodies, {}});
-      same = jumps.end() - 1;
-    }
-    same->second.push_back(p.HeelDeg);
-  }
-  for (const auto& [jump_bodies, heels] : jumps) {
-    std::vector<std::string> names;
-    for (size_t b : jump_bodies) names.push_back(heeling.Bodies[b].Name);
-    const bool one = names.size() == 1;
-    auto degrees = [&](double heel) {
-      return FormatNumber(heel, report.decimals, env.decimal_symbol);
-    };
-    std::string where;
-    if (heels.size() == shown_rows && heels.size() > 1) {
-      where = "at every angle";
-    } else if (heels.size() == 1) {
-      where = "at a heel of " + degrees(heels[0]) + " degrees";
-    } else if (heels.size() <= 6) {
-      std::vector<std::string> listed;
-      for (double heel : heels) listed.push_back(degrees(heel));
-      where = "at heels of " + JoinedBodies(listed) + " degrees";
-    } else {
-      where = "at " + std::to_string(heels.size()) + " of the " +
-              std::to_string(shown_rows) + " angles, from " +
-              degrees(heels.front()) + " to " + degrees(heels.back()) +
-              " degrees,";
-    }
-    notes.push_back(where +
-                    " no waterplane displaces the mass exactly: it falls "
-                    "inside the jump that " +
-                    JoinedBodies(names) + " (no geometry) make" +
-                    (one ? "s" : "") +
-                    " in the submerged volume, so those rows are at the "
-                    "jump, where the volume displaced is less than the mass "
-                    "needs.");
-  }
-  if (bodies.any_step) {
-    const DisplayUnits units = DisplayUnitsOf(report.units_index);
-    const double diff = bodies.step_triangulated - bodies.step_exact;
-    char percent[40];
-    std::snprintf(percent, sizeof percent, "%.3g",
-                  bodies.step_exact > 0 ? 100 * diff / bodies.step_exact : 0.0);
-    notes.push_back(
-        "STEP solids heel as their triangulation, for their mass and centre "
-        "of mass as for their buoyancy: its volume differs from the exact "
-        "solids' by " +
-        FormatNumber(diff * units.volume, report.decimals, env.decimal_symbol) +
-        " " + units.volume_name + " (" + percent + " %).");
-  }
-  if (a.heel.empty() && !r.Symmetric) {
-    notes.push_back(
-        "the assembly is not symmetric about its centre plane, so the curve "
-        "runs from -180 to 180 degrees.");
-  }
-  double last_heel = 0, first_heel = 0;
-  for (const HeeledPosition& p : r.Points) {
-    last_heel = std::max(last_heel, p.HeelDeg);
-    first_heel = std::min(first_heel, p.HeelDeg);
-  }
-  for (const Side& side : SidesOf(r)) {
-    const double end =
-        std::string(side.name) == "port" ? -first_heel : last_heel;
-    // Past 180 degrees the curve comes round to the other side's.
-    if (end < 180 && side.figures->MaxGZHeelDeg >= end) {
-      notes.push_back(std::string("the largest GZ of the ") + side.name +
-                      " side lies at the end of the curve, " +
-                      FormatNumber(end, report.decimals, env.decimal_symbol) +
-                      " degrees: the lever may grow beyond it.");
-    }
-  }
-  for (const Side& side : SidesOf(r)) {
-    if (!side.figures->CoversAreas) {
-      notes.push_back(std::string("the ") + side.name +
-                      " side of the curve does not reach " +
-                      (side.figures->AreaLimitDeg > 30 ? "the areas' limit"
-                                                       : "30 degrees") +
-                      ": its areas and criteria stop where the curve ends.");
-    }
-  }
-  for (const std::string& note : notes)
-    err << "tarvenholm: note: " << note << "\n";
-  if (a.mesh_units && input.kind != InputKind::kStl) {
-    err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
-           "the meshes of an assembly file carry their own units.\n";
-  }
-  const bool step_input =
-      !a.file.empty() && InputKindOf(a.file) == InputKind::kStep;
-  if (deflection && !step_input && !geometry.ReadStep()) {
-    err << "tarvenholm: note: --deflection applies to STEP solids only; "
-           "this run triangulated none.\n";
-  }
+  WriteNotes(study.Notes(), err);
+  WriteNotes(
+      StabilityNotes(assembly, report, !a.heel.empty(), env.decimal_symbol),
+      err);
+  WriteUnusedOptionNotes(a, study, deflection.has_value(), err);
   return kExitSuccess;
 }
 

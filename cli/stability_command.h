@@ -1,10 +1,10 @@
 // `tarvenholm stability`: the righting-lever (GZ) curve of the measured
 // assembly, heeled through a range of angles with free sinkage and trim at
 // each, the figures read from the curve and the general intact-stability
-// criteria. It runs the pipeline `measure` and `float` run
-// (cli/pipeline.h), so the same bodies, masses and centre of mass are used;
-// each body's geometry, placed with its component's transform, is cut by the
-// water at each angle, and a body without geometry heels as a point.
+// criteria (app/stability_study.h). It makes the study `measure` and `float`
+// make, so the same bodies, masses and centre of mass are used; each body's
+// geometry, placed with its component's transform, is cut by the water at
+// each angle, and a body without geometry heels as a point.
 //
 // Text output: one table row per angle asked or refined, in the chosen
 // units and decimals with the locale's decimal symbol, then the figures and
@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/stability_study.h"
 #include "base/physics.h"
 #include "cli/console_host.h"
-#include "cli/pipeline.h"
-#include "hydrostatics/stability.h"
+#include "cli/measuring_command.h"
 
 namespace CLI {
 class App;
@@ -58,15 +58,6 @@ std::optional<std::vector<double>> ParseHeelRange(const std::string& text);
 // measurement or bad input (exit 1).
 int RunStability(const StabilityArgs& args, std::ostream& out,
                  std::ostream& err, const ConsoleEnvironment& env);
-
-struct StabilityReport {
-  std::string document;
-  int16_t units_index = 2;
-  int16_t decimals = 4;
-  double water_density = kSeaWaterDensity;
-  std::optional<double> downflooding;
-  StabilityResult result;
-};
 
 // The table, the figures and the criteria, `line_end` after each line.
 std::string StabilityText(const StabilityReport& report,

@@ -1,17 +1,10 @@
-#include "cli/body_drawing.h"
+#include "app/body_drawing.h"
 
-#include "cli/processor_count.h"
 #include "drawing/outline_points.h"
 #include "report/number_format.h"
 #include "report/units.h"
 
 namespace tarvenholm {
-
-DrawingBody BodyOutline(const std::string& name, const TriangleList& placed,
-                        const Vector3& centroid) {
-  const TriangleListView source(placed);
-  return BodyOutline(name, placed.empty() ? nullptr : &source, centroid);
-}
 
 DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
                         const Vector3& centroid, int threads) {
@@ -21,8 +14,7 @@ DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
     outline.vertices.push_back(centroid);
     return outline;
   }
-  outline.vertices =
-      OutlinePointsOf(*placed, threads > 0 ? threads : ProcessorCount());
+  outline.vertices = OutlinePointsOf(*placed, threads);
   return outline;
 }
 

@@ -1,4 +1,4 @@
-#include "cli/input_files.h"
+#include "app/input_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "app/sample_yacht.h"
 #include "base/error.h"
-#include "cli/sample_yacht.h"
 #include "formats/assembly_file.h"
 #include "formats/input_file.h"
 #include "formats/mesh_units.h"
@@ -43,17 +43,19 @@ void CollectNames(const SimNode& node, std::set<std::string>& names) {
 }
 
 LoadedInput LoadStl(const std::string& path, const InputOptions& options,
-                    GeometryCatalogue& catalogue, ProgressLine& progress) {
+                    GeometryCatalogue& catalogue,
+                    const ProgressCallback& progress) {
   LoadedInput input;
   input.kind = InputKind::kStl;
   input.path = path;
   const std::string stem = Stem(path);
 
-  progress.Start(path);
-  const MeshProperties mesh = catalogue.MeasureMesh(
-      path, options.mesh_units,
-      [&](double fraction) { progress.Update(fraction); });
-  progress.Erase();
+  const MeshProperties mesh = [&] {
+    ProgressScope reading(progress, path);
+    return catalogue.MeasureMesh(
+        path, options.mesh_units,
+        [&](double fraction) { reading.Update(fraction); });
+  }();
 
   SimBodySpec body;
   body.centroid = mesh.centroid;
@@ -78,17 +80,18 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
 #ifdef TARVENHOLM_HAVE_STEP
 
 LoadedInput LoadStep(const std::string& path, const InputOptions& options,
-                     ProgressLine& progress) {
+                     const ProgressCallback& progress) {
   LoadedInput input;
   input.kind = InputKind::kStep;
   input.path = path;
   StepReadOptions read_options;
   read_options.outline = options.keep_geometry;
   read_options.strict = options.strict;
-  progress.Start(path);
-  const StepAssembly assembly = ReadStepAssembly(
-      path, [&](double fraction) { progress.Update(fraction); }, read_options);
-  progress.Erase();
+  const StepAssembly assembly = [&] {
+    ProgressScope reading(progress, path);
+    return ReadStepAssembly(
+        path, [&](double fraction) { reading.Update(fraction); }, read_options);
+  }();
   input.model = StepDocumentSpec(assembly, Stem(path),
                                  fs::absolute(path).lexically_normal().string(),
                                  1000, &input.meshes);
@@ -108,6 +111,28 @@ void RegisterStepBodies(const std::shared_ptr<GeometryCatalogue>& catalogue) {
 }
 
 #endif  // TARVENHOLM_HAVE_STEP
+
+// The selection `options` gives in place of the document's, checked against
+// the components `input` has; nothing changes when it gives none.
+void ApplySelection(LoadedInput& input, const InputOptions& options) {
+  if (options.select) {
+    std::set<std::string> names;
+    if (input.model.root) CollectNames(*input.model.root, names);
+    input.model.selection.clear();
+    for (const std::string& name : *options.select) {
+      if (names.count(name) == 0) {
+        throw Error(ErrorKind::kBadInput,
+                    InputName(input) + ": --select names the component \"" +
+                        name + "\", which " +
+                        (input.path.empty() ? "it" : "the file") +
+                        " does not have.");
+      }
+      SimSelectionSpec entry;
+      entry.component = name;
+      input.model.selection.push_back(entry);
+    }
+  }
+}
 
 }  // namespace
 
@@ -131,7 +156,7 @@ std::string InputName(const LoadedInput& input) {
 }
 
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
-                      ProgressLine& progress) {
+                      const ProgressCallback& progress) {
   LoadedInput input;
   auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
                                                        options.threads);
@@ -182,25 +207,21 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
   input.input_density = input.model.density;
   input.file_selection = input.model.selection;
   if (options.density) input.model.density = *options.density;
-
-  if (options.select) {
-    std::set<std::string> names;
-    if (input.model.root) CollectNames(*input.model.root, names);
-    input.model.selection.clear();
-    for (const std::string& name : *options.select) {
-      if (names.count(name) == 0) {
-        throw Error(ErrorKind::kBadInput,
-                    InputName(input) + ": --select names the component \"" +
-                        name + "\", which " +
-                        (input.path.empty() ? "it" : "the file") +
-                        " does not have.");
-      }
-      SimSelectionSpec entry;
-      entry.component = name;
-      input.model.selection.push_back(entry);
-    }
-  }
+  ApplySelection(input, options);
   return input;
 }
+
+#ifdef TARVENHOLM_HAVE_STEP
+StepReadOptions StepReadOptionsOf(
+    const std::optional<StepDeflection>& deflection, bool strict) {
+  StepReadOptions options;
+  options.strict = strict;
+  if (deflection) {
+    options.linear_deflection_m = deflection->linear_m;
+    options.angular_deflection_rad = deflection->angular_rad;
+  }
+  return options;
+}
+#endif
 
 }  // namespace tarvenholm

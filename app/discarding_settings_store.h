@@ -2,8 +2,8 @@
 // `tarvenholm measure` hands it to the add-in so that a run's flags, or the
 // defaults of a missing file, never reach the user's settings.
 
-#ifndef TARVENHOLM_CLI_DISCARDING_SETTINGS_STORE_H_
-#define TARVENHOLM_CLI_DISCARDING_SETTINGS_STORE_H_
+#ifndef TARVENHOLM_APP_DISCARDING_SETTINGS_STORE_H_
+#define TARVENHOLM_APP_DISCARDING_SETTINGS_STORE_H_
 
 #include <optional>
 #include <string>
@@ -30,4 +30,4 @@ class DiscardingSettingsStore : public SettingsStore {
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_CLI_DISCARDING_SETTINGS_STORE_H_
+#endif  // TARVENHOLM_APP_DISCARDING_SETTINGS_STORE_H_

@@ -7,8 +7,8 @@
 // Coordinates are those of the hull meshes: x from the bow aft, y to
 // starboard, z up, the origin at the bow on the deck.
 
-#ifndef TARVENHOLM_CLI_SAMPLE_YACHT_H_
-#define TARVENHOLM_CLI_SAMPLE_YACHT_H_
+#ifndef TARVENHOLM_APP_SAMPLE_YACHT_H_
+#define TARVENHOLM_APP_SAMPLE_YACHT_H_
 
 #include <map>
 #include <string>
@@ -41,4 +41,4 @@ SampleYacht MakeSampleYacht();
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_CLI_SAMPLE_YACHT_H_
+#endif  // TARVENHOLM_APP_SAMPLE_YACHT_H_

@@ -12,8 +12,8 @@
 // Files are known by their absolute path; errors are the readers' own,
 // naming the path as first given.
 
-#ifndef TARVENHOLM_CLI_GEOMETRY_CATALOGUE_H_
-#define TARVENHOLM_CLI_GEOMETRY_CATALOGUE_H_
+#ifndef TARVENHOLM_APP_GEOMETRY_CATALOGUE_H_
+#define TARVENHOLM_APP_GEOMETRY_CATALOGUE_H_
 
 #include <cstdint>
 #include <functional>
@@ -96,4 +96,4 @@ class GeometryCatalogue {
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_CLI_GEOMETRY_CATALOGUE_H_
+#endif  // TARVENHOLM_APP_GEOMETRY_CATALOGUE_H_

@@ -1,9 +1,8 @@
-#include "cli/hosted_addin.h"
+#include "app/hosted_addin.h"
 
 #include "addin/settings.h"
+#include "app/discarding_settings_store.h"
 #include "base/error.h"
-#include "cli/discarding_settings_store.h"
-#include "report/units.h"
 
 namespace tarvenholm {
 
@@ -90,17 +89,17 @@ void HostedAddin::RaiseShownError(const MeasurementResult* measurement) {
   throw Error(ErrorKind::kBadInput, text);
 }
 
-Measurement MeasureWithAddin(const SimSession& session, const RunFlags& flags,
-                             const ConsoleEnvironment& env) {
+Measurement MeasureWithAddin(const SimSession& session,
+                             const MeasureFlags& flags,
+                             const std::string& decimal_symbol) {
   UserSettingsStore user_store;
   DiscardingSettingsStore store(user_store);
-  HostedAddin addin(store, env.decimal_symbol);
+  HostedAddin addin(store, decimal_symbol);
   addin.Connect(session.application);
 
   PublicVars& vars = addin.Vars();
-  if (flags.units) vars.UnitsIndex = UnitIndexOfWord(*flags.units);
-  if (flags.decimals)
-    vars.DecimalPlaces = static_cast<int16_t>(*flags.decimals);
+  if (flags.units) vars.UnitsIndex = static_cast<int16_t>(*flags.units);
+  if (flags.decimals) vars.DecimalPlaces = *flags.decimals;
   if (flags.suppressed) vars.UseSuppressed = *flags.suppressed ? 1 : 0;
   if (flags.lightweight) vars.UseLightweight = *flags.lightweight ? 1 : 0;
   if (flags.marker) vars.ShowCoordSys = *flags.marker ? 1 : 0;

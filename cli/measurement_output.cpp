@@ -1,4 +1,4 @@
-#include "cli/measurement.h"
+#include "cli/measurement_output.h"
 
 #include <charconv>
 #include <nlohmann/json.hpp>

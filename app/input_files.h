@@ -1,11 +1,11 @@
-// The files the measuring commands read, the pipeline's load stage: JSON
+// The files a study reads, its load stage: JSON
 // assembly files, STEP assemblies (where the build has OpenCASCADE), bare
 // STL meshes, and the built-in sample when no file is given. Each becomes a
 // simulated document description, plus the geometry of the bodies it knows
 // at once.
 
-#ifndef TARVENHOLM_CLI_INPUT_FILES_H_
-#define TARVENHOLM_CLI_INPUT_FILES_H_
+#ifndef TARVENHOLM_APP_INPUT_FILES_H_
+#define TARVENHOLM_APP_INPUT_FILES_H_
 
 #include <map>
 #include <memory>
@@ -13,13 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "app/geometry_catalogue.h"
+#include "app/progress.h"
 #include "base/geometry.h"
-#include "cli/geometry_catalogue.h"
-#include "cli/progress_line.h"
 #include "formats/stl_reader.h"
 #include "host/sim/sim_model.h"
 
+#ifdef TARVENHOLM_HAVE_STEP
+#include "formats/step_reader.h"
+#endif
+
 namespace tarvenholm {
+
+// How finely STEP solids are triangulated for their geometry.
+struct StepDeflection {
+  double linear_m = 0;     // largest distance from the surface, metres
+  double angular_rad = 0;  // largest angle between neighbouring normals
+};
 
 enum class InputKind { kSample, kJson, kStep, kStl };
 
@@ -73,10 +83,19 @@ std::string InputName(const LoadedInput& input);
 
 // Reads the input (an empty path is the sample). Raises kBadInput or kIo
 // with a message naming the file; a --select name that names no component
-// of the document is kBadInput too.
+// of the document is kBadInput too. Each long read is reported to
+// `progress`.
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
-                      ProgressLine& progress);
+                      const ProgressCallback& progress);
+
+#ifdef TARVENHOLM_HAVE_STEP
+// The STEP reader's options for a triangulation as `deflection` asks (the
+// reader's default when none), refusing parts without a body when
+// `strict`.
+StepReadOptions StepReadOptionsOf(
+    const std::optional<StepDeflection>& deflection, bool strict);
+#endif
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_CLI_INPUT_FILES_H_
+#endif  // TARVENHOLM_APP_INPUT_FILES_H_

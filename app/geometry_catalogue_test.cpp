@@ -1,4 +1,4 @@
-#include "cli/geometry_catalogue.h"
+#include "app/geometry_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/study.h"
 #include "base/transform.h"
-#include "cli/pipeline.h"
 #include "formats/testing/stl_bytes.h"
 #include "mesh/testing/mesh_generators.h"
 
@@ -77,28 +77,31 @@ TEST_F(Catalogue, AMeshSharedByAHundredComponentsIsParsedOnce) {
     ASSERT_EQ(c.streamed, static_cast<int64_t>(torus.size()) >
                               GeometryCatalogue::kHeldTriangles);
     Write("torus.stl", BinaryStl(torus));
-    PipelineOptions options;
+    StudyOptions options;
     options.file = Assembly("torus.stl", 100);
     options.geometry = c.geometry;
-    std::ostringstream err;
-    const MeasuredRun run = LoadAndMeasure(options, err, ConsoleEnvironment());
-    ASSERT_EQ(100u, run.measurement.bodies.size());
-    ASSERT_TRUE(run.input.catalogue);
-    EXPECT_EQ(1, run.input.catalogue->Parses());
+    Study study(options);
+    study.Load();
+    study.Measure();
+    const Measurement& measured = study.Measured();
+    const std::shared_ptr<GeometryCatalogue>& catalogue =
+        study.Input().catalogue;
+    ASSERT_EQ(100u, measured.bodies.size());
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ(1, catalogue->Parses());
     if (!c.geometry) continue;
 
-    BodyGeometry geometry(run);
-    const MeasuredBody& first = run.measurement.bodies[0];
-    const MeasuredBody& turned = run.measurement.bodies[1];
+    BodyGeometry& geometry = study.Geometry();
+    const MeasuredBody& first = measured.bodies[0];
+    const MeasuredBody& turned = measured.bodies[1];
     EXPECT_EQ(first.record.Volume, turned.record.Volume);
-    for (const MeasuredBody& body : run.measurement.bodies) {
+    for (const MeasuredBody& body : measured.bodies) {
       const auto source = geometry.Source(body);
       ASSERT_TRUE(source);
       EXPECT_EQ(torus.size(), source->TriangleCount());
     }
-    EXPECT_EQ(c.streamed,
-              run.input.catalogue->Streams((dir_ / "torus.stl").string(),
-                                           LengthUnit::kMillimetre));
+    EXPECT_EQ(c.streamed, catalogue->Streams((dir_ / "torus.stl").string(),
+                                             LengthUnit::kMillimetre));
     // The placed triangles: the reader's, moved as the component.
     TriangleList file;
     ReadStlTriangles((dir_ / "torus.stl").string(), 0.001,
@@ -112,7 +115,7 @@ TEST_F(Catalogue, AMeshSharedByAHundredComponentsIsParsedOnce) {
       EXPECT_EQ(want.Y, placed[i].B.Y);
       EXPECT_EQ(want.Z, placed[i].B.Z);
     }
-    EXPECT_EQ(1, run.input.catalogue->Parses());
+    EXPECT_EQ(1, catalogue->Parses());
   }
 }
 
@@ -122,11 +125,12 @@ TEST_F(Catalogue, AFaultyMeshFailsWithTheReadersMessage) {
   TriangleList open = testing::MakeBox({0, 0, 0}, {1, 1, 1});
   open.pop_back();
   Write("open.stl", BinaryStl(open));
-  PipelineOptions options;
+  StudyOptions options;
   options.file = Assembly("open.stl", 3);
-  std::ostringstream err;
+  Study study(options);
   try {
-    LoadAndMeasure(options, err, ConsoleEnvironment());
+    study.Load();
+    study.Measure();
     ADD_FAILURE() << "no error";
   } catch (const std::exception& e) {
     const std::string message = e.what();

@@ -1,4 +1,4 @@
-#include "cli/geometry_catalogue.h"
+#include "app/geometry_catalogue.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "cli/sample_yacht.h"
+#include "app/sample_yacht.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "cli/floating_bodies.h"
+#include "app/floating_assembly.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,16 +24,16 @@ double TopOf(const TriangleSource& source) {
 
 }  // namespace
 
-FloatingBodies BuildFloatingBodies(const MeasuredRun& run,
-                                   BodyGeometry& geometry, double water_density,
-                                   const std::string& command) {
-  FloatingBodies bodies;
+FloatingAssembly BuildFloatingAssembly(Study& study, double water_density,
+                                       const std::string& command) {
+  BodyGeometry& geometry = study.Geometry();
+  FloatingAssembly bodies;
   EquilibriumInput& floating = bodies.input;
   floating.WaterDensity = water_density;
-  const Vector3 g = run.measurement.totals.MassCenter;
+  const Vector3 g = study.Measured().totals.MassCenter;
   double mass = 0;
   Vector3 moment;
-  for (const MeasuredBody& record : run.measurement.bodies) {
+  for (const MeasuredBody& record : study.Measured().bodies) {
     EquilibriumBody body;
     body.Name = record.component;
     body.Mass = record.record.Mass;

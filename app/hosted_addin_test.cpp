@@ -1,4 +1,4 @@
-#include "cli/hosted_addin.h"
+#include "app/hosted_addin.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ class MeasureWithAddinTest : public ::testing::Test {
   // The error MeasureWithAddin raises on `session`.
   static Error FailureOf(const SimSession& session) {
     try {
-      MeasureWithAddin(session, RunFlags(), ConsoleEnvironment());
+      MeasureWithAddin(session, MeasureFlags(), ".");
     } catch (const Error& e) {
       return e;
     }
@@ -52,10 +52,10 @@ TEST_F(MeasureWithAddinTest, BodiesAreNamedAndPlacedFromTheirOwnObjects) {
                Assembly("Rig-1",
                         {Part("Mast-1", {0, 0, 5}, 0.05).Transform(offset)})}))
           .Build();
-  RunFlags flags;
-  flags.units = "mm";
+  MeasureFlags flags;
+  flags.units = UnitSet::kMillimetres;
   flags.decimals = 1;
-  const Measurement m = MeasureWithAddin(session, flags, ConsoleEnvironment());
+  const Measurement m = MeasureWithAddin(session, flags, ".");
 
   EXPECT_EQ("Boat", m.document);
   EXPECT_EQ(1, m.units_index);

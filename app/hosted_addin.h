@@ -1,11 +1,11 @@
-// The add-in hosted on a simulated host, as `measure`, `float` and `options`
+// The add-in hosted on a simulated host, as a study and the options command
 // run it: the real Application with headless dialogs and recording
 // services, connected to a simulated host application. The measurement is
 // read from the value the properties dialog publishes, never from its
 // controls.
 
-#ifndef TARVENHOLM_CLI_HOSTED_ADDIN_H_
-#define TARVENHOLM_CLI_HOSTED_ADDIN_H_
+#ifndef TARVENHOLM_APP_HOSTED_ADDIN_H_
+#define TARVENHOLM_APP_HOSTED_ADDIN_H_
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +15,7 @@
 #include "addin/application.h"
 #include "addin/ini_settings_store.h"
 #include "addin/settings_store.h"
-#include "cli/console_host.h"
-#include "cli/measurement.h"
+#include "app/measurement.h"
 #include "host/sim/sim_model.h"
 #include "ui/headless_window.h"
 #include "ui/measurement_result.h"
@@ -69,10 +68,14 @@ class HostedAddin {
   SimApplicationPtr host_;
 };
 
-// The flags that act on one run only, over the stored settings.
-struct RunFlags {
-  std::optional<std::string> units;
-  std::optional<int> decimals;
+// The report's unit sets; each one's value is the add-in's 16-bit unit
+// index.
+enum class UnitSet : int16_t { kInches = 0, kMillimetres = 1, kMetres = 2 };
+
+// The settings that act on one measurement only, over the stored ones.
+struct MeasureFlags {
+  std::optional<UnitSet> units;
+  std::optional<int16_t> decimals;  // 0 to 6
   std::optional<bool> suppressed;
   std::optional<bool> lightweight;
   std::optional<bool> marker;
@@ -83,10 +86,12 @@ struct RunFlags {
 // "Tarvenholm...", takes the measurement the dialog published, naming and
 // placing each record from the simulated objects it came from, presses OK
 // and disconnects. An error the dialog showed is raised as the run's error,
-// with its kind. The result holds no host object.
-Measurement MeasureWithAddin(const SimSession& session, const RunFlags& flags,
-                             const ConsoleEnvironment& env);
+// with its kind. The add-in writes numbers with `decimal_symbol`. The result
+// holds no host object.
+Measurement MeasureWithAddin(const SimSession& session,
+                             const MeasureFlags& flags,
+                             const std::string& decimal_symbol);
 
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_CLI_HOSTED_ADDIN_H_
+#endif  // TARVENHOLM_APP_HOSTED_ADDIN_H_

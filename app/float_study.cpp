@@ -1,0 +1,350 @@
+#include "app/float_study.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "app/body_drawing.h"
+#include "base/error.h"
+#include "drawing/svg_drawing.h"
+#include "hydrostatics/midship_section.h"
+#include "hydrostatics/wetted_surface.h"
+#include "mesh/mapped_sources.h"
+#include "report/number_format.h"
+#include "report/units.h"
+
+namespace tarvenholm {
+
+namespace {
+
+double Dot(const Vector3& a, const Vector3& b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+// A body point in the earth frame, given along, across and up (up the
+// third coordinate whichever axis the model has up).
+Vector3 EarthAxesPoint(const EquilibriumResult& r, const ShipAxes& axes,
+                       const Vector3& p) {
+  const Vector3 q = r.Plane.ToPlane(p);
+  const double g_height =
+      Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin);
+  return {Dot(axes.Along(), r.MassCenter) + q.X,
+          Dot(axes.Across(), r.MassCenter) + q.Y,
+          Dot(axes.UpAxis(), r.MassCenter) + q.Z - g_height};
+}
+
+std::string JoinNames(const EquilibriumInput& floating,
+                      const std::vector<size_t>& indices) {
+  std::vector<std::string> names;
+  for (size_t i : indices) names.push_back(floating.Bodies[i].Name);
+  return JoinedNames(names);
+}
+
+// The metacentric figures of integrals below a plane, G `g_height` above
+// it: BM and GM transverse and longitudinal, absent with no waterplane.
+struct Metacentres {
+  std::optional<double> bm_t, bm_l, gm_t, gm_l;
+  double area = 0;
+};
+
+Metacentres MetacentresOf(const PlaneIntegrals& s, double b_above_g) {
+  Metacentres m;
+  m.area = s.Area;
+  if (!(s.Area > 0) || !(s.Volume > 0)) return m;
+  m.bm_t = (s.Ayy - s.Ay * s.Ay / s.Area) / s.Volume;
+  m.bm_l = (s.Axx - s.Ax * s.Ax / s.Area) / s.Volume;
+  m.gm_t = *m.bm_t + b_above_g;
+  m.gm_l = *m.bm_l + b_above_g;
+  return m;
+}
+
+// A metacentric height this small either way is neutral (a sphere's, left
+// by its facets), not negative: some millionths of the waterline's size.
+double NeutralGm(const HydrostaticFigures& figures) {
+  return 1e-5 * std::max(figures.LWL.value_or(0), figures.BWL.value_or(0));
+}
+
+std::vector<std::string> NoteTexts(const EquilibriumInput& floating,
+                                   const FloatReport& report,
+                                   const std::string& decimal_symbol) {
+  const EquilibriumResult& r = report.result;
+  const DisplayUnits units = DisplayUnitsOf(report.units_index);
+  auto length = [&](double metres) {
+    return FormatNumber(metres * units.length, report.decimals,
+                        decimal_symbol) +
+           " " + units.length_name;
+  };
+  std::vector<std::string> notes;
+  for (size_t i : r.SubmergedPointBodies) {
+    notes.push_back(floating.Bodies[i].Name +
+                    " has no geometry to cut at the waterplane: its centroid "
+                    "lies below the water, so its whole volume counts as "
+                    "submerged.");
+  }
+  for (size_t i : r.DryPointBodies) {
+    const bool on =
+        std::find(r.PointBodiesOnPlane.begin(), r.PointBodiesOnPlane.end(),
+                  i) != r.PointBodiesOnPlane.end();
+    notes.push_back(floating.Bodies[i].Name +
+                    " has no geometry to cut at the waterplane: its centroid "
+                    "lies " +
+                    (on ? "on" : "above") + " the water, so it counts as dry.");
+  }
+  if (r.AtPointBodyJump) {
+    const bool one = r.JumpBodies.size() == 1;
+    notes.push_back(
+        "no waterplane displaces the mass exactly: it falls inside the jump "
+        "that " +
+        JoinNames(floating, r.JumpBodies) + " (no geometry) make" +
+        (one ? "s in the submerged volume at its centroid"
+             : " in the submerged volume at their centroids") +
+        ", so the draft given is the draft at that jump, where the "
+        "displacement is " +
+        FormatNumber(r.Displacement * units.mass, report.decimals,
+                     decimal_symbol) +
+        " " + units.mass_name + ".");
+  }
+  if (!r.FlotationCenter) {
+    notes.push_back(
+        std::string("no waterplane: ") +
+        (r.Integrals.WettedArea > 0 && r.Volume > 0
+             ? "the assembly lies wholly below the water"
+             : "nothing crosses the water") +
+        ", so the centre of flotation and the waterplane figures (area, BM, "
+        "GM) are absent.");
+  }
+  if (r.JustBelow && r.JustAbove) {
+    const double b_above_g =
+        Dot(r.Plane.N, r.BuoyancyCenter) - Dot(r.Plane.N, r.MassCenter);
+    auto side = [&](const char* name, const PlaneIntegrals& s) {
+      // B moves by a vanishing amount across the face: only the section
+      // jumps.
+      const Metacentres m = MetacentresOf(s, b_above_g);
+      std::string text =
+          std::string(name) + " a waterplane area of " +
+          FormatNumber(m.area * units.area, report.decimals, decimal_symbol) +
+          " " + units.area_name;
+      if (m.gm_t) {
+        text += ", GM transverse " + length(*m.gm_t) + " and GM longitudinal " +
+                length(*m.gm_l);
+      }
+      return text;
+    };
+    notes.push_back(
+        "the waterplane lies on a horizontal face of the geometry, where the "
+        "waterplane area and GM jump: " +
+        side("just below it", *r.JustBelow) + "; " +
+        side("just above it", *r.JustAbove) + "; the figures given are those " +
+        (std::abs(r.Integrals.Area - r.JustBelow->Area) <=
+                 std::abs(r.Integrals.Area - r.JustAbove->Area)
+             ? "just below."
+             : "just above."));
+  }
+  if (report.upright_gm) {
+    constexpr double kDegree = 180 / 3.14159265358979323846;
+    notes.push_back(
+        "the assembly lolls: upright its GM transverse is " +
+        length(*report.upright_gm) +
+        ", so it is unstable there and settles at an angle of loll of " +
+        FormatNumber(std::abs(r.Heel) * kDegree, report.decimals,
+                     decimal_symbol) +
+        " degrees to " + (r.Heel > 0 ? "starboard" : "port") +
+        ", the position found from upright; it may loll to the other side "
+        "as well.");
+  } else if (report.equilibrium == "free" && report.position.gm_t &&
+             *report.position.gm_t < -NeutralGm(report.figures)) {
+    notes.push_back(
+        "GM transverse is negative here and no stable position was found: "
+        "this is the equilibrium found from upright, and it is unstable in "
+        "heel.");
+  }
+  if (report.step_volume_difference) {
+    const double diff = *report.step_volume_difference;
+    const double exact = report.step_volume - diff;
+    char percent[40];
+    std::snprintf(percent, sizeof percent, "%.3g",
+                  exact > 0 ? 100 * diff / exact : 0.0);
+    notes.push_back(
+        "STEP solids float as their triangulation, for their mass and centre "
+        "of mass as for their buoyancy: its volume differs from the exact "
+        "solids' by " +
+        FormatNumber(diff * units.volume, report.decimals, decimal_symbol) +
+        " " + units.volume_name + " (" + percent + " %).");
+  }
+  return notes;
+}
+
+}  // namespace
+
+FloatPosition DescribePosition(const EquilibriumResult& r,
+                               const ShipAxes& axes) {
+  FloatPosition p;
+  const Vector3 up = axes.UpAxis();
+  const Vector3 n = r.Plane.N;
+  const double h = Dot(n, r.Plane.Origin);
+  const Vector3& k = r.Keel;
+  p.keel_z = Dot(up, k);
+  const double n_up = Dot(n, up);
+  // The draft at station x: how far above K's line, along the up axis, the
+  // plane lies there.
+  const bool crosses = std::abs(n_up) > 1e-6;
+  auto draft_at = [&](double x) -> std::optional<double> {
+    if (!crosses) return std::nullopt;
+    const Vector3 base{x, k.Y, k.Z};
+    return (h - Dot(n, base)) / n_up;
+  };
+  const double g_height = Dot(n, r.MassCenter) - h;
+  if (crosses) p.waterplane_z = Dot(up, r.MassCenter) - g_height / n_up;
+  double middle = r.MassCenter.X;
+  const PlaneIntegrals& s = r.Integrals;
+  if (r.FlotationCenter && s.MinX <= s.MaxX) {
+    const double x0 = r.Plane.Origin.X + s.MinX * r.Plane.U.X;
+    const double x1 = r.Plane.Origin.X + s.MaxX * r.Plane.U.X;
+    const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+    p.aft_x = axes.forward_sign < 0 ? hi : lo;
+    p.forward_x = axes.forward_sign < 0 ? lo : hi;
+    p.draft_aft = draft_at(*p.aft_x);
+    p.draft_forward = draft_at(*p.forward_x);
+    if (crosses) p.trim = *p.draft_aft - *p.draft_forward;
+    middle = (lo + hi) / 2;
+  }
+  p.draft = draft_at(middle);
+  const Vector3 d{r.BuoyancyCenterEarth.X - r.MassCenterEarth.X,
+                  r.BuoyancyCenterEarth.Y - r.MassCenterEarth.Y,
+                  r.BuoyancyCenterEarth.Z - r.MassCenterEarth.Z};
+  p.g_to_b = {up.X == 1 ? 0 : d.X, up.Y == 1 ? 0 : d.Y, up.Z == 1 ? 0 : d.Z};
+  p.kb = Dot(n, r.BuoyancyCenter) - Dot(n, k);
+  p.kg = Dot(n, r.MassCenter) - Dot(n, k);
+  const Metacentres m = MetacentresOf(s, p.kb - p.kg);
+  p.bm_t = m.bm_t;
+  p.bm_l = m.bm_l;
+  p.gm_t = m.gm_t;
+  p.gm_l = m.gm_l;
+  return p;
+}
+
+FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
+                          const FloatRequest& request) {
+  const Measurement& m = study.Measured();
+  const EquilibriumInput& floating = assembly.input;
+  EquilibriumRequest solve;
+  FloatReport report;
+  if (request.heel) solve.Heel = *request.heel;
+  if (request.trim) solve.Trim = *request.trim;
+  if (request.level) solve = EquilibriumRequest::Level();
+  if (request.draft) {
+    solve.Draft = *request.draft;
+    if (!solve.Heel) solve.Heel = 0;
+    if (!solve.Trim) solve.Trim = 0;
+    report.equilibrium = "draft given";
+  } else if (request.level || (solve.Heel && solve.Trim)) {
+    report.equilibrium = request.level ? "level" : "heel and trim held";
+  } else if (solve.Heel) {
+    report.equilibrium = "heel held";
+  } else if (solve.Trim) {
+    report.equilibrium = "trim held";
+  }
+
+  report.document = m.document;
+  report.units_index = m.units_index;
+  report.decimals = m.decimals;
+  report.water_density = floating.WaterDensity;
+  report.axes = floating.Axes;
+  if (assembly.any_step) {
+    report.step_volume_difference =
+        assembly.step_triangulated - assembly.step_exact;
+    report.step_volume = assembly.step_triangulated;
+  }
+  report.result =
+      study.Named([&] { return SolveEquilibrium(floating, solve); });
+  report.position = DescribePosition(report.result, report.axes);
+  {
+    const EquilibriumResult& r = report.result;
+    FigureInputs figures;
+    figures.Integrals = r.Integrals;
+    figures.WaterDensity = floating.WaterDensity;
+    figures.KeelW = r.Integrals.Vw / r.Volume - report.position.kb;
+    figures.MidshipDraft = report.position.draft.value_or(0);
+    figures.KG = report.position.kg;
+    if (r.FlotationCenter) {
+      std::vector<const TriangleSource*> sources;
+      for (const EquilibriumBody& body : floating.Bodies) {
+        if (body.Geometry) sources.push_back(body.Geometry.get());
+      }
+      figures.MidshipArea = ImmersedSectionAreas(
+          sources, {SectionCut{r.Plane, MidshipStation(r.Integrals)}})[0];
+    }
+    report.figures = ComputeHydrostaticFigures(figures);
+  }
+  if (!solve.Heel && std::abs(report.result.Heel) > 1e-6) {
+    // Heeled by itself: a loll when upright is unstable.
+    EquilibriumRequest upright = solve;
+    upright.Heel = 0.0;
+    const EquilibriumResult held = SolveEquilibrium(floating, upright);
+    const double rho_g_volume =
+        floating.WaterDensity * kStandardGravity * held.Volume;
+    if (held.Stiffness[3][3] < 0 && rho_g_volume > 0) {
+      const FloatPosition at = DescribePosition(held, report.axes);
+      if (at.gm_t && *at.gm_t < -NeutralGm(report.figures))
+        report.upright_gm = at.gm_t;
+    }
+  }
+  return report;
+}
+
+std::vector<Note> FloatNotes(const FloatingAssembly& assembly,
+                             const FloatReport& report,
+                             const std::string& decimal_symbol) {
+  const EquilibriumResult& r = report.result;
+  std::vector<Note> notes;
+  for (std::string& text : NoteTexts(assembly.input, report, decimal_symbol)) {
+    notes.push_back(Note{NoteKind::kResult, "", std::move(text)});
+  }
+  // The first notes are the point bodies', one a body, in this order.
+  size_t k = 0;
+  for (size_t i : r.SubmergedPointBodies) {
+    notes[k].kind = NoteKind::kBody;
+    notes[k++].component = assembly.input.Bodies[i].Name;
+  }
+  for (size_t i : r.DryPointBodies) {
+    notes[k].kind = NoteKind::kBody;
+    notes[k++].component = assembly.input.Bodies[i].Name;
+  }
+  return notes;
+}
+
+std::string FloatDrawingSvg(const FloatingAssembly& assembly,
+                            const FloatReport& report,
+                            const Vector3& center_of_volume, int threads) {
+  const EquilibriumResult& r = report.result;
+  auto earth = [&](const Vector3& p) {
+    return EarthAxesPoint(r, report.axes, p);
+  };
+  DrawingInput drawing;
+  drawing.center_of_mass = earth(r.MassCenter);
+  drawing.center_of_volume = earth(center_of_volume);
+  const Vector3 b = earth(r.BuoyancyCenter);
+  drawing.waterline = DrawingWaterline{
+      Dot(report.axes.UpAxis(), r.MassCenter) -
+          (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin)),
+      b};
+  for (const EquilibriumBody& body : assembly.input.Bodies) {
+    const MappedSource turned(body.Geometry.get(), earth);
+    drawing.bodies.push_back(BodyOutline(body.Name,
+                                         body.Geometry ? &turned : nullptr,
+                                         earth(body.Centroid), threads));
+  }
+  return BodyDrawingSvg(drawing, report.units_index, report.decimals);
+}
+
+TriangleList FloatWettedSurface(const FloatingAssembly& assembly,
+                                const FloatReport& report) {
+  std::vector<const TriangleSource*> meshes;
+  for (const EquilibriumBody& body : assembly.input.Bodies) {
+    if (body.Geometry) meshes.push_back(body.Geometry.get());
+  }
+  return WettedSurface(meshes, report.result.Plane);
+}
+
+}  // namespace tarvenholm

@@ -1,0 +1,112 @@
+#include "app/hydrostatics_study.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/floating_assembly.h"
+#include "report/number_format.h"
+#include "report/units.h"
+
+namespace tarvenholm {
+
+HydrostaticsReport TabulateHydrostatics(Study& study,
+                                        const HydrostaticsRequest& request) {
+  const Measurement& m = study.Measured();
+  const FloatingAssembly assembly =
+      BuildFloatingAssembly(study, request.water_density, "hydrostatics");
+  HydrostaticsReport report;
+  TableInput table_input;
+  table_input.WaterDensity = request.water_density;
+  // Every processor the study may use shares each pass; the results do not
+  // depend on how many.
+  table_input.Threads = study.Options().input.threads;
+  table_input.Axes = request.axes;
+  table_input.Trim = request.trim_deg * (3.14159265358979323846 / 180);
+  for (const EquilibriumBody& body : assembly.input.Bodies) {
+    if (!body.Geometry) {
+      report.points.push_back({body.Volume, body.Centroid});
+      report.point_names.push_back(body.Name);
+      continue;
+    }
+    table_input.Meshes.push_back(body.Geometry.get());
+  }
+  table_input.Points = report.points;
+
+  report.document = m.document;
+  report.units_index = m.units_index;
+  report.decimals = m.decimals;
+  report.water_density = request.water_density;
+  report.trim_deg = request.trim_deg;
+  report.axes = request.axes;
+  report.up_axis = request.axes.up == ShipAxes::Up::kY ? "y" : "z";
+  report.table = study.Named(
+      [&] { return ComputeHydrostaticTable(table_input, request.drafts); });
+  return report;
+}
+
+std::vector<Note> HydrostaticsNotes(const HydrostaticsReport& report,
+                                    const std::string& decimal_symbol) {
+  const DisplayUnits units = DisplayUnitsOf(report.units_index);
+  std::vector<Note> notes;
+  std::vector<std::string> dry;
+  for (const TableRow& row : report.table.Rows) {
+    if (!row.Figures.WaterplaneArea) {
+      dry.push_back(FormatNumber(row.Draft * units.length, report.decimals,
+                                 decimal_symbol));
+    }
+  }
+  if (!dry.empty()) {
+    std::string which =
+        dry.size() == 1 ? "at the draft " + dry[0]
+        : dry.size() <= 3
+            ? "at the drafts " + dry[0] +
+                  (dry.size() == 3 ? ", " + dry[1] : std::string()) + " and " +
+                  dry.back()
+            : "at " + std::to_string(dry.size()) + " drafts, from " + dry[0] +
+                  " to " + dry.back();
+    notes.push_back(Note{
+        NoteKind::kResult, "",
+        "nothing crosses the waterplane " + which + " " + units.length_name +
+            " (the assembly lies wholly below or above it, or touches "
+            "it only along an edge or a face): its waterplane figures "
+            "are absent there."});
+  }
+  for (size_t i = 0; i < report.point_names.size(); ++i) {
+    // Wet where the waterplane lies strictly above the centroid.
+    const Vector3& c = report.points[i].Centroid;
+    size_t wet = 0;
+    for (const TableRow& row : report.table.Rows)
+      wet += row.Plane.ToPlane(c).Z < 0;
+    const double z = report.axes.UpAxis().X * c.X +
+                     report.axes.UpAxis().Y * c.Y +
+                     report.axes.UpAxis().Z * c.Z;
+    std::string where;
+    if (wet == report.table.Rows.size()) {
+      where =
+          "its centroid lies below the water at every draft, so its "
+          "whole volume counts as submerged.";
+    } else if (wet == 0) {
+      where =
+          "its centroid lies on or above the water at every draft, so "
+          "it counts as dry.";
+    } else if (report.trim_deg != 0) {
+      where =
+          "its whole volume counts as submerged at the drafts where its "
+          "centroid lies below the water, and as dry at the others.";
+    } else {
+      where = "its whole volume counts as submerged at the drafts above " +
+              FormatNumber((z - report.table.KeelZ) * units.length,
+                           report.decimals, decimal_symbol) +
+              " " + units.length_name +
+              ", where its centroid lies, and as "
+              "dry below.";
+    }
+    notes.push_back(
+        Note{NoteKind::kBody, report.point_names[i],
+             report.point_names[i] +
+                 " has no geometry to cut at the waterplane: " + where});
+  }
+  return notes;
+}
+
+}  // namespace tarvenholm

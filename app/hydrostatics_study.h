@@ -1,0 +1,62 @@
+// A study's hydrostatic table: the measured assembly floating level or at a
+// held trim, one row a draft, every draft's waterplane evaluated in one
+// batch over the study's floating assembly (app/floating_assembly.h), so the
+// bodies, their selection and their geometry are those a float cuts; a body
+// without geometry counts as its volume at its centroid. The table has no
+// centre of mass: that belongs to a loading, not to a draft.
+
+#ifndef TARVENHOLM_APP_HYDROSTATICS_STUDY_H_
+#define TARVENHOLM_APP_HYDROSTATICS_STUDY_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/note.h"
+#include "app/study.h"
+#include "base/physics.h"
+#include "hydrostatics/equilibrium.h"
+#include "hydrostatics/hydrostatic_table.h"
+
+namespace tarvenholm {
+
+struct HydrostaticsRequest {
+  double water_density = kSeaWaterDensity;  // kg/m³
+  ShipAxes axes;
+  double trim_deg = 0;  // held trim, degrees, by the stern
+  // Metres above the keel, the lowest point of the geometry along the up
+  // axis; at a trim, at the middle of the geometry's length.
+  std::vector<double> drafts;
+};
+
+struct HydrostaticsReport {
+  std::string document;
+  double trim_deg = 0;
+  std::string up_axis = "z";  // the model's up axis, named in the header
+  // The measurement's unit set (0 inches, 1 millimetres, 2 metres) and
+  // decimals.
+  int16_t units_index = 2;
+  int16_t decimals = 4;
+  double water_density = kSeaWaterDensity;
+  HydrostaticTable table;
+  // The bodies without geometry: their names and their volumes at their
+  // centroids, as the table counted them.
+  std::vector<std::string> point_names;
+  std::vector<PointVolume> points;
+  ShipAxes axes;
+};
+
+// Tabulates the study's assembly. Raises BodyGeometry::Floating's errors and
+// the table's, these headed by the study's name.
+HydrostaticsReport TabulateHydrostatics(Study& study,
+                                        const HydrostaticsRequest& request);
+
+// The drafts where nothing crosses the waterplane, and how each body without
+// geometry counted over the drafts; numbers in the report's units and
+// decimals, written with `decimal_symbol`.
+std::vector<Note> HydrostaticsNotes(const HydrostaticsReport& report,
+                                    const std::string& decimal_symbol);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_APP_HYDROSTATICS_STUDY_H_

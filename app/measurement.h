@@ -1,0 +1,43 @@
+// What one run of the properties dialog showed and measured, as plain values
+// kept after the add-in has let go of the host.
+
+#ifndef TARVENHOLM_APP_MEASUREMENT_H_
+#define TARVENHOLM_APP_MEASUREMENT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/body_table.h"
+#include "host/sim/sim_objects.h"
+
+namespace tarvenholm {
+
+// One record of the body table with what the simulated objects it came from
+// say of it.
+struct MeasuredBody {
+  std::string component;  // the leaf component's name
+  BodyRecord record;
+  // Whether the record came from a simulated component; only then do the
+  // placement and the source below say anything.
+  bool simulated = false;
+  std::vector<double> transform;  // the component's placement
+  SimBodySource source;           // where the body's figures came from
+};
+
+struct Measurement {
+  std::string document;
+  // The add-in's unit index (0 inches, 1 millimetres, 2 metres) and
+  // decimal places, as the dialog measured with them.
+  int16_t units_index = 2;
+  int16_t decimals = 4;
+  std::vector<std::string> list_lines;
+  // The report as the dialog's output box holds it (CR LF line ends).
+  std::string report;
+  CalcTotals totals;
+  std::vector<MeasuredBody> bodies;
+};
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_APP_MEASUREMENT_H_

@@ -1,0 +1,188 @@
+#include "app/stability_study.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "report/number_format.h"
+#include "report/units.h"
+
+namespace tarvenholm {
+
+bool Shown(const HeeledPosition& p) {
+  return p.Origin != HeeledPosition::Kind::kAuxiliary;
+}
+
+std::vector<Side> SidesOf(const StabilityResult& r) {
+  std::vector<Side> sides;
+  if (r.Starboard) sides.push_back({"starboard", &*r.Starboard});
+  if (r.Port) sides.push_back({"port", &*r.Port});
+  return sides;
+}
+
+StabilityReport HeelAssembly(const Study& study,
+                             const FloatingAssembly& assembly,
+                             const StabilityRequest& request) {
+  const Measurement& m = study.Measured();
+  StabilityOptions solve;
+  solve.HeelsDeg = request.heels_deg;
+  solve.DownfloodingDeg = request.downflooding_deg;
+  StabilityReport report;
+  report.document = m.document;
+  report.units_index = m.units_index;
+  report.decimals = m.decimals;
+  report.water_density = assembly.input.WaterDensity;
+  report.downflooding = request.downflooding_deg;
+  report.result =
+      study.Named([&] { return SolveStability(assembly.input, solve); });
+  return report;
+}
+
+std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
+                                 const StabilityReport& report,
+                                 bool range_asked,
+                                 const std::string& decimal_symbol) {
+  const StabilityResult& r = report.result;
+  std::vector<std::string> notes;
+  std::vector<std::string> wet_always, dry_always;
+  for (size_t b = 0; b < assembly.input.Bodies.size(); ++b) {
+    if (assembly.input.Bodies[b].Geometry) continue;
+    size_t wet = 0, shown = 0;
+    for (const HeeledPosition& p : r.Points) {
+      if (!Shown(p)) continue;
+      ++shown;
+      if (p.WetPointBodies[b]) ++wet;
+    }
+    const std::string& name = assembly.input.Bodies[b].Name;
+    if (wet == shown) {
+      wet_always.push_back(name);
+    } else if (wet == 0) {
+      dry_always.push_back(name);
+    } else {
+      notes.push_back(name +
+                      " has no geometry to cut at the waterplane: its whole "
+                      "volume counts as submerged at the " +
+                      std::to_string(wet) + " of " + std::to_string(shown) +
+                      " angles where its centroid lies below the water, and "
+                      "as dry at the others.");
+    }
+  }
+  if (!wet_always.empty()) {
+    const bool one = wet_always.size() == 1;
+    notes.insert(notes.begin(),
+                 JoinedNames(wet_always) + (one ? " has" : " have") +
+                     " no geometry to cut at the waterplane: " +
+                     (one ? "its centroid lies" : "their centroids lie") +
+                     " below the water at every angle, so " +
+                     (one ? "its whole volume counts" : "their volumes count") +
+                     " as submerged.");
+  }
+  if (!dry_always.empty()) {
+    const bool one = dry_always.size() == 1;
+    notes.insert(notes.begin(),
+                 JoinedNames(dry_always) + (one ? " has" : " have") +
+                     " no geometry to cut at the waterplane: " +
+                     (one ? "its centroid lies" : "their centroids lie") +
+                     " above the water at every angle, so " +
+                     (one ? "it counts" : "they count") + " as dry.");
+  }
+  // The rows held at a point body's jump, one note for each set of bodies.
+  std::vector<std::pair<std::vector<size_t>, std::vector<double>>> jumps;
+  size_t shown_rows = 0;
+  for (const HeeledPosition& p : r.Points) {
+    if (!Shown(p)) continue;
+    ++shown_rows;
+    if (!p.AtPointBodyJump) continue;
+    auto same = std::find_if(jumps.begin(), jumps.end(), [&](const auto& j) {
+      return j.first == p.JumpBodies;
+    });
+    if (same == jumps.end()) {
+      jumps.push_back({p.JumpBodies, {}});
+      same = jumps.end() - 1;
+    }
+    same->second.push_back(p.HeelDeg);
+  }
+  for (const auto& [jump_bodies, heels] : jumps) {
+    std::vector<std::string> names;
+    for (size_t b : jump_bodies) names.push_back(assembly.input.Bodies[b].Name);
+    const bool one = names.size() == 1;
+    auto degrees = [&](double heel) {
+      return FormatNumber(heel, report.decimals, decimal_symbol);
+    };
+    std::string where;
+    if (heels.size() == shown_rows && heels.size() > 1) {
+      where = "at every angle";
+    } else if (heels.size() == 1) {
+      where = "at a heel of " + degrees(heels[0]) + " degrees";
+    } else if (heels.size() <= 6) {
+      std::vector<std::string> listed;
+      for (double heel : heels) listed.push_back(degrees(heel));
+      where = "at heels of " + JoinedNames(listed) + " degrees";
+    } else {
+      where = "at " + std::to_string(heels.size()) + " of the " +
+              std::to_string(shown_rows) + " angles, from " +
+              degrees(heels.front()) + " to " + degrees(heels.back()) +
+              " degrees,";
+    }
+    notes.push_back(where +
+                    " no waterplane displaces the mass exactly: it falls "
+                    "inside the jump that " +
+                    JoinedNames(names) + " (no geometry) make" +
+                    (one ? "s" : "") +
+                    " in the submerged volume, so those rows are at the "
+                    "jump, where the volume displaced is less than the mass "
+                    "needs.");
+  }
+  if (assembly.any_step) {
+    const DisplayUnits units = DisplayUnitsOf(report.units_index);
+    const double diff = assembly.step_triangulated - assembly.step_exact;
+    char percent[40];
+    std::snprintf(
+        percent, sizeof percent, "%.3g",
+        assembly.step_exact > 0 ? 100 * diff / assembly.step_exact : 0.0);
+    notes.push_back(
+        "STEP solids heel as their triangulation, for their mass and centre "
+        "of mass as for their buoyancy: its volume differs from the exact "
+        "solids' by " +
+        FormatNumber(diff * units.volume, report.decimals, decimal_symbol) +
+        " " + units.volume_name + " (" + percent + " %).");
+  }
+  if (!range_asked && !r.Symmetric) {
+    notes.push_back(
+        "the assembly is not symmetric about its centre plane, so the curve "
+        "runs from -180 to 180 degrees.");
+  }
+  double last_heel = 0, first_heel = 0;
+  for (const HeeledPosition& p : r.Points) {
+    last_heel = std::max(last_heel, p.HeelDeg);
+    first_heel = std::min(first_heel, p.HeelDeg);
+  }
+  for (const Side& side : SidesOf(r)) {
+    const double end =
+        std::string(side.name) == "port" ? -first_heel : last_heel;
+    // Past 180 degrees the curve comes round to the other side's.
+    if (end < 180 && side.figures->MaxGZHeelDeg >= end) {
+      notes.push_back(std::string("the largest GZ of the ") + side.name +
+                      " side lies at the end of the curve, " +
+                      FormatNumber(end, report.decimals, decimal_symbol) +
+                      " degrees: the lever may grow beyond it.");
+    }
+  }
+  for (const Side& side : SidesOf(r)) {
+    if (!side.figures->CoversAreas) {
+      notes.push_back(std::string("the ") + side.name +
+                      " side of the curve does not reach " +
+                      (side.figures->AreaLimitDeg > 30 ? "the areas' limit"
+                                                       : "30 degrees") +
+                      ": its areas and criteria stop where the curve ends.");
+    }
+  }
+  std::vector<Note> result;
+  for (std::string& text : notes)
+    result.push_back(Note{NoteKind::kResult, "", std::move(text)});
+  return result;
+}
+
+}  // namespace tarvenholm

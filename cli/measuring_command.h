@@ -1,0 +1,64 @@
+// What the measuring commands (measure, float, hydrostatics, stability)
+// share on the console: the options every one takes, the study they make of
+// them, its progress on standard error, and its notes there after the
+// output.
+
+#ifndef TARVENHOLM_CLI_MEASURING_COMMAND_H_
+#define TARVENHOLM_CLI_MEASURING_COMMAND_H_
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/note.h"
+#include "app/study.h"
+#include "cli/console_host.h"
+#include "cli/progress_line.h"
+
+namespace tarvenholm {
+
+// The options every measuring command takes, as its command line gave
+// them; each command's own arguments extend these.
+struct MeasuringArgs {
+  std::string file;
+  std::vector<std::string> select;
+  bool select_given = false;  // --select replaces the document's selection
+  std::optional<std::string> units;
+  std::optional<int> decimals;
+  std::optional<bool> suppressed;
+  std::optional<bool> lightweight;
+  std::optional<double> density;
+  std::optional<std::string> mesh_units;  // a word the command line checked
+  // Refuse a STEP part that has no body instead of noting it.
+  bool strict = false;
+};
+
+// "LINEAR,ANGULAR" as --deflection takes it, both positive decimal numbers;
+// nothing for any other text.
+std::optional<StepDeflection> ParseStepDeflection(const std::string& text);
+
+// The study options of a run with these arguments, its threads every
+// processor the program may run on, its progress drawn on `progress`;
+// without the marker, geometry or triangulation, which each command
+// decides.
+StudyOptions StudyOptionsOf(const MeasuringArgs& args,
+                            const ConsoleEnvironment& env,
+                            ProgressLine& progress);
+
+// Loads and measures. When the measurement fails, what the readers left
+// out (which may be why) is written to `err` before the error is raised.
+void LoadAndMeasure(Study& study, std::ostream& err);
+
+// One line each: "tarvenholm: note: " and the note.
+void WriteNotes(const std::vector<Note>& notes, std::ostream& err);
+
+// The notes on options that did nothing in this run: --mesh-units on an
+// input other than a bare STL file, and --deflection (`deflection_given`)
+// when no STEP solid was triangulated.
+void WriteUnusedOptionNotes(const MeasuringArgs& args, Study& study,
+                            bool deflection_given, std::ostream& err);
+
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_CLI_MEASURING_COMMAND_H_
