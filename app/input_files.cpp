@@ -124,7 +124,11 @@ void ApplySelection(LoadedInput& input, const InputOptions& options) {
         throw Error(ErrorKind::kBadInput,
                     InputName(input) + ": --select names the component \"" +
                         name + "\", which " +
-                        (input.path.empty() ? "it" : "the file") +
+                        (input.kind == InputKind::kJson ||
+                                 input.kind == InputKind::kStep ||
+                                 input.kind == InputKind::kStl
+                             ? "the file"
+                             : "it") +
                         " does not have.");
       }
       SimSelectionSpec entry;
@@ -152,6 +156,11 @@ bool StepSupported() {
 }
 
 std::string InputName(const LoadedInput& input) {
+  if (input.kind == InputKind::kMemory) {
+    return input.model.title.empty()
+               ? std::string("the assembly")
+               : "the assembly \"" + input.model.title + "\"";
+  }
   return input.path.empty() ? std::string("the sample assembly") : input.path;
 }
 
@@ -204,11 +213,24 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
       input.notes.push_back(note);
   }
   input.catalogue = std::move(catalogue);
+  ApplyInputOptions(input, options);
+  return input;
+}
+
+LoadedInput AssemblyInput(SimDocumentSpec model,
+                          std::map<std::string, TriangleList> meshes) {
+  LoadedInput input;
+  input.kind = InputKind::kMemory;
+  input.model = std::move(model);
+  input.meshes = std::move(meshes);
+  return input;
+}
+
+void ApplyInputOptions(LoadedInput& input, const InputOptions& options) {
   input.input_density = input.model.density;
   input.file_selection = input.model.selection;
   if (options.density) input.model.density = *options.density;
   ApplySelection(input, options);
-  return input;
 }
 
 #ifdef TARVENHOLM_HAVE_STEP

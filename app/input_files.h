@@ -31,7 +31,8 @@ struct StepDeflection {
   double angular_rad = 0;  // largest angle between neighbouring normals
 };
 
-enum class InputKind { kSample, kJson, kStep, kStl };
+// kMemory: an assembly handed to the study in memory, read from no file.
+enum class InputKind { kSample, kJson, kStep, kStl, kMemory };
 
 // What the extension says the file is: ".step" and ".stp" STEP, ".stl" a
 // mesh, in any case; anything else an assembly file.
@@ -77,9 +78,20 @@ struct LoadedInput {
   std::shared_ptr<GeometryCatalogue> catalogue;
 };
 
-// The name the messages use for the input: the path, or "the sample
-// assembly".
+// The name the messages use for the input: the path, "the sample assembly",
+// or for one in memory "the assembly" and its document's title in quotes.
 std::string InputName(const LoadedInput& input);
+
+// An assembly in memory: `model`, and the triangles of its bodies by
+// component name in their parts' coordinates, metres (the bodies' figures
+// are the model's). Load options apply to it as to a file.
+LoadedInput AssemblyInput(SimDocumentSpec model,
+                          std::map<std::string, TriangleList> meshes);
+
+// The document density and selection of `input` as it was read, then
+// `options`' density and selection in their place. Raises kBadInput for a
+// selected name that names no component.
+void ApplyInputOptions(LoadedInput& input, const InputOptions& options);
 
 // Reads the input (an empty path is the sample). Raises kBadInput or kIo
 // with a message naming the file; a --select name that names no component

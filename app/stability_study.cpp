@@ -45,7 +45,15 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
                                  bool range_asked,
                                  const std::string& decimal_symbol) {
   const StabilityResult& r = report.result;
-  std::vector<std::string> notes;
+  std::vector<Note> notes;
+  auto result_note = [&](std::string text) {
+    notes.push_back(Note{NoteKind::kResult, "", std::move(text)});
+  };
+  // A note about the bodies `names`, naming the one when there is one.
+  auto body_note = [](const std::vector<std::string>& names, std::string text) {
+    return Note{NoteKind::kBody, names.size() == 1 ? names[0] : "",
+                std::move(text)};
+  };
   std::vector<std::string> wet_always, dry_always;
   for (size_t b = 0; b < assembly.input.Bodies.size(); ++b) {
     if (assembly.input.Bodies[b].Geometry) continue;
@@ -61,32 +69,38 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
     } else if (wet == 0) {
       dry_always.push_back(name);
     } else {
-      notes.push_back(name +
+      notes.push_back(body_note(
+          {name}, name +
                       " has no geometry to cut at the waterplane: its whole "
                       "volume counts as submerged at the " +
                       std::to_string(wet) + " of " + std::to_string(shown) +
                       " angles where its centroid lies below the water, and "
-                      "as dry at the others.");
+                      "as dry at the others."));
     }
   }
   if (!wet_always.empty()) {
     const bool one = wet_always.size() == 1;
-    notes.insert(notes.begin(),
-                 JoinedNames(wet_always) + (one ? " has" : " have") +
-                     " no geometry to cut at the waterplane: " +
-                     (one ? "its centroid lies" : "their centroids lie") +
-                     " below the water at every angle, so " +
-                     (one ? "its whole volume counts" : "their volumes count") +
-                     " as submerged.");
+    notes.insert(
+        notes.begin(),
+        body_note(
+            wet_always,
+            JoinedNames(wet_always) + (one ? " has" : " have") +
+                " no geometry to cut at the waterplane: " +
+                (one ? "its centroid lies" : "their centroids lie") +
+                " below the water at every angle, so " +
+                (one ? "its whole volume counts" : "their volumes count") +
+                " as submerged."));
   }
   if (!dry_always.empty()) {
     const bool one = dry_always.size() == 1;
-    notes.insert(notes.begin(),
-                 JoinedNames(dry_always) + (one ? " has" : " have") +
-                     " no geometry to cut at the waterplane: " +
-                     (one ? "its centroid lies" : "their centroids lie") +
-                     " above the water at every angle, so " +
-                     (one ? "it counts" : "they count") + " as dry.");
+    notes.insert(
+        notes.begin(),
+        body_note(dry_always,
+                  JoinedNames(dry_always) + (one ? " has" : " have") +
+                      " no geometry to cut at the waterplane: " +
+                      (one ? "its centroid lies" : "their centroids lie") +
+                      " above the water at every angle, so " +
+                      (one ? "it counts" : "they count") + " as dry."));
   }
   // The rows held at a point body's jump, one note for each set of bodies.
   std::vector<std::pair<std::vector<size_t>, std::vector<double>>> jumps;
@@ -126,14 +140,13 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
               degrees(heels.front()) + " to " + degrees(heels.back()) +
               " degrees,";
     }
-    notes.push_back(where +
-                    " no waterplane displaces the mass exactly: it falls "
-                    "inside the jump that " +
-                    JoinedNames(names) + " (no geometry) make" +
-                    (one ? "s" : "") +
-                    " in the submerged volume, so those rows are at the "
-                    "jump, where the volume displaced is less than the mass "
-                    "needs.");
+    result_note(where +
+                " no waterplane displaces the mass exactly: it falls "
+                "inside the jump that " +
+                JoinedNames(names) + " (no geometry) make" + (one ? "s" : "") +
+                " in the submerged volume, so those rows are at the "
+                "jump, where the volume displaced is less than the mass "
+                "needs.");
   }
   if (assembly.any_step) {
     const DisplayUnits units = DisplayUnitsOf(report.units_index);
@@ -142,7 +155,7 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
     std::snprintf(
         percent, sizeof percent, "%.3g",
         assembly.step_exact > 0 ? 100 * diff / assembly.step_exact : 0.0);
-    notes.push_back(
+    result_note(
         "STEP solids heel as their triangulation, for their mass and centre "
         "of mass as for their buoyancy: its volume differs from the exact "
         "solids' by " +
@@ -150,7 +163,7 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
         " " + units.volume_name + " (" + percent + " %).");
   }
   if (!range_asked && !r.Symmetric) {
-    notes.push_back(
+    result_note(
         "the assembly is not symmetric about its centre plane, so the curve "
         "runs from -180 to 180 degrees.");
   }
@@ -164,25 +177,22 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
         std::string(side.name) == "port" ? -first_heel : last_heel;
     // Past 180 degrees the curve comes round to the other side's.
     if (end < 180 && side.figures->MaxGZHeelDeg >= end) {
-      notes.push_back(std::string("the largest GZ of the ") + side.name +
-                      " side lies at the end of the curve, " +
-                      FormatNumber(end, report.decimals, decimal_symbol) +
-                      " degrees: the lever may grow beyond it.");
+      result_note(std::string("the largest GZ of the ") + side.name +
+                  " side lies at the end of the curve, " +
+                  FormatNumber(end, report.decimals, decimal_symbol) +
+                  " degrees: the lever may grow beyond it.");
     }
   }
   for (const Side& side : SidesOf(r)) {
     if (!side.figures->CoversAreas) {
-      notes.push_back(std::string("the ") + side.name +
-                      " side of the curve does not reach " +
-                      (side.figures->AreaLimitDeg > 30 ? "the areas' limit"
-                                                       : "30 degrees") +
-                      ": its areas and criteria stop where the curve ends.");
+      result_note(std::string("the ") + side.name +
+                  " side of the curve does not reach " +
+                  (side.figures->AreaLimitDeg > 30 ? "the areas' limit"
+                                                   : "30 degrees") +
+                  ": its areas and criteria stop where the curve ends.");
     }
   }
-  std::vector<Note> result;
-  for (std::string& text : notes)
-    result.push_back(Note{NoteKind::kResult, "", std::move(text)});
-  return result;
+  return notes;
 }
 
 }  // namespace tarvenholm

@@ -140,10 +140,15 @@ void Study::Load() {
     input.notes = assembly.notes;
   }
 #endif
-  Load(std::move(input));
+  Adopt(std::move(input));
 }
 
 void Study::Load(LoadedInput input) {
+  ApplyInputOptions(input, options_.input);
+  Adopt(std::move(input));
+}
+
+void Study::Adopt(LoadedInput input) {
   input_ = std::move(input);
   notes_.clear();
   for (const std::string& note : input_.notes)

@@ -61,7 +61,9 @@ class Study {
   // Reads the options' file (the sample when none). Raises kBadInput or kIo
   // naming the file.
   void Load();
-  // Takes `input` as the loaded assembly instead of reading a file.
+  // Takes `input` (AssemblyInput) as the loaded assembly instead of reading
+  // a file, with the options' density and selection. Raises kBadInput for a
+  // selected name it does not have.
   void Load(LoadedInput input);
   // Opens the session (its call record off) and measures with the add-in.
   // Raises the measurement's error with its kind, the message headed by the
@@ -102,6 +104,8 @@ class Study {
   void Save(const std::string& path) const;
 
  private:
+  void Adopt(LoadedInput input);
+
   StudyOptions options_;
   LoadedInput input_;
   SimSession session_;

@@ -213,6 +213,32 @@ void AddDeflectionOption(CLI::App* app,
       ->type_name("LINEAR,ANGULAR");
 }
 
+void AddWaterDensityOption(CLI::App* app, double& water_density) {
+  app->add_option("--water-density", water_density,
+                  "density of the water, kg/m^3 (default 1025)")
+      ->check(Positive())
+      ->type_name("KG_PER_M3");
+}
+
+void AddShipAxesOptions(CLI::App* app, std::string& forward, std::string& up,
+                        const std::string& forward_help,
+                        const std::string& up_help) {
+  app->add_option("--forward", forward, forward_help)
+      ->check(OneOf({"+x", "-x"}))
+      ->type_name("+x|-x");
+  app->add_option("--up", up, up_help)
+      ->check(OneOf({"+z", "+y"}))
+      ->type_name("+z|+y");
+}
+
+void AddKeelOption(CLI::App* app, std::optional<double>& keel_z) {
+  app->add_option("--keel-z", keel_z,
+                  "height of the baseline K along the up axis, in the length "
+                  "unit of --units (default: the lowest point)")
+      ->check(Finite("a number"))
+      ->type_name("Z");
+}
+
 ShipAxes ShipAxesOf(const std::string& forward, const std::string& up) {
   ShipAxes axes;
   axes.forward_sign = forward == "+x" ? 1 : -1;

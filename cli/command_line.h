@@ -55,7 +55,16 @@ void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
 void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
                         std::optional<std::string>& mesh_units);
 
-// The axes --forward ("+x" or "-x") and --up ("+z" or "+y") give.
+// The options of the commands that float the assembly: --water-density
+// (kg/m^3); --forward ("+x" or "-x") and --up ("+z" or "+y"), with the help
+// each command gives them; --keel-z, in the length unit of --units.
+void AddWaterDensityOption(CLI::App* app, double& water_density);
+void AddShipAxesOptions(CLI::App* app, std::string& forward, std::string& up,
+                        const std::string& forward_help,
+                        const std::string& up_help);
+void AddKeelOption(CLI::App* app, std::optional<double>& keel_z);
+
+// The axes --forward and --up give.
 ShipAxes ShipAxesOf(const std::string& forward, const std::string& up);
 
 // --deflection LINEAR,ANGULAR: how finely STEP solids are triangulated for

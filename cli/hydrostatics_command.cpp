@@ -220,10 +220,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
                   "of STEP, in the length unit of --units")
       ->required()
       ->type_name("FROM:TO:STEP");
-  cmd->add_option("--water-density", a.water_density,
-                  "density of the water, kg/m^3 (default 1025)")
-      ->check(Positive())
-      ->type_name("KG_PER_M3");
+  AddWaterDensityOption(cmd, a.water_density);
   cmd->add_option("--trim", a.trim_deg,
                   "hold this trim, degrees, positive by the stern; the "
                   "drafts are then taken at the middle of the length")
@@ -238,13 +235,9 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
           },
           ""))
       ->type_name("DEG");
-  cmd->add_option("--forward", a.forward,
-                  "the way the bow points along x (default -x)")
-      ->check(OneOf({"+x", "-x"}))
-      ->type_name("+x|-x");
-  cmd->add_option("--up", a.up, "the model's up axis (default +z)")
-      ->check(OneOf({"+z", "+y"}))
-      ->type_name("+z|+y");
+  AddShipAxesOptions(cmd, a.forward, a.up,
+                     "the way the bow points along x (default -x)",
+                     "the model's up axis (default +z)");
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format")
       ->check(OneOf({"text", "csv", "json"}))

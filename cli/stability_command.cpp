@@ -54,10 +54,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
   AddFileAndSelection(cmd, a.file, a.select);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
-  cmd->add_option("--water-density", a.water_density,
-                  "density of the water, kg/m^3 (default 1025)")
-      ->check(Positive())
-      ->type_name("KG_PER_M3");
+  AddWaterDensityOption(cmd, a.water_density);
   cmd->add_option("--heel", a.heel,
                   "heel angles in degrees, positive with starboard down "
                   "(default 0:180:5, or -180:180:5 for an assembly that is "
@@ -86,17 +83,10 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
           },
           ""))
       ->type_name("DEG");
-  cmd->add_option("--forward", a.forward, "the way the bow points (default -x)")
-      ->check(OneOf({"+x", "-x"}))
-      ->type_name("+x|-x");
-  cmd->add_option("--up", a.up, "the axis that points up (default +z)")
-      ->check(OneOf({"+z", "+y"}))
-      ->type_name("+z|+y");
-  cmd->add_option("--keel-z", a.keel_z,
-                  "height of the baseline K along the up axis, in the length "
-                  "unit of --units (default: the lowest point)")
-      ->check(Finite("a number"))
-      ->type_name("Z");
+  AddShipAxesOptions(cmd, a.forward, a.up,
+                     "the way the bow points (default -x)",
+                     "the axis that points up (default +z)");
+  AddKeelOption(cmd, a.keel_z);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format")

@@ -1,0 +1,147 @@
+#include "app/study.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "app/float_study.h"
+#include "app/floating_assembly.h"
+#include "app/sample_yacht.h"
+#include "base/error.h"
+#include "formats/testing/scratch_folder.h"
+
+namespace tarvenholm {
+namespace {
+
+// Each test reads the stored settings from its own empty folder.
+class StudyTest : public ScratchFolderTest {
+ protected:
+  void SetUp() override {
+    ScratchFolderTest::SetUp();
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  }
+
+  // The message of the Error `work` raises, or "no error".
+  template <typename Work>
+  static std::string ErrorOf(Work&& work) {
+    try {
+      work();
+    } catch (const Error& error) {
+      return error.what();
+    }
+    return "no error";
+  }
+};
+
+TEST_F(StudyTest, AnAssemblyInMemoryMeasuresAsTheSampleDoes) {
+  Study from_sample{StudyOptions()};
+  from_sample.Load();
+  from_sample.Measure();
+
+  SampleYacht yacht = MakeSampleYacht();
+  StudyOptions options;
+  options.geometry = true;
+  Study in_memory(options);
+  in_memory.Load(AssemblyInput(yacht.document, yacht.meshes));
+  in_memory.Measure();
+
+  EXPECT_EQ(from_sample.Measured().report, in_memory.Measured().report);
+  EXPECT_EQ("the assembly \"Sample Yacht\"", in_memory.Name());
+  // Its bodies' geometry is the meshes it was given, placed.
+  const MeasuredBody& hull = in_memory.Measured().bodies.front();
+  ASSERT_EQ("Hull-1", hull.component);
+  const auto source = in_memory.Geometry().Source(hull);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(yacht.meshes["Hull-1"].size(), source->TriangleCount());
+}
+
+TEST_F(StudyTest, TheLoadOptionsApplyToAnAssemblyInMemory) {
+  SampleYacht yacht = MakeSampleYacht();
+  StudyOptions options;
+  options.input.select = std::vector<std::string>{"Keel-1", "Nowhere-1"};
+  Study study(options);
+  EXPECT_EQ(
+      "the assembly \"Sample Yacht\": --select names the component "
+      "\"Nowhere-1\", which it does not have.",
+      ErrorOf(
+          [&] { study.Load(AssemblyInput(yacht.document, yacht.meshes)); }));
+
+  options.input.select = std::vector<std::string>{"Keel-1"};
+  options.input.density = 2000;
+  Study keel(options);
+  keel.Load(AssemblyInput(yacht.document, yacht.meshes));
+  keel.Measure();
+  ASSERT_EQ(1u, keel.Measured().bodies.size());
+  EXPECT_EQ("Keel-1", keel.Measured().bodies[0].component);
+  // The density the model was given is kept for saving it.
+  EXPECT_EQ(1000, keel.Input().input_density);
+  EXPECT_EQ(2000, keel.Input().model.density);
+}
+
+TEST_F(StudyTest, EveryReadStartedIsFinishedEvenWhenItFails) {
+  // A binary STL whose count promises more triangles than it holds.
+  std::string bytes(80, ' ');
+  bytes += std::string("\x05\x00\x00\x00", 4);
+  bytes += std::string(50, '\0');
+  StudyOptions options;
+  options.file = Write("short.stl", bytes);
+  std::vector<ProgressEvent> events;
+  options.progress = [&](const ProgressEvent& event) {
+    events.push_back(event);
+  };
+  Study study(options);
+  EXPECT_NE("no error", ErrorOf([&] { study.Load(); }));
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(ProgressEvent::Stage::kStarted, events.front().stage);
+  EXPECT_EQ(options.file, events.front().what);
+  EXPECT_EQ(ProgressEvent::Stage::kFinished, events.back().stage);
+  for (size_t i = 1; i + 1 < events.size(); ++i)
+    EXPECT_EQ(ProgressEvent::Stage::kAdvanced, events[i].stage);
+}
+
+TEST_F(StudyTest, NamedHeadsAnErrorWithTheInputAndKeepsItsKind) {
+  Study study{StudyOptions()};
+  study.Load();
+  try {
+    study.Named([]() -> int {
+      throw Error(ErrorKind::kFloatingPoint, "the solver failed.");
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(ErrorKind::kFloatingPoint, error.kind());
+    EXPECT_EQ(std::string("the sample assembly: the solver failed."),
+              error.what());
+  }
+}
+
+// The sample's mast and rudder have no geometry: their notes name them as
+// the bodies they are about, the others name no one.
+TEST_F(StudyTest, FloatNotesNameTheBodiesTheyAreAbout) {
+  StudyOptions options;
+  options.geometry = true;
+  Study study(options);
+  study.Load();
+  study.Measure();
+  FloatingAssembly assembly =
+      BuildFloatingAssembly(study, kSeaWaterDensity, "float");
+  const FloatReport report = FloatAssembly(study, assembly, FloatRequest());
+  const std::vector<Note> notes = FloatNotes(assembly, report, ".");
+  std::vector<std::string> named;
+  for (const Note& note : notes) {
+    if (note.component.empty()) {
+      EXPECT_NE(NoteKind::kBody, note.kind) << note.text;
+      continue;
+    }
+    EXPECT_EQ(NoteKind::kBody, note.kind);
+    EXPECT_EQ(0u, note.text.rfind(note.component + " has no geometry", 0))
+        << note.text;
+    named.push_back(note.component);
+  }
+  // The submerged one first.
+  EXPECT_EQ((std::vector<std::string>{"Rudder-1", "Mast-1"}), named);
+}
+
+}  // namespace
+}  // namespace tarvenholm
