@@ -65,116 +65,6 @@ double NeutralGm(const HydrostaticFigures& figures) {
   return 1e-5 * std::max(figures.LWL.value_or(0), figures.BWL.value_or(0));
 }
 
-std::vector<std::string> NoteTexts(const EquilibriumInput& floating,
-                                   const FloatReport& report,
-                                   const std::string& decimal_symbol) {
-  const EquilibriumResult& r = report.result;
-  const DisplayUnits units = DisplayUnitsOf(report.units_index);
-  auto length = [&](double metres) {
-    return FormatNumber(metres * units.length, report.decimals,
-                        decimal_symbol) +
-           " " + units.length_name;
-  };
-  std::vector<std::string> notes;
-  for (size_t i : r.SubmergedPointBodies) {
-    notes.push_back(floating.Bodies[i].Name +
-                    " has no geometry to cut at the waterplane: its centroid "
-                    "lies below the water, so its whole volume counts as "
-                    "submerged.");
-  }
-  for (size_t i : r.DryPointBodies) {
-    const bool on =
-        std::find(r.PointBodiesOnPlane.begin(), r.PointBodiesOnPlane.end(),
-                  i) != r.PointBodiesOnPlane.end();
-    notes.push_back(floating.Bodies[i].Name +
-                    " has no geometry to cut at the waterplane: its centroid "
-                    "lies " +
-                    (on ? "on" : "above") + " the water, so it counts as dry.");
-  }
-  if (r.AtPointBodyJump) {
-    const bool one = r.JumpBodies.size() == 1;
-    notes.push_back(
-        "no waterplane displaces the mass exactly: it falls inside the jump "
-        "that " +
-        JoinNames(floating, r.JumpBodies) + " (no geometry) make" +
-        (one ? "s in the submerged volume at its centroid"
-             : " in the submerged volume at their centroids") +
-        ", so the draft given is the draft at that jump, where the "
-        "displacement is " +
-        FormatNumber(r.Displacement * units.mass, report.decimals,
-                     decimal_symbol) +
-        " " + units.mass_name + ".");
-  }
-  if (!r.FlotationCenter) {
-    notes.push_back(
-        std::string("no waterplane: ") +
-        (r.Integrals.WettedArea > 0 && r.Volume > 0
-             ? "the assembly lies wholly below the water"
-             : "nothing crosses the water") +
-        ", so the centre of flotation and the waterplane figures (area, BM, "
-        "GM) are absent.");
-  }
-  if (r.JustBelow && r.JustAbove) {
-    const double b_above_g =
-        Dot(r.Plane.N, r.BuoyancyCenter) - Dot(r.Plane.N, r.MassCenter);
-    auto side = [&](const char* name, const PlaneIntegrals& s) {
-      // B moves by a vanishing amount across the face: only the section
-      // jumps.
-      const Metacentres m = MetacentresOf(s, b_above_g);
-      std::string text =
-          std::string(name) + " a waterplane area of " +
-          FormatNumber(m.area * units.area, report.decimals, decimal_symbol) +
-          " " + units.area_name;
-      if (m.gm_t) {
-        text += ", GM transverse " + length(*m.gm_t) + " and GM longitudinal " +
-                length(*m.gm_l);
-      }
-      return text;
-    };
-    notes.push_back(
-        "the waterplane lies on a horizontal face of the geometry, where the "
-        "waterplane area and GM jump: " +
-        side("just below it", *r.JustBelow) + "; " +
-        side("just above it", *r.JustAbove) + "; the figures given are those " +
-        (std::abs(r.Integrals.Area - r.JustBelow->Area) <=
-                 std::abs(r.Integrals.Area - r.JustAbove->Area)
-             ? "just below."
-             : "just above."));
-  }
-  if (report.upright_gm) {
-    constexpr double kDegree = 180 / 3.14159265358979323846;
-    notes.push_back(
-        "the assembly lolls: upright its GM transverse is " +
-        length(*report.upright_gm) +
-        ", so it is unstable there and settles at an angle of loll of " +
-        FormatNumber(std::abs(r.Heel) * kDegree, report.decimals,
-                     decimal_symbol) +
-        " degrees to " + (r.Heel > 0 ? "starboard" : "port") +
-        ", the position found from upright; it may loll to the other side "
-        "as well.");
-  } else if (report.equilibrium == "free" && report.position.gm_t &&
-             *report.position.gm_t < -NeutralGm(report.figures)) {
-    notes.push_back(
-        "GM transverse is negative here and no stable position was found: "
-        "this is the equilibrium found from upright, and it is unstable in "
-        "heel.");
-  }
-  if (report.step_volume_difference) {
-    const double diff = *report.step_volume_difference;
-    const double exact = report.step_volume - diff;
-    char percent[40];
-    std::snprintf(percent, sizeof percent, "%.3g",
-                  exact > 0 ? 100 * diff / exact : 0.0);
-    notes.push_back(
-        "STEP solids float as their triangulation, for their mass and centre "
-        "of mass as for their buoyancy: its volume differs from the exact "
-        "solids' by " +
-        FormatNumber(diff * units.volume, report.decimals, decimal_symbol) +
-        " " + units.volume_name + " (" + percent + " %).");
-  }
-  return notes;
-}
-
 }  // namespace
 
 FloatPosition DescribePosition(const EquilibriumResult& r,
@@ -296,20 +186,118 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
 std::vector<Note> FloatNotes(const FloatingAssembly& assembly,
                              const FloatReport& report,
                              const std::string& decimal_symbol) {
+  const EquilibriumInput& floating = assembly.input;
   const EquilibriumResult& r = report.result;
+  const DisplayUnits units = DisplayUnitsOf(report.units_index);
+  auto length = [&](double metres) {
+    return FormatNumber(metres * units.length, report.decimals,
+                        decimal_symbol) +
+           " " + units.length_name;
+  };
   std::vector<Note> notes;
-  for (std::string& text : NoteTexts(assembly.input, report, decimal_symbol)) {
+  auto result_note = [&](std::string text) {
     notes.push_back(Note{NoteKind::kResult, "", std::move(text)});
-  }
-  // The first notes are the point bodies', one a body, in this order.
-  size_t k = 0;
+  };
   for (size_t i : r.SubmergedPointBodies) {
-    notes[k].kind = NoteKind::kBody;
-    notes[k++].component = assembly.input.Bodies[i].Name;
+    const std::string& name = floating.Bodies[i].Name;
+    notes.push_back(Note{NoteKind::kBody, name,
+                         name +
+                             " has no geometry to cut at the waterplane: its "
+                             "centroid lies below the water, so its whole "
+                             "volume counts as submerged."});
   }
   for (size_t i : r.DryPointBodies) {
-    notes[k].kind = NoteKind::kBody;
-    notes[k++].component = assembly.input.Bodies[i].Name;
+    const bool on =
+        std::find(r.PointBodiesOnPlane.begin(), r.PointBodiesOnPlane.end(),
+                  i) != r.PointBodiesOnPlane.end();
+    const std::string& name = floating.Bodies[i].Name;
+    notes.push_back(Note{NoteKind::kBody, name,
+                         name +
+                             " has no geometry to cut at the waterplane: its "
+                             "centroid lies " +
+                             (on ? "on" : "above") +
+                             " the water, so it counts as dry."});
+  }
+  if (r.AtPointBodyJump) {
+    const bool one = r.JumpBodies.size() == 1;
+    result_note(
+        "no waterplane displaces the mass exactly: it falls inside the jump "
+        "that " +
+        JoinNames(floating, r.JumpBodies) + " (no geometry) make" +
+        (one ? "s in the submerged volume at its centroid"
+             : " in the submerged volume at their centroids") +
+        ", so the draft given is the draft at that jump, where the "
+        "displacement is " +
+        FormatNumber(r.Displacement * units.mass, report.decimals,
+                     decimal_symbol) +
+        " " + units.mass_name + ".");
+  }
+  if (!r.FlotationCenter) {
+    result_note(
+        std::string("no waterplane: ") +
+        (r.Integrals.WettedArea > 0 && r.Volume > 0
+             ? "the assembly lies wholly below the water"
+             : "nothing crosses the water") +
+        ", so the centre of flotation and the waterplane figures (area, BM, "
+        "GM) are absent.");
+  }
+  if (r.JustBelow && r.JustAbove) {
+    const double b_above_g =
+        Dot(r.Plane.N, r.BuoyancyCenter) - Dot(r.Plane.N, r.MassCenter);
+    auto side = [&](const char* name, const PlaneIntegrals& s) {
+      // B moves by a vanishing amount across the face: only the section
+      // jumps.
+      const Metacentres m = MetacentresOf(s, b_above_g);
+      std::string text =
+          std::string(name) + " a waterplane area of " +
+          FormatNumber(m.area * units.area, report.decimals, decimal_symbol) +
+          " " + units.area_name;
+      if (m.gm_t) {
+        text += ", GM transverse " + length(*m.gm_t) + " and GM longitudinal " +
+                length(*m.gm_l);
+      }
+      return text;
+    };
+    result_note(
+        "the waterplane lies on a horizontal face of the geometry, where the "
+        "waterplane area and GM jump: " +
+        side("just below it", *r.JustBelow) + "; " +
+        side("just above it", *r.JustAbove) + "; the figures given are those " +
+        (std::abs(r.Integrals.Area - r.JustBelow->Area) <=
+                 std::abs(r.Integrals.Area - r.JustAbove->Area)
+             ? "just below."
+             : "just above."));
+  }
+  if (report.upright_gm) {
+    constexpr double kDegree = 180 / 3.14159265358979323846;
+    result_note(
+        "the assembly lolls: upright its GM transverse is " +
+        length(*report.upright_gm) +
+        ", so it is unstable there and settles at an angle of loll of " +
+        FormatNumber(std::abs(r.Heel) * kDegree, report.decimals,
+                     decimal_symbol) +
+        " degrees to " + (r.Heel > 0 ? "starboard" : "port") +
+        ", the position found from upright; it may loll to the other side "
+        "as well.");
+  } else if (report.equilibrium == "free" && report.position.gm_t &&
+             *report.position.gm_t < -NeutralGm(report.figures)) {
+    result_note(
+        "GM transverse is negative here and no stable position was found: "
+        "this is the equilibrium found from upright, and it is unstable in "
+        "heel.");
+  }
+  if (report.step_volume_difference) {
+    const double diff = *report.step_volume_difference;
+    const double exact = report.step_volume - diff;
+    char percent[40];
+    std::snprintf(percent, sizeof percent, "%.3g",
+                  exact > 0 ? 100 * diff / exact : 0.0);
+    result_note(
+        "STEP solids float as their triangulation, for their mass and centre "
+        "of mass as for their buoyancy: its volume differs from the exact "
+        "solids' by " +
+        FormatNumber(diff * units.volume, report.decimals, decimal_symbol) +
+        " " + units.volume_name + " (" + percent + " %).");
   }
   return notes;
 }
