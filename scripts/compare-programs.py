@@ -517,12 +517,25 @@ def RecordTests(store, meta, build, program, names, jobs):
         print("record: the recorder complained, see " + errors)
 
 
+def SourceOf(build):
+    """The checkout a CMake build folder was configured from."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                    return os.path.realpath(line.split("=", 1)[1].strip())
+    except OSError:
+        pass
+    return build
+
+
 def Record(options):
-    build = os.path.abspath(options.build)
+    build = os.path.realpath(options.build)
     program = ProgramOf(build)
     store = Store(options.store)
-    if Inside(store.folder, REPO) or Inside(store.folder, build):
-        Fail(store.folder + ": the store must lie outside the checkout")
+    for checkout in (REPO, SourceOf(build), build):
+        if Inside(os.path.realpath(store.folder), checkout):
+            Fail(store.folder + ": the store must lie outside the checkout")
     if os.path.exists(store.folder):
         if not os.path.exists(os.path.join(store.folder, "meta.json")):
             if os.listdir(store.folder):
