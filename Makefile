@@ -8,6 +8,8 @@
 #                 are in the environment, SIGN_TIMESTAMP optional; unsigned,
 #                 and saying so, without them
 # Both install the Debian packages they need first (scripts/setup.sh).
+# The test builds treat warnings as errors (TARVENHOLM_WERROR); the packages
+# are built without it.
 
 JOBS ?= $(shell nproc)
 CTEST_FLAGS = --timeout 900 -j $(JOBS)
@@ -18,7 +20,7 @@ setup:
 	@scripts/setup.sh test
 
 linux: setup
-	cmake --preset linux >/dev/null
+	cmake --preset linux -DTARVENHOLM_WERROR=ON >/dev/null
 	cmake --build --preset linux -j $(JOBS)
 
 run:
@@ -28,11 +30,11 @@ run:
 	@build/linux/bin/tarvenholm measure
 
 windows: setup
-	cmake --preset windows >/dev/null
+	cmake --preset windows -DTARVENHOLM_WERROR=ON >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
 asan: setup
-	cmake --preset asan >/dev/null
+	cmake --preset asan -DTARVENHOLM_WERROR=ON >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
 # The libFuzzer targets (clang), each run for FUZZ_SECONDS over its corpus.
@@ -50,9 +52,9 @@ test: linux windows asan
 
 package:
 	@scripts/setup.sh package
-	cmake --preset linux >/dev/null
+	cmake --preset linux -DTARVENHOLM_WERROR=OFF >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target tarvenholm_deb
-	cmake --preset windows >/dev/null
+	cmake --preset windows -DTARVENHOLM_WERROR=OFF >/dev/null
 	cmake --build --preset windows -j $(JOBS) --target tarvenholm_installer
 
 # Release build with the benchmarks; writes docs/performance.md.

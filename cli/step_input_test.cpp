@@ -205,8 +205,9 @@ TEST_F(StepInputTest, MeasuresWhatPartsHoldAndSaysWhatItLeftOut) {
       } else {
         EXPECT_EQ(err, run.err);
       }
-      if (c.out && std::string(command) == "measure")
+      if (c.out && std::string(command) == "measure") {
         EXPECT_THAT(run.out, ::testing::HasSubstr(std::string(c.out) + "\n"));
+      }
     }
   }
 }

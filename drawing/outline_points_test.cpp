@@ -89,7 +89,9 @@ TEST(OutlinePointsTest, KeptPointsDrawTheSameOutlines) {
     for (const Vector3& p : all) outline.Add(p);
     const std::vector<Vector3> kept = outline.Points();
     EXPECT_EQ(Svg({all}), Svg({kept}));
-    if (c.fewer) EXPECT_LT(kept.size() * 10, all.size());
+    if (c.fewer) {
+      EXPECT_LT(kept.size() * 10, all.size());
+    }
     // And from a source on several threads.
     const TriangleListSource source(c.mesh);
     EXPECT_EQ(Svg({all}), Svg({OutlinePointsOf(source, 4)}));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win32/module_export.h"
 #include "base/win32/text_conversion.h"
 #include "e2e/host_dispatch.h"
 #include "host/sim/testing/sim_document_builder.h"
@@ -220,8 +221,8 @@ TEST_F(AddinEndToEndTest, ReportIsReadBackFromTheOutputBoxByteForByte) {
   EXPECT_EQ(2, SendMessageW(Units(dialog), CB_GETCURSEL, 0, 0));
   EXPECT_EQ(L"4", TextOf(Decimals(dialog)));
   // The module stays loaded while a dialog window is open.
-  auto can_unload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-      GetProcAddress(GetModuleHandleW(L"Tarvenholm.dll"), "DllCanUnloadNow"));
+  auto can_unload = ExportOf<HRESULT(STDAPICALLTYPE*)()>(
+      GetModuleHandleW(L"Tarvenholm.dll"), "DllCanUnloadNow");
   EXPECT_EQ(S_FALSE, can_unload());
 }
 

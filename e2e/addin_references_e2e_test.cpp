@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "base/win32/module_export.h"
 #include "base/win32/text_conversion.h"
 #include "e2e/host_dispatch.h"
 #include "host/sim/testing/sim_document_builder.h"
@@ -34,8 +35,8 @@ bool ModuleLoaded() { return GetModuleHandleW(kModuleName) != nullptr; }
 HRESULT CanUnloadNow() {
   HMODULE module = GetModuleHandleW(kModuleName);
   if (module == nullptr) return E_UNEXPECTED;
-  auto can_unload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-      GetProcAddress(module, "DllCanUnloadNow"));
+  auto can_unload =
+      ExportOf<HRESULT(STDAPICALLTYPE*)()>(module, "DllCanUnloadNow");
   return can_unload ? can_unload() : E_UNEXPECTED;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/win32/module_export.h"
 #include "base/win32/text_conversion.h"
 
 namespace tarvenholm {
@@ -661,8 +662,8 @@ HMODULE LoadAndRegisterModule(const std::wstring& path, HRESULT& result) {
     result = HRESULT_FROM_WIN32(GetLastError());
     return nullptr;
   }
-  auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-      reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+  auto do_register =
+      ExportOf<HRESULT(STDAPICALLTYPE*)()>(module, "DllRegisterServer");
   result = do_register ? do_register() : E_NOINTERFACE;
   if (FAILED(result)) {
     FreeLibrary(module);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/win32/module_export.h"
 #include "base/win32/text_conversion.h"
 #include "e2e/host_dispatch.h"
 #include "host/sim/testing/sim_document_builder.h"
@@ -74,8 +75,8 @@ int Run(const std::wstring& folder) {
   }
   HMODULE module = LoadLibraryW(dll.c_str());
   if (module == nullptr) return Fail("cannot load Tarvenholm.dll");
-  auto do_register = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-      GetProcAddress(module, "DllRegisterServer"));
+  auto do_register =
+      ExportOf<HRESULT(STDAPICALLTYPE*)()>(module, "DllRegisterServer");
   if (do_register == nullptr || FAILED(do_register()))
     return Fail("cannot register");
 

@@ -60,11 +60,15 @@ MAY_USE = {
     "addin/com": ["addin", "addin/win32", "host/com", "ui/win32"],
     "hydrostatics": ["mesh", "base"],
     "drawing": ["mesh", "base"],
-    # Every portable folder, and addin/win32/ on Windows: see ON_WINDOWS.
-    "cli": [
+    # The study: every portable folder, and addin/win32/ on Windows: see
+    # ON_WINDOWS.
+    "app": [
         "addin", "host/sim", "formats", "mesh", "ui", "engine", "report",
         "hydrostatics", "drawing", "base", "addin/win32" + ON_WINDOWS
     ],
+    # The console host and the Python module are shells over the study.
+    "cli": ["app"],
+    "python": ["app"],
     "e2e": ["addin/com", "host/sim"],
     # "What they test", "the code they fuzz", "anything": every folder.
     "tests": ANY,
@@ -84,14 +88,18 @@ MAY_USE = {
 WINDOWS_ONLY = {"base/win32", "host/com", "ui/win32", "addin/win32",
                 "addin/com", "e2e"}
 
-# Arrows the closure must never contain: the console host never links the
-# COM module or the Win32 dialogs, and the dialogs' logic stays off the
-# Windows edge. Besides, a portable folder reaches a Windows-only folder
+# Arrows the closure must never contain: the study, the console host and the
+# Python module never link the COM module or the Win32 dialogs; the study
+# knows neither shell over it; hydrostatics stays a library of its own below
+# the study; and the dialogs' logic stays off the Windows edge. Besides, a portable folder reaches a Windows-only folder
 # only through an ON_WINDOWS arrow, and then only under a _WIN32 condition;
 # the ANY rows need no condition, their CMakeLists.txt choose the files each
 # build compiles (all checked in CheckTable and CheckFile).
 NEVER = {
+    "app": ["cli", "python", "addin/com", "host/com", "ui/win32"],
     "cli": ["addin/com", "host/com", "ui/win32"],
+    "python": ["addin/com", "host/com", "ui/win32"],
+    "hydrostatics": ["app"],
     "ui": ["base/win32"],
 }
 

@@ -100,6 +100,56 @@ class CheckLayeringTest(unittest.TestCase):
             "folder 'cli' may use 'addin/win32' only on Windows",
         ])
 
+    def test_study_sits_between_the_shells_and_the_portable_core(self):
+        status, output = Check({
+            # The shells use the study, and through it the core.
+            "cli/measure_command.cpp": ('#include "app/study.h"\n'
+                                        '#include "report/report_text.h"\n'),
+            "python/module.cpp": ('#include "app/study.h"\n'
+                                  '#include "hydrostatics/equilibrium.h"\n'),
+            # The study uses every portable folder, the Windows edge of the
+            # settings under _WIN32.
+            "app/study.cpp": ('#include "addin/application.h"\n'
+                              '#include "host/sim/sim_objects.h"\n'
+                              '#include "formats/assembly_file.h"\n'
+                              '#include "ui/selection.h"\n'
+                              '#include "hydrostatics/equilibrium.h"\n'
+                              '#include "drawing/body_views.h"\n'
+                              '#if defined(_WIN32)\n'
+                              '#include "addin/win32/registry_settings_store.h"\n'
+                              '#endif\n'),
+        })
+        self.assertEqual(status, 0, output)
+
+        status, output = Check({
+            "app/study.cpp": ('#include "app/study.h"\n'
+                              '#include "cli/command_line.h"\n'
+                              '#include "python/module.h"\n'
+                              '#include "addin/win32/registry_settings_store.h"\n'
+                              '#ifdef _WIN32\n'
+                              '#include "ui/win32/dialog_window.h"\n'
+                              '#endif\n'),
+            "hydrostatics/equilibrium.cpp": '#include "app/floating_model.h"\n',
+        })
+        self.assertEqual(status, 1, output)
+        app_may_use = ("app may use: addin, addin/win32 (on Windows), base, "
+                       "base/win32 (on Windows), drawing, "
+                       "engine, formats, host, host/sim, hydrostatics, marker, mesh, "
+                       "report, ui")
+        self.assertEqual(output.splitlines(), [
+            'app/study.cpp:2: includes "cli/command_line.h": folder '
+            "'app' may not use 'cli' (%s)" % app_may_use,
+            'app/study.cpp:3: includes "python/module.h": folder '
+            "'app' may not use 'python' (%s)" % app_may_use,
+            'app/study.cpp:4: includes "addin/win32/registry_settings_store.h": '
+            "folder 'app' may use 'addin/win32' only on Windows (the include "
+            "sits under #ifdef _WIN32)",
+            'app/study.cpp:6: includes "ui/win32/dialog_window.h": folder '
+            "'app' may not use 'ui/win32' (%s)" % app_may_use,
+            'hydrostatics/equilibrium.cpp:1: includes "app/floating_model.h": '
+            "folder 'hydrostatics' may not use 'app' (hydrostatics may use: base, mesh)",
+        ])
+
     def test_tests_use_testing_helpers_and_what_they_may_use(self):
         status, output = Check({
             # The helper hands back host/sim/ objects, so the test may name

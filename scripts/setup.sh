@@ -25,14 +25,16 @@ run_packages=(
   libx11-dev
 )
 # The Windows build and its tests under Wine, the sanitizers and fuzzers,
-# the checks of drawings, the packages (signing them, and reading the
-# module's debug information beside it) and the benchmarks' own programs.
+# the format check (clang-format-14 exactly: each version formats a little
+# differently), the checks of drawings, the packages (signing them, and
+# reading the module's debug information beside it) and the benchmarks' own
+# programs.
 # fonts-wine gives Wine the Marlett font of the caption buttons, which the
 # screenshots show.
 test_packages=(
   libbenchmark-dev
   mingw-w64 mingw-w64-tools libwine-dev wine wine64 fonts-wine xvfb xauth
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   librsvg2-bin libxml2-utils imagemagick locales
   nsis lintian dpkg-dev python3 python3-jsonschema
   osslsigncode openssl gdb

@@ -345,10 +345,9 @@ TEST_F(BadSettingsTest, UnreadableOrUnwritableFilesFailAndStayAsTheyWere) {
     ADD_FAILURE() << "disconnect completed";
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kIo, e.kind());
-    EXPECT_THAT(e.what(),
-                ::testing::StartsWith(path +
-                                      ": cannot write the settings file: "
-                                      "cannot create a file in "));
+    EXPECT_THAT(e.what(), ::testing::StartsWith(
+                              path + ": cannot write the settings file: "
+                                     "cannot create a file in "));
   }
   EXPECT_EQ(original, Read(path));
   EXPECT_EQ(1u, session_.application->Menus().size());

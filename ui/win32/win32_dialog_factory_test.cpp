@@ -79,9 +79,12 @@ void ExpectLayout(HWND dialog, const Placed* begin, const Placed* end) {
     EXPECT_EQ(p->rect.right, rect.right);
     // A combo box's window reaches down over its list; its field is checked
     // through the shown height.
-    if (lstrcmpW(p->window_class, L"ComboBox") != 0)
+    if (lstrcmpW(p->window_class, L"ComboBox") != 0) {
       EXPECT_EQ(p->rect.bottom, rect.bottom);
-    if (p->text != nullptr) EXPECT_EQ(p->text, TextOf(control));
+    }
+    if (p->text != nullptr) {
+      EXPECT_EQ(p->text, TextOf(control));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/win32/module_export.h"
 #include "base/win32/system_error.h"
 #include "base/win32/text_conversion.h"
 
@@ -11,11 +12,11 @@ namespace {
 
 template <typename T>
 T Export(HMODULE module, const char* name) {
-  FARPROC address = GetProcAddress(module, name);
+  T address = ExportOf<T>(module, name);
   if (!address)
     throw Error(ErrorKind::kIo,
                 std::string("The module lacks the export ") + name);
-  return reinterpret_cast<T>(reinterpret_cast<void*>(address));
+  return address;
 }
 
 }  // namespace
