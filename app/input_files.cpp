@@ -193,6 +193,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
         break;
       case InputKind::kJson:
       case InputKind::kSample:
+      case InputKind::kMemory:
 #ifdef TARVENHOLM_HAVE_STEP
         RegisterStepBodies(catalogue);
 #endif
