@@ -29,10 +29,6 @@ namespace tarvenholm {
 
 namespace {
 
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
 // A body point in the earth frame, given along, across and up (up the
 // third coordinate whichever axis the model has up).
 Vector3 EarthAxesPoint(const EquilibriumResult& r, const ShipAxes& axes,

@@ -31,20 +31,11 @@ constexpr double kNeutral = 1e-5;
 // The step lengths each line search tries, in one pass.
 constexpr double kTrialSteps[] = {1, 0.5, 0.2, 1.0 / 16};
 
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
 Vector3 Plus(const Vector3& a, const Vector3& b) {
   return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
 }
 Vector3 Times(double k, const Vector3& a) {
   return {k * a.X, k * a.Y, k * a.Z};
-}
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-bool Finite(const Vector3& p) {
-  return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
 }
 
 std::string Figure(double value) {
@@ -77,7 +68,7 @@ class Bodies {
           "per cubic meter, not " +
           Figure(input.WaterDensity) + ".");
     }
-    if (!Finite(input.MassCenter))
+    if (!IsFinite(input.MassCenter))
       BadInput("The centre of mass is not a finite point.");
     const Vector3 up = input.Axes.UpAxis();
     double mesh_lo = kInf, point_lo = kInf;
@@ -96,7 +87,7 @@ class Bodies {
           BadInput("The volume of body " + name +
                    " is not a finite number of at least 0.");
         }
-        if (!Finite(body.Centroid))
+        if (!IsFinite(body.Centroid))
           BadInput("The centroid of body " + name + " is not a finite point.");
         extend(body.Centroid);
         point_lo = std::min(point_lo, Dot(up, body.Centroid));
@@ -108,7 +99,7 @@ class Bodies {
         body.Geometry->VisitSlice(s, [&](const Triangle* t, size_t count) {
           for (size_t k = 0; k < count; ++k) {
             for (const Vector3* p : {&t[k].A, &t[k].B, &t[k].C}) {
-              if (!Finite(*p)) {
+              if (!IsFinite(*p)) {
                 finite = false;
                 continue;
               }

@@ -29,10 +29,6 @@ EquilibriumBody MeshBody(double mass, TriangleList mesh) {
   return body;
 }
 
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
 // The box barge of these tests: 10 m long (x), 4 m wide (y), 3 m deep (z),
 // its bottom centred on the origin, floating at a draft of 1 m.
 constexpr double kL = 10, kB = 4, kD = 3, kT = 1;

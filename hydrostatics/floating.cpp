@@ -24,10 +24,6 @@ std::string Figure(double value) {
   throw Error(ErrorKind::kBadInput, message);
 }
 
-bool Finite(const Vector3& p) {
-  return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
-}
-
 // What the evaluations share: the input, checked, and its extent.
 class Bodies {
  public:
@@ -40,7 +36,7 @@ class Bodies {
           "per cubic meter, not " +
           Figure(input.WaterDensity) + ".");
     }
-    if (!Finite(input.MassCenter))
+    if (!IsFinite(input.MassCenter))
       BadInput("The centre of mass is not a finite point.");
     double lo_x = kInf, hi_x = -kInf, lo_y = kInf, hi_y = -kInf;
     double mesh_lo = kInf, point_lo = kInf;
@@ -65,7 +61,7 @@ class Bodies {
           BadInput("The volume of body " + name +
                    " is not a finite number of at least 0.");
         }
-        if (!Finite(body.Centroid))
+        if (!IsFinite(body.Centroid))
           BadInput("The centroid of body " + name + " is not a finite point.");
         extend(body.Centroid);
         point_lo = std::min(point_lo, body.Centroid.Z);
@@ -75,7 +71,7 @@ class Bodies {
       }
       for (const Triangle& t : body.Geometry) {
         for (const Vector3* p : {&t.A, &t.B, &t.C}) {
-          if (!Finite(*p)) {
+          if (!IsFinite(*p)) {
             BadInput("Body " + name +
                      " has a vertex that is not a finite point.");
           }

@@ -12,14 +12,6 @@ namespace tarvenholm {
 
 namespace {
 
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-
 struct Extent {
   double lowest = std::numeric_limits<double>::infinity();  // along up
   double min_x = std::numeric_limits<double>::infinity();

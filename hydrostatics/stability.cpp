@@ -21,12 +21,6 @@ constexpr double kRadPerDeg = kPi / 180;
 // is read from.
 constexpr double kSlopeStepDeg = 0.25;
 
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-Vector3 Sub(const Vector3& a, const Vector3& b) {
-  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
 Vector3 Axpy(double t, const Vector3& a, const Vector3& b) {
   return {b.X + t * a.X, b.Y + t * a.Y, b.Z + t * a.Z};
 }
@@ -373,7 +367,7 @@ class Heeling {
       const EquilibriumResult& e = solved[k];
       known_.push_back(
           {heels_deg[k],
-           {e.Trim, Dot(e.Plane.N, Sub(input_.MassCenter, e.Plane.Origin))}});
+           {e.Trim, Dot(e.Plane.N, Minus(input_.MassCenter, e.Plane.Origin))}});
       HeeledPosition p;
       p.HeelDeg = heels_deg[k];
       p.TrimDeg = e.Trim / kRadPerDeg;
@@ -381,9 +375,9 @@ class Heeling {
       p.CenterOfBuoyancy = e.BuoyancyCenter;
       const double phi = heels_deg[k] * kRadPerDeg;
       const Vector3 h = Combine(std::cos(phi), axes_.s, std::sin(phi), axes_.u);
-      p.GZ = Dot(Sub(p.CenterOfBuoyancy, input_.MassCenter), h);
-      p.KN = Dot(Sub(p.CenterOfBuoyancy, keel_), h);
-      p.Draft = -Dot(e.Plane.N, Sub(keel_, e.Plane.Origin));
+      p.GZ = Dot(Minus(p.CenterOfBuoyancy, input_.MassCenter), h);
+      p.KN = Dot(Minus(p.CenterOfBuoyancy, keel_), h);
+      p.Draft = -Dot(e.Plane.N, Minus(keel_, e.Plane.Origin));
       p.WetPointBodies.assign(input_.Bodies.size(), false);
       for (size_t b : e.SubmergedPointBodies) p.WetPointBodies[b] = true;
       p.AtPointBodyJump = e.AtPointBodyJump;
@@ -420,7 +414,7 @@ class Heeling {
     double lo_s = lo_u, hi_s = -lo_u;
     double reach2 = 0;
     auto visit = [&](const Vector3& p) {
-      const Vector3 d = Sub(p, input_.MassCenter);
+      const Vector3 d = Minus(p, input_.MassCenter);
       reach2 = std::max(reach2, Dot(d, d));
       const double s = Dot(p, axes_.s);
       lo_u = std::min(lo_u, Dot(p, axes_.u));
@@ -481,7 +475,7 @@ StabilityResult SolveStability(const EquilibriumInput& input,
   for (const EquilibriumBody& body : input.Bodies) result.Mass += body.Mass;
   result.MassCenter = input.MassCenter;
   result.Keel = heeling.Keel();
-  result.KG = Dot(Sub(input.MassCenter, heeling.Keel()), axes.u);
+  result.KG = Dot(Minus(input.MassCenter, heeling.Keel()), axes.u);
 
   std::vector<HeeledPosition> solved;
   auto solve = [&](const std::vector<double>& heels_deg,
