@@ -21,7 +21,9 @@
 #include "cli/processor_count.h"
 #include "drawing/svg_drawing.h"
 #include "formats/stl_writer.h"
+#include "hydrostatics/metacentres.h"
 #include "hydrostatics/midship_section.h"
+#include "hydrostatics/neutral.h"
 #include "hydrostatics/wetted_surface.h"
 #include "report/number_format.h"
 
@@ -99,30 +101,6 @@ std::string JoinNames(const EquilibriumInput& floating,
     names += floating.Bodies[indices[k]].Name;
   }
   return names;
-}
-
-// The metacentric figures of integrals below a plane, G `g_height` above
-// it: BM and GM transverse and longitudinal, absent with no waterplane.
-struct Metacentres {
-  std::optional<double> bm_t, bm_l, gm_t, gm_l;
-  double area = 0;
-};
-
-Metacentres MetacentresOf(const PlaneIntegrals& s, double b_above_g) {
-  Metacentres m;
-  m.area = s.Area;
-  if (!(s.Area > 0) || !(s.Volume > 0)) return m;
-  m.bm_t = (s.Ayy - s.Ay * s.Ay / s.Area) / s.Volume;
-  m.bm_l = (s.Axx - s.Ax * s.Ax / s.Area) / s.Volume;
-  m.gm_t = *m.bm_t + b_above_g;
-  m.gm_l = *m.bm_l + b_above_g;
-  return m;
-}
-
-// A metacentric height this small either way is neutral (a sphere's, left
-// by its facets), not negative: some millionths of the waterline's size.
-double NeutralGm(const HydrostaticFigures& figures) {
-  return 1e-5 * std::max(figures.LWL.value_or(0), figures.BWL.value_or(0));
 }
 
 std::vector<std::string> Notes(const EquilibriumInput& floating,

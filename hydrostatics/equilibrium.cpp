@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "hydrostatics/neutral.h"
 
 namespace tarvenholm {
 
@@ -25,9 +26,6 @@ constexpr double kHeelStarts[] = {
     0, 0.5, -0.5, 1.0, -1.0, 1.6, -1.6, 2.4, -2.4, 3.14159265358979323846};
 constexpr double kTrimStarts[] = {0, 0.2, -0.2, 0.5, -0.5};
 constexpr double kPi = 3.14159265358979323846;
-// A metacentric height within this fraction of the body's size either way
-// is neutral, not unstable.
-constexpr double kNeutral = 1e-5;
 // The step lengths each line search tries, in one pass.
 constexpr double kTrialSteps[] = {1, 0.5, 0.2, 1.0 / 16};
 
