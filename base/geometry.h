@@ -44,6 +44,14 @@ inline Vector3 Minus(const Vector3& a, const Vector3& b) {
   return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
 }
 
+inline Vector3 Plus(const Vector3& a, const Vector3& b) {
+  return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+
+inline Vector3 Times(double k, const Vector3& a) {
+  return {k * a.X, k * a.Y, k * a.Z};
+}
+
 // Whether every coordinate is a finite number.
 inline bool IsFinite(const Vector3& p) {
   return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);

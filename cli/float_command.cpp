@@ -85,7 +85,7 @@ std::string DrawingText(const FloatingBodies& bodies, const FloatReport& report,
       Dot(report.axes.UpAxis(), r.MassCenter) -
           (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin)),
       b};
-  for (const EquilibriumBody& body : bodies.input.Bodies) {
+  for (const FloatingBody& body : bodies.input.Bodies) {
     const MappedSource turned(body.Geometry.get(), earth);
     drawing.bodies.push_back(BodyOutline(
         body.Name, body.Geometry ? &turned : nullptr, earth(body.Centroid)));
@@ -93,7 +93,7 @@ std::string DrawingText(const FloatingBodies& bodies, const FloatReport& report,
   return BodyDrawingSvg(drawing, report.units_index, report.decimals);
 }
 
-std::string JoinNames(const EquilibriumInput& floating,
+std::string JoinNames(const FloatingModel& floating,
                       const std::vector<size_t>& indices) {
   std::string names;
   for (size_t k = 0; k < indices.size(); ++k) {
@@ -103,7 +103,7 @@ std::string JoinNames(const EquilibriumInput& floating,
   return names;
 }
 
-std::vector<std::string> Notes(const EquilibriumInput& floating,
+std::vector<std::string> Notes(const FloatingModel& floating,
                                const FloatReport& report,
                                const std::string& decimal_symbol) {
   const EquilibriumResult& r = report.result;
@@ -553,7 +553,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   BodyGeometry geometry(run);
   FloatingBodies bodies =
       BuildFloatingBodies(run, geometry, a.water_density, "float");
-  EquilibriumInput& floating = bodies.input;
+  FloatingModel& floating = bodies.input;
   const double metres_per_unit = 1 / DisplayUnitsOf(m.units_index).length;
   floating.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
   floating.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
@@ -610,7 +610,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
     figures.KG = report.position.kg;
     if (r.FlotationCenter) {
       std::vector<const TriangleSource*> sources;
-      for (const EquilibriumBody& body : floating.Bodies) {
+      for (const FloatingBody& body : floating.Bodies) {
         if (body.Geometry) sources.push_back(body.Geometry.get());
       }
       figures.MidshipArea = ImmersedSectionAreas(
@@ -642,7 +642,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   }
   if (!a.wetted_mesh.empty()) {
     std::vector<const TriangleSource*> meshes;
-    for (const EquilibriumBody& body : floating.Bodies) {
+    for (const FloatingBody& body : floating.Bodies) {
       if (body.Geometry) meshes.push_back(body.Geometry.get());
     }
     WriteBinaryStl(a.wetted_mesh, WettedSurface(meshes, report.result.Plane),

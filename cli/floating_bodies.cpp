@@ -28,13 +28,13 @@ FloatingBodies BuildFloatingBodies(const MeasuredRun& run,
                                    BodyGeometry& geometry, double water_density,
                                    const std::string& command) {
   FloatingBodies bodies;
-  EquilibriumInput& floating = bodies.input;
+  FloatingModel& floating = bodies.input;
   floating.WaterDensity = water_density;
   const Vector3 g = run.measurement.totals.MassCenter;
   double mass = 0;
   Vector3 moment;
   for (const MeasuredBody& record : run.measurement.bodies) {
-    EquilibriumBody body;
+    FloatingBody body;
     body.Name = record.component;
     body.Mass = record.record.Mass;
     body.Volume = record.record.Volume;

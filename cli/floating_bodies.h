@@ -16,7 +16,7 @@
 namespace tarvenholm {
 
 struct FloatingBodies {
-  EquilibriumInput input;
+  FloatingModel input;
   // The STEP bodies' exact volume and their triangulation's.
   double step_exact = 0;
   double step_triangulated = 0;

@@ -436,27 +436,27 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   const DisplayUnits units = DisplayUnitsOf(m.units_index);
 
   BodyGeometry geometry(run);
-  std::vector<std::shared_ptr<const TriangleSource>> meshes;
-  TableInput table_input;
-  table_input.WaterDensity = a.water_density;
+  FloatingModel model;
+  model.WaterDensity = a.water_density;
   // Every processor the program may run on shares each pass; the results
   // do not depend on how many.
-  table_input.Threads = ProcessorCount();
-  table_input.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
-  table_input.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
-  table_input.Trim = a.trim_deg * (3.14159265358979323846 / 180);
+  model.Threads = ProcessorCount();
+  model.Axes.forward_sign = a.forward == "+x" ? 1 : -1;
+  model.Axes.up = a.up == "+y" ? ShipAxes::Up::kY : ShipAxes::Up::kZ;
+  const double trim = a.trim_deg * (3.14159265358979323846 / 180);
   std::vector<std::string> point_names;
+  std::vector<Vector3> point_centroids;
   for (const MeasuredBody& record : m.bodies) {
-    std::shared_ptr<const TriangleSource> placed =
-        geometry.Floating(record, "hydrostatics");
-    if (!placed) {
-      table_input.Points.push_back(
-          {record.record.Volume, record.record.Centroid});
+    FloatingBody body;
+    body.Name = record.component;
+    body.Geometry = geometry.Floating(record, "hydrostatics");
+    if (!body.Geometry) {
+      body.Volume = record.record.Volume;
+      body.Centroid = record.record.Centroid;
       point_names.push_back(record.component);
-      continue;
+      point_centroids.push_back(record.record.Centroid);
     }
-    meshes.push_back(std::move(placed));
-    table_input.Meshes.push_back(meshes.back().get());
+    model.Bodies.push_back(std::move(body));
   }
 
   std::vector<double> drafts;
@@ -469,7 +469,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   report.trim_deg = a.trim_deg;
   report.up_axis = a.up == "+y" ? "y" : "z";
   try {
-    report.table = ComputeHydrostaticTable(table_input, drafts);
+    report.table = ComputeHydrostaticTable(model, trim, drafts);
   } catch (const Error& error) {
     throw Error(error.kind(), InputName(input) + ": " + error.what(),
                 error.cause());
@@ -512,13 +512,12 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   }
   for (size_t i = 0; i < point_names.size(); ++i) {
     // Wet where the waterplane lies strictly above the centroid.
-    const Vector3& c = table_input.Points[i].Centroid;
+    const Vector3& c = point_centroids[i];
     size_t wet = 0;
     for (const TableRow& row : report.table.Rows)
       wet += row.Plane.ToPlane(c).Z < 0;
-    const double z = table_input.Axes.UpAxis().X * c.X +
-                     table_input.Axes.UpAxis().Y * c.Y +
-                     table_input.Axes.UpAxis().Z * c.Z;
+    const double z = model.Axes.UpAxis().X * c.X + model.Axes.UpAxis().Y * c.Y +
+                     model.Axes.UpAxis().Z * c.Z;
     std::string where;
     if (wet == report.table.Rows.size()) {
       where =

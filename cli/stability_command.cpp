@@ -397,7 +397,7 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   BodyGeometry geometry(run);
   FloatingBodies bodies =
       BuildFloatingBodies(run, geometry, a.water_density, "stability");
-  EquilibriumInput& heeling = bodies.input;
+  FloatingModel& heeling = bodies.input;
   // Every processor the program may run on shares each pass over the
   // geometry.
   heeling.Threads = ProcessorCount();

@@ -29,13 +29,6 @@ constexpr double kPi = 3.14159265358979323846;
 // The step lengths each line search tries, in one pass.
 constexpr double kTrialSteps[] = {1, 0.5, 0.2, 1.0 / 16};
 
-Vector3 Plus(const Vector3& a, const Vector3& b) {
-  return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
-}
-Vector3 Times(double k, const Vector3& a) {
-  return {k * a.X, k * a.Y, k * a.Z};
-}
-
 std::string Figure(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", value);
@@ -57,7 +50,7 @@ struct Position {
 // The checked input, its extent and its sources.
 class Bodies {
  public:
-  explicit Bodies(const EquilibriumInput& input) : input_(input) {
+  explicit Bodies(const FloatingModel& input) : input_(input) {
     if (input.Bodies.empty())
       BadInput("There is nothing to float: no bodies were measured.");
     if (!std::isfinite(input.WaterDensity) || !(input.WaterDensity > 0)) {
@@ -75,7 +68,7 @@ class Bodies {
       hi_ = {std::max(hi_.X, p.X), std::max(hi_.Y, p.Y), std::max(hi_.Z, p.Z)};
     };
     for (size_t i = 0; i < input.Bodies.size(); ++i) {
-      const EquilibriumBody& body = input.Bodies[i];
+      const FloatingBody& body = input.Bodies[i];
       const std::string name = "'" + body.Name + "'";
       if (!std::isfinite(body.Mass))
         BadInput("The mass of body " + name + " is not a finite number.");
@@ -126,7 +119,7 @@ class Bodies {
     length_ = std::max({hi_.X - lo_.X, hi_.Y - lo_.Y, hi_.Z - lo_.Z, 1e-9});
   }
 
-  const EquilibriumInput& Input() const { return input_; }
+  const FloatingModel& Input() const { return input_; }
   const ShipAxes& Axes() const { return input_.Axes; }
   double Mass() const { return mass_; }
   double Density() const { return input_.WaterDensity; }
@@ -135,7 +128,7 @@ class Bodies {
   double Length() const { return length_; }
   const std::vector<const TriangleSource*>& Sources() const { return sources_; }
   const std::vector<size_t>& Points() const { return points_; }
-  const EquilibriumBody& Body(size_t i) const { return input_.Bodies[i]; }
+  const FloatingBody& Body(size_t i) const { return input_.Bodies[i]; }
 
   // The lowest and highest N·p of the extent's corners.
   std::pair<double, double> Span(const Vector3& n) const {
@@ -206,7 +199,7 @@ class Bodies {
     for (size_t k = 0; k < planes.size(); ++k) {
       PlaneIntegrals& sums = batch.integrals[k];
       for (size_t i : points_) {
-        const EquilibriumBody& point = Body(i);
+        const FloatingBody& point = Body(i);
         if (Dot(planes[k].N, point.Centroid) < batch.positions[k].height)
           sums.AddVolume(point.Volume, planes[k].ToPlane(point.Centroid));
       }
@@ -214,7 +207,7 @@ class Bodies {
   }
 
  private:
-  const EquilibriumInput& input_;
+  const FloatingModel& input_;
   std::vector<const TriangleSource*> sources_;
   std::vector<size_t> points_;
   double mass_ = 0;
@@ -403,7 +396,7 @@ EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
     double volume = 0;
     Vector3 sum;
     for (size_t i : s.jump_bodies) {
-      const EquilibriumBody& body = bodies.Body(i);
+      const FloatingBody& body = bodies.Body(i);
       volume += body.Volume;
       sum = Plus(sum, Times(body.Volume, plane.ToPlane(body.Centroid)));
     }
@@ -446,24 +439,6 @@ EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
 
 }  // namespace
 
-Vector3 ShipAxes::Forward() const {
-  return {static_cast<double>(forward_sign < 0 ? -1 : 1), 0, 0};
-}
-Vector3 ShipAxes::UpAxis() const {
-  return up == Up::kY ? Vector3{0, 1, 0} : Vector3{0, 0, 1};
-}
-Vector3 ShipAxes::Starboard() const { return Cross(Forward(), UpAxis()); }
-Vector3 ShipAxes::Along() const { return {1, 0, 0}; }
-Vector3 ShipAxes::Across() const { return Cross(UpAxis(), Along()); }
-
-Vector3 WaterNormal(const ShipAxes& axes, double heel, double trim) {
-  const double ch = std::cos(heel), sh = std::sin(heel);
-  const double ct = std::cos(trim), st = std::sin(trim);
-  return Plus(
-      Plus(Times(st, axes.Forward()), Times(-ct * sh, axes.Starboard())),
-      Times(ct * ch, axes.UpAxis()));
-}
-
 StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
                                      double water_density) {
   const double k = water_density * kStandardGravity;
@@ -482,14 +457,13 @@ StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
 }
 
 std::vector<EquilibriumResult> SolveEquilibria(
-    const EquilibriumInput& input,
+    const FloatingModel& input,
     const std::vector<EquilibriumRequest>& requests) {
   return SolveEquilibria(input, requests, {});
 }
 
 std::vector<EquilibriumResult> SolveEquilibria(
-    const EquilibriumInput& input,
-    const std::vector<EquilibriumRequest>& requests,
+    const FloatingModel& input, const std::vector<EquilibriumRequest>& requests,
     const std::vector<std::optional<EquilibriumStart>>& starts) {
   const Bodies bodies(input);
   const double mass = bodies.Mass();
@@ -992,7 +966,7 @@ std::vector<EquilibriumResult> SolveEquilibria(
   return results;
 }
 
-EquilibriumResult SolveEquilibrium(const EquilibriumInput& input,
+EquilibriumResult SolveEquilibrium(const FloatingModel& input,
                                    const EquilibriumRequest& request) {
   return SolveEquilibria(input, {request})[0];
 }

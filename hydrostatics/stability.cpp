@@ -337,7 +337,7 @@ struct Axes {
 // solved position.
 class Heeling {
  public:
-  explicit Heeling(const EquilibriumInput& input)
+  explicit Heeling(const FloatingModel& input)
       : input_(input),
         axes_{input.Axes.Forward(), input.Axes.Starboard(),
               input.Axes.UpAxis()} {
@@ -422,7 +422,7 @@ class Heeling {
       hi_s = std::max(hi_s, s);
     };
     bool meshes = false;
-    for (const EquilibriumBody& body : input_.Bodies) {
+    for (const FloatingBody& body : input_.Bodies) {
       if (!body.Geometry) continue;
       for (size_t slice = 0; slice < body.Geometry->SliceCount(); ++slice) {
         body.Geometry->VisitSlice(slice, [&](const Triangle* t, size_t count) {
@@ -436,7 +436,7 @@ class Heeling {
       }
     }
     if (!meshes) {
-      for (const EquilibriumBody& body : input_.Bodies) visit(body.Centroid);
+      for (const FloatingBody& body : input_.Bodies) visit(body.Centroid);
     }
     reach_ = std::sqrt(reach2);
     center_s_ = (lo_s + hi_s) / 2;
@@ -447,7 +447,7 @@ class Heeling {
                  Axpy(center_s_ - Dot(g, axes_.s), axes_.s, g));
   }
 
-  const EquilibriumInput& input_;
+  const FloatingModel& input_;
   Axes axes_;
   double reach_ = 0;
   double center_s_ = 0;
@@ -464,7 +464,7 @@ std::vector<double> DefaultHeels(bool symmetric) {
 
 }  // namespace
 
-StabilityResult SolveStability(const EquilibriumInput& input,
+StabilityResult SolveStability(const FloatingModel& input,
                                const StabilityOptions& options) {
   if (input.Bodies.empty())
     throw Error(ErrorKind::kBadInput, "There are no bodies to heel.");
@@ -472,7 +472,7 @@ StabilityResult SolveStability(const EquilibriumInput& input,
   const Axes& axes = heeling.axes();
 
   StabilityResult result;
-  for (const EquilibriumBody& body : input.Bodies) result.Mass += body.Mass;
+  for (const FloatingBody& body : input.Bodies) result.Mass += body.Mass;
   result.MassCenter = input.MassCenter;
   result.Keel = heeling.Keel();
   result.KG = Dot(Minus(input.MassCenter, heeling.Keel()), axes.u);

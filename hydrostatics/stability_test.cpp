@@ -229,10 +229,10 @@ TEST(StabilityCurveTest, TooFewPointsIsAnError) {
 
 // Bodies for the solver.
 struct Assembly {
-  EquilibriumInput input;
+  FloatingModel input;
 
   void AddMesh(const char* name, double mass, TriangleList mesh) {
-    EquilibriumBody body;
+    FloatingBody body;
     body.Name = name;
     body.Mass = mass;
     body.Geometry = std::make_shared<TriangleListSource>(std::move(mesh));
@@ -240,7 +240,7 @@ struct Assembly {
   }
   void AddPoint(const char* name, double mass, double volume,
                 const Vector3& centroid) {
-    EquilibriumBody body;
+    FloatingBody body;
     body.Name = name;
     body.Mass = mass;
     body.Volume = volume;
@@ -581,8 +581,8 @@ TEST(StabilitySolveTest, PassesDoNotGrowWithTheAngles) {
   for (int run = 0; run < 2; ++run) {
     auto source = std::make_shared<CountingSource>(
         MakeBox({0, -barge.B / 2, 0}, {barge.L, barge.B / 2, barge.D}));
-    EquilibriumInput input;
-    EquilibriumBody body;
+    FloatingModel input;
+    FloatingBody body;
     body.Name = "Barge";
     body.Mass = barge.Mass();
     body.Geometry = source;
@@ -628,8 +628,8 @@ TEST(StabilitySolveTest, RefinedAnglesStartFromTheirNeighbours) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto source = std::make_shared<CountingSource>(c.mesh);
-    EquilibriumInput input;
-    EquilibriumBody body;
+    FloatingModel input;
+    FloatingBody body;
     body.Name = c.name;
     body.Mass = c.mass;
     body.Geometry = source;
