@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "hydrostatics/floating.h"
 #include "hydrostatics/sample_hull.h"
+#include "hydrostatics/testing/floating_fixtures.h"
+#include "hydrostatics/testing/level_solver.h"
 #include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
@@ -506,14 +507,10 @@ TEST(StabilitySolveTest, InitialGMMatchesTheFloat) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    FloatInput level;
-    FloatBody body;
-    body.Name = c.name;
-    body.Mass = c.mass;
-    body.Geometry = c.mesh;
-    level.Bodies.push_back(body);
+    FloatingModel level;
+    level.Bodies.push_back(testing::MeshBody(c.name, c.mass, c.mesh));
     level.MassCenter = c.g;
-    const FloatResult floated = SolveFloating(level);
+    const testing::FloatResult floated = testing::SolveFloating(level);
 
     Assembly a;
     a.AddMesh(c.name, c.mass, c.mesh);
