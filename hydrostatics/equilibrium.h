@@ -24,7 +24,8 @@
 // starts from other heels (or trims, when the heel is held); the first
 // stable position is the result, else the first equilibrium reached. A
 // request that reaches none raises an error; a result is always a
-// converged position. Quantities are SI: metres, radians, kilograms.
+// converged position. Quantities are SI: metres, radians, kilograms. The
+// stages of the solve are declared in equilibrium_stages.h.
 
 #ifndef TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
 #define TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
