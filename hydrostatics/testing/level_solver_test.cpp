@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -283,48 +284,52 @@ TEST(LevelSolverTest, MassOfTheWholeVolumeFloatsAwash) {
 TEST(LevelSolverTest, RejectsWhatCannotFloat) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const TriangleList box = MakeBox({0, 0, 0}, {2, 1, 1});
+  auto model = [](std::vector<FloatingBody> bodies, const Vector3& g,
+                  double density) {
+    FloatingModel m;
+    m.Bodies = std::move(bodies);
+    m.MassCenter = g;
+    m.WaterDensity = density;
+    return m;
+  };
+  FloatingModel y_up = model({MeshBody("Hull", 10, box)}, {}, 1025);
+  y_up.Axes.up = ShipAxes::Up::kY;
+  FloatingModel keel_nan = model({MeshBody("Hull", 10, box)}, {}, 1025);
+  keel_nan.KeelHeight = nan;
   struct Case {
     const char* name;
     FloatingModel input;
     const char* message;
   };
   const Case kCases[] = {
-      {"sinks",
-       {{MeshBody("Hull", 3000, box)}, {1, 0.5, 0.5}, 1025},
+      {"sinks", model({MeshBody("Hull", 3000, box)}, {1, 0.5, 0.5}, 1025),
        "The assembly sinks: its mass of 3000 kg is more than the 2050 kg of "
        "water its whole volume of 2 cubic meters displaces."},
       // Only just heavier than the water its volume displaces, the
       // point body above the hull's top counted in that volume.
       {"sinks by a hair",
-       {{MeshBody("Hull", 2000.0000001, box),
-         PointBody("Float", 100, 0.1, {1, 0, 3})},
-        {1, 0.5, 0.5},
-        1000},
+       model({MeshBody("Hull", 2000.0000001, box),
+              PointBody("Float", 100, 0.1, {1, 0, 3})},
+             {1, 0.5, 0.5}, 1000),
        "The assembly sinks: its mass of 2100.0000001 kg is more than the "
        "2100 kg of water its whole volume of 2.1 cubic meters displaces."},
-      {"no bodies",
-       {{}, {}, 1025},
+      {"no bodies", model({}, {}, 1025),
        "There is nothing to float: no bodies were measured."},
-      {"no mass",
-       {{MeshBody("Hull", 0, box)}, {}, 1025},
+      {"no mass", model({MeshBody("Hull", 0, box)}, {}, 1025),
        "The total mass is 0 kg: only a positive mass can float."},
-      {"negative density",
-       {{MeshBody("Hull", 10, box)}, {}, -5},
+      {"negative density", model({MeshBody("Hull", 10, box)}, {}, -5),
        "The water density must be a positive number of kilograms per cubic "
        "meter, not -5."},
       {"vertex not a number",
-       {{MeshBody("Hull", 10, {{{0, 0, 0}, {1, 0, nan}, {0, 1, 0}}})},
-        {},
-        1025},
+       model({MeshBody("Hull", 10, {{{0, 0, 0}, {1, 0, nan}, {0, 1, 0}}})}, {},
+             1025),
        "Body 'Hull' has a vertex that is not a finite point."},
       {"point body without a volume",
-       {{PointBody("Ballast", 10, -1, {0, 0, 0})}, {}, 1025},
+       model({PointBody("Ballast", 10, -1, {0, 0, 0})}, {}, 1025),
        "The volume of body 'Ballast' is not a finite number of at least 0."},
-      {"up axis y",
-       {{MeshBody("Hull", 10, box)}, {}, 1025, {-1, ShipAxes::Up::kY}},
+      {"up axis y", y_up,
        "The level solver floats along z: the up axis must be z."},
-      {"keel height not a number",
-       {{MeshBody("Hull", 10, box)}, {}, 1025, {}, nan},
+      {"keel height not a number", keel_nan,
        "The keel height must be a finite number of meters."},
   };
   for (const Case& c : kCases) {
