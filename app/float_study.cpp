@@ -8,7 +8,9 @@
 #include "app/body_drawing.h"
 #include "base/error.h"
 #include "drawing/svg_drawing.h"
+#include "hydrostatics/metacentres.h"
 #include "hydrostatics/midship_section.h"
+#include "hydrostatics/neutral.h"
 #include "hydrostatics/wetted_surface.h"
 #include "mesh/mapped_sources.h"
 #include "report/number_format.h"
@@ -17,10 +19,6 @@
 namespace tarvenholm {
 
 namespace {
-
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
 
 // A body point in the earth frame, given along, across and up (up the
 // third coordinate whichever axis the model has up).
@@ -34,35 +32,11 @@ Vector3 EarthAxesPoint(const EquilibriumResult& r, const ShipAxes& axes,
           Dot(axes.UpAxis(), r.MassCenter) + q.Z - g_height};
 }
 
-std::string JoinNames(const EquilibriumInput& floating,
+std::string JoinNames(const FloatingModel& floating,
                       const std::vector<size_t>& indices) {
   std::vector<std::string> names;
   for (size_t i : indices) names.push_back(floating.Bodies[i].Name);
   return JoinedNames(names);
-}
-
-// The metacentric figures of integrals below a plane, G `g_height` above
-// it: BM and GM transverse and longitudinal, absent with no waterplane.
-struct Metacentres {
-  std::optional<double> bm_t, bm_l, gm_t, gm_l;
-  double area = 0;
-};
-
-Metacentres MetacentresOf(const PlaneIntegrals& s, double b_above_g) {
-  Metacentres m;
-  m.area = s.Area;
-  if (!(s.Area > 0) || !(s.Volume > 0)) return m;
-  m.bm_t = (s.Ayy - s.Ay * s.Ay / s.Area) / s.Volume;
-  m.bm_l = (s.Axx - s.Ax * s.Ax / s.Area) / s.Volume;
-  m.gm_t = *m.bm_t + b_above_g;
-  m.gm_l = *m.bm_l + b_above_g;
-  return m;
-}
-
-// A metacentric height this small either way is neutral (a sphere's, left
-// by its facets), not negative: some millionths of the waterline's size.
-double NeutralGm(const HydrostaticFigures& figures) {
-  return 1e-5 * std::max(figures.LWL.value_or(0), figures.BWL.value_or(0));
 }
 
 }  // namespace
@@ -117,7 +91,7 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
 FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
                           const FloatRequest& request) {
   const Measurement& m = study.Measured();
-  const EquilibriumInput& floating = assembly.input;
+  const FloatingModel& floating = assembly.input;
   EquilibriumRequest solve;
   FloatReport report;
   if (request.heel) solve.Heel = *request.heel;
@@ -159,7 +133,7 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
     figures.KG = report.position.kg;
     if (r.FlotationCenter) {
       std::vector<const TriangleSource*> sources;
-      for (const EquilibriumBody& body : floating.Bodies) {
+      for (const FloatingBody& body : floating.Bodies) {
         if (body.Geometry) sources.push_back(body.Geometry.get());
       }
       figures.MidshipArea = ImmersedSectionAreas(
@@ -186,7 +160,7 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
 std::vector<Note> FloatNotes(const FloatingAssembly& assembly,
                              const FloatReport& report,
                              const std::string& decimal_symbol) {
-  const EquilibriumInput& floating = assembly.input;
+  const FloatingModel& floating = assembly.input;
   const EquilibriumResult& r = report.result;
   const DisplayUnits units = DisplayUnitsOf(report.units_index);
   auto length = [&](double metres) {
@@ -317,7 +291,7 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
       Dot(report.axes.UpAxis(), r.MassCenter) -
           (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin)),
       b};
-  for (const EquilibriumBody& body : assembly.input.Bodies) {
+  for (const FloatingBody& body : assembly.input.Bodies) {
     const MappedSource turned(body.Geometry.get(), earth);
     drawing.bodies.push_back(BodyOutline(body.Name,
                                          body.Geometry ? &turned : nullptr,
@@ -329,7 +303,7 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
 TriangleList FloatWettedSurface(const FloatingAssembly& assembly,
                                 const FloatReport& report) {
   std::vector<const TriangleSource*> meshes;
-  for (const EquilibriumBody& body : assembly.input.Bodies) {
+  for (const FloatingBody& body : assembly.input.Bodies) {
     if (body.Geometry) meshes.push_back(body.Geometry.get());
   }
   return WettedSurface(meshes, report.result.Plane);

@@ -28,13 +28,13 @@ FloatingAssembly BuildFloatingAssembly(Study& study, double water_density,
                                        const std::string& command) {
   BodyGeometry& geometry = study.Geometry();
   FloatingAssembly bodies;
-  EquilibriumInput& floating = bodies.input;
+  FloatingModel& floating = bodies.input;
   floating.WaterDensity = water_density;
   const Vector3 g = study.Measured().totals.MassCenter;
   double mass = 0;
   Vector3 moment;
   for (const MeasuredBody& record : study.Measured().bodies) {
-    EquilibriumBody body;
+    FloatingBody body;
     body.Name = record.component;
     body.Mass = record.record.Mass;
     body.Volume = record.record.Volume;

@@ -18,7 +18,7 @@ namespace tarvenholm {
 struct FloatingAssembly {
   // The bodies, the centre of mass and the water; the axes, the keel and
   // the threads are the caller's to set.
-  EquilibriumInput input;
+  FloatingModel input;
   // The STEP bodies' exact volume and their triangulation's.
   double step_exact = 0;
   double step_triangulated = 0;

@@ -12,25 +12,20 @@ namespace tarvenholm {
 HydrostaticsReport TabulateHydrostatics(Study& study,
                                         const HydrostaticsRequest& request) {
   const Measurement& m = study.Measured();
-  const FloatingAssembly assembly =
+  FloatingAssembly assembly =
       BuildFloatingAssembly(study, request.water_density, "hydrostatics");
-  HydrostaticsReport report;
-  TableInput table_input;
-  table_input.WaterDensity = request.water_density;
+  FloatingModel& model = assembly.input;
   // Every processor the study may use shares each pass; the results do not
   // depend on how many.
-  table_input.Threads = study.Options().input.threads;
-  table_input.Axes = request.axes;
-  table_input.Trim = request.trim_deg * (3.14159265358979323846 / 180);
-  for (const EquilibriumBody& body : assembly.input.Bodies) {
-    if (!body.Geometry) {
-      report.points.push_back({body.Volume, body.Centroid});
-      report.point_names.push_back(body.Name);
-      continue;
-    }
-    table_input.Meshes.push_back(body.Geometry.get());
+  model.Threads = study.Options().input.threads;
+  model.Axes = request.axes;
+  const double trim = request.trim_deg * (3.14159265358979323846 / 180);
+  HydrostaticsReport report;
+  for (const FloatingBody& body : model.Bodies) {
+    if (body.Geometry) continue;
+    report.point_names.push_back(body.Name);
+    report.point_centroids.push_back(body.Centroid);
   }
-  table_input.Points = report.points;
 
   report.document = m.document;
   report.units_index = m.units_index;
@@ -40,7 +35,7 @@ HydrostaticsReport TabulateHydrostatics(Study& study,
   report.axes = request.axes;
   report.up_axis = request.axes.up == ShipAxes::Up::kY ? "y" : "z";
   report.table = study.Named(
-      [&] { return ComputeHydrostaticTable(table_input, request.drafts); });
+      [&] { return ComputeHydrostaticTable(model, trim, request.drafts); });
   return report;
 }
 
@@ -73,7 +68,7 @@ std::vector<Note> HydrostaticsNotes(const HydrostaticsReport& report,
   }
   for (size_t i = 0; i < report.point_names.size(); ++i) {
     // Wet where the waterplane lies strictly above the centroid.
-    const Vector3& c = report.points[i].Centroid;
+    const Vector3& c = report.point_centroids[i];
     size_t wet = 0;
     for (const TableRow& row : report.table.Rows)
       wet += row.Plane.ToPlane(c).Z < 0;

@@ -15,7 +15,7 @@
 #include "app/note.h"
 #include "app/study.h"
 #include "base/physics.h"
-#include "hydrostatics/equilibrium.h"
+#include "hydrostatics/floating_model.h"
 #include "hydrostatics/hydrostatic_table.h"
 
 namespace tarvenholm {
@@ -39,10 +39,10 @@ struct HydrostaticsReport {
   int16_t decimals = 4;
   double water_density = kSeaWaterDensity;
   HydrostaticTable table;
-  // The bodies without geometry: their names and their volumes at their
-  // centroids, as the table counted them.
+  // The bodies without geometry, counted as their volumes at their
+  // centroids: their names and centroids (the assembly's coordinates).
   std::vector<std::string> point_names;
-  std::vector<PointVolume> points;
+  std::vector<Vector3> point_centroids;
   ShipAxes axes;
 };
 

@@ -14,10 +14,6 @@ using Json = nlohmann::ordered_json;
 
 Json VectorJson(const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); }
 
-Vector3 Minus(const Vector3& a, const Vector3& b) {
-  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-
 // Whether a spreadsheet would read a cell that starts so as a formula.
 bool StartsLikeAFormula(const std::string& text) {
   if (text.empty()) return false;

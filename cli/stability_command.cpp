@@ -345,7 +345,7 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
 
   FloatingAssembly assembly =
       BuildFloatingAssembly(study, a.water_density, "stability");
-  EquilibriumInput& heeling = assembly.input;
+  FloatingModel& heeling = assembly.input;
   // Every processor the program may run on shares each pass over the
   // geometry.
   heeling.Threads = options.input.threads;

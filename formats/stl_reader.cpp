@@ -698,7 +698,6 @@ namespace {
 using Sums = MeshMeasure::Sums;
 using mesh_terms::AddTriangleTerms;
 using mesh_terms::RegisterSum;
-using mesh_terms::Sub;
 
 // Forward-edge hashes kept per triangle, at most; a closed mesh has 1.5.
 constexpr double kHashesPerTriangle = 1.5;
@@ -993,9 +992,9 @@ bool MeasureAsciiSlice(const char* begin, const char* end, bool first_slice,
       return false;
     }
     if (first) {
-      out.sums.AddMeasures(Sub(Scaled(triangle.A, scale), origin),
-                           Sub(Scaled(triangle.B, scale), origin),
-                           Sub(Scaled(triangle.C, scale), origin));
+      out.sums.AddMeasures(Minus(Scaled(triangle.A, scale), origin),
+                           Minus(Scaled(triangle.B, scale), origin),
+                           Minus(Scaled(triangle.C, scale), origin));
     }
     AddTopology(DoubleCorners(triangle), first, keys, share, out);
     ++out.triangles;
@@ -1083,9 +1082,9 @@ PassOutcome OrderedPass(const std::string& path, double scale,
                     " has a coordinate that is not a finite number.");
     }
     if (first) {
-      out.sums.AddMeasures(Sub(Scaled(t.A, scale), origin),
-                           Sub(Scaled(t.B, scale), origin),
-                           Sub(Scaled(t.C, scale), origin));
+      out.sums.AddMeasures(Minus(Scaled(t.A, scale), origin),
+                           Minus(Scaled(t.B, scale), origin),
+                           Minus(Scaled(t.C, scale), origin));
     }
     AddTopology(DoubleCorners(t), first, keys, share, out);
     ++out.triangles;

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "base/error.h"
+#include "hydrostatics/equilibrium_stages.h"
+#include "hydrostatics/neutral.h"
 
 namespace tarvenholm {
 
@@ -14,38 +16,8 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kDegree = 180 / 3.14159265358979323846;
-// Newton steps a start may take before the solve starts again elsewhere.
-constexpr int kMaxSteps = 40;
-// The largest change of an angle in one step (rad): the levers are far
-// from linear over larger ones.
-constexpr double kMaxTurn = 0.25;
-// Where a free heel starts, in turn, while the solve from upright and
-// those before it fail to converge; and a free trim when the heel is held.
-constexpr double kHeelStarts[] = {
-    0, 0.5, -0.5, 1.0, -1.0, 1.6, -1.6, 2.4, -2.4, 3.14159265358979323846};
-constexpr double kTrimStarts[] = {0, 0.2, -0.2, 0.5, -0.5};
 constexpr double kPi = 3.14159265358979323846;
-// A metacentric height within this fraction of the body's size either way
-// is neutral, not unstable.
-constexpr double kNeutral = 1e-5;
-// The step lengths each line search tries, in one pass.
-constexpr double kTrialSteps[] = {1, 0.5, 0.2, 1.0 / 16};
-
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-Vector3 Plus(const Vector3& a, const Vector3& b) {
-  return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
-}
-Vector3 Times(double k, const Vector3& a) {
-  return {k * a.X, k * a.Y, k * a.Z};
-}
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-bool Finite(const Vector3& p) {
-  return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
-}
+constexpr double kTolerance = kEquilibriumTolerance;
 
 std::string Figure(double value) {
   char text[40];
@@ -57,197 +29,16 @@ std::string Figure(double value) {
   throw Error(ErrorKind::kBadInput, message);
 }
 
-// A position: the held or current angles and the height h of the plane
-// along its normal (the plane is N·p = h in the body frame).
-struct Position {
-  double heel = 0;
-  double trim = 0;
-  double height = 0;
-};
-
-// The checked input, its extent and its sources.
-class Bodies {
- public:
-  explicit Bodies(const EquilibriumInput& input) : input_(input) {
-    if (input.Bodies.empty())
-      BadInput("There is nothing to float: no bodies were measured.");
-    if (!std::isfinite(input.WaterDensity) || !(input.WaterDensity > 0)) {
-      BadInput(
-          "The water density must be a positive number of kilograms "
-          "per cubic meter, not " +
-          Figure(input.WaterDensity) + ".");
-    }
-    if (!Finite(input.MassCenter))
-      BadInput("The centre of mass is not a finite point.");
-    const Vector3 up = input.Axes.UpAxis();
-    double mesh_lo = kInf, point_lo = kInf;
-    auto extend = [&](const Vector3& p) {
-      lo_ = {std::min(lo_.X, p.X), std::min(lo_.Y, p.Y), std::min(lo_.Z, p.Z)};
-      hi_ = {std::max(hi_.X, p.X), std::max(hi_.Y, p.Y), std::max(hi_.Z, p.Z)};
-    };
-    for (size_t i = 0; i < input.Bodies.size(); ++i) {
-      const EquilibriumBody& body = input.Bodies[i];
-      const std::string name = "'" + body.Name + "'";
-      if (!std::isfinite(body.Mass))
-        BadInput("The mass of body " + name + " is not a finite number.");
-      mass_ += body.Mass;
-      if (!body.Geometry) {
-        if (!std::isfinite(body.Volume) || body.Volume < 0) {
-          BadInput("The volume of body " + name +
-                   " is not a finite number of at least 0.");
-        }
-        if (!Finite(body.Centroid))
-          BadInput("The centroid of body " + name + " is not a finite point.");
-        extend(body.Centroid);
-        point_lo = std::min(point_lo, Dot(up, body.Centroid));
-        points_.push_back(i);
-        continue;
-      }
-      bool finite = true;
-      for (size_t s = 0; s < body.Geometry->SliceCount(); ++s) {
-        body.Geometry->VisitSlice(s, [&](const Triangle* t, size_t count) {
-          for (size_t k = 0; k < count; ++k) {
-            for (const Vector3* p : {&t[k].A, &t[k].B, &t[k].C}) {
-              if (!Finite(*p)) {
-                finite = false;
-                continue;
-              }
-              extend(*p);
-              mesh_lo = std::min(mesh_lo, Dot(up, *p));
-            }
-          }
-        });
-      }
-      if (!finite)
-        BadInput("Body " + name + " has a vertex that is not a finite point.");
-      if (body.Geometry->TriangleCount() > 0)
-        sources_.push_back(body.Geometry.get());
-    }
-    if (!std::isfinite(mass_))
-      BadInput("The total mass is not a finite number.");
-    if (!(lo_.X <= hi_.X)) lo_ = hi_ = input.MassCenter;
-    if (input.KeelHeight) {
-      if (!std::isfinite(*input.KeelHeight))
-        BadInput("The keel height must be a finite number of meters.");
-      keel_ = *input.KeelHeight;
-    } else {
-      keel_ = sources_.empty() ? point_lo : mesh_lo;
-      if (!std::isfinite(keel_)) keel_ = Dot(up, input.MassCenter);
-    }
-    length_ = std::max({hi_.X - lo_.X, hi_.Y - lo_.Y, hi_.Z - lo_.Z, 1e-9});
-  }
-
-  const EquilibriumInput& Input() const { return input_; }
-  const ShipAxes& Axes() const { return input_.Axes; }
-  double Mass() const { return mass_; }
-  double Density() const { return input_.WaterDensity; }
-  const Vector3& G() const { return input_.MassCenter; }
-  double KeelHeight() const { return keel_; }
-  double Length() const { return length_; }
-  const std::vector<const TriangleSource*>& Sources() const { return sources_; }
-  const std::vector<size_t>& Points() const { return points_; }
-  const EquilibriumBody& Body(size_t i) const { return input_.Bodies[i]; }
-
-  // The lowest and highest N·p of the extent's corners.
-  std::pair<double, double> Span(const Vector3& n) const {
-    double lo = kInf, hi = -kInf;
-    for (int k = 0; k < 8; ++k) {
-      const Vector3 p{k & 1 ? hi_.X : lo_.X, k & 2 ? hi_.Y : lo_.Y,
-                      k & 4 ? hi_.Z : lo_.Z};
-      lo = std::min(lo, Dot(n, p));
-      hi = std::max(hi, Dot(n, p));
-    }
-    return {lo, hi};
-  }
-
-  // The plane of a position, its origin the point nearest G.
-  WaterPlane Plane(const Position& at) const {
-    const ShipAxes& axes = Axes();
-    const Vector3 f = axes.Forward();
-    const Vector3 u = axes.UpAxis();
-    const Vector3 s = axes.Starboard();
-    const double ch = std::cos(at.heel), sh = std::sin(at.heel);
-    const double ct = std::cos(at.trim), st = std::sin(at.trim);
-    const Vector3 tilted_up = Plus(Times(ch, u), Times(-sh, s));
-    const double sign = axes.forward_sign;
-    WaterPlane plane;
-    plane.N = WaterNormal(axes, at.heel, at.trim);
-    plane.U = Times(sign, Plus(Times(ct, f), Times(-st, tilted_up)));
-    plane.V = Times(-sign, Plus(Times(ch, s), Times(sh, u)));
-    const double above = Dot(plane.N, G()) - at.height;
-    plane.Origin = Plus(G(), Times(-above, plane.N));
-    return plane;
-  }
-
-  // Planes of positions to evaluate, with what the pass gives back.
-  struct Batch {
-    std::vector<Position> positions;
-    std::vector<PlaneIntegrals> integrals;
-    // The height each plane was evaluated at (its own, or one just above
-    // the bodies for a plane far above them): the integrals' heights are
-    // taken from there.
-    std::vector<double> evaluated;
-    size_t Add(const Position& p) {
-      positions.push_back(p);
-      return positions.size() - 1;
-    }
-  };
-
-  // Evaluates every position of the batch in one pass through `evaluator`,
-  // point bodies added. A plane above the top of the bodies is evaluated
-  // just above the top and its heights moved, so that a far plane keeps
-  // the precision of a near one.
-  void Evaluate(PlaneEvaluator& evaluator, Batch& batch) const {
-    std::vector<WaterPlane> planes;
-    batch.evaluated.clear();
-    for (const Position& at : batch.positions) {
-      WaterPlane plane = Plane(at);
-      const double top = Span(plane.N).second + length_;
-      double evaluated = at.height;
-      if (at.height > top) {
-        Position near = at;
-        near.height = evaluated = top;
-        plane = Plane(near);
-      }
-      planes.push_back(plane);
-      batch.evaluated.push_back(evaluated);
-    }
-    batch.integrals = planes.empty() ? std::vector<PlaneIntegrals>()
-                                     : evaluator.Evaluate(planes);
-    for (size_t k = 0; k < planes.size(); ++k) {
-      PlaneIntegrals& sums = batch.integrals[k];
-      for (size_t i : points_) {
-        const EquilibriumBody& point = Body(i);
-        if (Dot(planes[k].N, point.Centroid) < batch.positions[k].height)
-          sums.AddVolume(point.Volume, planes[k].ToPlane(point.Centroid));
-      }
-    }
-  }
-
- private:
-  const EquilibriumInput& input_;
-  std::vector<const TriangleSource*> sources_;
-  std::vector<size_t> points_;
-  double mass_ = 0;
-  Vector3 lo_{kInf, kInf, kInf};
-  Vector3 hi_{-kInf, -kInf, -kInf};
-  double keel_ = 0;
-  double length_ = 1;
-};
-
-// The stiffness divided by g, restricted to heave, roll and pitch.
-using Matrix3 = std::array<std::array<double, 3>, 3>;
-
-// The residuals divided by g: net upward force (kg) and the moments of
-// buoyancy about G about the earth's along and across axes (kg m).
-std::array<double, 3> Residuals(const Bodies& bodies, const PlaneIntegrals& s) {
-  const double rho = bodies.Density();
-  return {rho * s.Volume - bodies.Mass(), rho * s.Vy, -rho * s.Vx};
-}
+using detail::Batch;
+using detail::CheckedModel;
+using detail::Matrix3;
+using detail::Position;
+using detail::SolveState;
+using Stage = SolveState::Stage;
 
 // How a change of heel, trim and height moves the body in the earth frame:
 // column p gives (heave, roll, pitch) per unit of parameter p.
-Matrix3 Motions(const Bodies& bodies, const Position& at,
+Matrix3 Motions(const CheckedModel& bodies, const Position& at,
                 const WaterPlane& plane) {
   const ShipAxes& axes = bodies.Axes();
   const Vector3 f = axes.Forward(), u = axes.UpAxis(), s = axes.Starboard();
@@ -266,16 +57,6 @@ Matrix3 Motions(const Bodies& bodies, const Position& at,
     t[2][p + 1] = -Dot(*dn[p], plane.U);
   }
   return t;
-}
-
-Matrix3 Stiffness3(const Bodies& bodies, const PlaneIntegrals& s,
-                   double g_height) {
-  const StiffnessMatrix k = HydrostaticStiffness(s, g_height, bodies.Density());
-  Matrix3 m{};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) m[i][j] = k[i + 2][j + 2] / kStandardGravity;
-  }
-  return m;
 }
 
 // Whether the rows and columns `keep` of `k` form a matrix that is
@@ -333,40 +114,25 @@ bool Solve(std::array<std::array<double, 3>, 3> a, std::array<double, 3> b,
   return true;
 }
 
-// One request on its way to a result.
-struct Solve1 {
-  EquilibriumRequest request;
-  Position at;
-  enum class Stage { kStart, kBracket, kNewton, kFinal, kDone } stage;
-  // The start: the whole volume, and the volume at each point body height.
-  std::vector<double> jump_heights;
-  // The sinkage bracket: f(a) < 0 <= f(b).
-  double a = 0, fa = 0, b = 0, fb = 0;
-  int kept = 0, slow = 0;
-  // The Newton estimate of the sinkage from the last point (its slope is
-  // the waterplane area), while those steps keep halving; NaN otherwise.
-  double newton = std::numeric_limits<double>::quiet_NaN();
-  double newton_step = std::numeric_limits<double>::infinity();
-  // Which start this is, and whether it is a caller's guess.
-  size_t start = 0;
-  bool warm = false;
-  // Whether the last Newton step was taken whole.
-  bool full_steps = true;
-  // Newton: the integrals at the current position, when known.
-  bool known = false;
-  // The first position reached that is an equilibrium but not a stable
-  // one, kept while other starts look for a stable one.
-  std::optional<Position> unstable;
-  std::optional<PlaneIntegrals> unstable_integrals;
-  PlaneIntegrals current;
-  double merit_area = 1;
-  int steps = 0;
-  bool at_jump = false;
-  std::vector<size_t> jump_bodies;
-  // Indices into the pass's batch.
-  std::vector<size_t> slots;
-  EquilibriumResult result;
-};
+// The free unknowns of a request, as rows and columns of a Matrix3: heave
+// with height always, roll with heel and pitch with trim where free.
+// Returns how many.
+int FreeDegrees(const EquilibriumRequest& request, int keep[3]) {
+  int n = 0;
+  keep[n++] = 0;
+  if (!request.Heel) keep[n++] = 1;
+  if (!request.Trim) keep[n++] = 2;
+  return n;
+}
+
+// The largest move from `s.at` to `p`: the height's, or the angles' times
+// the body's size.
+double MoveSize(const CheckedModel& bodies, const SolveState& s,
+                const Position& p) {
+  return std::max(std::abs(p.height - s.at.height),
+                  bodies.Length() * std::max(std::abs(p.heel - s.at.heel),
+                                             std::abs(p.trim - s.at.trim)));
+}
 
 std::string RequestName(const EquilibriumRequest& r) {
   std::string name;
@@ -378,8 +144,323 @@ std::string RequestName(const EquilibriumRequest& r) {
   return name;
 }
 
-double Merit(const Bodies& bodies, const Solve1& s, const PlaneIntegrals& i) {
-  const double target = bodies.Mass() / bodies.Density();
+}  // namespace
+
+namespace detail {
+
+CheckedModel::CheckedModel(const FloatingModel& input) : input_(input) {
+  if (input.Bodies.empty())
+    BadInput("There is nothing to float: no bodies were measured.");
+  if (!std::isfinite(input.WaterDensity) || !(input.WaterDensity > 0)) {
+    BadInput(
+        "The water density must be a positive number of kilograms "
+        "per cubic meter, not " +
+        Figure(input.WaterDensity) + ".");
+  }
+  if (!IsFinite(input.MassCenter))
+    BadInput("The centre of mass is not a finite point.");
+  const Vector3 up = input.Axes.UpAxis();
+  double mesh_lo = kInf, point_lo = kInf;
+  auto extend = [&](const Vector3& p) {
+    lo_ = {std::min(lo_.X, p.X), std::min(lo_.Y, p.Y), std::min(lo_.Z, p.Z)};
+    hi_ = {std::max(hi_.X, p.X), std::max(hi_.Y, p.Y), std::max(hi_.Z, p.Z)};
+  };
+  for (size_t i = 0; i < input.Bodies.size(); ++i) {
+    const FloatingBody& body = input.Bodies[i];
+    const std::string name = "'" + body.Name + "'";
+    if (!std::isfinite(body.Mass))
+      BadInput("The mass of body " + name + " is not a finite number.");
+    mass_ += body.Mass;
+    if (!body.Geometry) {
+      if (!std::isfinite(body.Volume) || body.Volume < 0) {
+        BadInput("The volume of body " + name +
+                 " is not a finite number of at least 0.");
+      }
+      if (!IsFinite(body.Centroid))
+        BadInput("The centroid of body " + name + " is not a finite point.");
+      extend(body.Centroid);
+      point_lo = std::min(point_lo, Dot(up, body.Centroid));
+      points_.push_back(i);
+      continue;
+    }
+    bool finite = true;
+    for (size_t s = 0; s < body.Geometry->SliceCount(); ++s) {
+      body.Geometry->VisitSlice(s, [&](const Triangle* t, size_t count) {
+        for (size_t k = 0; k < count; ++k) {
+          for (const Vector3* p : {&t[k].A, &t[k].B, &t[k].C}) {
+            if (!IsFinite(*p)) {
+              finite = false;
+              continue;
+            }
+            extend(*p);
+            mesh_lo = std::min(mesh_lo, Dot(up, *p));
+          }
+        }
+      });
+    }
+    if (!finite)
+      BadInput("Body " + name + " has a vertex that is not a finite point.");
+    if (body.Geometry->TriangleCount() > 0)
+      sources_.push_back(body.Geometry.get());
+  }
+  if (!std::isfinite(mass_)) BadInput("The total mass is not a finite number.");
+  if (!(lo_.X <= hi_.X)) lo_ = hi_ = input.MassCenter;
+  if (input.KeelHeight) {
+    if (!std::isfinite(*input.KeelHeight))
+      BadInput("The keel height must be a finite number of meters.");
+    keel_ = *input.KeelHeight;
+  } else {
+    keel_ = sources_.empty() ? point_lo : mesh_lo;
+    if (!std::isfinite(keel_)) keel_ = Dot(up, input.MassCenter);
+  }
+  length_ = std::max({hi_.X - lo_.X, hi_.Y - lo_.Y, hi_.Z - lo_.Z, 1e-9});
+}
+
+std::pair<double, double> CheckedModel::Span(const Vector3& n) const {
+  double lo = kInf, hi = -kInf;
+  for (int k = 0; k < 8; ++k) {
+    const Vector3 p{k & 1 ? hi_.X : lo_.X, k & 2 ? hi_.Y : lo_.Y,
+                    k & 4 ? hi_.Z : lo_.Z};
+    lo = std::min(lo, Dot(n, p));
+    hi = std::max(hi, Dot(n, p));
+  }
+  return {lo, hi};
+}
+
+WaterPlane CheckedModel::Plane(const Position& at) const {
+  const ShipAxes& axes = Axes();
+  const Vector3 f = axes.Forward();
+  const Vector3 u = axes.UpAxis();
+  const Vector3 s = axes.Starboard();
+  const double ch = std::cos(at.heel), sh = std::sin(at.heel);
+  const double ct = std::cos(at.trim), st = std::sin(at.trim);
+  const Vector3 tilted_up = Plus(Times(ch, u), Times(-sh, s));
+  const double sign = axes.forward_sign;
+  WaterPlane plane;
+  plane.N = WaterNormal(axes, at.heel, at.trim);
+  plane.U = Times(sign, Plus(Times(ct, f), Times(-st, tilted_up)));
+  plane.V = Times(-sign, Plus(Times(ch, s), Times(sh, u)));
+  const double above = Dot(plane.N, G()) - at.height;
+  plane.Origin = Plus(G(), Times(-above, plane.N));
+  return plane;
+}
+
+void CheckedModel::Evaluate(PlaneEvaluator& evaluator, Batch& batch) const {
+  std::vector<WaterPlane> planes;
+  batch.evaluated.clear();
+  for (const Position& at : batch.positions) {
+    WaterPlane plane = Plane(at);
+    const double top = Span(plane.N).second + length_;
+    double evaluated = at.height;
+    if (at.height > top) {
+      Position near = at;
+      near.height = evaluated = top;
+      plane = Plane(near);
+    }
+    planes.push_back(plane);
+    batch.evaluated.push_back(evaluated);
+  }
+  batch.integrals = planes.empty() ? std::vector<PlaneIntegrals>()
+                                   : evaluator.Evaluate(planes);
+  for (size_t k = 0; k < planes.size(); ++k) {
+    PlaneIntegrals& sums = batch.integrals[k];
+    for (size_t i : points_) {
+      const FloatingBody& point = Body(i);
+      if (Dot(planes[k].N, point.Centroid) < batch.positions[k].height)
+        sums.AddVolume(point.Volume, planes[k].ToPlane(point.Centroid));
+    }
+  }
+}
+
+SolveState StartRequest(const CheckedModel& model,
+                        const EquilibriumRequest& request,
+                        const std::optional<EquilibriumStart>& start) {
+  const FloatingModel& input = model.Input();
+  SolveState s;
+  s.request = request;
+  const EquilibriumRequest& r = s.request;
+  for (const std::optional<double>* v : {&r.Heel, &r.Trim, &r.Draft}) {
+    if (*v && !std::isfinite(**v))
+      BadInput("The heel, trim and draft must be finite numbers.");
+  }
+  s.at.heel = r.Heel.value_or(0);
+  s.at.trim = r.Trim.value_or(0);
+  if (r.Draft) {
+    // The plane through the point Draft above K on the up axis through G.
+    const Vector3 up = input.Axes.UpAxis();
+    const Vector3 g = input.MassCenter;
+    const Vector3 point =
+        Plus(g, Times(model.KeelHeight() + *r.Draft - Dot(up, g), up));
+    s.at.height = Dot(WaterNormal(input.Axes, s.at.heel, s.at.trim), point);
+    s.stage = Stage::kFinal;
+    return s;
+  }
+  const double mass = model.Mass();
+  if (!(mass > 0)) {
+    BadInput("The total mass is " + Figure(mass) +
+             " kg: only a positive mass can float.");
+  }
+  s.stage = Stage::kStart;
+  if (start && r.Heel && model.Points().empty() && std::isfinite(start->Trim) &&
+      std::isfinite(start->GHeight)) {
+    // Newton steps straight from the guess: near the solution they need
+    // far fewer passes than a bracket of the sinkage.
+    s.at.trim = r.Trim.value_or(start->Trim);
+    const Vector3 n = WaterNormal(input.Axes, s.at.heel, s.at.trim);
+    s.at.height = Dot(n, input.MassCenter) - start->GHeight;
+    s.warm = true;
+    s.known = false;
+    s.steps = 0;
+    s.stage = Stage::kNewton;
+  }
+  return s;
+}
+
+void PlanStart(const CheckedModel& model, SolveState& s, Batch& batch) {
+  const WaterPlane plane = model.Plane(s.at);
+  const auto span = model.Span(plane.N);
+  s.a = span.first;
+  s.b = span.second +
+        std::max(kTolerance, std::abs(span.second) * 4 *
+                                 std::numeric_limits<double>::epsilon());
+  Position top = s.at;
+  top.height = s.b;
+  s.slots.push_back(batch.Add(top));
+  s.jump_heights.clear();
+  for (size_t i : model.Points())
+    s.jump_heights.push_back(Dot(plane.N, model.Body(i).Centroid));
+  std::sort(s.jump_heights.begin(), s.jump_heights.end());
+  s.jump_heights.erase(
+      std::unique(s.jump_heights.begin(), s.jump_heights.end()),
+      s.jump_heights.end());
+  for (double h : s.jump_heights) {
+    Position p = s.at;
+    p.height = h;
+    s.slots.push_back(batch.Add(p));
+  }
+}
+
+void TakeStart(const CheckedModel& model, SolveState& s, const Batch& batch) {
+  const double mass = model.Mass();
+  const double rho = model.Density();
+  const auto& got = batch.integrals;
+  const double whole = got[s.slots[0]].Volume;
+  if (mass > rho * whole) {
+    BadInput("The assembly sinks: its mass of " + Figure(mass) +
+             " kg is more than the " + Figure(rho * whole) +
+             " kg of water its whole volume of " + Figure(whole) +
+             " cubic meters displaces.");
+  }
+  const WaterPlane plane = model.Plane(s.at);
+  for (size_t k = 0; k < s.jump_heights.size(); ++k) {
+    const double h = s.jump_heights[k];
+    const double below = got[s.slots[k + 1]].Volume;
+    double step = 0;
+    std::vector<size_t> at_h;
+    for (size_t i : model.Points()) {
+      if (Dot(plane.N, model.Body(i).Centroid) == h) {
+        step += model.Body(i).Volume;
+        at_h.push_back(i);
+      }
+    }
+    if (rho * below < mass && mass < rho * (below + step)) {
+      s.at.height = h;
+      s.at_jump = true;
+      s.jump_bodies = at_h;
+      s.stage = Stage::kFinal;
+      return;
+    }
+  }
+  s.fa = -mass;
+  s.fb = rho * whole - mass;
+  s.kept = s.slow = 0;
+  if (s.fb == 0) {
+    s.at.height = s.b;
+    s.stage = Stage::kFinal;
+  } else {
+    s.stage = Stage::kBracket;
+  }
+}
+
+void PlanBracketStep(SolveState& s, Batch& batch) {
+  double c = s.newton;
+  if (!(c > s.a && c < s.b)) {
+    c = s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
+    if (s.slow >= 2 || !(c > s.a && c < s.b)) {
+      c = s.a + (s.b - s.a) / 2;
+      s.slow = 0;
+    }
+  }
+  Position p = s.at;
+  p.height = c;
+  s.slots.push_back(batch.Add(p));
+}
+
+void TakeBracketStep(const CheckedModel& model, SolveState& s,
+                     const Batch& batch) {
+  const double mass = model.Mass();
+  const double rho = model.Density();
+  const auto& got = batch.integrals;
+  const double width = s.b - s.a;
+  const double c = batch.positions[s.slots[0]].height;
+  const double fc = rho * got[s.slots[0]].Volume - mass;
+  ++s.steps;
+  if (fc < 0) {
+    s.a = c;
+    s.fa = fc;
+    if (s.kept == -1) s.fb /= 2;
+    s.kept = -1;
+  } else {
+    s.b = c;
+    s.fb = fc;
+    if (s.kept == 1) s.fa /= 2;
+    s.kept = 1;
+  }
+  s.slow = (s.b - s.a) > width / 2 ? s.slow + 1 : 0;
+  const bool exact = fc == 0;
+  // The next Newton estimate, and whether it is already within the
+  // tolerance of this point.
+  const double area = got[s.slots[0]].Area;
+  double newton = std::numeric_limits<double>::quiet_NaN();
+  if (area > 0) newton = c - fc / (rho * area);
+  const double step = std::abs(newton - c);
+  // With an angle free, Newton steps on all the unknowns follow and the
+  // sinkage need only be near.
+  const bool angles_free = !s.request.Heel || !s.request.Trim;
+  const bool close =
+      step <= (angles_free ? 1e-4 * model.Length() : kTolerance / 4) &&
+      newton >= s.a && newton <= s.b;
+  s.newton = step < s.newton_step / 2
+                 ? newton
+                 : std::numeric_limits<double>::quiet_NaN();
+  s.newton_step = step;
+  if (exact || close || s.b - s.a <= kTolerance || s.steps > 400 ||
+      !(s.a + (s.b - s.a) / 2 > s.a && s.a + (s.b - s.a) / 2 < s.b)) {
+    // The Newton or false-position estimate within the last bracket.
+    double h = exact   ? c
+               : close ? newton
+                       : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
+    if (!(h >= s.a && h <= s.b)) h = s.b;
+    s.at.height = h;
+    if (s.request.Heel && s.request.Trim) {
+      s.stage = Stage::kFinal;
+    } else {
+      s.steps = 0;
+      s.stage = Stage::kNewton;
+      s.known = false;
+    }
+  }
+}
+
+std::array<double, 3> Residuals(const CheckedModel& model,
+                                const PlaneIntegrals& s) {
+  const double rho = model.Density();
+  return {rho * s.Volume - model.Mass(), rho * s.Vy, -rho * s.Vx};
+}
+
+double Merit(const CheckedModel& model, const SolveState& s,
+             const PlaneIntegrals& i) {
+  const double target = model.Mass() / model.Density();
   const double sink = (i.Volume - target) / s.merit_area;
   double m = sink * sink;
   if (!s.request.Heel) m += (i.Vy / target) * (i.Vy / target);
@@ -387,7 +468,233 @@ double Merit(const Bodies& bodies, const Solve1& s, const PlaneIntegrals& i) {
   return m;
 }
 
-EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
+Matrix3 Stiffness3(const CheckedModel& model, const SolveState& s) {
+  const WaterPlane plane = model.Plane(s.at);
+  const double g_height = Dot(plane.N, model.G()) - s.at.height;
+  const StiffnessMatrix k =
+      HydrostaticStiffness(s.current, g_height, model.Density());
+  Matrix3 m{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) m[i][j] = k[i + 2][j + 2] / kStandardGravity;
+  }
+  return m;
+}
+
+Position NewtonStep(const CheckedModel& model, const SolveState& s) {
+  const WaterPlane plane = model.Plane(s.at);
+  const std::array<double, 3> f = Residuals(model, s.current);
+  const Matrix3 k = Stiffness3(model, s);
+  const Matrix3 t = Motions(model, s.at, plane);
+  Matrix3 j{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      for (int m = 0; m < 3; ++m) j[r][c] += k[r][m] * t[m][c];
+    }
+  }
+  int keep[3];
+  const int n = FreeDegrees(s.request, keep);
+  Matrix3 a{};
+  std::array<double, 3> rhs{}, x{};
+  for (int r = 0; r < n; ++r) {
+    rhs[r] = f[keep[r]];
+    for (int c = 0; c < n; ++c) a[r][c] = j[keep[r]][keep[c]];
+  }
+  if (Solve(a, rhs, n, x)) {
+    double d[3] = {x[0], 0, 0};
+    for (int c = 1; c < n; ++c) d[keep[c]] = x[c];
+    return {d[1], d[2], d[0]};
+  }
+  // No waterplane to steer by: move the height towards the volume that
+  // balances the mass.
+  const auto span = model.Span(plane.N);
+  const double target = f[0] < 0 ? span.second : span.first;
+  return {0, 0, (target - s.at.height) / 2};
+}
+
+void PlanNewton(const CheckedModel& model, SolveState& s, Batch& batch) {
+  if (!s.known) {
+    s.slots.push_back(batch.Add(s.at));
+    return;
+  }
+  const Position step = NewtonStep(model, s);
+  const double size = std::max(
+      std::abs(step.height),
+      model.Length() * std::max(std::abs(step.heel), std::abs(step.trim)));
+  if (size <= kTolerance / 4) {
+    Converged(model, s, &batch);
+    return;
+  }
+  if (++s.steps > kMaxSteps) {
+    Restart(model, s, &batch);
+    return;
+  }
+  PlanLineSearch(model, s, step, batch);
+}
+
+void PlanLineSearch(const CheckedModel& model, SolveState& s, Position step,
+                    Batch& batch) {
+  // A long turn is cut short: the levers are far from linear.
+  const double turn = std::max(std::abs(step.heel), std::abs(step.trim));
+  if (turn > kMaxTurn) {
+    const double k = kMaxTurn / turn;
+    step = {k * step.heel, k * step.trim, k * step.height};
+  }
+  // With the heel held and the last full step taken, the full step alone
+  // is tried: near the solution it is taken, and the shorter ones would
+  // only add planes to the pass.
+  const size_t trials =
+      s.request.Heel && s.full_steps ? 1 : std::size(kTrialSteps);
+  for (size_t trial = 0; trial < trials; ++trial) {
+    const double lambda = kTrialSteps[trial];
+    Position p{s.at.heel + lambda * step.heel, s.at.trim + lambda * step.trim,
+               s.at.height + lambda * step.height};
+    // Heel within a turn either way, trim short of upright.
+    if (p.heel > kPi) p.heel -= 2 * kPi;
+    if (p.heel <= -kPi) p.heel += 2 * kPi;
+    p.trim = std::clamp(p.trim, -kPi / 2 + 0.05, kPi / 2 - 0.05);
+    const auto span = model.Span(model.Plane(p).N);
+    p.height = std::clamp(p.height, span.first, span.second);
+    s.slots.push_back(batch.Add(p));
+  }
+}
+
+void TakeNewton(const CheckedModel& model, SolveState& s, const Batch& batch) {
+  const auto& got = batch.integrals;
+  if (!s.known) {
+    s.current = got[s.slots[0]];
+    s.known = true;
+    const auto span = model.Span(model.Plane(s.at).N);
+    const double length = std::max(span.second - span.first, 1e-9);
+    s.merit_area = std::max(s.current.Area, length * length * 1e-3);
+    return;
+  }
+  const double m0 = Merit(model, s, s.current);
+  size_t best = 0;
+  double best_merit = kInf;
+  bool accepted = false;
+  for (size_t k = 0; k < s.slots.size(); ++k) {
+    const double m = Merit(model, s, got[s.slots[k]]);
+    if (m <= (1 - 1e-4 * kTrialSteps[k]) * m0) {
+      best = k;
+      accepted = true;
+      break;
+    }
+    if (m < best_merit) {
+      best_merit = m;
+      best = k;
+    }
+  }
+  if (!accepted && s.slots.size() < std::size(kTrialSteps)) {
+    // The full step alone did not do: the next pass tries them all.
+    const double size = MoveSize(model, s, batch.positions[s.slots.back()]);
+    s.full_steps = false;
+    if (size <= kTolerance * 64 || m0 < 1e-26) Converged(model, s, nullptr);
+    return;
+  }
+  if (s.slots.size() == std::size(kTrialSteps))
+    s.full_steps = accepted && best == 0;
+  if (!accepted && !(best_merit < m0)) {
+    // No trial point improves: the current one is as close as the rounding
+    // of the sums lets it come, or the step is wrong.
+    const double size = MoveSize(model, s, batch.positions[s.slots.back()]);
+    if (size <= kTolerance * 64 || m0 < 1e-26) {
+      Converged(model, s, nullptr);
+      return;
+    }
+    // Stuck away from a root: count the step and move to the best.
+    s.steps += kMaxSteps / 8;
+  }
+  s.at = batch.positions[s.slots[best]];
+  s.current = got[s.slots[best]];
+}
+
+bool StableInFreeDegrees(const CheckedModel& model, const SolveState& s) {
+  const Matrix3 k = Stiffness3(model, s);
+  int keep[3];
+  const int n = FreeDegrees(s.request, keep);
+  const double slack = kNeutral * model.Mass() * model.Length();
+  return n == 1 || NotUnstable(k, keep, n, model.Length(), slack);
+}
+
+void Converged(const CheckedModel& model, SolveState& s, Batch* batch) {
+  if (StableInFreeDegrees(model, s)) {
+    s.stage = Stage::kFinal;
+    if (batch) PlanFinal(s, *batch);
+    return;
+  }
+  if (!s.unstable) s.unstable = s.at;
+  Restart(model, s, batch);
+}
+
+void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
+  if (s.warm) {
+    // The guess led nowhere stable: solve as without one.
+    s.warm = false;
+    s.unstable.reset();
+    s.start = 0;
+    s.at.trim = s.request.Trim.value_or(0);
+    s.steps = 0;
+    s.known = false;
+    s.stage = Stage::kStart;
+    if (batch) PlanStart(model, s, *batch);
+    return;
+  }
+  const bool heel_free = !s.request.Heel;
+  const size_t count =
+      heel_free ? std::size(kHeelStarts) : std::size(kTrimStarts);
+  if (++s.start >= count) {
+    if (!s.unstable) {
+      BadInput("The free equilibrium" + RequestName(s.request) +
+               " did not converge from any of " + Figure(count) +
+               " starting positions.");
+    }
+    // No stable position found: the first equilibrium it is.
+    s.at = *s.unstable;
+    s.stage = Stage::kFinal;
+    if (batch) PlanFinal(s, *batch);
+    return;
+  }
+  if (heel_free) {
+    s.at.heel = kHeelStarts[s.start];
+    s.at.trim = s.request.Trim.value_or(0);
+  } else {
+    s.at.trim = kTrimStarts[s.start];
+  }
+  s.steps = 0;
+  s.known = false;
+  s.stage = Stage::kStart;
+  if (batch) PlanStart(model, s, *batch);
+}
+
+void PlanFinal(SolveState& s, Batch& batch) {
+  const double delta =
+      std::max(kTolerance, std::abs(s.at.height) * 8 *
+                               std::numeric_limits<double>::epsilon());
+  Position below = s.at, above = s.at;
+  below.height -= delta;
+  above.height += delta;
+  s.slots.push_back(batch.Add(s.at));
+  s.slots.push_back(batch.Add(below));
+  s.slots.push_back(batch.Add(above));
+}
+
+void TakeFinal(const CheckedModel& model, SolveState& s, const Batch& batch) {
+  const auto& got = batch.integrals;
+  const PlaneIntegrals& at = got[s.slots[0]];
+  if (!(at.Volume > 0) && !s.at_jump) {
+    const std::string where =
+        s.request.Draft ? "at a draft of " + Figure(*s.request.Draft) + " m"
+                        : "at that position";
+    BadInput("Nothing lies below the water " + where +
+             ": the lowest point of the bodies is " +
+             Figure(model.KeelHeight()) + " m up.");
+  }
+  s.result = Finish(model, s, at, batch.evaluated[s.slots[0]], got[s.slots[1]],
+                    got[s.slots[2]]);
+  s.stage = Stage::kDone;
+}
+
+EquilibriumResult Finish(const CheckedModel& model, const SolveState& s,
                          const PlaneIntegrals& at, double evaluated,
                          const PlaneIntegrals& below,
                          const PlaneIntegrals& above) {
@@ -396,17 +703,17 @@ EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
   // bodies is evaluated near them): its heights are from there.
   Position near = s.at;
   near.height = evaluated;
-  const WaterPlane plane = bodies.Plane(near);
-  const Vector3 g = bodies.G();
+  const WaterPlane plane = model.Plane(near);
+  const Vector3 g = model.G();
   const double g_height = Dot(plane.N, g) - near.height;
   r.Heel = s.at.heel;
   r.Trim = s.at.trim;
-  r.Plane = bodies.Plane(s.at);
+  r.Plane = model.Plane(s.at);
   r.Integrals = at;
   r.Integrals.Vw -= (s.at.height - evaluated) * at.Volume;
-  r.Mass = bodies.Mass();
+  r.Mass = model.Mass();
   r.Volume = at.Volume;
-  r.Displacement = bodies.Density() * at.Volume;
+  r.Displacement = model.Density() * at.Volume;
   Vector3 b_plane{at.Vx / at.Volume, at.Vy / at.Volume, at.Vw / at.Volume};
   if (!(at.Volume > 0)) {
     // At the jump of point bodies with nothing else below: B is where
@@ -414,7 +721,7 @@ EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
     double volume = 0;
     Vector3 sum;
     for (size_t i : s.jump_bodies) {
-      const EquilibriumBody& body = bodies.Body(i);
+      const FloatingBody& body = model.Body(i);
       volume += body.Volume;
       sum = Plus(sum, Times(body.Volume, plane.ToPlane(body.Centroid)));
     }
@@ -422,9 +729,9 @@ EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
   }
   r.BuoyancyCenter = plane.FromPlane(b_plane);
   r.MassCenter = g;
-  const Vector3 up = bodies.Axes().UpAxis();
-  r.Keel = Plus(g, Times(bodies.KeelHeight() - Dot(up, g), up));
-  const ShipAxes& axes = bodies.Axes();
+  const Vector3 up = model.Axes().UpAxis();
+  r.Keel = Plus(g, Times(model.KeelHeight() - Dot(up, g), up));
+  const ShipAxes& axes = model.Axes();
   r.MassCenterEarth = g;
   r.BuoyancyCenterEarth = Plus(Plus(Plus(g, Times(b_plane.X, axes.Along())),
                                     Times(b_plane.Y, axes.Across())),
@@ -433,15 +740,15 @@ EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
     r.FlotationCenter = plane.FromPlane({at.Ax / at.Area, at.Ay / at.Area, 0});
   r.LeverStarboard = -axes.forward_sign * b_plane.Y;
   r.LeverForward = axes.forward_sign * b_plane.X;
-  r.Stiffness = HydrostaticStiffness(at, g_height, bodies.Density());
+  r.Stiffness = HydrostaticStiffness(at, g_height, model.Density());
   const double jump = std::abs(above.Area - below.Area);
   if (jump > 1e-6 * std::max(above.Area, below.Area) +
-                 1e-12 * bodies.Length() * bodies.Length()) {
+                 1e-12 * model.Length() * model.Length()) {
     r.JustBelow = below;
     r.JustAbove = above;
   }
-  for (size_t i : bodies.Points()) {
-    const double h = Dot(plane.N, bodies.Body(i).Centroid);
+  for (size_t i : model.Points()) {
+    const double h = Dot(plane.N, model.Body(i).Centroid);
     if (h < s.at.height) {
       r.SubmergedPointBodies.push_back(i);
     } else {
@@ -455,25 +762,113 @@ EquilibriumResult Finish(const Bodies& bodies, const Solve1& s,
   return r;
 }
 
-}  // namespace
+PassPlan PlanPass(const CheckedModel& model, std::vector<SolveState>& solves,
+                  Batch& batch) {
+  PassPlan plan;
+  for (SolveState& s : solves) {
+    s.slots.clear();
+    switch (s.stage) {
+      case Stage::kStart:
+        plan.bracketing_only = false;
+        PlanStart(model, s, batch);
+        break;
+      case Stage::kBracket: {
+        PlanBracketStep(s, batch);
+        const Vector3 n = model.Plane(s.at).N;
+        if (plan.bracket_normal &&
+            (plan.bracket_normal->X != n.X || plan.bracket_normal->Y != n.Y ||
+             plan.bracket_normal->Z != n.Z))
+          plan.one_normal = false;
+        plan.bracket_normal = n;
+        break;
+      }
+      case Stage::kNewton:
+        plan.bracketing_only = false;
+        PlanNewton(model, s, batch);
+        break;
+      case Stage::kFinal:
+      case Stage::kDone:
+        break;
+    }
+    if (s.stage == Stage::kFinal && s.slots.empty()) PlanFinal(s, batch);
+    if (s.stage == Stage::kFinal || s.stage == Stage::kStart)
+      plan.bracketing_only = false;
+  }
+  return plan;
+}
 
-Vector3 ShipAxes::Forward() const {
-  return {static_cast<double>(forward_sign < 0 ? -1 : 1), 0, 0};
+void TakePass(const CheckedModel& model, std::vector<SolveState>& solves,
+              const Batch& batch) {
+  for (SolveState& s : solves) {
+    if (s.slots.empty()) continue;
+    switch (s.stage) {
+      case Stage::kStart:
+        TakeStart(model, s, batch);
+        break;
+      case Stage::kBracket:
+        TakeBracketStep(model, s, batch);
+        break;
+      case Stage::kNewton:
+        TakeNewton(model, s, batch);
+        break;
+      case Stage::kFinal:
+        TakeFinal(model, s, batch);
+        break;
+      case Stage::kDone:
+        break;
+    }
+  }
 }
-Vector3 ShipAxes::UpAxis() const {
-  return up == Up::kY ? Vector3{0, 1, 0} : Vector3{0, 0, 1};
-}
-Vector3 ShipAxes::Starboard() const { return Cross(Forward(), UpAxis()); }
-Vector3 ShipAxes::Along() const { return {1, 0, 0}; }
-Vector3 ShipAxes::Across() const { return Cross(UpAxis(), Along()); }
 
-Vector3 WaterNormal(const ShipAxes& axes, double heel, double trim) {
-  const double ch = std::cos(heel), sh = std::sin(heel);
-  const double ct = std::cos(trim), st = std::sin(trim);
-  return Plus(
-      Plus(Times(st, axes.Forward()), Times(-ct * sh, axes.Starboard())),
-      Times(ct * ch, axes.UpAxis()));
+Evaluators::Evaluators(const CheckedModel& model)
+    : model_(model), free_(model.Sources(), model.Input().Threads) {}
+
+PlaneEvaluator& Evaluators::For(const std::vector<SolveState>& solves,
+                                const Batch& batch, const PassPlan& plan) {
+  if (plan.bracketing_only && plan.one_normal && plan.bracket_normal) {
+    double lo = kInf, hi = -kInf;
+    for (const SolveState& s : solves) {
+      if (s.stage != Stage::kBracket) continue;
+      lo = std::min(lo, s.a);
+      hi = std::max(hi, s.b);
+    }
+    const Vector3 n = *plan.bracket_normal;
+    if (!narrowing_ || narrowing_normal_->X != n.X ||
+        narrowing_normal_->Y != n.Y || narrowing_normal_->Z != n.Z ||
+        lo < narrowed_lo_ || hi > narrowed_hi_) {
+      narrowing_.emplace(model_.Sources(), model_.Input().Threads);
+      narrowing_normal_ = n;
+      narrowed_lo_ = -kInf;
+      narrowed_hi_ = kInf;
+    }
+    // The band reaches a little past the bracket, so that the last pass
+    // (the plane with one just below and one just above it) fits in it.
+    const double slack =
+        2 * std::max(kTolerance, std::max(std::abs(lo), std::abs(hi)) * 8 *
+                                     std::numeric_limits<double>::epsilon());
+    const double band_lo = std::max(lo - slack, narrowed_lo_);
+    const double band_hi = std::min(hi + slack, narrowed_hi_);
+    narrowing_->Narrow(n, band_lo, band_hi);
+    narrowed_lo_ = band_lo;
+    narrowed_hi_ = band_hi;
+    return *narrowing_;
+  }
+  if (narrowing_) {
+    // Other planes inside the band last narrowed to (the last pass of a
+    // bracketed sinkage) keep to the narrowed triangles too.
+    bool inside = true;
+    for (const Position& p : batch.positions) {
+      const Vector3 n = model_.Plane(p).N;
+      inside = inside && n.X == narrowing_normal_->X &&
+               n.Y == narrowing_normal_->Y && n.Z == narrowing_normal_->Z &&
+               p.height >= narrowed_lo_ && p.height <= narrowed_hi_;
+    }
+    if (inside) return *narrowing_;
+  }
+  return free_;
 }
+
+}  // namespace detail
 
 StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
                                      double water_density) {
@@ -493,517 +888,36 @@ StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
 }
 
 std::vector<EquilibriumResult> SolveEquilibria(
-    const EquilibriumInput& input,
+    const FloatingModel& input,
     const std::vector<EquilibriumRequest>& requests) {
   return SolveEquilibria(input, requests, {});
 }
 
 std::vector<EquilibriumResult> SolveEquilibria(
-    const EquilibriumInput& input,
-    const std::vector<EquilibriumRequest>& requests,
+    const FloatingModel& input, const std::vector<EquilibriumRequest>& requests,
     const std::vector<std::optional<EquilibriumStart>>& starts) {
-  const Bodies bodies(input);
-  const double mass = bodies.Mass();
-  const double rho = bodies.Density();
-  const double tolerance = kEquilibriumTolerance;
-  std::vector<Solve1> solves(requests.size());
+  const CheckedModel model(input);
+  std::vector<SolveState> solves;
+  solves.reserve(requests.size());
   for (size_t k = 0; k < requests.size(); ++k) {
-    Solve1& s = solves[k];
-    s.request = requests[k];
-    const EquilibriumRequest& r = s.request;
-    for (const std::optional<double>* v : {&r.Heel, &r.Trim, &r.Draft}) {
-      if (*v && !std::isfinite(**v))
-        BadInput("The heel, trim and draft must be finite numbers.");
-    }
-    s.at.heel = r.Heel.value_or(0);
-    s.at.trim = r.Trim.value_or(0);
-    if (r.Draft) {
-      // The plane through the point Draft above K on the up axis through G.
-      const Vector3 up = input.Axes.UpAxis();
-      const Vector3 g = input.MassCenter;
-      const Vector3 point =
-          Plus(g, Times(bodies.KeelHeight() + *r.Draft - Dot(up, g), up));
-      s.at.height = Dot(WaterNormal(input.Axes, s.at.heel, s.at.trim), point);
-      s.stage = Solve1::Stage::kFinal;
-    } else {
-      if (!(mass > 0)) {
-        BadInput("The total mass is " + Figure(mass) +
-                 " kg: only a positive mass can float.");
-      }
-      s.stage = Solve1::Stage::kStart;
-      if (k < starts.size() && starts[k] && r.Heel && bodies.Points().empty() &&
-          std::isfinite(starts[k]->Trim) && std::isfinite(starts[k]->GHeight)) {
-        // Newton steps straight from the guess: near the solution they
-        // need far fewer passes than a bracket of the sinkage.
-        s.at.trim = r.Trim.value_or(starts[k]->Trim);
-        const Vector3 n = WaterNormal(input.Axes, s.at.heel, s.at.trim);
-        s.at.height = Dot(n, input.MassCenter) - starts[k]->GHeight;
-        s.warm = true;
-        s.known = false;
-        s.steps = 0;
-        s.stage = Solve1::Stage::kNewton;
-      }
-    }
+    solves.push_back(detail::StartRequest(
+        model, requests[k], k < starts.size() ? starts[k] : std::nullopt));
   }
-
-  PlaneEvaluator free_evaluator(bodies.Sources(), input.Threads);
-  // A bracket of one normal narrows its own evaluator.
-  std::optional<PlaneEvaluator> narrowing;
-  std::optional<Vector3> narrowing_normal;
-  double narrowed_lo = 0, narrowed_hi = 0;
-
-  // The first pass of a start: the whole volume and the volume just at
-  // each point body's height, along the start's normal.
-  auto plan_start = [&](Solve1& s, Bodies::Batch& batch) {
-    const WaterPlane plane = bodies.Plane(s.at);
-    const auto span = bodies.Span(plane.N);
-    s.a = span.first;
-    s.b = span.second +
-          std::max(tolerance, std::abs(span.second) * 4 *
-                                  std::numeric_limits<double>::epsilon());
-    Position top = s.at;
-    top.height = s.b;
-    s.slots.push_back(batch.Add(top));
-    s.jump_heights.clear();
-    for (size_t i : bodies.Points())
-      s.jump_heights.push_back(Dot(plane.N, bodies.Body(i).Centroid));
-    std::sort(s.jump_heights.begin(), s.jump_heights.end());
-    s.jump_heights.erase(
-        std::unique(s.jump_heights.begin(), s.jump_heights.end()),
-        s.jump_heights.end());
-    for (double h : s.jump_heights) {
-      Position p = s.at;
-      p.height = h;
-      s.slots.push_back(batch.Add(p));
-    }
-  };
-
-  // The last pass of a position: there, just below and just above.
-  auto plan_final = [&](Solve1& s, Bodies::Batch& batch) {
-    const double delta =
-        std::max(tolerance, std::abs(s.at.height) * 8 *
-                                std::numeric_limits<double>::epsilon());
-    Position below = s.at, above = s.at;
-    below.height -= delta;
-    above.height += delta;
-    s.slots.push_back(batch.Add(s.at));
-    s.slots.push_back(batch.Add(below));
-    s.slots.push_back(batch.Add(above));
-  };
-  // Starts again from the next start, or raises when none is left.
-  auto restart = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
-    if (s.warm) {
-      // The guess led nowhere stable: solve as without one.
-      s.warm = false;
-      s.unstable.reset();
-      s.unstable_integrals.reset();
-      s.start = 0;
-      s.at.trim = s.request.Trim.value_or(0);
-      s.steps = 0;
-      s.known = false;
-      s.stage = Solve1::Stage::kStart;
-      if (plan) plan_start(s, batch);
-      return;
-    }
-    const bool heel_free = !s.request.Heel;
-    const size_t count =
-        heel_free ? std::size(kHeelStarts) : std::size(kTrimStarts);
-    if (++s.start >= count) {
-      if (!s.unstable) {
-        BadInput("The free equilibrium" + RequestName(s.request) +
-                 " did not converge from any of " + Figure(count) +
-                 " starting positions.");
-      }
-      // No stable position found: the first equilibrium it is.
-      s.at = *s.unstable;
-      s.stage = Solve1::Stage::kFinal;
-      if (plan) plan_final(s, batch);
-      return;
-    }
-    if (heel_free) {
-      s.at.heel = kHeelStarts[s.start];
-      s.at.trim = s.request.Trim.value_or(0);
-    } else {
-      s.at.trim = kTrimStarts[s.start];
-    }
-    s.steps = 0;
-    s.known = false;
-    s.stage = Solve1::Stage::kStart;
-    if (plan) plan_start(s, batch);
-  };
-  // A converged position: final when stable in its free degrees of freedom,
-  // else kept (the first such) while the next start looks further.
-  auto converged = [&](Solve1& s, Bodies::Batch& batch, bool plan) {
-    const WaterPlane plane = bodies.Plane(s.at);
-    const double g_height = Dot(plane.N, bodies.G()) - s.at.height;
-    const Matrix3 k = Stiffness3(bodies, s.current, g_height);
-    int keep[3], n = 0;
-    keep[n++] = 0;
-    if (!s.request.Heel) keep[n++] = 1;
-    if (!s.request.Trim) keep[n++] = 2;
-    const double slack = kNeutral * bodies.Mass() * bodies.Length();
-    if (n == 1 || NotUnstable(k, keep, n, bodies.Length(), slack)) {
-      s.stage = Solve1::Stage::kFinal;
-      if (plan) plan_final(s, batch);
-      return;
-    }
-    if (!s.unstable) s.unstable = s.at;
-    restart(s, batch, plan);
-  };
-
+  detail::Evaluators evaluators(model);
   for (;;) {
-    Bodies::Batch batch;
-    bool bracketing_only = true;
-    std::optional<Vector3> bracket_normal;
-    bool one_normal = true;
-    for (Solve1& s : solves) {
-      s.slots.clear();
-      const WaterPlane plane = bodies.Plane(s.at);
-      switch (s.stage) {
-        case Solve1::Stage::kStart:
-          bracketing_only = false;
-          plan_start(s, batch);
-          break;
-        case Solve1::Stage::kBracket: {
-          double c = s.newton;
-          if (!(c > s.a && c < s.b)) {
-            c = s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
-            if (s.slow >= 2 || !(c > s.a && c < s.b)) {
-              c = s.a + (s.b - s.a) / 2;
-              s.slow = 0;
-            }
-          }
-          Position p = s.at;
-          p.height = c;
-          s.slots.push_back(batch.Add(p));
-          if (bracket_normal && (bracket_normal->X != plane.N.X ||
-                                 bracket_normal->Y != plane.N.Y ||
-                                 bracket_normal->Z != plane.N.Z))
-            one_normal = false;
-          bracket_normal = plane.N;
-          break;
-        }
-        case Solve1::Stage::kNewton:
-          bracketing_only = false;
-          if (!s.known) {
-            s.slots.push_back(batch.Add(s.at));
-            break;
-          }
-          {
-            // The Newton step on the free unknowns: height, then heel and
-            // trim where free.
-            const std::array<double, 3> f = Residuals(bodies, s.current);
-            const double g_height = Dot(plane.N, bodies.G()) - s.at.height;
-            const Matrix3 k = Stiffness3(bodies, s.current, g_height);
-            const Matrix3 t = Motions(bodies, s.at, plane);
-            Matrix3 j{};
-            for (int r = 0; r < 3; ++r) {
-              for (int c = 0; c < 3; ++c) {
-                for (int m = 0; m < 3; ++m) j[r][c] += k[r][m] * t[m][c];
-              }
-            }
-            // Rows and columns kept: heave with height, roll with heel,
-            // pitch with trim.
-            int keep[3], n = 0;
-            keep[n++] = 0;
-            if (!s.request.Heel) keep[n++] = 1;
-            if (!s.request.Trim) keep[n++] = 2;
-            Matrix3 a{};
-            std::array<double, 3> rhs{}, x{};
-            for (int r = 0; r < n; ++r) {
-              rhs[r] = f[keep[r]];
-              for (int c = 0; c < n; ++c) a[r][c] = j[keep[r]][keep[c]];
-            }
-            Position step;
-            if (Solve(a, rhs, n, x)) {
-              double d[3] = {x[0], 0, 0};
-              for (int c = 1; c < n; ++c) d[keep[c]] = x[c];
-              step = {d[1], d[2], d[0]};
-            } else {
-              // No waterplane to steer by: move the height towards the
-              // volume that balances the mass.
-              const auto span = bodies.Span(plane.N);
-              const double target = f[0] < 0 ? span.second : span.first;
-              step = {0, 0, (target - s.at.height) / 2};
-            }
-            const double size =
-                std::max(std::abs(step.height),
-                         bodies.Length() * std::max(std::abs(step.heel),
-                                                    std::abs(step.trim)));
-            if (size <= tolerance / 4) {
-              converged(s, batch, true);
-              break;
-            }
-            if (++s.steps > kMaxSteps) {
-              restart(s, batch, true);
-              break;
-            }
-            // A long turn is cut short: the levers are far from linear.
-            const double turn =
-                std::max(std::abs(step.heel), std::abs(step.trim));
-            if (turn > kMaxTurn) {
-              const double k = kMaxTurn / turn;
-              step = {k * step.heel, k * step.trim, k * step.height};
-            }
-            // With the heel held and the last full step taken, the full
-            // step alone is tried: near the solution it is taken, and the
-            // shorter ones would only add planes to the pass.
-            const size_t trials =
-                s.request.Heel && s.full_steps ? 1 : std::size(kTrialSteps);
-            for (size_t trial = 0; trial < trials; ++trial) {
-              const double lambda = kTrialSteps[trial];
-              Position p{s.at.heel + lambda * step.heel,
-                         s.at.trim + lambda * step.trim,
-                         s.at.height + lambda * step.height};
-              // Heel within a turn either way, trim short of upright.
-              if (p.heel > kPi) p.heel -= 2 * kPi;
-              if (p.heel <= -kPi) p.heel += 2 * kPi;
-              p.trim = std::clamp(p.trim, -kPi / 2 + 0.05, kPi / 2 - 0.05);
-              const auto span = bodies.Span(bodies.Plane(p).N);
-              p.height = std::clamp(p.height, span.first, span.second);
-              s.slots.push_back(batch.Add(p));
-            }
-          }
-          break;
-        case Solve1::Stage::kFinal:
-        case Solve1::Stage::kDone:
-          break;
-      }
-      if (s.stage == Solve1::Stage::kFinal && s.slots.empty())
-        plan_final(s, batch);
-      if (s.stage == Solve1::Stage::kFinal || s.stage == Solve1::Stage::kStart)
-        bracketing_only = false;
-    }
+    Batch batch;
+    const detail::PassPlan plan = detail::PlanPass(model, solves, batch);
     if (batch.positions.empty()) break;
-
-    // A pass of bracket steps along one normal narrows to the brackets.
-    PlaneEvaluator* evaluator = &free_evaluator;
-    if (bracketing_only && one_normal && bracket_normal) {
-      double lo = kInf, hi = -kInf;
-      for (const Solve1& s : solves) {
-        if (s.stage != Solve1::Stage::kBracket) continue;
-        lo = std::min(lo, s.a);
-        hi = std::max(hi, s.b);
-      }
-      const Vector3 n = *bracket_normal;
-      if (!narrowing || narrowing_normal->X != n.X ||
-          narrowing_normal->Y != n.Y || narrowing_normal->Z != n.Z ||
-          lo < narrowed_lo || hi > narrowed_hi) {
-        narrowing.emplace(bodies.Sources(), input.Threads);
-        narrowing_normal = n;
-        narrowed_lo = -kInf;
-        narrowed_hi = kInf;
-      }
-      // The band reaches a little past the bracket, so that the last pass
-      // (the plane with one just below and one just above it) fits in it.
-      const double slack =
-          2 * std::max(tolerance, std::max(std::abs(lo), std::abs(hi)) * 8 *
-                                      std::numeric_limits<double>::epsilon());
-      const double band_lo = std::max(lo - slack, narrowed_lo);
-      const double band_hi = std::min(hi + slack, narrowed_hi);
-      narrowing->Narrow(n, band_lo, band_hi);
-      narrowed_lo = band_lo;
-      narrowed_hi = band_hi;
-      evaluator = &*narrowing;
-    } else if (narrowing) {
-      // Other planes inside the band last narrowed to (the last pass of a
-      // bracketed sinkage) keep to the narrowed triangles too.
-      bool inside = true;
-      for (const Position& p : batch.positions) {
-        const Vector3 n = bodies.Plane(p).N;
-        inside = inside && n.X == narrowing_normal->X &&
-                 n.Y == narrowing_normal->Y && n.Z == narrowing_normal->Z &&
-                 p.height >= narrowed_lo && p.height <= narrowed_hi;
-      }
-      if (inside) evaluator = &*narrowing;
-    }
-    bodies.Evaluate(*evaluator, batch);
-
-    for (Solve1& s : solves) {
-      if (s.slots.empty()) continue;
-      const auto& got = batch.integrals;
-      switch (s.stage) {
-        case Solve1::Stage::kStart: {
-          const double whole = got[s.slots[0]].Volume;
-          if (mass > rho * whole) {
-            BadInput("The assembly sinks: its mass of " + Figure(mass) +
-                     " kg is more than the " + Figure(rho * whole) +
-                     " kg of water its whole volume of " + Figure(whole) +
-                     " cubic meters displaces.");
-          }
-          const WaterPlane plane = bodies.Plane(s.at);
-          bool jumped = false;
-          for (size_t k = 0; k < s.jump_heights.size(); ++k) {
-            const double h = s.jump_heights[k];
-            const double below = got[s.slots[k + 1]].Volume;
-            double step = 0;
-            std::vector<size_t> at_h;
-            for (size_t i : bodies.Points()) {
-              if (Dot(plane.N, bodies.Body(i).Centroid) == h) {
-                step += bodies.Body(i).Volume;
-                at_h.push_back(i);
-              }
-            }
-            if (rho * below < mass && mass < rho * (below + step)) {
-              s.at.height = h;
-              s.at_jump = true;
-              s.jump_bodies = at_h;
-              s.stage = Solve1::Stage::kFinal;
-              jumped = true;
-              break;
-            }
-          }
-          if (jumped) break;
-          s.fa = -mass;
-          s.fb = rho * whole - mass;
-          s.kept = s.slow = 0;
-          if (s.fb == 0) {
-            s.at.height = s.b;
-            s.stage = Solve1::Stage::kFinal;
-          } else {
-            s.stage = Solve1::Stage::kBracket;
-          }
-          break;
-        }
-        case Solve1::Stage::kBracket: {
-          const double width = s.b - s.a;
-          const double c = batch.positions[s.slots[0]].height;
-          const double fc = rho * got[s.slots[0]].Volume - mass;
-          ++s.steps;
-          if (fc < 0) {
-            s.a = c;
-            s.fa = fc;
-            if (s.kept == -1) s.fb /= 2;
-            s.kept = -1;
-          } else {
-            s.b = c;
-            s.fb = fc;
-            if (s.kept == 1) s.fa /= 2;
-            s.kept = 1;
-          }
-          s.slow = (s.b - s.a) > width / 2 ? s.slow + 1 : 0;
-          const bool exact = fc == 0;
-          // The next Newton estimate, and whether it is already within the
-          // tolerance of this point.
-          const double area = got[s.slots[0]].Area;
-          double newton = std::numeric_limits<double>::quiet_NaN();
-          if (area > 0) newton = c - fc / (rho * area);
-          const double step = std::abs(newton - c);
-          // With an angle free, Newton steps on all the unknowns follow
-          // and the sinkage need only be near.
-          const bool angles_free = !s.request.Heel || !s.request.Trim;
-          const bool close =
-              step <= (angles_free ? 1e-4 * bodies.Length() : tolerance / 4) &&
-              newton >= s.a && newton <= s.b;
-          s.newton = step < s.newton_step / 2
-                         ? newton
-                         : std::numeric_limits<double>::quiet_NaN();
-          s.newton_step = step;
-          if (exact || close || s.b - s.a <= tolerance || s.steps > 400 ||
-              !(s.a + (s.b - s.a) / 2 > s.a && s.a + (s.b - s.a) / 2 < s.b)) {
-            // The Newton or false-position estimate within the last bracket.
-            double h = exact   ? c
-                       : close ? newton
-                               : s.b - s.fb * (s.b - s.a) / (s.fb - s.fa);
-            if (!(h >= s.a && h <= s.b)) h = s.b;
-            s.at.height = h;
-            if (s.request.Heel && s.request.Trim) {
-              s.stage = Solve1::Stage::kFinal;
-            } else {
-              s.steps = 0;
-              s.stage = Solve1::Stage::kNewton;
-              s.known = false;
-            }
-          }
-          break;
-        }
-        case Solve1::Stage::kNewton: {
-          if (!s.known) {
-            s.current = got[s.slots[0]];
-            s.known = true;
-            const auto span = bodies.Span(bodies.Plane(s.at).N);
-            const double length = std::max(span.second - span.first, 1e-9);
-            s.merit_area = std::max(s.current.Area, length * length * 1e-3);
-            break;
-          }
-          const double m0 = Merit(bodies, s, s.current);
-          size_t best = 0;
-          double best_merit = kInf;
-          bool accepted = false;
-          for (size_t k = 0; k < s.slots.size(); ++k) {
-            const double m = Merit(bodies, s, got[s.slots[k]]);
-            if (m <= (1 - 1e-4 * kTrialSteps[k]) * m0) {
-              best = k;
-              accepted = true;
-              break;
-            }
-            if (m < best_merit) {
-              best_merit = m;
-              best = k;
-            }
-          }
-          if (!accepted && s.slots.size() < std::size(kTrialSteps)) {
-            // The full step alone did not do: the next pass tries them all.
-            const Position& p = batch.positions[s.slots.back()];
-            const double size = std::max(
-                std::abs(p.height - s.at.height),
-                bodies.Length() * std::max(std::abs(p.heel - s.at.heel),
-                                           std::abs(p.trim - s.at.trim)));
-            s.full_steps = false;
-            if (size <= tolerance * 64 || m0 < 1e-26)
-              converged(s, batch, false);
-            break;
-          }
-          if (s.slots.size() == std::size(kTrialSteps))
-            s.full_steps = accepted && best == 0;
-          if (!accepted && !(best_merit < m0)) {
-            // No trial point improves: the current one is as close as the
-            // rounding of the sums lets it come, or the step is wrong.
-            const Position& p = batch.positions[s.slots.back()];
-            const double size = std::max(
-                std::abs(p.height - s.at.height),
-                bodies.Length() * std::max(std::abs(p.heel - s.at.heel),
-                                           std::abs(p.trim - s.at.trim)));
-            if (size <= tolerance * 64 || m0 < 1e-26) {
-              converged(s, batch, false);
-              break;
-            }
-            // Stuck away from a root: count the step and move to the best.
-            s.steps += kMaxSteps / 8;
-          }
-          s.at = batch.positions[s.slots[best]];
-          s.current = got[s.slots[best]];
-          break;
-        }
-        case Solve1::Stage::kFinal: {
-          const PlaneIntegrals& at = got[s.slots[0]];
-          if (!(at.Volume > 0) && !s.at_jump) {
-            const std::string where =
-                s.request.Draft
-                    ? "at a draft of " + Figure(*s.request.Draft) + " m"
-                    : "at that position";
-            BadInput("Nothing lies below the water " + where +
-                     ": the lowest point of the bodies is " +
-                     Figure(bodies.KeelHeight()) + " m up.");
-          }
-          s.result = Finish(bodies, s, at, batch.evaluated[s.slots[0]],
-                            got[s.slots[1]], got[s.slots[2]]);
-          s.stage = Solve1::Stage::kDone;
-          break;
-        }
-        case Solve1::Stage::kDone:
-          break;
-      }
-    }
+    model.Evaluate(evaluators.For(solves, batch, plan), batch);
+    detail::TakePass(model, solves, batch);
   }
-
   std::vector<EquilibriumResult> results;
   results.reserve(solves.size());
-  for (Solve1& s : solves) results.push_back(std::move(s.result));
+  for (SolveState& s : solves) results.push_back(std::move(s.result));
   return results;
 }
 
-EquilibriumResult SolveEquilibrium(const EquilibriumInput& input,
+EquilibriumResult SolveEquilibrium(const FloatingModel& input,
                                    const EquilibriumRequest& request) {
   return SolveEquilibria(input, {request})[0];
 }

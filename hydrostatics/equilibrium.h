@@ -1,16 +1,10 @@
-// Where a set of bodies floats in still water, free or with its heel or trim
-// held, and its hydrostatic stiffness there. The bodies keep their own
-// frame (the body frame: the assembly's coordinates); the water is a plane
-// in that frame, set by the heel, the trim and its height. Every waterplane
-// is evaluated through PlaneEvaluator, many planes a pass: a batch of
-// requests (the angles of a stability curve) shares each pass.
-//
-// The ship's axes say which way the bow points and which axis is up
-// (ShipAxes). Starboard is the right-hand side looking forward. Heel is a
-// rotation about the forward axis, positive with starboard down; trim is a
-// rotation about the starboard axis, positive by the stern (bow up). The
-// body is trimmed first and then heeled about its own, trimmed, forward
-// axis, so its forward axis stays in the vertical plane along the ship.
+// Where the bodies of a floating model (floating_model.h, which also says
+// how heel and trim turn them) float in still water, free or with their
+// heel or trim held, and their hydrostatic stiffness there. The bodies keep
+// their own frame (the body frame: the assembly's coordinates); the water
+// is a plane in that frame, set by the heel, the trim and its height. Every
+// waterplane is evaluated through PlaneEvaluator, many planes a pass: a
+// batch of requests (the angles of a stability curve) shares each pass.
 //
 // The earth frame has the axes the body frame has when it floats upright
 // (heel and trim 0), and turns with the water about G: a point p of the
@@ -30,7 +24,8 @@
 // starts from other heels (or trims, when the heel is held); the first
 // stable position is the result, else the first equilibrium reached. A
 // request that reaches none raises an error; a result is always a
-// converged position. Quantities are SI: metres, radians, kilograms.
+// converged position. Quantities are SI: metres, radians, kilograms. The
+// stages of the solve are declared in equilibrium_stages.h.
 
 #ifndef TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
 #define TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
@@ -43,52 +38,10 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "base/physics.h"
+#include "hydrostatics/floating_model.h"
 #include "hydrostatics/plane_integrals.h"
-#include "mesh/triangle_source.h"
 
 namespace tarvenholm {
-
-// Which way the bow points and which axis is up, in the body frame. The
-// longitudinal axis is always x.
-struct ShipAxes {
-  enum class Up { kZ, kY };
-  int forward_sign = -1;  // +1: the bow towards +x; -1: towards -x
-  Up up = Up::kZ;
-
-  Vector3 Forward() const;    // unit vector towards the bow
-  Vector3 UpAxis() const;     // unit vector up
-  Vector3 Starboard() const;  // Forward × UpAxis
-  // The earth frame's axes, right-handed, in the body frame at upright:
-  // Along() is +x, Across() = UpAxis() × Along().
-  Vector3 Along() const;
-  Vector3 Across() const;
-};
-
-// One body. With geometry it displaces what of its closed, outward mesh lies
-// below the water; without (a null source) it is a point body: its Volume
-// at its Centroid is wholly submerged when the centroid lies below the
-// plane and dry when it lies on or above it.
-struct EquilibriumBody {
-  std::string Name;                                // used in messages and notes
-  double Mass = 0;                                 // kg
-  std::shared_ptr<const TriangleSource> Geometry;  // body frame
-  double Volume = 0;                               // m³, point bodies only
-  Vector3 Centroid;                                // point bodies only
-};
-
-struct EquilibriumInput {
-  std::vector<EquilibriumBody> Bodies;
-  Vector3 MassCenter;                      // G, body frame
-  double WaterDensity = kSeaWaterDensity;  // kg/m³
-  ShipAxes Axes;
-  // The height of the baseline along the up axis (K's height); the lowest
-  // point of the geometry when absent (the point bodies' centroids when
-  // there is no mesh).
-  std::optional<double> KeelHeight;
-  // Threads for each pass over the geometry.
-  int Threads = 1;
-};
 
 // What to solve. An absent angle is free; a given one is held. With a draft
 // the waterplane is given instead of solved: it passes Draft above K,
@@ -156,7 +109,7 @@ struct EquilibriumResult {
   std::optional<PlaneIntegrals> JustBelow;
   std::optional<PlaneIntegrals> JustAbove;
 
-  // Point bodies, as indices into EquilibriumInput::Bodies: wholly
+  // Point bodies, as indices into FloatingModel::Bodies: wholly
   // submerged, dry, and lying on the plane (counted dry).
   std::vector<size_t> SubmergedPointBodies;
   std::vector<size_t> DryPointBodies;
@@ -176,13 +129,13 @@ struct EquilibriumResult {
 // mass that is not positive, numbers that are not finite), when the bodies
 // sink, when nothing lies below a given waterplane, and when the solve does
 // not converge (the message says which request).
-EquilibriumResult SolveEquilibrium(const EquilibriumInput& input,
+EquilibriumResult SolveEquilibrium(const FloatingModel& input,
                                    const EquilibriumRequest& request);
 
 // The positions for many requests, in their order, each solved as alone;
 // the planes of all requests share each pass over the geometry.
 std::vector<EquilibriumResult> SolveEquilibria(
-    const EquilibriumInput& input,
+    const FloatingModel& input,
     const std::vector<EquilibriumRequest>& requests);
 
 // A guess of where a request's solution lies (a neighbouring solution):
@@ -199,17 +152,13 @@ struct EquilibriumStart {
 // steps in the volume need the bracket). `starts` is empty or one per
 // request.
 std::vector<EquilibriumResult> SolveEquilibria(
-    const EquilibriumInput& input,
-    const std::vector<EquilibriumRequest>& requests,
+    const FloatingModel& input, const std::vector<EquilibriumRequest>& requests,
     const std::vector<std::optional<EquilibriumStart>>& starts);
 
 // The stiffness about G at one position, from the integrals below `plane`
 // (in its frame, Origin the point nearest G) and the height of G above it.
 StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& below,
                                      double g_height, double water_density);
-
-// The unit normal of the water (up) in the body frame at heel and trim.
-Vector3 WaterNormal(const ShipAxes& axes, double heel, double trim);
 
 }  // namespace tarvenholm
 

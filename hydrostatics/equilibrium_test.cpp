@@ -8,44 +8,30 @@
 #include <vector>
 
 #include "base/error.h"
+#include "hydrostatics/testing/floating_fixtures.h"
 #include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
 namespace {
 
+using testing::BoxBarge;
 using testing::MakeBox;
 using testing::MakePrism;
+using testing::MeshBody;
 using testing::Moved;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRho = 1025;
 constexpr double kRhoG = kRho * kStandardGravity;
 
-EquilibriumBody MeshBody(double mass, TriangleList mesh) {
-  EquilibriumBody body;
-  body.Name = "Hull";
-  body.Mass = mass;
-  body.Geometry = std::make_shared<TriangleListSource>(std::move(mesh));
-  return body;
-}
-
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
 // The box barge of these tests: 10 m long (x), 4 m wide (y), 3 m deep (z),
 // its bottom centred on the origin, floating at a draft of 1 m.
-constexpr double kL = 10, kB = 4, kD = 3, kT = 1;
-constexpr double kMass = kRho * kL * kB * kT;
+constexpr double kL = BoxBarge::kLength, kB = BoxBarge::kBeam,
+                 kD = BoxBarge::kDepth, kT = BoxBarge::kDraft;
+constexpr double kMass = BoxBarge::kMass;
+static_assert(BoxBarge::kWaterDensity == kRho);
 
-EquilibriumInput Barge(const Vector3& g) {
-  EquilibriumInput input;
-  input.Bodies.push_back(
-      MeshBody(kMass, MakeBox({-kL / 2, -kB / 2, 0}, {kL / 2, kB / 2, kD})));
-  input.MassCenter = g;
-  input.WaterDensity = kRho;
-  return input;
-}
+FloatingModel Barge(const Vector3& g) { return BoxBarge::Model(g); }
 
 // The angle a wall-sided box settles at when its G lies `offset` off the
 // middle plane: tan a (GM + BM tan² a / 2) = offset.
@@ -135,10 +121,11 @@ TEST(EquilibriumTest, PlacedBoxFloatsAsTheSameBody) {
                      std::sin(angle) * p.X + std::cos(angle) * p.Y + offset.Y,
                      p.Z + offset.Z};
     };
-    EquilibriumInput input = Barge(turn(g));
-    input.Bodies[0] = MeshBody(
-        kMass, Moved(MakeBox({-kL / 2, -kB / 2, 0}, {kL / 2, kB / 2, kD}), up,
-                     angle, offset));
+    FloatingModel input = Barge(turn(g));
+    input.Bodies[0] =
+        MeshBody("Hull", kMass,
+                 Moved(MakeBox({-kL / 2, -kB / 2, 0}, {kL / 2, kB / 2, kD}), up,
+                       angle, offset));
     const EquilibriumResult r = SolveEquilibrium(input, {});
     const Vector3 n = plain.Plane.N;
     const Vector3 turned{std::cos(angle) * n.X - std::sin(angle) * n.Y,
@@ -163,8 +150,8 @@ TEST(EquilibriumTest, CylinderMetacentreStaysOnItsAxis) {
             kPi / 2, {0, 0, 2});
   const double area = sides / 2.0 * std::sin(2 * kPi / sides);
   const double volume = area * length * 0.35;
-  EquilibriumInput input;
-  input.Bodies.push_back(MeshBody(kRho * volume, prism));
+  FloatingModel input;
+  input.Bodies.push_back(MeshBody("Hull", kRho * volume, prism));
   input.MassCenter = {0, 0, 1.5};
   input.WaterDensity = kRho;
   for (double degrees : {0.0, 10.0, 35.0, 80.0, 140.0}) {
@@ -196,8 +183,8 @@ TEST(EquilibriumTest, CylinderConvergesAsTheSquareOfItsSides) {
     const TriangleList prism =
         Moved(MakePrism(0, 0, radius, sides, -length / 2, length / 2),
               {0, 1, 0}, kPi / 2, {0, 0, 2});
-    EquilibriumInput input;
-    input.Bodies.push_back(MeshBody(kRho * kPi * length * 0.4, prism));
+    FloatingModel input;
+    input.Bodies.push_back(MeshBody("Hull", kRho * kPi * length * 0.4, prism));
     input.MassCenter = {0, 0, 1.5};
     input.WaterDensity = kRho;
     const double phi = 35 * kPi / 180;
@@ -223,11 +210,11 @@ TEST(EquilibriumTest, CylinderConvergesAsTheSquareOfItsSides) {
 TEST(EquilibriumTest, CatamaranTakesItsBeamFromTheParallelAxes) {
   // Two hulls 1 m wide, their middles 2 m either side of the centre
   // plane: I = 2 (L b³ / 12 + L b 2²) about the centre plane.
-  EquilibriumInput input;
+  FloatingModel input;
   input.Bodies.push_back(
-      MeshBody(kRho * 10, MakeBox({-5, -2.5, 0}, {5, -1.5, 2})));
+      MeshBody("Hull", kRho * 10, MakeBox({-5, -2.5, 0}, {5, -1.5, 2})));
   input.Bodies.push_back(
-      MeshBody(kRho * 10, MakeBox({-5, 1.5, 0}, {5, 2.5, 2})));
+      MeshBody("Hull", kRho * 10, MakeBox({-5, 1.5, 0}, {5, 2.5, 2})));
   input.MassCenter = {0, 0, 1.2};
   input.WaterDensity = kRho;
   const EquilibriumResult r = SolveEquilibrium(input, {});
@@ -292,8 +279,8 @@ TEST(EquilibriumTest, StiffnessOfTheBoxMatchesItsFormulas) {
 }
 
 TEST(EquilibriumTest, PointBodiesFloatAtTheirJump) {
-  EquilibriumInput input;
-  EquilibriumBody point;
+  FloatingModel input;
+  FloatingBody point;
   point.Name = "Buoy";
   point.Mass = 500;
   point.Volume = 1;
@@ -348,9 +335,9 @@ TEST(EquilibriumTest, PrefersTheStablePosition) {
 TEST(EquilibriumTest, ShelfGivesTheSectionsBelowAndAbove) {
   // A narrow box under a wide one: at the step the waterplane jumps from
   // 10 × 4 to 10 × 6.
-  EquilibriumInput input;
-  input.Bodies.push_back(MeshBody(0, MakeBox({0, -2, 0}, {10, 2, 1})));
-  input.Bodies.push_back(MeshBody(0, MakeBox({0, -3, 1}, {10, 3, 2})));
+  FloatingModel input;
+  input.Bodies.push_back(MeshBody("Hull", 0, MakeBox({0, -2, 0}, {10, 2, 1})));
+  input.Bodies.push_back(MeshBody("Hull", 0, MakeBox({0, -3, 1}, {10, 3, 2})));
   input.Bodies[0].Mass = kRho * 40;
   input.MassCenter = {5, 0, 0.8};
   input.WaterDensity = kRho;
@@ -373,7 +360,7 @@ TEST(EquilibriumTest, ShelfGivesTheSectionsBelowAndAbove) {
 }
 
 TEST(EquilibriumTest, WaterplaneAboveTheTopSubmergesTheWhole) {
-  const EquilibriumInput input = Barge({0, 0, 1.5});
+  const FloatingModel input = Barge({0, 0, 1.5});
   for (double draft : {3.5, 1e6, 1e15, 1e20}) {
     SCOPED_TRACE(draft);
     const EquilibriumResult r =
@@ -387,17 +374,17 @@ TEST(EquilibriumTest, WaterplaneAboveTheTopSubmergesTheWhole) {
 TEST(EquilibriumTest, RefusesWhatCannotFloat) {
   struct Case {
     const char* name;
-    EquilibriumInput input;
+    FloatingModel input;
     EquilibriumRequest request;
     const char* message;
   };
-  EquilibriumInput heavy = Barge({0, 0, 1});
+  FloatingModel heavy = Barge({0, 0, 1});
   heavy.Bodies[0].Mass = kRho * 200;
   std::vector<Case> cases = {
       {"sinks", heavy, {}, "The assembly sinks"},
       {"nothing below", Barge({0, 0, 1}), EquilibriumRequest::AtDraft(-1),
        "Nothing lies below the water at a draft of -1 m"},
-      {"no bodies", EquilibriumInput{}, {}, "nothing to float"},
+      {"no bodies", FloatingModel{}, {}, "nothing to float"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,7 +399,7 @@ TEST(EquilibriumTest, RefusesWhatCannotFloat) {
 }
 
 TEST(EquilibriumTest, BatchGivesEachRequestAsAlone) {
-  const EquilibriumInput input = Barge({0.3, 0.02, 1.5});
+  const FloatingModel input = Barge({0.3, 0.02, 1.5});
   std::vector<EquilibriumRequest> requests;
   for (double degrees = -60; degrees <= 60; degrees += 15)
     requests.push_back(EquilibriumRequest::AtHeel(degrees * kPi / 180));
@@ -432,9 +419,9 @@ TEST(EquilibriumTest, BatchGivesEachRequestAsAlone) {
 
 TEST(EquilibriumTest, UpAxisYFloatsTheSameBody) {
   // The barge modelled y-up: its height along y, its breadth along -z.
-  EquilibriumInput input;
-  input.Bodies.push_back(
-      MeshBody(kMass, MakeBox({-kL / 2, 0, -kB / 2}, {kL / 2, kD, kB / 2})));
+  FloatingModel input;
+  input.Bodies.push_back(MeshBody(
+      "Hull", kMass, MakeBox({-kL / 2, 0, -kB / 2}, {kL / 2, kD, kB / 2})));
   input.MassCenter = {0.5, 1.5, 0};
   input.WaterDensity = kRho;
   input.Axes.up = ShipAxes::Up::kY;
@@ -469,7 +456,7 @@ TEST(EquilibriumTest, LevelFloatReadsTheMeshThreeTimes) {
   // narrowed triangles.
   auto source = std::make_shared<CountingSource>(
       MakeBox({-kL / 2, -kB / 2, 0}, {kL / 2, kB / 2, kD}, 4, 4, 4));
-  EquilibriumInput input = Barge({0, 0, 1.5});
+  FloatingModel input = Barge({0, 0, 1.5});
   input.Bodies[0].Geometry = source;
   const EquilibriumResult r =
       SolveEquilibrium(input, EquilibriumRequest::Level());

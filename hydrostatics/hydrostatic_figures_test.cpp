@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "base/error.h"
 #include "hydrostatics/hydrostatic_table.h"
 #include "hydrostatics/midship_section.h"
 #include "hydrostatics/plane_integrals.h"
+#include "hydrostatics/testing/floating_fixtures.h"
 #include "hydrostatics/wetted_surface.h"
 #include "mesh/testing/mesh_generators.h"
 
@@ -18,6 +20,7 @@ namespace {
 using testing::Joined;
 using testing::MakeBox;
 using testing::MakeUvSphere;
+using testing::MeshBody;
 using testing::Moved;
 
 constexpr double kRho = 1025;
@@ -370,12 +373,11 @@ TEST(WettedSurfaceTest, SphericalZoneApproachesItsArea) {
 // lowest point, and rows clear of the hull have no waterplane figures.
 TEST(HydrostaticTableTest, RowsMatchSingleDraftsAndKeepTheKeelDatum) {
   const TriangleList box = MakeBox({0, 0, -0.5}, {10, 4, 1.5}, 2, 2, 2);
-  const TriangleListSource source(box);
-  TableInput input;
-  input.Meshes = {&source};
-  input.WaterDensity = kRho;
+  FloatingModel model;
+  model.Bodies = {MeshBody("Box", 0, box)};
+  model.WaterDensity = kRho;
   const std::vector<double> drafts = {0, 0.5, 1.0, 2.5};
-  const HydrostaticTable table = ComputeHydrostaticTable(input, drafts);
+  const HydrostaticTable table = ComputeHydrostaticTable(model, 0, drafts);
   EXPECT_EQ(-0.5, table.KeelZ);
   ASSERT_EQ(drafts.size(), table.Rows.size());
   for (size_t i = 0; i < drafts.size(); ++i) {
@@ -400,12 +402,10 @@ TEST(HydrostaticTableTest, RowsMatchSingleDraftsAndKeepTheKeelDatum) {
 // Cm = (s - s³/3 + 2/3) / ((1 - s²)(1 + s)); the table's rows give them.
 TEST(HydrostaticTableTest, WigleyCoefficientsAtEveryDraft) {
   const double L = 10, B = 1, T = 0.625;
-  const TriangleList hull = MakeWigley(L, B, T, 64, 32);
-  const TriangleListSource source(hull);
-  TableInput input;
-  input.Meshes = {&source};
+  FloatingModel model;
+  model.Bodies = {MeshBody("Wigley", 0, MakeWigley(L, B, T, 64, 32))};
   const std::vector<double> drafts = {0.25 * T, 0.5 * T, T, 1.25 * T};
-  const HydrostaticTable table = ComputeHydrostaticTable(input, drafts);
+  const HydrostaticTable table = ComputeHydrostaticTable(model, 0, drafts);
   EXPECT_EQ(0, table.KeelZ);
   for (const TableRow& row : table.Rows) {
     SCOPED_TRACE(row.Draft);
@@ -424,24 +424,47 @@ TEST(HydrostaticTableTest, WigleyCoefficientsAtEveryDraft) {
 // A body with no geometry counts wholly below the water once its centroid
 // is below the plane, and as dry on it; it adds no waterplane.
 TEST(HydrostaticTableTest, PointBodiesCountBelowTheirCentroid) {
-  const TriangleList box = MakeBox({0, 0, 0}, {10, 4, 2});
-  const TriangleListSource source(box);
-  TableInput input;
-  input.Meshes = {&source};
-  input.Points = {{0.5, {5, 2, 1}}};
-  const HydrostaticTable table = ComputeHydrostaticTable(input, {0.5, 1, 1.5});
+  FloatingModel model;
+  model.Bodies = {testing::PointBody("Ballast", 0, 0.5, {5, 2, 1}),
+                  MeshBody("Box", 0, MakeBox({0, 0, 0}, {10, 4, 2}))};
+  const HydrostaticTable table =
+      ComputeHydrostaticTable(model, 0, {0.5, 1, 1.5});
+  EXPECT_EQ(0, table.KeelZ);  // the mesh's, not the point body's
   EXPECT_NEAR(20, table.Rows[0].Figures.Volume, 1e-12);
   EXPECT_NEAR(40, table.Rows[1].Figures.Volume, 1e-12);  // on it: dry
   EXPECT_NEAR(60.5, table.Rows[2].Figures.Volume, 1e-12);
   EXPECT_NEAR(40, *table.Rows[2].Figures.WaterplaneArea, 1e-12);
 
-  TableInput empty;
+  FloatingModel empty;
   try {
-    ComputeHydrostaticTable(empty, {1});
+    ComputeHydrostaticTable(empty, 0, {1});
     FAIL();
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::kBadInput, e.kind());
     EXPECT_STREQ("There is nothing to float: no body has geometry or volume.",
+                 e.what());
+  }
+}
+
+// A keel height the model gives is the datum of the drafts and of KB, in
+// place of the lowest point.
+TEST(HydrostaticTableTest, ModelsKeelHeightIsTheDatum) {
+  FloatingModel model;
+  model.Bodies = {MeshBody("Box", 0, MakeBox({0, 0, 0}, {10, 4, 2}))};
+  model.KeelHeight = -0.5;
+  const HydrostaticTable table = ComputeHydrostaticTable(model, 0, {1});
+  EXPECT_EQ(-0.5, table.KeelZ);
+  EXPECT_EQ(0.5, table.Rows[0].WaterplaneZ);
+  EXPECT_NEAR(20, table.Rows[0].Figures.Volume, 1e-12);
+  EXPECT_NEAR(0.75, table.Rows[0].Figures.KB, 1e-12);
+
+  model.KeelHeight = std::numeric_limits<double>::infinity();
+  try {
+    ComputeHydrostaticTable(model, 0, {1});
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+    EXPECT_STREQ("The keel height must be a finite number of meters.",
                  e.what());
   }
 }

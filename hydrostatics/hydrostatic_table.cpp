@@ -12,14 +12,6 @@ namespace tarvenholm {
 
 namespace {
 
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-
 struct Extent {
   double lowest = std::numeric_limits<double>::infinity();  // along up
   double min_x = std::numeric_limits<double>::infinity();
@@ -32,10 +24,28 @@ struct Extent {
   }
 };
 
-Extent ExtentOf(const TableInput& input) {
-  const Vector3 up = input.Axes.UpAxis();
+// The model's meshes, in body order, and its point bodies.
+struct Split {
+  std::vector<const TriangleSource*> meshes;
+  std::vector<const FloatingBody*> points;
+};
+
+Split SplitBodies(const FloatingModel& model) {
+  Split split;
+  for (const FloatingBody& body : model.Bodies) {
+    if (body.Geometry) {
+      split.meshes.push_back(body.Geometry.get());
+    } else {
+      split.points.push_back(&body);
+    }
+  }
+  return split;
+}
+
+Extent ExtentOf(const Split& bodies, const ShipAxes& axes) {
+  const Vector3 up = axes.UpAxis();
   Extent e;
-  for (const TriangleSource* source : input.Meshes) {
+  for (const TriangleSource* source : bodies.meshes) {
     for (size_t slice = 0; slice < source->SliceCount(); ++slice) {
       source->VisitSlice(slice, [&](const Triangle* t, size_t count) {
         for (size_t i = 0; i < count; ++i) {
@@ -47,30 +57,40 @@ Extent ExtentOf(const TableInput& input) {
     }
   }
   if (e.lowest == std::numeric_limits<double>::infinity()) {
-    for (const PointVolume& point : input.Points) e.Include(point.Centroid, up);
+    for (const FloatingBody* point : bodies.points)
+      e.Include(point->Centroid, up);
   }
   return e;
 }
 
 }  // namespace
 
-HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
+HydrostaticTable ComputeHydrostaticTable(const FloatingModel& model,
+                                         double trim,
                                          const std::vector<double>& drafts) {
   HydrostaticTable table;
-  const Extent extent = ExtentOf(input);
+  const Split bodies = SplitBodies(model);
+  const Extent extent = ExtentOf(bodies, model.Axes);
   table.KeelZ = extent.lowest;
   if (table.KeelZ == std::numeric_limits<double>::infinity()) {
     throw Error(ErrorKind::kBadInput,
                 "There is nothing to float: no body has geometry or volume.");
   }
+  if (model.KeelHeight) {
+    if (!std::isfinite(*model.KeelHeight)) {
+      throw Error(ErrorKind::kBadInput,
+                  "The keel height must be a finite number of meters.");
+    }
+    table.KeelZ = *model.KeelHeight;
+  }
   table.DraftStation = (extent.min_x + extent.max_x) / 2;
 
   // The water's frame: N up out of the water, U the ship's x axis laid in
   // the water, V = N × U across. Level, they are the body's own axes.
-  const Vector3 up = input.Axes.UpAxis();
+  const Vector3 up = model.Axes.UpAxis();
   WaterPlane frame;
-  frame.N = input.Trim == 0 ? up : WaterNormal(input.Axes, 0, input.Trim);
-  const Vector3 along = input.Axes.Along();
+  frame.N = trim == 0 ? up : WaterNormal(model.Axes, 0, trim);
+  const Vector3 along = model.Axes.Along();
   const double lean = Dot(along, frame.N);
   frame.U = {along.X - lean * frame.N.X, along.Y - lean * frame.N.Y,
              along.Z - lean * frame.N.Z};
@@ -91,15 +111,15 @@ HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
                      at.Z + (table.KeelZ + draft) * up.Z};
     const double t = Dot(frame.N, p0) / rise;
     WaterPlane plane = frame;
-    plane.Origin = input.Trim == 0 ? Vector3{t * up.X, t * up.Y, t * up.Z} : p0;
+    plane.Origin = trim == 0 ? Vector3{t * up.X, t * up.Y, t * up.Z} : p0;
     planes.push_back(plane);
   }
-  PlaneEvaluator evaluator(input.Meshes, input.Threads);
+  PlaneEvaluator evaluator(bodies.meshes, model.Threads);
   std::vector<PlaneIntegrals> integrals = evaluator.Evaluate(planes);
   for (size_t i = 0; i < planes.size(); ++i) {
-    for (const PointVolume& point : input.Points) {
-      const Vector3 q = planes[i].ToPlane(point.Centroid);
-      if (q.Z < 0) integrals[i].AddVolume(point.Volume, q);
+    for (const FloatingBody* point : bodies.points) {
+      const Vector3 q = planes[i].ToPlane(point->Centroid);
+      if (q.Z < 0) integrals[i].AddVolume(point->Volume, q);
     }
   }
 
@@ -111,7 +131,7 @@ HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
       cut_rows.push_back(i);
     }
   }
-  const std::vector<double> areas = ImmersedSectionAreas(input.Meshes, cuts);
+  const std::vector<double> areas = ImmersedSectionAreas(bodies.meshes, cuts);
   std::vector<std::optional<double>> midship(planes.size());
   std::vector<double> station(planes.size(), 0.0);
   for (size_t k = 0; k < cuts.size(); ++k) {
@@ -123,14 +143,14 @@ HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
     const WaterPlane& plane = planes[i];
     FigureInputs in;
     in.Integrals = integrals[i];
-    in.WaterDensity = input.WaterDensity;
+    in.WaterDensity = model.WaterDensity;
     // K at the draft's station lies `draft` below the plane along the up
     // axis: its height below the water is the draft times cos trim.
     in.KeelW = -drafts[i] * rise;
     // The draft at the middle of the waterline, along the up axis: the
     // given draft itself when level.
     const Vector3 mid = plane.FromPlane({station[i], 0, 0});
-    in.MidshipDraft = input.Trim == 0 ? drafts[i] : Dot(up, mid) - table.KeelZ;
+    in.MidshipDraft = trim == 0 ? drafts[i] : Dot(up, mid) - table.KeelZ;
     in.MidshipArea = midship[i];
     TableRow row;
     row.Draft = drafts[i];

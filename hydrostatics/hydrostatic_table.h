@@ -1,8 +1,13 @@
-// The hydrostatic table of a set of bodies floating level or at a held
-// trim: the figures of hydrostatic_figures.h at each of a list of drafts,
-// measured along the body's up axis from the lowest point of the geometry
-// along it (the keel). Coordinates are the body's (the assembly's: x along
-// the ship, the up axis z or y, ShipAxes), quantities SI.
+// The hydrostatic table of a floating model (floating_model.h) floating
+// level or at a held trim: the figures of hydrostatic_figures.h at each of
+// a list of drafts, measured along the body's up axis from the keel (the
+// model's keel height, or the lowest point of the geometry along the up
+// axis). Coordinates are the body's (the assembly's: x along the ship, the
+// up axis z or y, ShipAxes), quantities SI.
+//
+// The table reads the model's bodies (meshes, and point bodies at their
+// centroids), water density, axes, keel height and threads; not the masses
+// or G, since the table holds no loading (MCT takes BML for GM_L).
 //
 // At a trim the draft is taken at the middle of the geometry's length
 // along x: the waterplane passes that far above the keel there, and turns
@@ -19,30 +24,11 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "base/physics.h"
-#include "hydrostatics/equilibrium.h"
+#include "hydrostatics/floating_model.h"
 #include "hydrostatics/hydrostatic_figures.h"
-#include "mesh/triangle_source.h"
+#include "hydrostatics/plane_integrals.h"
 
 namespace tarvenholm {
-
-// A body known only by its volume and centroid: wholly submerged when the
-// centroid lies below the waterplane, dry when on or above it.
-struct PointVolume {
-  double Volume = 0;
-  Vector3 Centroid;
-};
-
-struct TableInput {
-  // Closed, outward-oriented meshes in assembly coordinates; they must
-  // outlive the call.
-  std::vector<const TriangleSource*> Meshes;
-  std::vector<PointVolume> Points;
-  double WaterDensity = kSeaWaterDensity;
-  int Threads = 1;
-  ShipAxes Axes;
-  double Trim = 0;  // rad, positive by the stern
-};
 
 struct TableRow {
   double Draft = 0;  // m above the keel, along the up axis
@@ -57,9 +43,9 @@ struct TableRow {
 };
 
 struct HydrostaticTable {
-  // The lowest point of the meshes (of the point bodies' centroids when
-  // there is no mesh) along the up axis: the keel the drafts are measured
-  // from.
+  // The keel the drafts are measured from, along the up axis: the model's
+  // keel height, or the lowest point of the meshes (of the point bodies'
+  // centroids when there is no mesh).
   double KeelZ = 0;
   // Body x of the station the drafts are taken at (the middle of the
   // geometry's length).
@@ -67,9 +53,12 @@ struct HydrostaticTable {
   std::vector<TableRow> Rows;
 };
 
-// The table at `drafts` (m, in the given order). Raises kBadInput when
-// there is nothing to float (no mesh triangle and no point body).
-HydrostaticTable ComputeHydrostaticTable(const TableInput& input,
+// The table of `model` at `trim` (rad, positive by the stern; 0 floats
+// level) and at `drafts` (m above the keel, in the given order). Raises
+// kBadInput when there is nothing to float (no mesh triangle and no point
+// body) and when the keel height given is not a finite number.
+HydrostaticTable ComputeHydrostaticTable(const FloatingModel& model,
+                                         double trim,
                                          const std::vector<double>& drafts);
 
 }  // namespace tarvenholm

@@ -13,10 +13,6 @@ namespace tarvenholm {
 
 namespace {
 
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
 // Flux of fields (0, 0, g) with g = 0 on the plane through one triangle of
 // the wet part: ∫ g n_w dA = (N_w / 2) × the mean of g over the triangle,
 // where N is the cross product of two edges. g = w gives the volume, g = xw
@@ -126,10 +122,6 @@ void AddTriangleBelow(const WaterPlane& plane, const Triangle& triangle,
 }
 
 namespace {
-
-Vector3 Minus(const Vector3& a, const Vector3& b) {
-  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
 
 bool SameVector(const Vector3& a, const Vector3& b) {
   return a.X == b.X && a.Y == b.Y && a.Z == b.Z;

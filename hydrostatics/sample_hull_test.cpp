@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "hydrostatics/floating.h"
 #include "hydrostatics/submerged.h"
+#include "hydrostatics/testing/floating_fixtures.h"
+#include "hydrostatics/testing/level_solver.h"
 #include "mesh/mesh_check.h"
 
 namespace tarvenholm {
@@ -77,9 +78,9 @@ TEST(SampleHullTest, YachtFloatsUprightAndStable) {
   const SubmergedPart hull_solid = ComputeSubmerged(hull, 1);
   const SubmergedPart keel_solid = ComputeSubmerged(keel, 1);
   const double hull_mass = 3500, keel_mass = 2500;
-  FloatInput input;
-  input.Bodies = {{"Hull", hull_mass, hull, 0, {}},
-                  {"Keel", keel_mass, keel, 0, {}}};
+  FloatingModel input;
+  input.Bodies = {testing::MeshBody("Hull", hull_mass, hull),
+                  testing::MeshBody("Keel", keel_mass, keel)};
   const double m = hull_mass + keel_mass;
   // The hull's own mass sits in its shell, a little above its volume's
   // centroid; the keel is solid.
@@ -90,7 +91,7 @@ TEST(SampleHullTest, YachtFloatsUprightAndStable) {
       (hull_mass * (hull_solid.Centroid.Z + 0.2) +
        keel_mass * keel_solid.Centroid.Z) /
           m};
-  const FloatResult r = SolveFloating(input);
+  const testing::FloatResult r = testing::SolveFloating(input);
   const double hull_depth = 1.5;
   const double draft_in_hull = r.WaterplaneZ + hull_depth;
   EXPECT_GT(draft_in_hull, 0.2 * hull_depth);

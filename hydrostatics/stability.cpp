@@ -21,12 +21,6 @@ constexpr double kRadPerDeg = kPi / 180;
 // is read from.
 constexpr double kSlopeStepDeg = 0.25;
 
-double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-Vector3 Sub(const Vector3& a, const Vector3& b) {
-  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
 Vector3 Axpy(double t, const Vector3& a, const Vector3& b) {
   return {b.X + t * a.X, b.Y + t * a.Y, b.Z + t * a.Z};
 }
@@ -343,7 +337,7 @@ struct Axes {
 // solved position.
 class Heeling {
  public:
-  explicit Heeling(const EquilibriumInput& input)
+  explicit Heeling(const FloatingModel& input)
       : input_(input),
         axes_{input.Axes.Forward(), input.Axes.Starboard(),
               input.Axes.UpAxis()} {
@@ -373,7 +367,7 @@ class Heeling {
       const EquilibriumResult& e = solved[k];
       known_.push_back(
           {heels_deg[k],
-           {e.Trim, Dot(e.Plane.N, Sub(input_.MassCenter, e.Plane.Origin))}});
+           {e.Trim, Dot(e.Plane.N, Minus(input_.MassCenter, e.Plane.Origin))}});
       HeeledPosition p;
       p.HeelDeg = heels_deg[k];
       p.TrimDeg = e.Trim / kRadPerDeg;
@@ -381,9 +375,9 @@ class Heeling {
       p.CenterOfBuoyancy = e.BuoyancyCenter;
       const double phi = heels_deg[k] * kRadPerDeg;
       const Vector3 h = Combine(std::cos(phi), axes_.s, std::sin(phi), axes_.u);
-      p.GZ = Dot(Sub(p.CenterOfBuoyancy, input_.MassCenter), h);
-      p.KN = Dot(Sub(p.CenterOfBuoyancy, keel_), h);
-      p.Draft = -Dot(e.Plane.N, Sub(keel_, e.Plane.Origin));
+      p.GZ = Dot(Minus(p.CenterOfBuoyancy, input_.MassCenter), h);
+      p.KN = Dot(Minus(p.CenterOfBuoyancy, keel_), h);
+      p.Draft = -Dot(e.Plane.N, Minus(keel_, e.Plane.Origin));
       p.WetPointBodies.assign(input_.Bodies.size(), false);
       for (size_t b : e.SubmergedPointBodies) p.WetPointBodies[b] = true;
       p.AtPointBodyJump = e.AtPointBodyJump;
@@ -420,7 +414,7 @@ class Heeling {
     double lo_s = lo_u, hi_s = -lo_u;
     double reach2 = 0;
     auto visit = [&](const Vector3& p) {
-      const Vector3 d = Sub(p, input_.MassCenter);
+      const Vector3 d = Minus(p, input_.MassCenter);
       reach2 = std::max(reach2, Dot(d, d));
       const double s = Dot(p, axes_.s);
       lo_u = std::min(lo_u, Dot(p, axes_.u));
@@ -428,7 +422,7 @@ class Heeling {
       hi_s = std::max(hi_s, s);
     };
     bool meshes = false;
-    for (const EquilibriumBody& body : input_.Bodies) {
+    for (const FloatingBody& body : input_.Bodies) {
       if (!body.Geometry) continue;
       for (size_t slice = 0; slice < body.Geometry->SliceCount(); ++slice) {
         body.Geometry->VisitSlice(slice, [&](const Triangle* t, size_t count) {
@@ -442,7 +436,7 @@ class Heeling {
       }
     }
     if (!meshes) {
-      for (const EquilibriumBody& body : input_.Bodies) visit(body.Centroid);
+      for (const FloatingBody& body : input_.Bodies) visit(body.Centroid);
     }
     reach_ = std::sqrt(reach2);
     center_s_ = (lo_s + hi_s) / 2;
@@ -453,7 +447,7 @@ class Heeling {
                  Axpy(center_s_ - Dot(g, axes_.s), axes_.s, g));
   }
 
-  const EquilibriumInput& input_;
+  const FloatingModel& input_;
   Axes axes_;
   double reach_ = 0;
   double center_s_ = 0;
@@ -470,7 +464,7 @@ std::vector<double> DefaultHeels(bool symmetric) {
 
 }  // namespace
 
-StabilityResult SolveStability(const EquilibriumInput& input,
+StabilityResult SolveStability(const FloatingModel& input,
                                const StabilityOptions& options) {
   if (input.Bodies.empty())
     throw Error(ErrorKind::kBadInput, "There are no bodies to heel.");
@@ -478,10 +472,10 @@ StabilityResult SolveStability(const EquilibriumInput& input,
   const Axes& axes = heeling.axes();
 
   StabilityResult result;
-  for (const EquilibriumBody& body : input.Bodies) result.Mass += body.Mass;
+  for (const FloatingBody& body : input.Bodies) result.Mass += body.Mass;
   result.MassCenter = input.MassCenter;
   result.Keel = heeling.Keel();
-  result.KG = Dot(Sub(input.MassCenter, heeling.Keel()), axes.u);
+  result.KG = Dot(Minus(input.MassCenter, heeling.Keel()), axes.u);
 
   std::vector<HeeledPosition> solved;
   auto solve = [&](const std::vector<double>& heels_deg,

@@ -157,7 +157,7 @@ std::vector<CurvePoint> CurveOf(const StabilityResult& result);
 // solver's errors: a mass that is not positive, numbers that are not
 // finite, an assembly heavier than the water its volume displaces, a
 // position that does not converge.
-StabilityResult SolveStability(const EquilibriumInput& input,
+StabilityResult SolveStability(const FloatingModel& input,
                                const StabilityOptions& options);
 
 }  // namespace tarvenholm

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "hydrostatics/floating.h"
 #include "hydrostatics/sample_hull.h"
+#include "hydrostatics/testing/floating_fixtures.h"
+#include "hydrostatics/testing/level_solver.h"
 #include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
@@ -229,10 +230,10 @@ TEST(StabilityCurveTest, TooFewPointsIsAnError) {
 
 // Bodies for the solver.
 struct Assembly {
-  EquilibriumInput input;
+  FloatingModel input;
 
   void AddMesh(const char* name, double mass, TriangleList mesh) {
-    EquilibriumBody body;
+    FloatingBody body;
     body.Name = name;
     body.Mass = mass;
     body.Geometry = std::make_shared<TriangleListSource>(std::move(mesh));
@@ -240,7 +241,7 @@ struct Assembly {
   }
   void AddPoint(const char* name, double mass, double volume,
                 const Vector3& centroid) {
-    EquilibriumBody body;
+    FloatingBody body;
     body.Name = name;
     body.Mass = mass;
     body.Volume = volume;
@@ -506,14 +507,10 @@ TEST(StabilitySolveTest, InitialGMMatchesTheFloat) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    FloatInput level;
-    FloatBody body;
-    body.Name = c.name;
-    body.Mass = c.mass;
-    body.Geometry = c.mesh;
-    level.Bodies.push_back(body);
+    FloatingModel level;
+    level.Bodies.push_back(testing::MeshBody(c.name, c.mass, c.mesh));
     level.MassCenter = c.g;
-    const FloatResult floated = SolveFloating(level);
+    const testing::FloatResult floated = testing::SolveFloating(level);
 
     Assembly a;
     a.AddMesh(c.name, c.mass, c.mesh);
@@ -581,8 +578,8 @@ TEST(StabilitySolveTest, PassesDoNotGrowWithTheAngles) {
   for (int run = 0; run < 2; ++run) {
     auto source = std::make_shared<CountingSource>(
         MakeBox({0, -barge.B / 2, 0}, {barge.L, barge.B / 2, barge.D}));
-    EquilibriumInput input;
-    EquilibriumBody body;
+    FloatingModel input;
+    FloatingBody body;
     body.Name = "Barge";
     body.Mass = barge.Mass();
     body.Geometry = source;
@@ -628,8 +625,8 @@ TEST(StabilitySolveTest, RefinedAnglesStartFromTheirNeighbours) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto source = std::make_shared<CountingSource>(c.mesh);
-    EquilibriumInput input;
-    EquilibriumBody body;
+    FloatingModel input;
+    FloatingBody body;
     body.Name = c.name;
     body.Mass = c.mass;
     body.Geometry = source;

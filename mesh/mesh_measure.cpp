@@ -12,7 +12,6 @@ namespace tarvenholm {
 namespace {
 
 using mesh_terms::AddTriangleTerms;
-using mesh_terms::Sub;
 
 template <typename Number>
 std::string Shortest(Number value) {
@@ -138,7 +137,7 @@ void MeshMeasure::Add(const Triangle& triangle) {
   const Vector3 a = scaled(triangle.A), b = scaled(triangle.B),
                 c = scaled(triangle.C);
   if (count_ == 1) origin_ = a;
-  sums_.AddMeasures(Sub(a, origin_), Sub(b, origin_), Sub(c, origin_));
+  sums_.AddMeasures(Minus(a, origin_), Minus(b, origin_), Minus(c, origin_));
   check_.Add(triangle, count_);
 }
 

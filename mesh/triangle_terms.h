@@ -14,18 +14,6 @@
 namespace tarvenholm {
 namespace mesh_terms {
 
-inline Vector3 Sub(const Vector3& a, const Vector3& b) {
-  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-
-inline Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-
-inline double Dot(const Vector3& a, const Vector3& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
 // The slice loop's running sums, held in locals so that they stay in
 // registers: the same operations as MeshMeasure's Sum, in the same order.
 struct RegisterSum {
@@ -52,7 +40,7 @@ inline bool AddTriangleTerms(const Vector3& a, const Vector3& b,
   cx.Add(v6 * (a.X + b.X + c.X));
   cy.Add(v6 * (a.Y + b.Y + c.Y));
   cz.Add(v6 * (a.Z + b.Z + c.Z));
-  const Vector3 n = Cross(Sub(b, a), Sub(c, a));
+  const Vector3 n = Cross(Minus(b, a), Minus(c, a));
   const double area = std::sqrt(Dot(n, n));
   area2.Add(area);
   return area == 0;

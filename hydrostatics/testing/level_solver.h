@@ -1,55 +1,39 @@
-// Where a set of bodies floats level in still water, and its initial
-// stability there: the waterplane height at which the water displaced
-// weighs as much as the bodies, the centre of buoyancy and the metacentric
-// heights. Coordinates are the assembly's (x longitudinal, y transverse,
-// z up), quantities SI.
+// A test helper: where a floating model (hydrostatics/floating_model.h)
+// floats level in still water, and its initial stability there, found by a
+// solver of its own that the free solver's tests compare against. It gives
+// the waterplane height at which the water displaced weighs as much as the
+// bodies, the centre of buoyancy and the metacentric heights. Coordinates
+// are the assembly's (x longitudinal, y transverse, z up: the model's up
+// axis must be z), quantities SI.
 //
-// The commands float through hydrostatics/equilibrium.h, which also frees
-// heel and trim. This level solver, written on the horizontal cut alone
-// (hydrostatics/submerged.h), stays as an independent check of it: the
-// tests of the free solver and the stability curve compare against it.
+// Production code floats through hydrostatics/equilibrium.h, which also
+// frees heel and trim and evaluates planes of any normal. This solver is
+// written on the horizontal cut alone (hydrostatics/submerged.h) and a
+// bracketing root finder, sharing no code with it but the clipping of
+// triangles, so that the tests of the free solver and of the stability
+// curve have an independent check. Only tests include it.
 
-#ifndef TARVENHOLM_HYDROSTATICS_FLOATING_H_
-#define TARVENHOLM_HYDROSTATICS_FLOATING_H_
+#ifndef TARVENHOLM_HYDROSTATICS_TESTING_LEVEL_SOLVER_H_
+#define TARVENHOLM_HYDROSTATICS_TESTING_LEVEL_SOLVER_H_
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #include "base/geometry.h"
-#include "base/physics.h"
+#include "hydrostatics/floating_model.h"
 
 namespace tarvenholm {
+namespace testing {
 
 // The waterplane height is found to within this (m).
 inline constexpr double kWaterplaneTolerance = 1e-9;
 
-// One measured body. With geometry it displaces what of its closed mesh
-// lies below the plane; without (an empty mesh) it is a point body: its
-// Volume at its Centroid is wholly submerged when the centroid lies below
-// the plane and wholly dry when it lies on or above it.
-struct FloatBody {
-  std::string Name;  // used in messages
-  double Mass = 0;   // kg
-  // Closed and outward-oriented, in assembly coordinates (placed with the
-  // body's transform, which must not scale).
-  TriangleList Geometry;
-  double Volume = 0;  // m³, point bodies only
-  Vector3 Centroid;   // point bodies only
-};
-
-struct FloatInput {
-  std::vector<FloatBody> Bodies;
-  // The centre of mass of all the bodies, from the measurement.
-  Vector3 MassCenter;
-  double WaterDensity = kSeaWaterDensity;  // kg/m³
-};
-
 struct FloatResult {
   // The height of the waterplane, z in assembly coordinates (m).
   double WaterplaneZ = 0;
-  // The lowest point of the geometry (the meshes; the point bodies'
-  // centroids when there is no mesh), z in assembly coordinates: K.
+  // K: the model's keel height, or the lowest point of the geometry (the
+  // meshes; the point bodies' centroids when there is no mesh), z in
+  // assembly coordinates.
   double KeelZ = 0;
   // WaterplaneZ - KeelZ: how deep the lowest point lies below the water.
   double Draft = 0;
@@ -78,7 +62,7 @@ struct FloatResult {
   double GMTransverse = 0;    // KB + BMTransverse - KG
   double GMLongitudinal = 0;  // KB + BMLongitudinal - KG
 
-  // Indices into FloatInput::Bodies of the point bodies (no geometry)
+  // Indices into FloatingModel::Bodies of the point bodies (no geometry)
   // counted wholly submerged, and of those counted dry, in input order.
   std::vector<size_t> SubmergedPointBodies;
   std::vector<size_t> DryPointBodies;
@@ -93,24 +77,27 @@ struct FloatResult {
 // Finds the level float: the waterplane between the lowest and highest
 // point of the bodies at which WaterDensity × SubmergedVolume = Mass, by a
 // bracketing root finder on the submerged volume, which never decreases
-// with the height. Raises kBadInput when there are no bodies, when the
-// total mass is not positive, when a mass, volume, coordinate or the water
-// density is not a finite number (or the density not positive), and when
-// the bodies sink:
+// with the height. Reads the bodies, G, the water density and the keel
+// height of `model`. Raises kBadInput when there are no bodies, when the
+// total mass is not positive, when a mass, volume, coordinate, the keel
+// height or the water density is not a finite number (or the density not
+// positive), when the model's up axis is not z, and when the bodies sink:
 // "The assembly sinks: its mass of 3000 kg is more than the 2050 kg of
 // water its whole volume of 2 cubic meters displaces."
-FloatResult SolveFloating(const FloatInput& input);
+FloatResult SolveFloating(const FloatingModel& model);
 
-// The same figures with the lowest point `draft` metres below the water
-// (the waterplane at KeelZ + draft), without solving; Displacement then
+// The same figures with K `draft` metres below the water (the waterplane
+// at KeelZ + draft), without solving; Displacement then
 // need not equal Mass. Raises kBadInput as SolveFloating for bad input, and
 // when nothing lies below that waterplane.
-FloatResult EvaluateAtDraft(const FloatInput& input, double draft);
+FloatResult EvaluateAtDraft(const FloatingModel& model, double draft);
 
 // The same, with the waterplane at height `waterplane_z` in assembly
 // coordinates.
-FloatResult EvaluateAtWaterplane(const FloatInput& input, double waterplane_z);
+FloatResult EvaluateAtWaterplane(const FloatingModel& model,
+                                 double waterplane_z);
 
+}  // namespace testing
 }  // namespace tarvenholm
 
-#endif  // TARVENHOLM_HYDROSTATICS_FLOATING_H_
+#endif  // TARVENHOLM_HYDROSTATICS_TESTING_LEVEL_SOLVER_H_

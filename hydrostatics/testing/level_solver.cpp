@@ -1,4 +1,4 @@
-#include "hydrostatics/floating.h"
+#include "hydrostatics/testing/level_solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "hydrostatics/submerged.h"
 
 namespace tarvenholm {
+namespace testing {
 
 namespace {
 
@@ -24,23 +25,33 @@ std::string Figure(double value) {
   throw Error(ErrorKind::kBadInput, message);
 }
 
-bool Finite(const Vector3& p) {
-  return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
+// The triangles of a source, in its order.
+TriangleList TrianglesOf(const TriangleSource& source) {
+  TriangleList triangles;
+  for (size_t slice = 0; slice < source.SliceCount(); ++slice) {
+    source.VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      triangles.insert(triangles.end(), t, t + count);
+    });
+  }
+  return triangles;
 }
 
-// What the evaluations share: the input, checked, and its extent.
+// What the evaluations share: the model, checked, its meshes read into
+// memory, and its extent.
 class Bodies {
  public:
-  explicit Bodies(const FloatInput& input) : input_(input) {
+  explicit Bodies(const FloatingModel& input) : input_(input) {
     if (input.Bodies.empty())
       BadInput("There is nothing to float: no bodies were measured.");
+    if (input.Axes.up != ShipAxes::Up::kZ)
+      BadInput("The level solver floats along z: the up axis must be z.");
     if (!std::isfinite(input.WaterDensity) || !(input.WaterDensity > 0)) {
       BadInput(
           "The water density must be a positive number of kilograms "
           "per cubic meter, not " +
           Figure(input.WaterDensity) + ".");
     }
-    if (!Finite(input.MassCenter))
+    if (!IsFinite(input.MassCenter))
       BadInput("The centre of mass is not a finite point.");
     double lo_x = kInf, hi_x = -kInf, lo_y = kInf, hi_y = -kInf;
     double mesh_lo = kInf, point_lo = kInf;
@@ -55,17 +66,17 @@ class Bodies {
       hi_z_ = std::max(hi_z_, p.Z);
     };
     for (size_t i = 0; i < input.Bodies.size(); ++i) {
-      const FloatBody& body = input.Bodies[i];
+      const FloatingBody& body = input.Bodies[i];
       const std::string name = "'" + body.Name + "'";
       if (!std::isfinite(body.Mass))
         BadInput("The mass of body " + name + " is not a finite number.");
       mass_ += body.Mass;
-      if (body.Geometry.empty()) {
+      if (!body.Geometry) {
         if (!std::isfinite(body.Volume) || body.Volume < 0) {
           BadInput("The volume of body " + name +
                    " is not a finite number of at least 0.");
         }
-        if (!Finite(body.Centroid))
+        if (!IsFinite(body.Centroid))
           BadInput("The centroid of body " + name + " is not a finite point.");
         extend(body.Centroid);
         point_lo = std::min(point_lo, body.Centroid.Z);
@@ -73,9 +84,10 @@ class Bodies {
         point_volume_ += body.Volume;
         continue;
       }
-      for (const Triangle& t : body.Geometry) {
+      TriangleList mesh = TrianglesOf(*body.Geometry);
+      for (const Triangle& t : mesh) {
         for (const Vector3* p : {&t.A, &t.B, &t.C}) {
-          if (!Finite(*p)) {
+          if (!IsFinite(*p)) {
             BadInput("Body " + name +
                      " has a vertex that is not a finite point.");
           }
@@ -83,11 +95,16 @@ class Bodies {
           mesh_lo = std::min(mesh_lo, p->Z);
         }
       }
-      meshes_.push_back(&body.Geometry);
+      if (!mesh.empty()) meshes_.push_back(std::move(mesh));
     }
     if (!std::isfinite(mass_))
       BadInput("The total mass is not a finite number.");
     keel_z_ = meshes_.empty() ? point_lo : mesh_lo;
+    if (input.KeelHeight) {
+      if (!std::isfinite(*input.KeelHeight))
+        BadInput("The keel height must be a finite number of meters.");
+      keel_z_ = *input.KeelHeight;
+    }
     ref_x_ = (lo_x + hi_x) / 2;
     ref_y_ = (lo_y + hi_y) / 2;
   }
@@ -99,17 +116,17 @@ class Bodies {
   double KeelZ() const { return keel_z_; }
   double PointVolume() const { return point_volume_; }
   const std::vector<size_t>& Points() const { return points_; }
-  const FloatBody& Body(size_t i) const { return input_.Bodies[i]; }
+  const FloatingBody& Body(size_t i) const { return input_.Bodies[i]; }
 
-  static bool Wet(const FloatBody& point, double z) {
+  static bool Wet(const FloatingBody& point, double z) {
     return point.Centroid.Z < z;
   }
 
   SubmergedIntegrals Integrate(double z) const {
     SubmergedIntegrals integrals(z, ref_x_, ref_y_);
-    for (const TriangleList* mesh : meshes_) integrals.AddMesh(*mesh);
+    for (const TriangleList& mesh : meshes_) integrals.AddMesh(mesh);
     for (size_t i : points_) {
-      const FloatBody& point = Body(i);
+      const FloatingBody& point = Body(i);
       if (Wet(point, z)) integrals.AddVolume(point.Volume, point.Centroid);
     }
     return integrals;
@@ -162,8 +179,8 @@ class Bodies {
  private:
   static constexpr double kInf = std::numeric_limits<double>::infinity();
 
-  const FloatInput& input_;
-  std::vector<const TriangleList*> meshes_;
+  const FloatingModel& input_;
+  std::vector<TriangleList> meshes_;
   std::vector<size_t> points_;
   double mass_ = 0;
   double point_volume_ = 0;
@@ -219,8 +236,8 @@ double FindWaterplane(const Bodies& bodies, double lo, double hi) {
 
 }  // namespace
 
-FloatResult SolveFloating(const FloatInput& input) {
-  const Bodies bodies(input);
+FloatResult SolveFloating(const FloatingModel& model) {
+  const Bodies bodies(model);
   const double mass = bodies.Mass();
   if (!(mass > 0)) {
     BadInput("The total mass is " + Figure(mass) +
@@ -279,19 +296,21 @@ FloatResult SolveFloating(const FloatInput& input) {
   return bodies.Evaluate(z, AtHeight(z));
 }
 
-FloatResult EvaluateAtDraft(const FloatInput& input, double draft) {
-  const Bodies bodies(input);
+FloatResult EvaluateAtDraft(const FloatingModel& model, double draft) {
+  const Bodies bodies(model);
   if (!std::isfinite(draft))
     BadInput("The draft must be a finite number of meters.");
   return bodies.Evaluate(bodies.KeelZ() + draft,
                          "at a draft of " + Figure(draft) + " m");
 }
 
-FloatResult EvaluateAtWaterplane(const FloatInput& input, double waterplane_z) {
-  const Bodies bodies(input);
+FloatResult EvaluateAtWaterplane(const FloatingModel& model,
+                                 double waterplane_z) {
+  const Bodies bodies(model);
   if (!std::isfinite(waterplane_z))
     BadInput("The waterplane height must be a finite number of meters.");
   return bodies.Evaluate(waterplane_z, AtHeight(waterplane_z));
 }
 
+}  // namespace testing
 }  // namespace tarvenholm

@@ -1,22 +1,31 @@
-#include "hydrostatics/floating.h"
+#include "hydrostatics/testing/level_solver.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
 #include "hydrostatics/submerged.h"
+#include "hydrostatics/testing/floating_fixtures.h"
 #include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
 namespace {
 
+using testing::EvaluateAtDraft;
+using testing::EvaluateAtWaterplane;
+using testing::FloatResult;
+using testing::kWaterplaneTolerance;
 using testing::MakeBox;
 using testing::MakePrism;
 using testing::MakeUvSphere;
+using testing::MeshBody;
+using testing::PointBody;
+using testing::SolveFloating;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -25,25 +34,7 @@ void ExpectClose(double expected, double actual, double scale,
   EXPECT_NEAR(expected, actual, relative * scale);
 }
 
-FloatBody MeshBody(const char* name, double mass, TriangleList mesh) {
-  FloatBody body;
-  body.Name = name;
-  body.Mass = mass;
-  body.Geometry = std::move(mesh);
-  return body;
-}
-
-FloatBody PointBody(const char* name, double mass, double volume,
-                    const Vector3& centroid) {
-  FloatBody body;
-  body.Name = name;
-  body.Mass = mass;
-  body.Volume = volume;
-  body.Centroid = centroid;
-  return body;
-}
-
-TEST(FloatingTest, BargeMatchesClosedForms) {
+TEST(LevelSolverTest, BargeMatchesClosedForms) {
   struct Case {
     const char* name;
     Vector3 lo;
@@ -70,7 +61,7 @@ TEST(FloatingTest, BargeMatchesClosedForms) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    FloatInput input;
+    FloatingModel input;
     input.Bodies.push_back(
         MeshBody("Barge", c.mass, MakeBox(c.lo, c.hi, 2, 3, 2)));
     input.MassCenter = c.mass_center;
@@ -107,8 +98,8 @@ TEST(FloatingTest, BargeMatchesClosedForms) {
   }
 }
 
-TEST(FloatingTest, DraftGivenGivesTheFiguresThere) {
-  FloatInput input;
+TEST(LevelSolverTest, DraftGivenGivesTheFiguresThere) {
+  FloatingModel input;
   input.Bodies.push_back(
       MeshBody("Barge", 1000, MakeBox({0, 0, -1}, {6, 2, 1})));
   input.MassCenter = {3, 1, -0.2};
@@ -128,14 +119,34 @@ TEST(FloatingTest, DraftGivenGivesTheFiguresThere) {
   EXPECT_EQ(r.GMLongitudinal, same.GMLongitudinal);
 }
 
+// A keel height in the model is K: the draft and the heights above K are
+// measured from it, and the waterplane and volume do not move.
+TEST(LevelSolverTest, ModelsKeelHeightIsK) {
+  FloatingModel input;
+  input.Bodies.push_back(
+      MeshBody("Barge", 1000, MakeBox({0, 0, -1}, {6, 2, 1})));
+  input.MassCenter = {3, 1, -0.2};
+  const FloatResult lowest = SolveFloating(input);
+  input.KeelHeight = -1.25;
+  const FloatResult given = SolveFloating(input);
+  EXPECT_EQ(-1, lowest.KeelZ);
+  EXPECT_EQ(-1.25, given.KeelZ);
+  EXPECT_EQ(lowest.WaterplaneZ, given.WaterplaneZ);
+  EXPECT_EQ(lowest.SubmergedVolume, given.SubmergedVolume);
+  ExpectClose(lowest.Draft + 0.25, given.Draft, 1);
+  ExpectClose(lowest.KB + 0.25, given.KB, 1);
+  ExpectClose(lowest.KG + 0.25, given.KG, 1);
+  ExpectClose(lowest.GMTransverse, given.GMTransverse, 1);
+}
+
 // A sphere of half the water's density floats with its centre on the
 // waterline; the mesh is symmetric about its equator, so that holds for the
 // polyhedron too, to the solver's tolerance.
-TEST(FloatingTest, HalfDenseSphereFloatsAtItsCentre) {
+TEST(LevelSolverTest, HalfDenseSphereFloatsAtItsCentre) {
   const Vector3 center{1, -2, 0.5};
   const TriangleList sphere = MakeUvSphere(center, 0.8, 48, 24);
   const double whole = ComputeSubmerged(sphere, 10).Volume;
-  FloatInput input;
+  FloatingModel input;
   input.Bodies.push_back(MeshBody("Buoy", 1025 * whole / 2, sphere));
   input.MassCenter = center;
   const FloatResult r = SolveFloating(input);
@@ -152,10 +163,10 @@ TEST(FloatingTest, HalfDenseSphereFloatsAtItsCentre) {
   EXPECT_NEAR(0, r.GMTransverse, 0.003);
 }
 
-TEST(FloatingTest, SphereCapsMatchTheSmoothSphere) {
+TEST(LevelSolverTest, SphereCapsMatchTheSmoothSphere) {
   const double radius = 1;
   const TriangleList sphere = MakeUvSphere({0, 0, 0}, radius, 128, 64);
-  FloatInput input;
+  FloatingModel input;
   input.Bodies.push_back(MeshBody("Buoy", 100, sphere));
   // The facets lie inside the sphere: at 128 × 64 volumes come out about
   // 0.1 % small, section areas as much.
@@ -175,7 +186,7 @@ TEST(FloatingTest, SphereCapsMatchTheSmoothSphere) {
   }
 }
 
-TEST(FloatingTest, VerticalCylinderFloatsOnItsPolygon) {
+TEST(LevelSolverTest, VerticalCylinderFloatsOnItsPolygon) {
   const int sides = 40;
   const double radius = 0.6;
   const TriangleList cylinder = MakePrism(0, 0, radius, sides, -2, 2);
@@ -183,7 +194,7 @@ TEST(FloatingTest, VerticalCylinderFloatsOnItsPolygon) {
   const double area = sides * radius * radius * std::sin(a) / 2;
   const double moment =
       sides * std::pow(radius, 4) * std::sin(a) * (2 + std::cos(a)) / 24;
-  FloatInput input;
+  FloatingModel input;
   input.Bodies.push_back(MeshBody("Spar", 2000, cylinder));
   input.MassCenter = {0, 0, -1.5};
   const FloatResult r = SolveFloating(input);
@@ -194,9 +205,9 @@ TEST(FloatingTest, VerticalCylinderFloatsOnItsPolygon) {
   ExpectClose(draft / 2 + moment / (area * draft) - 0.5, r.GMTransverse, 1);
 }
 
-TEST(FloatingTest, TwoPontoonsGainTheParallelAxisTerm) {
+TEST(LevelSolverTest, TwoPontoonsGainTheParallelAxisTerm) {
   // Pontoons 12 long and 1 wide, their centre lines 4 apart.
-  FloatInput input;
+  FloatingModel input;
   input.Bodies.push_back(
       MeshBody("Port", 6000, MakeBox({0, -2.5, 0}, {12, -1.5, 1.2})));
   input.Bodies.push_back(
@@ -213,10 +224,10 @@ TEST(FloatingTest, TwoPontoonsGainTheParallelAxisTerm) {
   ExpectClose(0, r.CenterOfFlotation.Y, 1);
 }
 
-TEST(FloatingTest, PointBodiesCountWhollyWetOrDry) {
+TEST(LevelSolverTest, PointBodiesCountWhollyWetOrDry) {
   // A barge 10 × 2 from z = 0 to 1, a ballast bulb known only by its
   // centroid below it, and a mast above it.
-  FloatInput input;
+  FloatingModel input;
   input.Bodies.push_back(
       MeshBody("Barge", 8000, MakeBox({0, -1, 0}, {10, 1, 1})));
   input.Bodies.push_back(PointBody("Bulb", 4000, 0.5, {5, 0, -0.6}));
@@ -237,10 +248,10 @@ TEST(FloatingTest, PointBodiesCountWhollyWetOrDry) {
   EXPECT_FALSE(r.AtPointBodyJump);
 }
 
-TEST(FloatingTest, MassInsideAPointBodysStepStopsAtTheStep) {
+TEST(LevelSolverTest, MassInsideAPointBodysStepStopsAtTheStep) {
   // Below z = 0.3 the barge displaces at most 6 × 1025 kg; a point body
   // centred there adds 2 m³ at once.
-  FloatInput input;
+  FloatingModel input;
   input.Bodies.push_back(
       MeshBody("Barge", 5000, MakeBox({0, 0, 0}, {10, 2, 1})));
   input.Bodies.push_back(PointBody("Tank", 2000, 2, {5, 1, 0.3}));
@@ -260,8 +271,8 @@ TEST(FloatingTest, MassInsideAPointBodysStepStopsAtTheStep) {
   EXPECT_EQ(std::vector<size_t>{1}, past.SubmergedPointBodies);
 }
 
-TEST(FloatingTest, MassOfTheWholeVolumeFloatsAwash) {
-  FloatInput input;
+TEST(LevelSolverTest, MassOfTheWholeVolumeFloatsAwash) {
+  FloatingModel input;
   input.Bodies.push_back(
       MeshBody("Box", 1025 * 8, MakeBox({0, 0, 0}, {2, 2, 2})));
   input.MassCenter = {1, 1, 1};
@@ -270,46 +281,56 @@ TEST(FloatingTest, MassOfTheWholeVolumeFloatsAwash) {
   ExpectClose(8, r.SubmergedVolume, 8);
 }
 
-TEST(FloatingTest, RejectsWhatCannotFloat) {
+TEST(LevelSolverTest, RejectsWhatCannotFloat) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const TriangleList box = MakeBox({0, 0, 0}, {2, 1, 1});
+  auto model = [](std::vector<FloatingBody> bodies, const Vector3& g,
+                  double density) {
+    FloatingModel m;
+    m.Bodies = std::move(bodies);
+    m.MassCenter = g;
+    m.WaterDensity = density;
+    return m;
+  };
+  FloatingModel y_up = model({MeshBody("Hull", 10, box)}, {}, 1025);
+  y_up.Axes.up = ShipAxes::Up::kY;
+  FloatingModel keel_nan = model({MeshBody("Hull", 10, box)}, {}, 1025);
+  keel_nan.KeelHeight = nan;
   struct Case {
     const char* name;
-    FloatInput input;
+    FloatingModel input;
     const char* message;
   };
   const Case kCases[] = {
-      {"sinks",
-       {{MeshBody("Hull", 3000, box)}, {1, 0.5, 0.5}, 1025},
+      {"sinks", model({MeshBody("Hull", 3000, box)}, {1, 0.5, 0.5}, 1025),
        "The assembly sinks: its mass of 3000 kg is more than the 2050 kg of "
        "water its whole volume of 2 cubic meters displaces."},
       // Only just heavier than the water its volume displaces, the
       // point body above the hull's top counted in that volume.
       {"sinks by a hair",
-       {{MeshBody("Hull", 2000.0000001, box),
-         PointBody("Float", 100, 0.1, {1, 0, 3})},
-        {1, 0.5, 0.5},
-        1000},
+       model({MeshBody("Hull", 2000.0000001, box),
+              PointBody("Float", 100, 0.1, {1, 0, 3})},
+             {1, 0.5, 0.5}, 1000),
        "The assembly sinks: its mass of 2100.0000001 kg is more than the "
        "2100 kg of water its whole volume of 2.1 cubic meters displaces."},
-      {"no bodies",
-       {{}, {}, 1025},
+      {"no bodies", model({}, {}, 1025),
        "There is nothing to float: no bodies were measured."},
-      {"no mass",
-       {{MeshBody("Hull", 0, box)}, {}, 1025},
+      {"no mass", model({MeshBody("Hull", 0, box)}, {}, 1025),
        "The total mass is 0 kg: only a positive mass can float."},
-      {"negative density",
-       {{MeshBody("Hull", 10, box)}, {}, -5},
+      {"negative density", model({MeshBody("Hull", 10, box)}, {}, -5),
        "The water density must be a positive number of kilograms per cubic "
        "meter, not -5."},
       {"vertex not a number",
-       {{MeshBody("Hull", 10, {{{0, 0, 0}, {1, 0, nan}, {0, 1, 0}}})},
-        {},
-        1025},
+       model({MeshBody("Hull", 10, {{{0, 0, 0}, {1, 0, nan}, {0, 1, 0}}})}, {},
+             1025),
        "Body 'Hull' has a vertex that is not a finite point."},
       {"point body without a volume",
-       {{PointBody("Ballast", 10, -1, {0, 0, 0})}, {}, 1025},
+       model({PointBody("Ballast", 10, -1, {0, 0, 0})}, {}, 1025),
        "The volume of body 'Ballast' is not a finite number of at least 0."},
+      {"up axis y", y_up,
+       "The level solver floats along z: the up axis must be z."},
+      {"keel height not a number", keel_nan,
+       "The keel height must be a finite number of meters."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -323,8 +344,8 @@ TEST(FloatingTest, RejectsWhatCannotFloat) {
   }
 }
 
-TEST(FloatingTest, DraftThatLeavesNothingSubmergedIsAnError) {
-  FloatInput input;
+TEST(LevelSolverTest, DraftThatLeavesNothingSubmergedIsAnError) {
+  FloatingModel input;
   input.Bodies.push_back(MeshBody("Hull", 10, MakeBox({0, 0, -1}, {2, 1, 1})));
   try {
     EvaluateAtDraft(input, 0);

@@ -1,0 +1,344 @@
+#include "hydrostatics/equilibrium_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "hydrostatics/neutral.h"
+#include "hydrostatics/testing/floating_fixtures.h"
+#include "mesh/testing/mesh_generators.h"
+
+namespace tarvenholm {
+namespace detail {
+namespace {
+
+using testing::BoxBarge;
+using Stage = SolveState::Stage;
+
+constexpr double kL = BoxBarge::kLength, kB = BoxBarge::kBeam,
+                 kT = BoxBarge::kDraft;
+
+// The batch with its integrals, evaluated over the whole geometry.
+Batch Evaluated(const CheckedModel& model, Batch batch) {
+  PlaneEvaluator evaluator(model.Sources());
+  model.Evaluate(evaluator, batch);
+  return batch;
+}
+
+// A state of `request` at `at` with the integrals there known, as the
+// Newton stage holds it.
+SolveState KnownAt(const CheckedModel& model, const EquilibriumRequest& request,
+                   const Position& at) {
+  SolveState s = StartRequest(model, request, std::nullopt);
+  s.at = at;
+  s.stage = Stage::kNewton;
+  s.known = false;
+  Batch batch;
+  PlanNewton(model, s, batch);
+  TakeNewton(model, s, Evaluated(model, batch));
+  EXPECT_TRUE(s.known);
+  return s;
+}
+
+// G on the middle plane at `kg` above the bottom, GM_T = T/2 + B²/12T - KG.
+double UprightGm(double kg) { return kT / 2 + kB * kB / (12 * kT) - kg; }
+
+// A sphere of half the water's density, its mesh symmetric about its
+// equator: it floats with the equator on the water, `center` high.
+FloatingModel HalfDenseSphere(const Vector3& center) {
+  FloatingModel model;
+  model.Bodies = {
+      testing::MeshBody("Buoy", 0, testing::MakeUvSphere(center, 0.8, 48, 24))};
+  PlaneEvaluator whole({model.Bodies[0].Geometry.get()});
+  model.Bodies[0].Mass =
+      model.WaterDensity * whole.Evaluate(WaterPlane::Level(10)).Volume / 2;
+  model.MassCenter = center;
+  return model;
+}
+
+TEST(EquilibriumStagesTest, BracketHoldsTheSinkage) {
+  // Heeled within its walls, the box barge still displaces L B T when its
+  // middle plane meets the water a draft above the bottom: the plane's
+  // height along its normal is then T cos φ. The sphere's waterplane
+  // changes with the height, so Newton's estimate is not exact there.
+  struct Case {
+    const char* name;
+    FloatingModel floating;
+    EquilibriumRequest request;
+    double root;
+    Stage next;
+    double tolerance;  // of the height the bracket hands on
+  };
+  const Case kCases[] = {
+      {"level", BoxBarge::Model({0, 0, 1.5}), EquilibriumRequest::Level(), kT,
+       Stage::kFinal, kEquilibriumTolerance},
+      {"heel and trim held",
+       BoxBarge::Model({0, 0, 1.5}),
+       {0.3, 0.0, std::nullopt},
+       kT * std::cos(0.3),
+       Stage::kFinal,
+       kEquilibriumTolerance},
+      {"free, Newton steps follow", BoxBarge::Model({0, 0, 1.5}),
+       EquilibriumRequest::Free(), kT, Stage::kNewton, 1e-4 * kL},
+      {"sphere", HalfDenseSphere({1, -2, 0.5}), EquilibriumRequest::Level(),
+       0.5, Stage::kFinal, kEquilibriumTolerance},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const CheckedModel model(c.floating);
+    SolveState s = StartRequest(model, c.request, std::nullopt);
+    ASSERT_EQ(Stage::kStart, s.stage);
+    Batch batch;
+    PlanStart(model, s, batch);
+    TakeStart(model, s, Evaluated(model, batch));
+    ASSERT_EQ(Stage::kBracket, s.stage);
+    int steps = 0;
+    while (s.stage == Stage::kBracket) {
+      SCOPED_TRACE(steps);
+      ASSERT_LT(++steps, 50);
+      EXPECT_LT(s.a, c.root);
+      EXPECT_GE(s.b, c.root);
+      EXPECT_LT(s.fa, 0);
+      EXPECT_GT(s.fb, 0);
+      const double width = s.b - s.a;
+      s.slots.clear();
+      batch = Batch();
+      PlanBracketStep(s, batch);
+      const double c_height = batch.positions[0].height;
+      EXPECT_GT(c_height, s.a);
+      EXPECT_LT(c_height, s.b);
+      TakeBracketStep(model, s, Evaluated(model, batch));
+      EXPECT_LT(s.b - s.a, width);
+    }
+    EXPECT_EQ(c.next, s.stage);
+    EXPECT_NEAR(c.root, s.at.height, c.tolerance);
+    // False position and Newton's estimate pin the sinkage in a few
+    // passes, where halving the bracket would take some thirty.
+    EXPECT_LE(steps, 3);
+  }
+}
+
+TEST(EquilibriumStagesTest, StartRefusesABodyThatSinksAndStopsAtAJump) {
+  {
+    SCOPED_TRACE("sinks");
+    FloatingModel heavy = BoxBarge::Model({0, 0, 1.5});
+    heavy.Bodies[0].Mass = 4 * BoxBarge::kMass;
+    const CheckedModel model(heavy);
+    SolveState s = StartRequest(model, {}, std::nullopt);
+    Batch batch;
+    PlanStart(model, s, batch);
+    try {
+      TakeStart(model, s, Evaluated(model, batch));
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+      EXPECT_STREQ(
+          "The assembly sinks: its mass of 164000 kg is more than the 123000 "
+          "kg of water its whole volume of 120 cubic meters displaces.",
+          e.what());
+    }
+  }
+  {
+    SCOPED_TRACE("inside the jump of two point bodies at one height");
+    FloatingModel points;
+    points.Bodies = {testing::PointBody("A", 500, 1, {0, 0, 2}),
+                     testing::PointBody("B", 500, 1, {3, 0, 2}),
+                     testing::PointBody("C", 0, 1, {0, 0, 5})};
+    points.MassCenter = {1.5, 0, 2};
+    const CheckedModel model(points);
+    SolveState s =
+        StartRequest(model, EquilibriumRequest::Level(), std::nullopt);
+    Batch batch;
+    PlanStart(model, s, batch);
+    // The whole volume and one plane at each distinct height.
+    EXPECT_EQ((std::vector<double>{2, 5}), s.jump_heights);
+    EXPECT_EQ(3u, s.slots.size());
+    TakeStart(model, s, Evaluated(model, batch));
+    EXPECT_EQ(Stage::kFinal, s.stage);
+    EXPECT_TRUE(s.at_jump);
+    EXPECT_EQ(2, s.at.height);
+    EXPECT_EQ((std::vector<size_t>{0, 1}), s.jump_bodies);
+  }
+}
+
+TEST(EquilibriumStagesTest, NewtonStepFromAKnownHeelReducesTheResidual) {
+  // G 5 cm to starboard: the barge heels to starboard, by less than the
+  // linear estimate offset / GM.
+  const double kg = 1.5, offset = 0.05;
+  const FloatingModel barge = BoxBarge::Model({0, offset, kg});
+  const CheckedModel model(barge);
+  for (double heel : {0.0, 0.3, -0.2}) {
+    SCOPED_TRACE(heel);
+    SolveState s = KnownAt(model, EquilibriumRequest::Free(),
+                           {heel, 0, kT * std::cos(heel)});
+    const Position step = NewtonStep(model, s);
+    const double target = heel + step.heel;
+    EXPECT_GT(target, 0);
+    EXPECT_LT(target, offset / UprightGm(kg) * 1.2);
+    EXPECT_NEAR(0, step.trim, 1e-9);
+    // Each pass of the line search takes a point with a smaller merit,
+    // until the step is below the tolerance and the position converges.
+    double merit = Merit(model, s, s.current);
+    int passes = 0;
+    while (s.stage == Stage::kNewton) {
+      ASSERT_LT(++passes, 20);
+      s.slots.clear();
+      Batch batch;
+      PlanNewton(model, s, batch);
+      if (s.stage != Stage::kNewton) break;
+      TakeNewton(model, s, Evaluated(model, batch));
+      const double now = Merit(model, s, s.current);
+      EXPECT_LE(now, merit);
+      // Near the solution quadratically, as Newton's method goes with the
+      // right Jacobian, until the merit reaches the rounding of the sums.
+      if (merit < 1e-3 && now > 1e-28) {
+        EXPECT_LE(now, 10 * merit * merit);
+      }
+      merit = now;
+    }
+    EXPECT_EQ(Stage::kFinal, s.stage);
+    EXPECT_LT(merit, 1e-16);
+    const std::array<double, 3> f = Residuals(model, s.current);
+    EXPECT_NEAR(0, f[0], 1e-6 * BoxBarge::kMass);
+    EXPECT_NEAR(0, f[1], 1e-6 * BoxBarge::kMass);
+    EXPECT_NEAR(0, f[2], 1e-6 * BoxBarge::kMass);
+  }
+}
+
+TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
+  // Upright at the draft, the roll stiffness over g is ρ ∇ GM_T: within
+  // kNeutral of the barge's length it counts as neutral, so stable.
+  const double neutral_kg = kT / 2 + kB * kB / (12 * kT);
+  struct Case {
+    const char* name;
+    double kg;
+    EquilibriumRequest request;
+    bool stable;
+  };
+  const Case kCases[] = {
+      {"positive GM", 1.5, EquilibriumRequest::Free(), true},
+      {"negative GM", 1.9, EquilibriumRequest::Free(), false},
+      {"GM a little below 0, neutral", neutral_kg + 0.5 * kNeutral * kL,
+       EquilibriumRequest::Free(), true},
+      {"GM below the neutral bound", neutral_kg + 2 * kNeutral * kL,
+       EquilibriumRequest::Free(), false},
+      {"negative GM with the heel held", 1.9, EquilibriumRequest::AtHeel(0),
+       true},
+      {"heave alone", 1.9, EquilibriumRequest::Level(), true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const FloatingModel barge = BoxBarge::Model({0, 0, c.kg});
+    const CheckedModel model(barge);
+    const SolveState s = KnownAt(model, c.request, {0, 0, kT});
+    const Matrix3 k = Stiffness3(model, s);
+    EXPECT_NEAR(BoxBarge::kMass * UprightGm(c.kg), k[1][1], 1e-6);
+    EXPECT_EQ(c.stable, StableInFreeDegrees(model, s));
+  }
+}
+
+TEST(EquilibriumStagesTest, RestartFromAnUnstableUprightPicksTheStableLoll) {
+  // G so high that upright, an equilibrium, is unstable: the solve keeps
+  // it and starts again from the next heel, which leads to the loll.
+  const double kg = 1.9;
+  const double bm = kB * kB / (12 * kT);
+  const double loll = std::atan(std::sqrt(-2 * UprightGm(kg) / bm));
+  const FloatingModel barge = BoxBarge::Model({0, 0, kg});
+  const CheckedModel model(barge);
+  std::vector<SolveState> solves = {
+      KnownAt(model, EquilibriumRequest::Free(), {0, 0, kT})};
+  SolveState& s = solves[0];
+  Batch batch;
+  Converged(model, s, &batch);
+  ASSERT_TRUE(s.unstable);
+  EXPECT_EQ(0, s.unstable->heel);
+  EXPECT_EQ(kT, s.unstable->height);
+  EXPECT_EQ(Stage::kStart, s.stage);
+  EXPECT_EQ(1u, s.start);
+  EXPECT_EQ(kHeelStarts[1], s.at.heel);
+  EXPECT_FALSE(s.slots.empty());  // the new start planned at once
+
+  Evaluators evaluators(model);
+  TakePass(model, solves, Evaluated(model, batch));
+  for (int pass = 0; s.stage != Stage::kDone; ++pass) {
+    ASSERT_LT(pass, 100);
+    batch = Batch();
+    const PassPlan plan = PlanPass(model, solves, batch);
+    model.Evaluate(evaluators.For(solves, batch, plan), batch);
+    TakePass(model, solves, batch);
+  }
+  EXPECT_NEAR(loll, s.result.Heel, 1e-9);
+  EXPECT_GT(s.result.Stiffness[3][3], 0);
+}
+
+TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
+  const FloatingModel barge = BoxBarge::Model({0, 0, 1.9});
+  const CheckedModel model(barge);
+  {
+    SCOPED_TRACE("an unstable equilibrium was found");
+    SolveState s = StartRequest(model, {}, std::nullopt);
+    s.start = std::size(kHeelStarts) - 1;
+    s.unstable = Position{0, 0, kT};
+    s.at = {kHeelStarts[s.start], 0, 0.5};
+    Batch batch;
+    Restart(model, s, &batch);
+    EXPECT_EQ(Stage::kFinal, s.stage);
+    EXPECT_EQ(0, s.at.heel);
+    EXPECT_EQ(kT, s.at.height);
+    EXPECT_EQ(3u, s.slots.size());  // there, just below and just above
+  }
+  struct Case {
+    const char* name;
+    EquilibriumRequest request;
+    size_t starts;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"heel free",
+       {},
+       std::size(kHeelStarts),
+       "The free equilibrium did not converge from any of 10 starting "
+       "positions."},
+      {"heel held", EquilibriumRequest::AtHeel(0.5), std::size(kTrimStarts),
+       "The free equilibrium at a heel of 28.6478897565412° did not converge "
+       "from any of 5 starting positions."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SolveState s = StartRequest(model, c.request, std::nullopt);
+    s.start = c.starts - 1;
+    try {
+      Restart(model, s, nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+      EXPECT_STREQ(c.message, e.what());
+    }
+  }
+}
+
+TEST(EquilibriumStagesTest, WarmStartThatFailsStartsAgainWithoutTheGuess) {
+  const FloatingModel barge = BoxBarge::Model({0, 0, 1.5});
+  const CheckedModel model(barge);
+  const EquilibriumStart guess{0.1, 0.4};
+  SolveState s = StartRequest(model, EquilibriumRequest::AtHeel(0.2), guess);
+  EXPECT_TRUE(s.warm);
+  EXPECT_EQ(Stage::kNewton, s.stage);
+  EXPECT_EQ(0.1, s.at.trim);
+  s.unstable = s.at;
+  Restart(model, s, nullptr);
+  EXPECT_FALSE(s.warm);
+  EXPECT_FALSE(s.unstable);
+  EXPECT_EQ(Stage::kStart, s.stage);
+  EXPECT_EQ(0u, s.start);
+  EXPECT_EQ(0, s.at.trim);
+  EXPECT_EQ(0.2, s.at.heel);
+}
+
+}  // namespace
+}  // namespace detail
+}  // namespace tarvenholm

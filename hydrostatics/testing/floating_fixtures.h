@@ -1,0 +1,45 @@
+// Bodies and models of floating models (hydrostatics/floating_model.h) for
+// the tests of hydrostatics/ and of its users: a mesh body, a point body,
+// and the box barge several solvers are checked on.
+
+#ifndef TARVENHOLM_HYDROSTATICS_TESTING_FLOATING_FIXTURES_H_
+#define TARVENHOLM_HYDROSTATICS_TESTING_FLOATING_FIXTURES_H_
+
+#include <string>
+
+#include "base/geometry.h"
+#include "hydrostatics/floating_model.h"
+
+namespace tarvenholm {
+namespace testing {
+
+// A body displacing what of `mesh` (closed, outward, body frame) lies below
+// the water; the mesh is held in memory.
+FloatingBody MeshBody(const std::string& name, double mass, TriangleList mesh);
+
+// A body known by its volume (m³) at its centroid only.
+FloatingBody PointBody(const std::string& name, double mass, double volume,
+                       const Vector3& centroid);
+
+// The box barge: 10 m long along x, 4 m wide along y and 3 m deep along z,
+// its bottom centred on the origin, with the mass that floats it level at a
+// draft of 1 m in water of 1025 kg/m³. Upright with G on its middle plane,
+// GM_T = T/2 + B²/12T - KG and GM_L = T/2 + L²/12T - KG.
+struct BoxBarge {
+  static constexpr double kLength = 10;
+  static constexpr double kBeam = 4;
+  static constexpr double kDepth = 3;
+  static constexpr double kDraft = 1;
+  static constexpr double kWaterDensity = 1025;
+  static constexpr double kMass =
+      kWaterDensity * kLength * kBeam * kDraft;  // kg
+
+  // The barge as one mesh body "Hull", G at `g`, the bow towards -x and z
+  // up.
+  static FloatingModel Model(const Vector3& g);
+};
+
+}  // namespace testing
+}  // namespace tarvenholm
+
+#endif  // TARVENHOLM_HYDROSTATICS_TESTING_FLOATING_FIXTURES_H_
