@@ -18,8 +18,7 @@ DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
   return outline;
 }
 
-std::string BodyDrawingSvg(const DrawingInput& drawing, int16_t units_index,
-                           int16_t decimals) {
+DrawingUnits DrawingUnitsOf(int16_t units_index, int16_t decimals) {
   const DisplayUnits display = DisplayUnitsOf(units_index);
   const double factor = display.length;
   DrawingUnits units;
@@ -28,7 +27,12 @@ std::string BodyDrawingSvg(const DrawingInput& drawing, int16_t units_index,
   };
   units.name = display.word;
   units.metres_per_unit = 1 / factor;
-  return DrawSvg(drawing, units);
+  return units;
+}
+
+std::string BodyDrawingSvg(const DrawingInput& drawing, int16_t units_index,
+                           int16_t decimals) {
+  return DrawSvg(drawing, DrawingUnitsOf(units_index, decimals));
 }
 
 }  // namespace tarvenholm

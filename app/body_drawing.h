@@ -22,6 +22,10 @@ namespace tarvenholm {
 DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
                         const Vector3& centroid, int threads);
 
+// Lengths in unit set `units_index` with `decimals` places and a point
+// whatever the locale, as every drawing labels them.
+DrawingUnits DrawingUnitsOf(int16_t units_index, int16_t decimals);
+
 // The SVG document of `drawing`, its lengths in unit set `units_index` with
 // `decimals` places and a point whatever the locale.
 std::string BodyDrawingSvg(const DrawingInput& drawing, int16_t units_index,

@@ -284,11 +284,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   if (a.deflection) deflection = ParseStepDeflection(*a.deflection);
 
   ProgressLine progress(err, env.stderr_is_terminal);
-  StudyOptions options = StudyOptionsOf(a, env, progress);
-  // Floating changes nothing in the model: no marker.
-  options.flags.marker = false;
-  options.geometry = true;
-  options.deflection = deflection;
+  const StudyOptions options =
+      GeometryStudyOptionsOf(a, env, progress, deflection);
   Study study(options);
   LoadAndMeasure(study, err);
   const Measurement& m = study.Measured();

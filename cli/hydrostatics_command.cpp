@@ -419,10 +419,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   const std::vector<double> drafts_in_units = ParseDraftRange(a.drafts);
 
   ProgressLine progress(err, env.stderr_is_terminal);
-  StudyOptions options = StudyOptionsOf(a, env, progress);
-  options.flags.marker = false;
-  options.geometry = true;
-  Study study(options);
+  Study study(GeometryStudyOptionsOf(a, env, progress));
   LoadAndMeasure(study, err);
   const DisplayUnits units = DisplayUnitsOf(study.Measured().units_index);
 

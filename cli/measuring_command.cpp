@@ -40,6 +40,16 @@ StudyOptions StudyOptionsOf(const MeasuringArgs& args,
   return options;
 }
 
+StudyOptions GeometryStudyOptionsOf(
+    const MeasuringArgs& args, const ConsoleEnvironment& env,
+    ProgressLine& progress, const std::optional<StepDeflection>& deflection) {
+  StudyOptions options = StudyOptionsOf(args, env, progress);
+  options.flags.marker = false;
+  options.geometry = true;
+  options.deflection = deflection;
+  return options;
+}
+
 void LoadAndMeasure(Study& study, std::ostream& err) {
   study.Load();
   try {

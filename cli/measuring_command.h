@@ -46,6 +46,14 @@ StudyOptions StudyOptionsOf(const MeasuringArgs& args,
                             const ConsoleEnvironment& env,
                             ProgressLine& progress);
 
+// The same for a command that reads the bodies' geometry and changes
+// nothing in the model (no marker), triangulating STEP solids as
+// `deflection` asks.
+StudyOptions GeometryStudyOptionsOf(
+    const MeasuringArgs& args, const ConsoleEnvironment& env,
+    ProgressLine& progress,
+    const std::optional<StepDeflection>& deflection = std::nullopt);
+
 // Loads and measures. When the measurement fails, what the readers left
 // out (which may be why) is written to `err` before the error is raised.
 void LoadAndMeasure(Study& study, std::ostream& err);

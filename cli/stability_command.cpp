@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/body_drawing.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
@@ -316,16 +317,8 @@ std::string StabilitySvg(const StabilityReport& report) {
       drawing.vanishing_deg = sign * *f->VanishingHeelDeg;
   }
   drawing.downflooding_deg = report.downflooding;
-  const DisplayUnits display = DisplayUnitsOf(report.units_index);
-  const double factor = display.length;
-  const int16_t decimals = report.decimals;
-  DrawingUnits units;
-  units.format = [factor, decimals](double metres) {
-    return FormatNumber(metres * factor, decimals, ".");
-  };
-  units.name = display.word;
-  units.metres_per_unit = 1 / factor;
-  return DrawStabilitySvg(drawing, units);
+  return DrawStabilitySvg(drawing,
+                          DrawingUnitsOf(report.units_index, report.decimals));
 }
 
 int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
@@ -334,11 +327,8 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   if (a.deflection) deflection = ParseStepDeflection(*a.deflection);
 
   ProgressLine progress(err, env.stderr_is_terminal);
-  StudyOptions options = StudyOptionsOf(a, env, progress);
-  // Heeling changes nothing in the model: no marker.
-  options.flags.marker = false;
-  options.geometry = true;
-  options.deflection = deflection;
+  const StudyOptions options =
+      GeometryStudyOptionsOf(a, env, progress, deflection);
   Study study(options);
   LoadAndMeasure(study, err);
   const Measurement& m = study.Measured();
