@@ -30,13 +30,23 @@ void Win32MessageBox::Show(const std::string& text, const std::string& caption,
   }
 }
 
+bool OpenClipboardPatiently(HWND owner) {
+  constexpr DWORD kPatienceMs = 500;
+  constexpr DWORD kRetryEveryMs = 10;
+  for (DWORD waited = 0; waited < kPatienceMs; waited += kRetryEveryMs) {
+    if (OpenClipboard(owner)) return true;
+    Sleep(kRetryEveryMs);
+  }
+  return OpenClipboard(owner) != FALSE;
+}
+
 namespace {
 
 // Opens the clipboard for the add-in's window and closes it again.
 class OpenClipboardScope {
  public:
   explicit OpenClipboardScope(HWND owner) {
-    if (!OpenClipboard(owner)) {
+    if (!OpenClipboardPatiently(owner)) {
       throw Error(ErrorKind::kIo,
                   "the clipboard is in use by another program (Windows error " +
                       std::to_string(GetLastError()) + ").");

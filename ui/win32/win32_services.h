@@ -27,6 +27,11 @@ class Win32MessageBox : public MessageBoxService {
   Win32DialogFactory& dialogs_;
 };
 
+// Opens the clipboard for `owner` (null: this thread), trying again for
+// half a second while another program holds it open, as clipboard managers
+// and viewers do for a moment after every change. False when it stays held.
+bool OpenClipboardPatiently(HWND owner);
+
 // The system clipboard, text as CF_UNICODETEXT. Raises kIo when the
 // clipboard cannot be opened or written (another program holds it).
 class Win32Clipboard : public ClipboardService {

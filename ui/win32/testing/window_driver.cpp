@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/win32/text_conversion.h"
+#include "ui/win32/win32_services.h"
 
 namespace tarvenholm {
 
@@ -217,7 +218,7 @@ void PostKeyStroke(HWND target, WORD key) {
 
 std::string ClipboardText(bool* present) {
   if (present) *present = false;
-  if (!OpenClipboard(nullptr)) return std::string();
+  if (!OpenClipboardPatiently(nullptr)) return std::string();
   std::string text;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
@@ -231,7 +232,7 @@ std::string ClipboardText(bool* present) {
 }
 
 void PutClipboardText(const std::wstring& text) {
-  if (!OpenClipboard(nullptr)) return;
+  if (!OpenClipboardPatiently(nullptr)) return;
   EmptyClipboard();
   const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
