@@ -91,7 +91,7 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
 FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
                           const FloatRequest& request) {
   const Measurement& m = study.Measured();
-  const FloatingModel& floating = assembly.input;
+  const FloatingModel& floating = assembly.model;
   EquilibriumRequest solve;
   FloatReport report;
   if (request.heel) solve.Heel = *request.heel;
@@ -160,7 +160,7 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
 std::vector<Note> FloatNotes(const FloatingAssembly& assembly,
                              const FloatReport& report,
                              const std::string& decimal_symbol) {
-  const FloatingModel& floating = assembly.input;
+  const FloatingModel& floating = assembly.model;
   const EquilibriumResult& r = report.result;
   const DisplayUnits units = DisplayUnitsOf(report.units_index);
   auto length = [&](double metres) {
@@ -291,7 +291,7 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
       Dot(report.axes.UpAxis(), r.MassCenter) -
           (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin)),
       b};
-  for (const FloatingBody& body : assembly.input.Bodies) {
+  for (const FloatingBody& body : assembly.model.Bodies) {
     const MappedSource turned(body.Geometry.get(), earth);
     drawing.bodies.push_back(BodyOutline(body.Name,
                                          body.Geometry ? &turned : nullptr,
@@ -303,7 +303,7 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
 TriangleList FloatWettedSurface(const FloatingAssembly& assembly,
                                 const FloatReport& report) {
   std::vector<const TriangleSource*> meshes;
-  for (const FloatingBody& body : assembly.input.Bodies) {
+  for (const FloatingBody& body : assembly.model.Bodies) {
     if (body.Geometry) meshes.push_back(body.Geometry.get());
   }
   return WettedSurface(meshes, report.result.Plane);

@@ -28,7 +28,7 @@ FloatingAssembly BuildFloatingAssembly(Study& study, double water_density,
                                        const std::string& command) {
   BodyGeometry& geometry = study.Geometry();
   FloatingAssembly bodies;
-  FloatingModel& floating = bodies.input;
+  FloatingModel& floating = bodies.model;
   floating.WaterDensity = water_density;
   const Vector3 g = study.Measured().totals.MassCenter;
   double mass = 0;

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "app/study.h"
-#include "hydrostatics/equilibrium.h"
+#include "hydrostatics/floating_model.h"
 
 namespace tarvenholm {
 
 struct FloatingAssembly {
   // The bodies, the centre of mass and the water; the axes, the keel and
   // the threads are the caller's to set.
-  FloatingModel input;
+  FloatingModel model;
   // The STEP bodies' exact volume and their triangulation's.
   double step_exact = 0;
   double step_triangulated = 0;

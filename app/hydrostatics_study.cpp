@@ -14,7 +14,7 @@ HydrostaticsReport TabulateHydrostatics(Study& study,
   const Measurement& m = study.Measured();
   FloatingAssembly assembly =
       BuildFloatingAssembly(study, request.water_density, "hydrostatics");
-  FloatingModel& model = assembly.input;
+  FloatingModel& model = assembly.model;
   // Every processor the study may use shares each pass; the results do not
   // depend on how many.
   model.Threads = study.Options().input.threads;

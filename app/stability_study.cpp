@@ -33,10 +33,10 @@ StabilityReport HeelAssembly(const Study& study,
   report.document = m.document;
   report.units_index = m.units_index;
   report.decimals = m.decimals;
-  report.water_density = assembly.input.WaterDensity;
+  report.water_density = assembly.model.WaterDensity;
   report.downflooding = request.downflooding_deg;
   report.result =
-      study.Named([&] { return SolveStability(assembly.input, solve); });
+      study.Named([&] { return SolveStability(assembly.model, solve); });
   return report;
 }
 
@@ -55,15 +55,15 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
                 std::move(text)};
   };
   std::vector<std::string> wet_always, dry_always;
-  for (size_t b = 0; b < assembly.input.Bodies.size(); ++b) {
-    if (assembly.input.Bodies[b].Geometry) continue;
+  for (size_t b = 0; b < assembly.model.Bodies.size(); ++b) {
+    if (assembly.model.Bodies[b].Geometry) continue;
     size_t wet = 0, shown = 0;
     for (const HeeledPosition& p : r.Points) {
       if (!Shown(p)) continue;
       ++shown;
       if (p.WetPointBodies[b]) ++wet;
     }
-    const std::string& name = assembly.input.Bodies[b].Name;
+    const std::string& name = assembly.model.Bodies[b].Name;
     if (wet == shown) {
       wet_always.push_back(name);
     } else if (wet == 0) {
@@ -120,7 +120,7 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
   }
   for (const auto& [jump_bodies, heels] : jumps) {
     std::vector<std::string> names;
-    for (size_t b : jump_bodies) names.push_back(assembly.input.Bodies[b].Name);
+    for (size_t b : jump_bodies) names.push_back(assembly.model.Bodies[b].Name);
     const bool one = names.size() == 1;
     auto degrees = [&](double heel) {
       return FormatNumber(heel, report.decimals, decimal_symbol);

@@ -292,7 +292,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
 
   FloatingAssembly assembly =
       BuildFloatingAssembly(study, a.water_density, "float");
-  FloatingModel& floating = assembly.input;
+  FloatingModel& floating = assembly.model;
   const double metres_per_unit = 1 / DisplayUnitsOf(m.units_index).length;
   floating.Axes = ShipAxesOf(a.forward, a.up);
   if (a.keel_z) floating.KeelHeight = *a.keel_z * metres_per_unit;

@@ -335,7 +335,7 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
 
   FloatingAssembly assembly =
       BuildFloatingAssembly(study, a.water_density, "stability");
-  FloatingModel& heeling = assembly.input;
+  FloatingModel& heeling = assembly.model;
   // Every processor the program may run on shares each pass over the
   // geometry.
   heeling.Threads = options.input.threads;
