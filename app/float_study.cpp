@@ -118,7 +118,6 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
   if (assembly.any_step) {
     report.step_volume_difference =
         assembly.step_triangulated - assembly.step_exact;
-    report.step_volume = assembly.step_triangulated;
   }
   report.result =
       study.Named([&] { return SolveEquilibrium(floating, solve); });
@@ -260,19 +259,9 @@ std::vector<Note> FloatNotes(const FloatingAssembly& assembly,
         "this is the equilibrium found from upright, and it is unstable in "
         "heel.");
   }
-  if (report.step_volume_difference) {
-    const double diff = *report.step_volume_difference;
-    const double exact = report.step_volume - diff;
-    char percent[40];
-    std::snprintf(percent, sizeof percent, "%.3g",
-                  exact > 0 ? 100 * diff / exact : 0.0);
-    result_note(
-        "STEP solids float as their triangulation, for their mass and centre "
-        "of mass as for their buoyancy: its volume differs from the exact "
-        "solids' by " +
-        FormatNumber(diff * units.volume, report.decimals, decimal_symbol) +
-        " " + units.volume_name + " (" + percent + " %).");
-  }
+  if (auto step = StepGeometryNote(assembly, "float", report.units_index,
+                                   report.decimals, decimal_symbol))
+    notes.push_back(std::move(*step));
   return notes;
 }
 

@@ -82,7 +82,6 @@ struct FloatReport {
   // STEP bodies floated as their triangulation: the triangulation's volume
   // less the exact solids' (m³), when there are any.
   std::optional<double> step_volume_difference;
-  double step_volume = 0;
   // Set when the heel is free and the assembly lolls: GM transverse upright
   // (heel held at 0, trim free), which is negative.
   std::optional<double> upright_gm;

@@ -1,10 +1,13 @@
 #include "app/floating_assembly.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "hydrostatics/plane_integrals.h"
+#include "report/number_format.h"
+#include "report/units.h"
 
 namespace tarvenholm {
 
@@ -30,6 +33,7 @@ FloatingAssembly BuildFloatingAssembly(Study& study, double water_density,
   FloatingAssembly bodies;
   FloatingModel& floating = bodies.model;
   floating.WaterDensity = water_density;
+  floating.Threads = study.Options().input.threads;
   const Vector3 g = study.Measured().totals.MassCenter;
   double mass = 0;
   Vector3 moment;
@@ -67,6 +71,26 @@ FloatingAssembly BuildFloatingAssembly(Study& study, double water_density,
   if (bodies.any_step && mass > 0)
     floating.MassCenter = {moment.X / mass, moment.Y / mass, moment.Z / mass};
   return bodies;
+}
+
+std::optional<Note> StepGeometryNote(const FloatingAssembly& assembly,
+                                     const std::string& verb,
+                                     int16_t units_index, int16_t decimals,
+                                     const std::string& decimal_symbol) {
+  if (!assembly.any_step) return std::nullopt;
+  const DisplayUnits units = DisplayUnitsOf(units_index);
+  const double diff = assembly.step_triangulated - assembly.step_exact;
+  char percent[40];
+  std::snprintf(
+      percent, sizeof percent, "%.3g",
+      assembly.step_exact > 0 ? 100 * diff / assembly.step_exact : 0.0);
+  return Note{NoteKind::kResult, "",
+              "STEP solids " + verb +
+                  " as their triangulation, for their mass and centre of "
+                  "mass as for their buoyancy: its volume differs from the "
+                  "exact solids' by " +
+                  FormatNumber(diff * units.volume, decimals, decimal_symbol) +
+                  " " + units.volume_name + " (" + percent + " %)."};
 }
 
 }  // namespace tarvenholm

@@ -8,16 +8,19 @@
 #ifndef TARVENHOLM_APP_FLOATING_ASSEMBLY_H_
 #define TARVENHOLM_APP_FLOATING_ASSEMBLY_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "app/note.h"
 #include "app/study.h"
 #include "hydrostatics/floating_model.h"
 
 namespace tarvenholm {
 
 struct FloatingAssembly {
-  // The bodies, the centre of mass and the water; the axes, the keel and
-  // the threads are the caller's to set.
+  // The bodies, the centre of mass, the water and the study's threads; the
+  // axes and the keel are the caller's to set.
   FloatingModel model;
   // The STEP bodies' exact volume and their triangulation's.
   double step_exact = 0;
@@ -26,10 +29,21 @@ struct FloatingAssembly {
 };
 
 // The study's measured bodies floating in water of `water_density`
-// (kg/m³). Raises what BodyGeometry::Floating raises; `command` names who
-// needs rigid placements.
+// (kg/m³), every pass over their geometry shared by the study's threads
+// (the results do not depend on how many). Raises what
+// BodyGeometry::Floating raises; `command` names who needs rigid
+// placements.
 FloatingAssembly BuildFloatingAssembly(Study& study, double water_density,
                                        const std::string& command);
+
+// Said when STEP bodies float as their triangulation: by how much its
+// volume differs from the exact solids', in unit set `units_index` with
+// `decimals` places and `decimal_symbol`; `verb` is what they do ("float",
+// "heel"). Nothing when there are no STEP bodies.
+std::optional<Note> StepGeometryNote(const FloatingAssembly& assembly,
+                                     const std::string& verb,
+                                     int16_t units_index, int16_t decimals,
+                                     const std::string& decimal_symbol);
 
 }  // namespace tarvenholm
 

@@ -15,9 +15,6 @@ HydrostaticsReport TabulateHydrostatics(Study& study,
   FloatingAssembly assembly =
       BuildFloatingAssembly(study, request.water_density, "hydrostatics");
   FloatingModel& model = assembly.model;
-  // Every processor the study may use shares each pass; the results do not
-  // depend on how many.
-  model.Threads = study.Options().input.threads;
   model.Axes = request.axes;
   const double trim = request.trim_deg * (3.14159265358979323846 / 180);
   HydrostaticsReport report;

@@ -148,20 +148,9 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
                 "jump, where the volume displaced is less than the mass "
                 "needs.");
   }
-  if (assembly.any_step) {
-    const DisplayUnits units = DisplayUnitsOf(report.units_index);
-    const double diff = assembly.step_triangulated - assembly.step_exact;
-    char percent[40];
-    std::snprintf(
-        percent, sizeof percent, "%.3g",
-        assembly.step_exact > 0 ? 100 * diff / assembly.step_exact : 0.0);
-    result_note(
-        "STEP solids heel as their triangulation, for their mass and centre "
-        "of mass as for their buoyancy: its volume differs from the exact "
-        "solids' by " +
-        FormatNumber(diff * units.volume, report.decimals, decimal_symbol) +
-        " " + units.volume_name + " (" + percent + " %).");
-  }
+  if (auto step = StepGeometryNote(assembly, "heel", report.units_index,
+                                   report.decimals, decimal_symbol))
+    notes.push_back(std::move(*step));
   if (!range_asked && !r.Symmetric) {
     result_note(
         "the assembly is not symmetric about its centre plane, so the curve "

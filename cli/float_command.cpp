@@ -280,12 +280,9 @@ std::string FloatJson(const FloatReport& report) {
 
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env) {
-  std::optional<StepDeflection> deflection;
-  if (a.deflection) deflection = ParseStepDeflection(*a.deflection);
-
   ProgressLine progress(err, env.stderr_is_terminal);
   const StudyOptions options =
-      GeometryStudyOptionsOf(a, env, progress, deflection);
+      GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
   LoadAndMeasure(study, err);
   const Measurement& m = study.Measured();
@@ -296,9 +293,6 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   const double metres_per_unit = 1 / DisplayUnitsOf(m.units_index).length;
   floating.Axes = ShipAxesOf(a.forward, a.up);
   if (a.keel_z) floating.KeelHeight = *a.keel_z * metres_per_unit;
-  // Each pass over the geometry is shared among the processors; the
-  // results do not depend on how many.
-  floating.Threads = options.input.threads;
 
   if (a.level && (a.heel_deg || a.trim_deg))
     throw UsageError{"--level cannot be given with --heel or --trim."};
@@ -329,7 +323,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   if (!out.flush()) return kExitFailure;
   WriteNotes(study.Notes(), err);
   WriteNotes(FloatNotes(assembly, report, env.decimal_symbol), err);
-  WriteUnusedOptionNotes(a, study, deflection.has_value(), err);
+  WriteUnusedOptionNotes(a, study, options.deflection.has_value(), err);
   return kExitSuccess;
 }
 

@@ -42,11 +42,11 @@ StudyOptions StudyOptionsOf(const MeasuringArgs& args,
 
 StudyOptions GeometryStudyOptionsOf(
     const MeasuringArgs& args, const ConsoleEnvironment& env,
-    ProgressLine& progress, const std::optional<StepDeflection>& deflection) {
+    ProgressLine& progress, const std::optional<std::string>& deflection) {
   StudyOptions options = StudyOptionsOf(args, env, progress);
   options.flags.marker = false;
   options.geometry = true;
-  options.deflection = deflection;
+  if (deflection) options.deflection = ParseStepDeflection(*deflection);
   return options;
 }
 

@@ -48,11 +48,11 @@ StudyOptions StudyOptionsOf(const MeasuringArgs& args,
 
 // The same for a command that reads the bodies' geometry and changes
 // nothing in the model (no marker), triangulating STEP solids as
-// `deflection` asks.
+// `deflection` ("LINEAR,ANGULAR", which the command line checked) asks.
 StudyOptions GeometryStudyOptionsOf(
     const MeasuringArgs& args, const ConsoleEnvironment& env,
     ProgressLine& progress,
-    const std::optional<StepDeflection>& deflection = std::nullopt);
+    const std::optional<std::string>& deflection = std::nullopt);
 
 // Loads and measures. When the measurement fails, what the readers left
 // out (which may be why) is written to `err` before the error is raised.

@@ -323,12 +323,9 @@ std::string StabilitySvg(const StabilityReport& report) {
 
 int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                  const ConsoleEnvironment& env) {
-  std::optional<StepDeflection> deflection;
-  if (a.deflection) deflection = ParseStepDeflection(*a.deflection);
-
   ProgressLine progress(err, env.stderr_is_terminal);
   const StudyOptions options =
-      GeometryStudyOptionsOf(a, env, progress, deflection);
+      GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
   LoadAndMeasure(study, err);
   const Measurement& m = study.Measured();
@@ -336,9 +333,6 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   FloatingAssembly assembly =
       BuildFloatingAssembly(study, a.water_density, "stability");
   FloatingModel& heeling = assembly.model;
-  // Every processor the program may run on shares each pass over the
-  // geometry.
-  heeling.Threads = options.input.threads;
   heeling.Axes = ShipAxesOf(a.forward, a.up);
   if (a.keel_z) {
     heeling.KeelHeight = *a.keel_z / DisplayUnitsOf(m.units_index).length;
@@ -364,7 +358,7 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   WriteNotes(
       StabilityNotes(assembly, report, !a.heel.empty(), env.decimal_symbol),
       err);
-  WriteUnusedOptionNotes(a, study, deflection.has_value(), err);
+  WriteUnusedOptionNotes(a, study, options.deflection.has_value(), err);
   return kExitSuccess;
 }
 
