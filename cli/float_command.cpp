@@ -323,7 +323,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   if (!out.flush()) return kExitFailure;
   WriteNotes(study.Notes(), err);
   WriteNotes(FloatNotes(assembly, report, env.decimal_symbol), err);
-  WriteUnusedOptionNotes(a, study, options.deflection.has_value(), err);
+  WriteUnusedOptionNotes(a, study, err);
   return kExitSuccess;
 }
 

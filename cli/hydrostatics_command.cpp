@@ -443,7 +443,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   if (!out.flush()) return kExitFailure;
   WriteNotes(study.Notes(), err);
   WriteNotes(HydrostaticsNotes(report, env.decimal_symbol), err);
-  WriteUnusedOptionNotes(a, study, false, err);
+  WriteUnusedOptionNotes(a, study, err);
   return kExitSuccess;
 }
 

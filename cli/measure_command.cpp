@@ -114,7 +114,7 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   // says why.
   if (!out.flush()) return kExitFailure;
   WriteNotes(study.Notes(), err);
-  WriteUnusedOptionNotes(a, study, false, err);
+  WriteUnusedOptionNotes(a, study, err);
   return kExitSuccess;
 }
 

@@ -67,14 +67,15 @@ void WriteNotes(const std::vector<Note>& notes, std::ostream& err) {
 }
 
 void WriteUnusedOptionNotes(const MeasuringArgs& args, Study& study,
-                            bool deflection_given, std::ostream& err) {
+                            std::ostream& err) {
   if (args.mesh_units && study.Input().kind != InputKind::kStl) {
     err << "tarvenholm: note: --mesh-units applies to bare STL files only; "
            "the meshes of an assembly file carry their own units.\n";
   }
   const bool step_input =
       !args.file.empty() && InputKindOf(args.file) == InputKind::kStep;
-  if (deflection_given && !step_input && !study.Geometry().ReadStep()) {
+  if (study.Options().deflection && !step_input &&
+      !study.Geometry().ReadStep()) {
     err << "tarvenholm: note: --deflection applies to STEP solids only; "
            "this run triangulated none.\n";
   }

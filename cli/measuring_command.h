@@ -62,10 +62,10 @@ void LoadAndMeasure(Study& study, std::ostream& err);
 void WriteNotes(const std::vector<Note>& notes, std::ostream& err);
 
 // The notes on options that did nothing in this run: --mesh-units on an
-// input other than a bare STL file, and --deflection (`deflection_given`)
-// when no STEP solid was triangulated.
+// input other than a bare STL file, and --deflection when no STEP solid was
+// triangulated.
 void WriteUnusedOptionNotes(const MeasuringArgs& args, Study& study,
-                            bool deflection_given, std::ostream& err);
+                            std::ostream& err);
 
 }  // namespace tarvenholm
 

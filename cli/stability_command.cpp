@@ -358,7 +358,7 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   WriteNotes(
       StabilityNotes(assembly, report, !a.heel.empty(), env.decimal_symbol),
       err);
-  WriteUnusedOptionNotes(a, study, options.deflection.has_value(), err);
+  WriteUnusedOptionNotes(a, study, err);
   return kExitSuccess;
 }
 
