@@ -4,7 +4,7 @@
 Usage:
   compare-programs.py record [--build DIR] [--store DIR] [--tests NAMES]
   compare-programs.py replay --old PROGRAM --new PROGRAM [--store DIR]
-                             [--jobs N] [--only TEXT]
+                             [--jobs N] [--only TEXT] [--ignore-new REGEX]
 
 Record (once, well under a minute) fills the store, /tmp/tarvenholm-compare
 by default and never inside a checkout, with invocations of the program:
@@ -58,7 +58,9 @@ replay after it):
       --new build/linux
 A program against itself must show no difference; --only TEXT replays the
 invocations whose line in the report holds TEXT, e.g. --only fuzz- or
---only StabilityCommandTest.
+--only StabilityCommandTest. --ignore-new REGEX leaves out the lines of
+NEW's standard output that match it, for what a change adds on purpose: a
+new JSON key, say --ignore-new '^  "format_version": '.
 """
 
 import argparse
@@ -1010,6 +1012,16 @@ def Differences(old, new):
     return found
 
 
+def WithoutLines(data, patterns):
+    """`data` without the lines that match one of `patterns` (bytes)."""
+    if not patterns:
+        return data
+    compiled = [re.compile(p.encode()) for p in patterns]
+    kept = [line for line in data.splitlines(keepends=True)
+            if not any(c.search(line) for c in compiled)]
+    return b"".join(kept)
+
+
 def Describe(invocation):
     return "[%s] (cd %s && %s)" % (
         invocation["id"], shlex.quote(invocation["cwd"]),
@@ -1018,7 +1030,8 @@ def Describe(invocation):
 
 def ReplayGroup(job):
     """Replays invocations that share folders, one after another."""
-    store_folder, meta, old_program, new_program, invocations, timeout = job
+    (store_folder, meta, old_program, new_program, invocations, timeout,
+     ignored) = job
     store = Store(store_folder)
     old = Side("old", old_program, store, meta)
     new = Side("new", new_program, store, meta)
@@ -1038,6 +1051,7 @@ def ReplayGroup(job):
                 continue
             third = RunOnce(store, meta, invocation, new, scratch, timeout,
                             made)
+            third["stdout"] = WithoutLines(third["stdout"], ignored)
             found = Differences(first, third)
             note = ""
             if isinstance(first["status"], str):
@@ -1115,7 +1129,7 @@ def Replay(options):
             chosen.append(invocation)
     groups = Groups(chosen)
     jobs = [(store.folder, meta, old_program, new_program, group,
-             options.timeout) for group in groups]
+             options.timeout, options.ignore_new) for group in groups]
     same, differ, unsteady, made = [], [], [], set()
     with concurrent.futures.ProcessPoolExecutor(options.jobs) as pool:
         for results, folders in pool.map(ReplayGroup, jobs):
@@ -1201,6 +1215,11 @@ def main():
                         help="seconds a run may take")
     replay.add_argument("--only", help="replay the invocations whose "
                         "description holds this text")
+    replay.add_argument("--ignore-new", action="append", default=[],
+                        metavar="REGEX",
+                        help="leave out the lines of NEW's standard output "
+                        "that match REGEX before comparing: what a change "
+                        "adds on purpose (repeatable)")
     options = parser.parse_args()
     if options.command == "record":
         Record(options)
