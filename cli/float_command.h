@@ -67,16 +67,6 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& args);
 int RunFloat(const FloatArgs& args, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env);
 
-// The written forms of a float result. `units_index` 0 inches, 1
-// millimetres, 2 metres; lengths, areas, volumes and masses are converted
-// with the report's unit sets (report/units.h).
-// One figure a line, `line_end` after each, groups parted by an empty line.
-std::string FloatText(const FloatReport& report,
-                      const std::string& decimal_symbol,
-                      const std::string& line_end);
-// The figures unrounded in SI, two-space indentation, LF line ends.
-std::string FloatJson(const FloatReport& report);
-
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_CLI_FLOAT_COMMAND_H_

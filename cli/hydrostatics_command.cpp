@@ -11,15 +11,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "app/sheets.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
-#include "cli/measurement_output.h"
 #include "drawing/curves_drawing.h"
 #include "report/number_format.h"
 #include "report/units.h"
@@ -27,159 +26,6 @@
 namespace tarvenholm {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// How a figure converts from SI to a unit set.
-enum class Dimension {
-  kLength,
-  kArea,
-  kVolume,
-  kMass,
-  kImmersion,   // mass per length of immersion
-  kTrimMoment,  // moment per length of trim
-  kNumber,
-};
-
-struct Column {
-  const char* name;       // in the text and the drawing
-  const char* long_name;  // in the drawing and the CSV header
-  const char* key;        // in JSON, with the SI unit
-  Dimension dimension;
-  std::function<std::optional<double>(const TableRow&)> value;  // SI
-};
-
-// TPC and MCT come in tonnes per centimetre; these are their SI figures,
-// kilograms per metre and kilogram metres per metre.
-constexpr double kPerTonneCentimetre = 1e5;
-
-const std::vector<Column>& Columns() {
-  using F = HydrostaticFigures;
-  auto plain = [](double F::*member) {
-    return [member](const TableRow& r) -> std::optional<double> {
-      return r.Figures.*member;
-    };
-  };
-  // B is nowhere when nothing is below the water.
-  auto of_buoyancy = [](double F::*member) {
-    return [member](const TableRow& r) -> std::optional<double> {
-      if (!(r.Figures.Volume > 0)) return std::nullopt;
-      return r.Figures.*member;
-    };
-  };
-  auto optional = [](std::optional<double> F::*member) {
-    return [member](const TableRow& r) { return r.Figures.*member; };
-  };
-  static const std::vector<Column> kColumns = {
-      {"Draft", "Draft", "draft_m", Dimension::kLength,
-       [](const TableRow& r) -> std::optional<double> { return r.Draft; }},
-      {"Displ", "Displacement", "displacement_kg", Dimension::kMass,
-       plain(&F::Displacement)},
-      {"Volume", "Volume", "volume_m3", Dimension::kVolume, plain(&F::Volume)},
-      {"LCB", "LCB", "lcb_m", Dimension::kLength, of_buoyancy(&F::LCB)},
-      {"KB", "KB (VCB)", "kb_m", Dimension::kLength, of_buoyancy(&F::KB)},
-      {"LCF", "LCF", "lcf_m", Dimension::kLength, optional(&F::LCF)},
-      {"WPA", "Waterplane area", "waterplane_area_m2", Dimension::kArea,
-       optional(&F::WaterplaneArea)},
-      {"BMT", "BM transverse", "bm_transverse_m", Dimension::kLength,
-       optional(&F::BMT)},
-      {"BML", "BM longitudinal", "bm_longitudinal_m", Dimension::kLength,
-       optional(&F::BML)},
-      {"KMT", "KM transverse", "km_transverse_m", Dimension::kLength,
-       optional(&F::KMT)},
-      {"KML", "KM longitudinal", "km_longitudinal_m", Dimension::kLength,
-       optional(&F::KML)},
-      {"TPC", "Immersion", "tpc_t_per_cm", Dimension::kImmersion,
-       [](const TableRow& r) -> std::optional<double> {
-         if (!r.Figures.TPC) return std::nullopt;
-         return *r.Figures.TPC * kPerTonneCentimetre;
-       }},
-      {"MCT", "Moment to trim", "mct_1cm_t_m_per_cm", Dimension::kTrimMoment,
-       [](const TableRow& r) -> std::optional<double> {
-         if (!r.Figures.MCT) return std::nullopt;
-         return *r.Figures.MCT * kPerTonneCentimetre;
-       }},
-      {"LWL", "LWL", "lwl_m", Dimension::kLength, optional(&F::LWL)},
-      {"BWL", "BWL", "bwl_m", Dimension::kLength, optional(&F::BWL)},
-      {"AM", "Midship section", "midship_area_m2", Dimension::kArea,
-       optional(&F::MidshipArea)},
-      {"WSA", "Wetted surface", "wetted_area_m2", Dimension::kArea,
-       plain(&F::WettedArea)},
-      {"Cb", "Cb", "cb", Dimension::kNumber, optional(&F::Cb)},
-      {"Cp", "Cp", "cp", Dimension::kNumber, optional(&F::Cp)},
-      {"Cm", "Cm", "cm", Dimension::kNumber, optional(&F::Cm)},
-      {"Cw", "Cw", "cw", Dimension::kNumber, optional(&F::Cw)},
-  };
-  return kColumns;
-}
-
-// A column's name and unit in unit set `units_index`, and the factor from
-// SI. In the metre set immersion and trim moment come per centimetre in
-// tonnes (TPC, MCT 1 cm); in the others per length unit in its mass unit.
-struct Presented {
-  std::string name;
-  std::string unit;
-  double factor = 1;
-};
-
-Presented Present(const Column& column, int16_t units_index) {
-  const DisplayUnits u = DisplayUnitsOf(units_index);
-  static const char* const kArea[3] = {"in^2", "mm^2", "m^2"};
-  static const char* const kVolume[3] = {"in^3", "mm^3", "m^3"};
-  static const char* const kMass[3] = {"lb", "g", "kg"};
-  Presented p{column.name, "", 1};
-  switch (column.dimension) {
-    case Dimension::kLength:
-      p.unit = u.word;
-      p.factor = u.length;
-      break;
-    case Dimension::kArea:
-      p.unit = kArea[units_index];
-      p.factor = u.area;
-      break;
-    case Dimension::kVolume:
-      p.unit = kVolume[units_index];
-      p.factor = u.volume;
-      break;
-    case Dimension::kMass:
-      p.unit = kMass[units_index];
-      p.factor = u.mass;
-      break;
-    case Dimension::kImmersion:
-      if (units_index == 2) {
-        p.unit = "t/cm";
-        p.factor = 1 / kPerTonneCentimetre;
-      } else {
-        p.name = units_index == 0 ? "PPI" : "Immersion";
-        p.unit = std::string(kMass[units_index]) + "/" + u.word;
-        p.factor = u.mass / u.length;
-      }
-      break;
-    case Dimension::kTrimMoment:
-      if (units_index == 2) {
-        p.name = "MCT 1cm";
-        p.unit = "t-m/cm";
-        p.factor = 1 / kPerTonneCentimetre;
-      } else {
-        p.name = units_index == 0 ? "MTI" : "MCT";
-        p.unit = u.word + "-" + kMass[units_index] + "/" + u.word;
-        p.factor = u.mass;
-      }
-      break;
-    case Dimension::kNumber:
-      break;
-  }
-  return p;
-}
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
-}  // namespace
 
 std::vector<double> ParseDraftRange(const std::string& text) {
   const std::optional<std::array<double, 3>> range = DecimalRange(text);
@@ -250,163 +96,34 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
   return cmd;
 }
 
-std::string HydrostaticsText(const HydrostaticsReport& report,
-                             const std::string& decimal_symbol,
-                             const std::string& line_end) {
-  const DisplayUnits units = DisplayUnitsOf(report.units_index);
-  const std::vector<Column>& columns = Columns();
-  std::vector<Presented> presented;
-  for (const Column& c : columns)
-    presented.push_back(Present(c, report.units_index));
-
-  std::string text;
-  std::string position = "floating level";
-  if (report.trim_deg != 0) {
-    position = "at a trim of " +
-               FormatNumber(std::abs(report.trim_deg), report.decimals,
-                            decimal_symbol) +
-               " degrees by the " + (report.trim_deg > 0 ? "stern" : "head") +
-               ", the drafts at the middle of the length";
-  }
-  text += "Hydrostatics of " + report.document + ", " + position +
-          ", in water of " +
-          FormatNumber(report.water_density, 1, decimal_symbol) + " kg/m^3." +
-          line_end;
-  text += "Drafts, KB and KM from the keel, the lowest point (" +
-          report.up_axis + " = " +
-          FormatNumber(report.table.KeelZ * units.length, report.decimals,
-                       decimal_symbol) +
-          " " + units.word + "); LCB and LCF along x from the origin." +
-          line_end;
-  text += "No centre of mass belongs to a draft: " + presented[12].name +
-          " takes BM longitudinal for GM longitudinal, and there is no GM." +
-          line_end;
-  text +=
-      "Displ displacement, WPA waterplane area, AM immersed area of the "
-      "midship section, WSA wetted surface; Cb and Cm with T the draft at "
-      "the middle of the waterline. '-': absent (no waterplane; for LCB and "
-      "KB, nothing below the water)." +
-      line_end + line_end;
-
-  // Each column as wide as its widest cell, right-aligned.
-  std::vector<std::vector<std::string>> cells(columns.size());
-  for (size_t c = 0; c < columns.size(); ++c) {
-    cells[c].push_back(presented[c].name);
-    cells[c].push_back(presented[c].unit.empty()
-                           ? std::string()
-                           : "(" + presented[c].unit + ")");
-    for (const TableRow& row : report.table.Rows) {
-      const std::optional<double> v = columns[c].value(row);
-      cells[c].push_back(v ? FormatNumber(*v * presented[c].factor,
-                                          report.decimals, decimal_symbol)
-                           : "-");
-    }
-  }
-  const size_t lines = report.table.Rows.size() + 2;
-  for (size_t l = 0; l < lines; ++l) {
-    std::string out;
-    for (size_t c = 0; c < columns.size(); ++c) {
-      size_t width = 0;
-      for (const std::string& cell : cells[c])
-        width = std::max(width, cell.size());
-      if (c > 0) out += "  ";
-      out += std::string(width - cells[c][l].size(), ' ') + cells[c][l];
-    }
-    // The pure numbers have no unit: no blanks after the last unit.
-    out.erase(out.find_last_not_of(' ') + 1);
-    text += out + line_end;
-  }
-  return text;
-}
-
-std::string HydrostaticsCsv(const HydrostaticsReport& report,
-                            const std::string& line_end) {
-  const std::vector<Column>& columns = Columns();
-  std::string text;
-  for (size_t c = 0; c < columns.size(); ++c) {
-    if (c > 0) text += ",";
-    std::string name = columns[c].key;
-    if (name == "mct_1cm_t_m_per_cm") name = "mct_1cm_from_bml_t_m_per_cm";
-    text += CsvField(name);
-  }
-  text += line_end;
-  for (const TableRow& row : report.table.Rows) {
-    for (size_t c = 0; c < columns.size(); ++c) {
-      if (c > 0) text += ",";
-      std::optional<double> v = columns[c].value(row);
-      if (v && (columns[c].dimension == Dimension::kImmersion ||
-                columns[c].dimension == Dimension::kTrimMoment))
-        *v /= kPerTonneCentimetre;
-      if (v) text += ShortestNumber(*v);
-    }
-    text += line_end;
-  }
-  return text;
-}
-
-std::string HydrostaticsJson(const HydrostaticsReport& report) {
-  using Json = nlohmann::ordered_json;
-  auto number = [](const std::optional<double>& v) {
-    return v ? Json(*v) : Json(nullptr);
-  };
-  Json doc;
-  doc["document"] = report.document;
-  doc["water_density_kg_m3"] = report.water_density;
-  doc["trim_deg"] = report.trim_deg;
-  doc["keel_z_m"] = report.table.KeelZ;
-  doc["draft_station_x_m"] = report.table.DraftStation;
-  doc["mct_from_bm_longitudinal"] = true;
-  Json rows = Json::array();
-  for (const TableRow& row : report.table.Rows) {
-    const HydrostaticFigures& f = row.Figures;
-    Json r;
-    for (const Column& c : Columns()) {
-      std::optional<double> v = c.value(row);
-      if (v && (c.dimension == Dimension::kImmersion ||
-                c.dimension == Dimension::kTrimMoment))
-        *v /= kPerTonneCentimetre;
-      r[c.key] = number(v);
-    }
-    r["waterplane_z_m"] = row.WaterplaneZ;
-    r["displacement_t"] = f.DisplacementTonnes;
-    const Vector3 b = row.Plane.FromPlane(f.CenterOfBuoyancy);
-    r["center_of_buoyancy_m"] =
-        f.Volume > 0 ? Json::array({b.X, b.Y, b.Z}) : Json(nullptr);
-    r["tcf_m"] = number(f.TCF);
-    r["waterplane_it_m4"] = number(f.WaterplaneIT);
-    r["waterplane_il_m4"] = number(f.WaterplaneIL);
-    r["waterplane_ixy_m4"] = number(f.WaterplaneIxy);
-    rows.push_back(r);
-  }
-  doc["rows"] = rows;
-  // Names from files that are not UTF-8 show U+FFFD for each bad byte.
-  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-std::string HydrostaticsSvg(const HydrostaticsReport& report) {
-  const DisplayUnits units = DisplayUnitsOf(report.units_index);
+std::string HydrostaticsSvg(const Sheet& sheet) {
+  const Table& rows = *TableAt(sheet, "rows");
   CurvesInput input;
-  input.title = "Curves of form: " + report.document;
-  input.draft_unit = units.word;
-  input.format = [&report](double v) {
-    return FormatNumber(v, report.decimals, ".");
+  input.title = "Curves of form: " +
+                std::get<std::string>(QuantityAt(sheet, "document")->value);
+  input.draft_unit =
+      DisplayUnitOf(Dimension::kLength, sheet.units_index).short_name;
+  input.format = [&sheet](double v) {
+    return FormatNumber(v, sheet.decimals, ".");
   };
-  for (const TableRow& row : report.table.Rows)
-    input.drafts.push_back(row.Draft * units.length);
-  const std::vector<Column>& columns = Columns();
-  for (size_t c = 1; c < columns.size(); ++c) {
-    const Presented p = Present(columns[c], report.units_index);
+  const double draft_factor =
+      DisplayUnitOf(rows.columns[0].dimension, sheet.units_index).factor;
+  for (const Row& row : rows.rows)
+    input.drafts.push_back(std::get<double>(row.cells[0]) * draft_factor);
+  for (size_t c = 1; c < rows.columns.size(); ++c) {
+    const Column& column = rows.columns[c];
+    if (!(column.forms & kTextForm)) continue;
+    const DisplayUnit unit = DisplayUnitOf(column.dimension, sheet.units_index);
     Curve curve;
-    curve.name = columns[c].dimension == Dimension::kImmersion ||
-                         columns[c].dimension == Dimension::kTrimMoment
-                     ? p.name
-                     : columns[c].long_name;
-    if (columns[c].dimension == Dimension::kTrimMoment)
-      curve.name += " (from BML)";
-    curve.unit = p.unit;
-    for (const TableRow& row : report.table.Rows) {
-      const std::optional<double> v = columns[c].value(row);
-      curve.values.push_back(v ? std::optional<double>(*v * p.factor)
+    // Immersion and the trim moment are named as the unit set calls them.
+    curve.name = !unit.short_figure_name.empty() ? unit.short_figure_name
+                 : !column.long_name.empty()     ? column.long_name
+                                                 : column.name;
+    if (column.dimension == Dimension::kTrimMoment) curve.name += " (from BML)";
+    curve.unit = unit.short_name;
+    for (const Row& row : rows.rows) {
+      const double* v = std::get_if<double>(&row.cells[c]);
+      curve.values.push_back(v ? std::optional<double>(*v * unit.factor)
                                : std::nullopt);
     }
     input.curves.push_back(std::move(curve));
@@ -430,21 +147,14 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   for (double d : drafts_in_units) request.drafts.push_back(d / units.length);
   const HydrostaticsReport report = TabulateHydrostatics(study, request);
 
-  const std::string text =
-      a.format == "json" ? HydrostaticsJson(report)
-      : a.format == "csv"
-          ? HydrostaticsCsv(report, env.line_end)
-          : HydrostaticsText(report, env.decimal_symbol, env.line_end);
+  std::vector<Note> notes = study.Notes();
+  for (Note& note : HydrostaticsNotes(report, env.decimal_symbol))
+    notes.push_back(std::move(note));
+  const Sheet sheet = HydrostaticsSheet(report, std::move(notes));
   if (!a.svg.empty())
-    WriteFileAtomically(a.svg, HydrostaticsSvg(report), "write the drawing");
-  out << text;
-  // Output that cannot be written ends the run here; the console host
-  // says why.
-  if (!out.flush()) return kExitFailure;
-  WriteNotes(study.Notes(), err);
-  WriteNotes(HydrostaticsNotes(report, env.decimal_symbol), err);
-  WriteUnusedOptionNotes(a, study, err);
-  return kExitSuccess;
+    WriteFileAtomically(a.svg, HydrostaticsSvg(sheet), "write the drawing");
+  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
+                      err);
 }
 
 }  // namespace tarvenholm

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/hydrostatics_study.h"
+#include "app/sheet.h"
 #include "base/physics.h"
 #include "cli/console_host.h"
 #include "cli/measuring_command.h"
@@ -58,15 +59,8 @@ std::vector<double> ParseDraftRange(const std::string& text);
 int RunHydrostatics(const HydrostaticsArgs& args, std::ostream& out,
                     std::ostream& err, const ConsoleEnvironment& env);
 
-// The written forms of a table.
-std::string HydrostaticsText(const HydrostaticsReport& report,
-                             const std::string& decimal_symbol,
-                             const std::string& line_end);
-std::string HydrostaticsCsv(const HydrostaticsReport& report,
-                            const std::string& line_end);
-std::string HydrostaticsJson(const HydrostaticsReport& report);
-// The curves of form, labelled in the report's unit set.
-std::string HydrostaticsSvg(const HydrostaticsReport& report);
+// The curves of form of the sheet's table, labelled in its unit set.
+std::string HydrostaticsSvg(const Sheet& sheet);
 
 }  // namespace tarvenholm
 

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "app/body_drawing.h"
+#include "app/sheets.h"
 #include "app/study.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
-#include "cli/measurement_output.h"
 
 namespace tarvenholm {
 
@@ -88,16 +88,6 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   options.geometry = !a.svg.empty();
   Study study(options);
   LoadAndMeasure(study, err);
-  const Measurement& m = study.Measured();
-
-  std::string text;
-  if (a.format == "json") {
-    text = JsonOutput(m);
-  } else if (a.format == "csv") {
-    text = CsvOutput(m, env.line_end);
-  } else {
-    text = TextOutput(m, a.list, env.line_end);
-  }
 
   // The drawing is written beside its place first and moved there only
   // after the save, so that a failed save leaves neither.
@@ -109,13 +99,11 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   if (!a.save.empty()) study.Save(a.save);
   if (drawing) drawing->Commit();
 
-  out << text;
-  // Output that cannot be written ends the run here; the console host
-  // says why.
-  if (!out.flush()) return kExitFailure;
-  WriteNotes(study.Notes(), err);
-  WriteUnusedOptionNotes(a, study, err);
-  return kExitSuccess;
+  // The notes are taken last: reading the geometry for the drawing adds
+  // its own.
+  const Sheet sheet = MeasurementSheet(study.Measured(), a.list, study.Notes());
+  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
+                      err);
 }
 
 }  // namespace tarvenholm

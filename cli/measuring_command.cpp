@@ -1,5 +1,6 @@
 #include "cli/measuring_command.h"
 
+#include "app/sheet_writers.h"
 #include "cli/command_line.h"
 #include "cli/processor_count.h"
 #include "formats/mesh_units.h"
@@ -64,6 +65,23 @@ void WriteNotes(const std::vector<Note>& notes, std::ostream& err) {
   for (const Note& note : notes) {
     err << "tarvenholm: note: " << note.text << "\n";
   }
+}
+
+std::string SheetOutput(const Sheet& sheet, const std::string& format,
+                        const ConsoleEnvironment& env) {
+  if (format == "json") return SheetJson(sheet);
+  if (format == "csv") return SheetCsv(sheet, env.line_end);
+  return SheetText(sheet, env.decimal_symbol, env.line_end);
+}
+
+int WriteResults(const std::string& output, const Sheet& sheet,
+                 const MeasuringArgs& args, Study& study, std::ostream& out,
+                 std::ostream& err) {
+  out << output;
+  if (!out.flush()) return kExitFailure;
+  WriteNotes(sheet.notes, err);
+  WriteUnusedOptionNotes(args, study, err);
+  return kExitSuccess;
 }
 
 void WriteUnusedOptionNotes(const MeasuringArgs& args, Study& study,

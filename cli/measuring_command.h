@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/note.h"
+#include "app/sheet.h"
 #include "app/study.h"
 #include "cli/console_host.h"
 #include "cli/progress_line.h"
@@ -60,6 +61,18 @@ void LoadAndMeasure(Study& study, std::ostream& err);
 
 // One line each: "tarvenholm: note: " and the note.
 void WriteNotes(const std::vector<Note>& notes, std::ostream& err);
+
+// The sheet written as `format` ("text", "csv" or "json") asks, with the
+// console's decimal symbol and line ends.
+std::string SheetOutput(const Sheet& sheet, const std::string& format,
+                        const ConsoleEnvironment& env);
+
+// Writes `output` to `out`, then the sheet's notes and those on unused
+// options to `err`. Returns the exit status: a failure when the output
+// cannot be written, which the console host explains.
+int WriteResults(const std::string& output, const Sheet& sheet,
+                 const MeasuringArgs& args, Study& study, std::ostream& out,
+                 std::ostream& err);
 
 // The notes on options that did nothing in this run: --mesh-units on an
 // input other than a bare STL file, and --deflection when no STEP solid was

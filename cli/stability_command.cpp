@@ -4,35 +4,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "app/body_drawing.h"
+#include "app/sheets.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
-#include "cli/measurement_output.h"
 #include "drawing/stability_drawing.h"
 #include "report/number_format.h"
 #include "report/units.h"
 
 namespace tarvenholm {
-
-namespace {
-
-const char* KindName(HeeledPosition::Kind kind) {
-  switch (kind) {
-    case HeeledPosition::Kind::kAsked:
-      return "asked";
-    case HeeledPosition::Kind::kRefined:
-      return "refined";
-    case HeeledPosition::Kind::kAuxiliary:
-      break;
-  }
-  return "auxiliary";
-}
-
-}  // namespace
 
 std::optional<std::vector<double>> ParseHeelRange(const std::string& text) {
   const std::optional<std::array<double, 3>> range = DecimalRange(text);
@@ -103,181 +86,6 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
   return cmd;
 }
 
-std::string StabilityText(const StabilityReport& report,
-                          const std::string& decimal_symbol,
-                          const std::string& line_end) {
-  const DisplayUnits units = DisplayUnitsOf(report.units_index);
-  const StabilityResult& r = report.result;
-  auto number = [&](double value, double factor = 1) {
-    return FormatNumber(value * factor, report.decimals, decimal_symbol);
-  };
-
-  // The table, right-aligned under its headers.
-  const std::vector<std::string> headers = {
-      "Heel (degrees)",
-      "Trim (degrees)",
-      "Draft (" + units.length_name + ")",
-      "GZ (" + units.length_name + ")",
-      "KN (" + units.length_name + ")",
-      "Volume (" + units.volume_name + ")"};
-  std::vector<std::vector<std::string>> rows;
-  for (const HeeledPosition& p : r.Points) {
-    if (!Shown(p)) continue;
-    rows.push_back({number(p.HeelDeg), number(p.TrimDeg),
-                    number(p.Draft, units.length), number(p.GZ, units.length),
-                    number(p.KN, units.length),
-                    number(p.Volume, units.volume)});
-  }
-  std::vector<size_t> width;
-  for (const std::string& h : headers) width.push_back(h.size());
-  for (const auto& row : rows)
-    for (size_t c = 0; c < row.size(); ++c)
-      width[c] = std::max(width[c], row[c].size());
-  std::string text;
-  auto table_line = [&](const std::vector<std::string>& cells) {
-    std::string line;
-    for (size_t c = 0; c < cells.size(); ++c) {
-      if (c > 0) line += "  ";
-      line += std::string(width[c] - cells[c].size(), ' ') + cells[c];
-    }
-    text += line + line_end;
-  };
-  table_line(headers);
-  for (const auto& row : rows) table_line(row);
-
-  auto line = [&](const std::string& name, const std::string& value) {
-    text += name + " = " + value + line_end;
-  };
-  const std::string area_unit = "radian-" + units.length_name;
-  const std::vector<Side> sides = SidesOf(r);
-  for (const Side& side : sides) {
-    const CurveFigures& f = *side.figures;
-    text += line_end;
-    if (sides.size() > 1) {
-      text += std::string(side.name == std::string("port")
-                              ? "Port side (heel to port, levers mirrored):"
-                              : "Starboard side (heel to starboard):") +
-              line_end;
-    }
-    line("Initial GM",
-         number(f.InitialGM, units.length) + " " + units.length_name);
-    line("Maximum GZ", number(f.MaxGZ, units.length) + " " + units.length_name);
-    line("Angle of maximum GZ", number(f.MaxGZHeelDeg) + " degrees");
-    if (f.VanishingHeelDeg) {
-      line("Angle of vanishing stability",
-           number(*f.VanishingHeelDeg) + " degrees");
-    } else {
-      line("Angle of vanishing stability", "none within the curve");
-    }
-    if (f.EquilibriumHeelDeg) {
-      line("Equilibrium heel", number(*f.EquilibriumHeelDeg) + " degrees");
-    }
-    const double area_factor = units.length;
-    const std::string limit =
-        f.AreaLimitDeg == 40 ? "40 degrees" : "the downflooding angle";
-    line("Area 0 to 30 degrees",
-         number(f.Area0To30, area_factor) + " " + area_unit);
-    line("Area 0 to " + limit,
-         number(f.Area0ToLimit, area_factor) + " " + area_unit);
-    line(f.AreaLimitDeg == 40 ? "Area 30 to 40 degrees"
-                              : "Area 30 degrees to the downflooding angle",
-         number(f.Area30ToLimit, area_factor) + " " + area_unit);
-  }
-  const int16_t criteria_decimals =
-      std::max<int16_t>(report.decimals, static_cast<int16_t>(3));
-  for (const Side& side : sides) {
-    text += line_end;
-    text +=
-        std::string("Criteria, ") + side.name +
-        " side (IMO Intact Stability Code 2008, part A, 2.2; SI):" + line_end;
-    for (const StabilityCriterion& c : side.figures->Criteria) {
-      auto si = [&](double value) {
-        return FormatNumber(value, criteria_decimals, decimal_symbol) + " " +
-               c.Unit;
-      };
-      text += c.Name + ": required " + si(c.Required) + ", attained " +
-              (std::isfinite(c.Attained) ? si(c.Attained) : "none") + ": " +
-              (c.Passed ? "pass" : "fail") + line_end;
-    }
-  }
-  return text;
-}
-
-std::string StabilityCsv(const StabilityReport& report,
-                         const std::string& line_end) {
-  std::string text =
-      "heel_deg,trim_deg,draft_m,gz_m,kn_m,volume_m3,kind" + line_end;
-  for (const HeeledPosition& p : report.result.Points) {
-    if (!Shown(p)) continue;
-    text += ShortestNumber(p.HeelDeg) + "," + ShortestNumber(p.TrimDeg) + "," +
-            ShortestNumber(p.Draft) + "," + ShortestNumber(p.GZ) + "," +
-            ShortestNumber(p.KN) + "," + ShortestNumber(p.Volume) + "," +
-            KindName(p.Origin) + line_end;
-  }
-  return text;
-}
-
-std::string StabilityJson(const StabilityReport& report) {
-  using Json = nlohmann::ordered_json;
-  const StabilityResult& r = report.result;
-  auto vec = [](const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); };
-  auto optional = [](const std::optional<double>& v) {
-    return v ? Json(*v) : Json(nullptr);
-  };
-  Json doc;
-  doc["document"] = report.document;
-  doc["water_density_kg_m3"] = report.water_density;
-  doc["mass_kg"] = r.Mass;
-  doc["center_of_mass_m"] = vec(r.MassCenter);
-  doc["keel_m"] = vec(r.Keel);
-  doc["kg_m"] = r.KG;
-  doc["symmetric"] = r.Symmetric;
-  doc["downflooding_deg"] = optional(report.downflooding);
-  Json points = Json::array();
-  for (const HeeledPosition& p : r.Points) {
-    Json point;
-    point["heel_deg"] = p.HeelDeg;
-    point["trim_deg"] = p.TrimDeg;
-    point["draft_m"] = p.Draft;
-    point["gz_m"] = p.GZ;
-    point["kn_m"] = p.KN;
-    point["volume_m3"] = p.Volume;
-    point["center_of_buoyancy_m"] = vec(p.CenterOfBuoyancy);
-    point["kind"] = KindName(p.Origin);
-    point["at_point_body_jump"] = p.AtPointBodyJump;
-    points.push_back(point);
-  }
-  doc["points"] = points;
-  for (const Side& side : SidesOf(r)) {
-    const CurveFigures& f = *side.figures;
-    Json s;
-    s["initial_gm_m"] = f.InitialGM;
-    s["max_gz_m"] = f.MaxGZ;
-    s["max_gz_heel_deg"] = f.MaxGZHeelDeg;
-    s["vanishing_heel_deg"] = optional(f.VanishingHeelDeg);
-    s["equilibrium_heel_deg"] = optional(f.EquilibriumHeelDeg);
-    s["area_limit_deg"] = f.AreaLimitDeg;
-    s["area_0_30_m_rad"] = f.Area0To30;
-    s["area_0_limit_m_rad"] = f.Area0ToLimit;
-    s["area_30_limit_m_rad"] = f.Area30ToLimit;
-    Json criteria = Json::array();
-    for (const StabilityCriterion& c : f.Criteria) {
-      Json item;
-      item["name"] = c.Name;
-      item["unit"] = c.Unit;
-      item["required"] = c.Required;
-      item["attained"] =
-          std::isfinite(c.Attained) ? Json(c.Attained) : Json(nullptr);
-      item["passed"] = c.Passed;
-      criteria.push_back(item);
-    }
-    s["criteria"] = criteria;
-    doc[side.name] = s;
-  }
-  // Names from files that are not UTF-8 show U+FFFD for each bad byte.
-  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
 std::string StabilitySvg(const StabilityReport& report) {
   const StabilityResult& r = report.result;
   // The range the table shows; the points outside it only serve the
@@ -343,23 +151,15 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   request.downflooding_deg = a.downflooding;
   const StabilityReport report = HeelAssembly(study, assembly, request);
 
-  const std::string text =
-      a.format == "json" ? StabilityJson(report)
-      : a.format == "csv"
-          ? StabilityCsv(report, env.line_end)
-          : StabilityText(report, env.decimal_symbol, env.line_end);
+  std::vector<Note> notes = study.Notes();
+  for (Note& note :
+       StabilityNotes(assembly, report, !a.heel.empty(), env.decimal_symbol))
+    notes.push_back(std::move(note));
+  const Sheet sheet = StabilitySheet(report, std::move(notes));
   if (!a.svg.empty())
     WriteFileAtomically(a.svg, StabilitySvg(report), "write the drawing");
-  out << text;
-  // Output that cannot be written ends the run here; the console host
-  // says why.
-  if (!out.flush()) return kExitFailure;
-  WriteNotes(study.Notes(), err);
-  WriteNotes(
-      StabilityNotes(assembly, report, !a.heel.empty(), env.decimal_symbol),
-      err);
-  WriteUnusedOptionNotes(a, study, err);
-  return kExitSuccess;
+  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
+                      err);
 }
 
 }  // namespace tarvenholm

@@ -59,15 +59,6 @@ std::optional<std::vector<double>> ParseHeelRange(const std::string& text);
 int RunStability(const StabilityArgs& args, std::ostream& out,
                  std::ostream& err, const ConsoleEnvironment& env);
 
-// The table, the figures and the criteria, `line_end` after each line.
-std::string StabilityText(const StabilityReport& report,
-                          const std::string& decimal_symbol,
-                          const std::string& line_end);
-// One row per angle asked or refined, SI, unrounded.
-std::string StabilityCsv(const StabilityReport& report,
-                         const std::string& line_end);
-// Every figure in SI, two-space indentation, LF line ends.
-std::string StabilityJson(const StabilityReport& report);
 // The drawing of the curve in the report's units.
 std::string StabilitySvg(const StabilityReport& report);
 
