@@ -1,9 +1,9 @@
-// Reads every column of the table `hydrostatics` prints back by its name (a
-// text header, a CSV header field, a JSON key) and checks that it holds the
-// quantity the name says. The expected figures come from the study computed in
-// this process, never from the writers. Each fixture is chosen so that, at a
-// chosen row, the quantities of one dimension all differ: two columns that
-// traded places would show.
+// Reads every column of the tables `hydrostatics` and `stability` print back
+// by its name (a text header, a CSV header field, a JSON key) and
+// checks that it holds the quantity the name says. The expected figures come
+// from the study computed in this process, never from the writers. Each
+// fixture is chosen so that, at a chosen row, the quantities of one
+// dimension all differ: two columns that traded places would show.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/floating_assembly.h"
 #include "app/hydrostatics_study.h"
+#include "app/stability_study.h"
 #include "app/study.h"
 #include "cli/testing/program_test.h"
 #include "report/number_format.h"
@@ -556,6 +558,186 @@ TEST_F(HydrostaticsColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
             << "JSON " << column.json << ", row " << r;
       }
       EXPECT_EQ(keys, KeysOf(row));
+    }
+  }
+}
+
+// The curve's columns: the text's header before its unit (none: not in the
+// text), the CSV's field (none: not in the CSV), the JSON key, and the
+// figure of a position.
+struct StabilityColumn {
+  const char* text;
+  const char* csv;
+  const char* json;
+  Dimension dimension;
+  std::function<Json(const HeeledPosition&)> value;
+};
+
+const char* KindWord(HeeledPosition::Kind kind) {
+  switch (kind) {
+    case HeeledPosition::Kind::kAsked:
+      return "asked";
+    case HeeledPosition::Kind::kRefined:
+      return "refined";
+    case HeeledPosition::Kind::kAuxiliary:
+      return "auxiliary";
+  }
+  return "?";
+}
+
+const std::vector<StabilityColumn>& StabilityColumns() {
+  using D = Dimension;
+  using P = const HeeledPosition&;
+  static const std::vector<StabilityColumn> kColumns = {
+      {"Heel", "heel_deg", "heel_deg", D::kAngle,
+       [](P p) { return Json(p.HeelDeg); }},
+      {"Trim", "trim_deg", "trim_deg", D::kAngle,
+       [](P p) { return Json(p.TrimDeg); }},
+      {"Draft", "draft_m", "draft_m", D::kLength,
+       [](P p) { return Json(p.Draft); }},
+      {"GZ", "gz_m", "gz_m", D::kLength, [](P p) { return Json(p.GZ); }},
+      {"KN", "kn_m", "kn_m", D::kLength, [](P p) { return Json(p.KN); }},
+      {"Volume", "volume_m3", "volume_m3", D::kVolume,
+       [](P p) { return Json(p.Volume); }},
+      {nullptr, "kind", "kind", D::kText,
+       [](P p) { return Json(KindWord(p.Origin)); }},
+      {nullptr, nullptr, "center_of_buoyancy_m", D::kLength,
+       [](P p) {
+         const Vector3& b = p.CenterOfBuoyancy;
+         return Json::array({b.X, b.Y, b.Z});
+       }},
+      {nullptr, nullptr, "at_point_body_jump", D::kText,
+       [](P p) { return Json(p.AtPointBodyJump); }},
+  };
+  return kColumns;
+}
+
+// "GZ (inches)": the text's header of a column in unit set `units_index`.
+std::string StabilityHeader(const StabilityColumn& column,
+                            int16_t units_index) {
+  const DisplayUnits u = DisplayUnitsOf(units_index);
+  const std::string unit = column.dimension == Dimension::kAngle ? "degrees"
+                           : column.dimension == Dimension::kLength
+                               ? u.length_name
+                               : u.volume_name;
+  return std::string(column.text) + " (" + unit + ")";
+}
+
+// The box barge (10 × 4 × 2, density 200) with 25000 kg of ballast forward
+// of its middle: it trims at every heel, so heel and trim differ, and so do
+// draft, GZ and KN once it heels.
+class StabilityColumnsTest : public OutputColumnsTest {
+ protected:
+  void SetUp() override {
+    OutputColumnsTest::SetUp();
+    Write("box.stl", BoxStlBetween({0, -2, 0}, {10, 2, 2}));
+    Write("barge.json", R"({"title": "Barge", "density": 200,
+      "root": {"name": "Barge", "components": [
+        {"name": "Hull-1", "body": {"mesh": "box.stl", "units": "m"}},
+        {"name": "Ballast-1",
+         "body": {"centroid": [3, 0, 0.8], "volume": 0, "mass": 25000}}]}})");
+  }
+};
+
+TEST_F(StabilityColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
+  constexpr double kChosenHeel = 30;
+  const std::vector<StabilityColumn>& columns = StabilityColumns();
+  for (const TextRun& run : kTextRuns) {
+    const int16_t units = run.units_index;
+    SCOPED_TRACE(run.units);
+    Study study(GeometryOptions("barge.json", units, run.decimals));
+    study.Load();
+    study.Measure();
+    FloatingAssembly assembly =
+        BuildFloatingAssembly(study, kSeaWaterDensity, "stability");
+    StabilityRequest request;
+    request.heels_deg = {0, 10, 20, 30, 40};
+    const std::vector<HeeledPosition> points =
+        HeelAssembly(study, assembly, request).result.Points;
+    std::vector<HeeledPosition> shown;
+    for (const HeeledPosition& p : points)
+      if (Shown(p)) shown.push_back(p);
+
+    auto text_of = [&](Dimension dimension, double value) {
+      return FormatNumber(InTextUnits(value, dimension, units), run.decimals,
+                          ".");
+    };
+    {
+      SCOPED_TRACE("the chosen row tells the columns apart");
+      const HeeledPosition* chosen = nullptr;
+      for (const HeeledPosition& p : shown)
+        if (p.HeelDeg == kChosenHeel) chosen = &p;
+      ASSERT_TRUE(chosen);
+      std::vector<std::pair<Dimension, double>> values;
+      for (const StabilityColumn& column : columns) {
+        const Json v = column.value(*chosen);
+        if (v.is_number()) values.push_back({column.dimension, v});
+      }
+      ExpectDistinctWithinDimensions(values, text_of);
+    }
+
+    const std::vector<std::string> base = {
+        "stability", "barge.json", "--heel",     "0:40:10",
+        "--units",   run.units,    "--decimals", std::to_string(run.decimals)};
+    auto with_format = [&](const char* format) {
+      std::vector<std::string> args = base;
+      args.push_back("--format");
+      args.push_back(format);
+      return args;
+    };
+
+    // The text: the headers, the rows, then an empty line and the figures.
+    const std::vector<std::string> text = Lines(Output(base));
+    const size_t header = LineStartingWith(text, "Heel (");
+    ASSERT_LT(header, text.size());
+    size_t end = header + 1;
+    while (end < text.size() && !text[end].empty()) ++end;
+    const TextTable table(text[header],
+                          std::vector<std::string>(text.begin() + header + 1,
+                                                   text.begin() + end));
+    ASSERT_EQ(shown.size(), table.LineCount());
+    std::vector<std::string> headers;
+    for (const StabilityColumn& column : columns) {
+      if (!column.text) continue;
+      const std::string name = StabilityHeader(column, units);
+      SCOPED_TRACE("text " + name);
+      headers.push_back(name);
+      ASSERT_NE(0u, table.EndOf(name));
+      for (size_t r = 0; r < shown.size(); ++r) {
+        EXPECT_EQ(text_of(column.dimension, column.value(shown[r])),
+                  table.Cell(name, r))
+            << "row " << r;
+      }
+    }
+    EXPECT_EQ("", table.Uncovered(headers));
+
+    const CsvTable csv(Output(with_format("csv")));
+    ASSERT_EQ(shown.size(), csv.RowCount());
+    std::vector<std::string> csv_names;
+    for (const StabilityColumn& column : columns) {
+      if (!column.csv) continue;
+      SCOPED_TRACE(std::string("CSV ") + column.csv);
+      csv_names.push_back(column.csv);
+      for (size_t r = 0; r < shown.size(); ++r) {
+        const std::optional<std::string> field = csv.Field(column.csv, r);
+        ASSERT_TRUE(field);
+        ExpectCsvField(column.value(shown[r]), *field);
+      }
+    }
+    EXPECT_THAT(csv.Header(), ::testing::UnorderedElementsAreArray(csv_names));
+
+    // JSON has every position, also those only the figures use.
+    const Json doc = Json::parse(Output(with_format("json")));
+    ASSERT_EQ(points.size(), doc["points"].size());
+    for (size_t r = 0; r < points.size(); ++r) {
+      const Json& point = doc["points"][r];
+      std::set<std::string> keys;
+      for (const StabilityColumn& column : columns) {
+        keys.insert(column.json);
+        EXPECT_EQ(column.value(points[r]), Member(point, column.json))
+            << "JSON " << column.json << ", point " << r;
+      }
+      EXPECT_EQ(keys, KeysOf(point));
     }
   }
 }
