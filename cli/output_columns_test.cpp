@@ -1,5 +1,5 @@
-// Reads every column of the tables `hydrostatics` and `stability` print back
-// by its name (a text header, a CSV header field, a JSON key) and
+// Reads every column of the tables `hydrostatics`, `stability` and `measure`
+// print back by its name (a text header, a CSV header field, a JSON key) and
 // checks that it holds the quantity the name says. The expected figures come
 // from the study computed in this process, never from the writers. Each
 // fixture is chosen so that, at a chosen row, the quantities of one
@@ -739,6 +739,99 @@ TEST_F(StabilityColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
       }
       EXPECT_EQ(keys, KeysOf(point));
     }
+  }
+}
+
+// The bodies' columns: the CSV's field (none: not in the CSV), the JSON key
+// (none: not in JSON), and the figure of a measured body.
+struct MeasureColumn {
+  const char* csv;
+  const char* json;
+  std::function<Json(const MeasuredBody&)> value;
+};
+
+const std::vector<MeasureColumn>& MeasureColumns() {
+  using B = const MeasuredBody&;
+  static const std::vector<MeasureColumn> kColumns = {
+      {"component", "component", [](B b) { return Json(b.component); }},
+      {"x_m", nullptr, [](B b) { return Json(b.record.Centroid.X); }},
+      {"y_m", nullptr, [](B b) { return Json(b.record.Centroid.Y); }},
+      {"z_m", nullptr, [](B b) { return Json(b.record.Centroid.Z); }},
+      {nullptr, "centroid_m",
+       [](B b) {
+         const Vector3& c = b.record.Centroid;
+         return Json::array({c.X, c.Y, c.Z});
+       }},
+      {"volume_m3", "volume_m3", [](B b) { return Json(b.record.Volume); }},
+      {"mass_kg", "mass_kg", [](B b) { return Json(b.record.Mass); }},
+  };
+  return kColumns;
+}
+
+class MeasureColumnsTest : public OutputColumnsTest {};
+
+// A mesh body and two point bodies, each with its own x, y, z, volume and
+// mass.
+TEST_F(MeasureColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
+  Write("hull.stl", BoxStlBetween({1, 0.5, 0.25}, {4, 1.5, 1.25}));
+  Write("boat.json", R"({"title": "Boat", "density": 1000,
+    "root": {"name": "Boat", "components": [
+      {"name": "Hull-1", "body": {"mesh": "hull.stl", "units": "m"}},
+      {"name": "Keel-1",
+       "body": {"centroid": [3.25, -0.125, -0.8], "volume": 0.4,
+                "mass": 3600}},
+      {"name": "Mast-1",
+       "body": {"centroid": [2.75, 0.5, 6.5], "volume": 0.05,
+                "mass": 120}}]}})");
+  StudyOptions options;
+  options.file = (folder_ / "boat.json").string();
+  options.input.threads = 1;
+  Study study(options);
+  study.Load();
+  study.Measure();
+  const std::vector<MeasuredBody>& bodies = study.Measured().bodies;
+  ASSERT_EQ(3u, bodies.size());
+  const std::vector<MeasureColumn>& columns = MeasureColumns();
+  for (const MeasuredBody& body : bodies) {
+    SCOPED_TRACE(body.component + " tells the columns apart");
+    std::vector<double> values;
+    for (const MeasureColumn& column : columns) {
+      const Json v = column.value(body);
+      if (v.is_number()) values.push_back(v);
+    }
+    ASSERT_EQ(5u, values.size());
+    EXPECT_EQ(values.size(),
+              std::set<double>(values.begin(), values.end()).size());
+  }
+
+  const CsvTable csv(Output({"measure", "boat.json", "--format", "csv"}));
+  ASSERT_EQ(bodies.size(), csv.RowCount());
+  std::vector<std::string> csv_names;
+  for (const MeasureColumn& column : columns) {
+    if (!column.csv) continue;
+    SCOPED_TRACE(std::string("CSV ") + column.csv);
+    csv_names.push_back(column.csv);
+    for (size_t r = 0; r < bodies.size(); ++r) {
+      const std::optional<std::string> field = csv.Field(column.csv, r);
+      ASSERT_TRUE(field);
+      ExpectCsvField(column.value(bodies[r]), *field);
+    }
+  }
+  EXPECT_THAT(csv.Header(), ::testing::UnorderedElementsAreArray(csv_names));
+
+  const Json doc =
+      Json::parse(Output({"measure", "boat.json", "--format", "json"}));
+  ASSERT_EQ(bodies.size(), doc["bodies"].size());
+  for (size_t r = 0; r < bodies.size(); ++r) {
+    const Json& body = doc["bodies"][r];
+    std::set<std::string> keys;
+    for (const MeasureColumn& column : columns) {
+      if (!column.json) continue;
+      keys.insert(column.json);
+      EXPECT_EQ(column.value(bodies[r]), Member(body, column.json))
+          << "JSON " << column.json << ", body " << r;
+    }
+    EXPECT_EQ(keys, KeysOf(body));
   }
 }
 
