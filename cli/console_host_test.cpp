@@ -445,11 +445,12 @@ TEST_F(ConsoleHostTest, JsonAndCsvAgreeWithTheReport) {
   for (const auto& item : ordered.items()) keys.push_back(item.key());
   const Json j = Json::parse(json_run.out);
   EXPECT_EQ(
-      (std::vector<std::string>{"document", "units", "decimals", "report",
-                                "mass_kg", "volume_m3", "displacement_kg",
-                                "center_of_mass_m", "center_of_volume_m",
-                                "net_buoyancy_kg", "com_to_cov_m", "bodies"}),
+      (std::vector<std::string>{
+          "format_version", "document", "units", "decimals", "report",
+          "mass_kg", "volume_m3", "displacement_kg", "center_of_mass_m",
+          "center_of_volume_m", "net_buoyancy_kg", "com_to_cov_m", "bodies"}),
       keys);
+  EXPECT_EQ(1, j["format_version"]);
   EXPECT_EQ("Boat", j["document"]);
   EXPECT_EQ(Json::parse(R"({"length": "meters", "mass": "kilograms",
                             "volume": "cubic meters"})"),

@@ -219,8 +219,8 @@ enum class Dimension {
   kArea,          // m²
   kVolume,        // m³
   kMass,          // kg
-  kImmersion,     // kg/m; t/cm in CSV and JSON
-  kTrimMoment,    // kg·m/m; t·m/cm in CSV and JSON
+  kImmersion,     // t/cm, as the study gives it and CSV and JSON write it
+  kTrimMoment,    // t·m/cm, likewise
   kNumber,        // no unit
   kFourthPower,   // m⁴, in JSON only
   kMassInTonnes,  // t, in JSON only
@@ -229,15 +229,6 @@ enum class Dimension {
 
 // 1 t/cm = 1000 kg / 0.01 m.
 constexpr double kKgPerMetreInTonnesPerCm = 1e5;
-
-// The SI figure `value` as CSV and JSON give it, in the unit their names
-// say.
-Json InNamedUnits(const Json& value, Dimension dimension) {
-  const bool per_cm =
-      dimension == Dimension::kImmersion || dimension == Dimension::kTrimMoment;
-  if (!per_cm || !value.is_number()) return value;
-  return value.get<double>() / kKgPerMetreInTonnesPerCm;
-}
 
 // The SI figure `value` in the text of unit set `units_index` (0 inches,
 // 1 millimetres, 2 metres). The metre set gives immersion and trim moment
@@ -254,11 +245,12 @@ double InTextUnits(double value, Dimension dimension, int16_t units_index) {
     case Dimension::kMass:
       return value * u.mass;
     case Dimension::kImmersion:
-      return units_index == 2 ? value / kKgPerMetreInTonnesPerCm
-                              : value * (u.mass / u.length);
+      return units_index == 2
+                 ? value
+                 : value * (kKgPerMetreInTonnesPerCm * (u.mass / u.length));
     case Dimension::kTrimMoment:
-      return units_index == 2 ? value / kKgPerMetreInTonnesPerCm
-                              : value * u.mass;
+      return units_index == 2 ? value
+                              : value * (kKgPerMetreInTonnesPerCm * u.mass);
     default:
       return value;
   }
@@ -350,11 +342,11 @@ const std::vector<HydrostaticsColumn>& HydrostaticsColumns() {
       return v ? Json(*v) : Json(nullptr);
     };
   };
-  // TPC (t/cm) and MCT (t·m/cm) in SI.
+  // TPC (t/cm) and MCT (t·m/cm) as the study gives them.
   auto per_cm = [](std::optional<double> F::*figure) -> Value {
     return [figure](const TableRow& r) {
       const std::optional<double>& v = r.Figures.*figure;
-      return v ? Json(*v * kKgPerMetreInTonnesPerCm) : Json(nullptr);
+      return v ? Json(*v) : Json(nullptr);
     };
   };
   static const std::vector<HydrostaticsColumn> kColumns = {
@@ -539,9 +531,7 @@ TEST_F(HydrostaticsColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
       for (size_t r = 0; r < table.Rows.size(); ++r) {
         const std::optional<std::string> field = csv.Field(column.csv, r);
         ASSERT_TRUE(field);
-        ExpectCsvField(
-            InNamedUnits(column.value(table.Rows[r]), column.dimension),
-            *field);
+        ExpectCsvField(column.value(table.Rows[r]), *field);
       }
     }
     EXPECT_THAT(csv.Header(), ::testing::UnorderedElementsAreArray(csv_names));
@@ -553,8 +543,7 @@ TEST_F(HydrostaticsColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
       std::set<std::string> keys;
       for (const HydrostaticsColumn& column : columns) {
         keys.insert(column.json);
-        EXPECT_EQ(InNamedUnits(column.value(table.Rows[r]), column.dimension),
-                  Member(row, column.json))
+        EXPECT_EQ(column.value(table.Rows[r]), Member(row, column.json))
             << "JSON " << column.json << ", row " << r;
       }
       EXPECT_EQ(keys, KeysOf(row));

@@ -60,7 +60,8 @@ install(FILES ${deb_dir}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION share/doc/tarvenholm ${component})
 install(DIRECTORY ${TARVENHOLM_EXAMPLES}/
         DESTINATION share/doc/tarvenholm/examples ${component})
-install(FILES ${TARVENHOLM_SCHEMA} DESTINATION share/tarvenholm ${component})
+install(FILES ${TARVENHOLM_SCHEMA} ${TARVENHOLM_OUTPUT_SCHEMAS}
+        DESTINATION share/tarvenholm ${component})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvenholm)

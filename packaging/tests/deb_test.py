@@ -47,6 +47,8 @@ def test_install(package, examples, root, failures):
         "usr/share/doc/tarvenholm/copyright",
         "usr/share/doc/tarvenholm/changelog.gz",
         "usr/share/tarvenholm/assembly.schema.json",
+    ] + ["usr/share/tarvenholm/%s.schema.json" % c
+         for c in ("measure", "float", "hydrostatics", "stability")
     ] + ["usr/share/doc/tarvenholm/examples/" + n for n in sorted(os.listdir(examples))]
     for path in expected:
         if not os.path.isfile(os.path.join(root, path)):
