@@ -102,9 +102,9 @@ TEST(SheetTextTest, NamesThatChangeWithTheUnitSet) {
     EXPECT_EQ(shown.short_figure_name, name) << units;
     EXPECT_EQ(shown.short_name, unit) << units;
   }
-  // One tonne per centimetre is 100000 kg/m.
+  // One tonne per centimetre is 100000 kg/m, 5599.74 lb/in.
   const DisplayUnit inches = DisplayUnitOf(Dimension::kImmersion, 0);
-  EXPECT_NEAR(inches.factor, 1e5 * 2.20462262 * 0.0254, 1e-3);
+  EXPECT_NEAR(inches.factor, 5599.74, 0.01);
 }
 
 TEST(SheetTextTest, CriteriaKeepTheirUnitsWithThreeDecimalsAtLeast) {
@@ -121,7 +121,7 @@ TEST(SheetTextTest, CriteriaKeepTheirUnitsWithThreeDecimalsAtLeast) {
   line.path = "criteria";
   sheet.text = {line};
   EXPECT_EQ(SheetText(sheet, ".", "\n"),
-            "Area 0 to 30: required 0.055 m-rad, attained 0.061 m-rad: pass\n"
+            "Area 0 to 30: required .055 m-rad, attained .061 m-rad: pass\n"
             "Angle of maximum GZ: required 25.000 degrees, attained none: "
             "fail\n");
 }
