@@ -116,6 +116,11 @@ def main():
         "\\fI/usr/share/tarvenholm/assembly.schema.json\\fR",
         "The JSON Schema of assembly files, for editors that check and complete JSON.",
         ".TP",
+        "\\fI/usr/share/tarvenholm/COMMAND.schema.json\\fR",
+        "The JSON Schemas of what \\fBmeasure\\fR, \\fBfloat\\fR, \\fBhydrostatics\\fR and "
+        "\\fBstability\\fR print with \\fB\\-\\-format json\\fR; each document's "
+        "\\fIformat_version\\fR says which form of it a script reads.",
+        ".TP",
         "\\fI${XDG_CONFIG_HOME:\\-$HOME/.config}/Quorvel/settings.ini\\fR",
         "The stored defaults that \\fBtarvenholm options\\fR shows and changes.",
         ".TP",
