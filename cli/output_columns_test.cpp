@@ -26,6 +26,7 @@
 #include "app/hydrostatics_study.h"
 #include "app/stability_study.h"
 #include "app/study.h"
+#include "cli/testing/program_files.h"
 #include "cli/testing/program_test.h"
 #include "report/number_format.h"
 #include "report/units.h"
@@ -34,39 +35,6 @@ namespace tarvenholm {
 namespace {
 
 using Json = nlohmann::json;
-
-// An ASCII STL of the box between the corners `low` and `high`, every face
-// two triangles wound outward.
-std::string BoxStlBetween(const std::array<double, 3>& low,
-                          const std::array<double, 3>& high) {
-  const double* corner[2] = {low.data(), high.data()};
-  // Each face as four corners counter-clockwise seen from outside, by
-  // which corner gives x, y and z.
-  const int faces[6][4][3] = {
-      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
-      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
-      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
-      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
-  };
-  const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  std::string stl = "solid box\n";
-  for (const auto& f : faces) {
-    for (const auto& half : halves) {
-      stl += " facet normal 0 0 0\n  outer loop\n";
-      for (int k = 0; k < 3; ++k) {
-        const int* c = f[half[k]];
-        char text[120];
-        std::snprintf(text, sizeof text, "   vertex %.17g %.17g %.17g\n",
-                      corner[c[0]][0], corner[c[1]][1], corner[c[2]][2]);
-        stl += text;
-      }
-      stl += "  endloop\n endfacet\n";
-    }
-  }
-  return stl + "endsolid box\n";
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -209,6 +177,28 @@ void ExpectCsvField(const Json& expected, const std::string& field) {
     EXPECT_EQ(field.size(), used) << field;
     EXPECT_EQ(expected.get<double>(), value) << field;
   }
+}
+
+// Each CSV field of `columns` (those with a CSV name) at each of `rows`,
+// found by its header name, and no field besides.
+template <typename Column, typename Row>
+void ExpectCsvColumns(const std::string& text,
+                      const std::vector<Column>& columns,
+                      const std::vector<Row>& rows) {
+  const CsvTable csv(text);
+  ASSERT_EQ(rows.size(), csv.RowCount());
+  std::vector<std::string> names;
+  for (const Column& column : columns) {
+    if (!column.csv) continue;
+    SCOPED_TRACE(std::string("CSV ") + column.csv);
+    names.push_back(column.csv);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const std::optional<std::string> field = csv.Field(column.csv, r);
+      ASSERT_TRUE(field);
+      ExpectCsvField(column.value(rows[r]), *field);
+    }
+  }
+  EXPECT_THAT(csv.Header(), ::testing::UnorderedElementsAreArray(names));
 }
 
 // What a quantity measures: how each output converts it from SI, and the
@@ -521,20 +511,7 @@ TEST_F(HydrostaticsColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
     }
     EXPECT_EQ("", names.Uncovered(text_names));
 
-    const CsvTable csv(Output(with_format("csv")));
-    ASSERT_EQ(table.Rows.size(), csv.RowCount());
-    std::vector<std::string> csv_names;
-    for (const HydrostaticsColumn& column : columns) {
-      if (!column.csv) continue;
-      SCOPED_TRACE(std::string("CSV ") + column.csv);
-      csv_names.push_back(column.csv);
-      for (size_t r = 0; r < table.Rows.size(); ++r) {
-        const std::optional<std::string> field = csv.Field(column.csv, r);
-        ASSERT_TRUE(field);
-        ExpectCsvField(column.value(table.Rows[r]), *field);
-      }
-    }
-    EXPECT_THAT(csv.Header(), ::testing::UnorderedElementsAreArray(csv_names));
+    ExpectCsvColumns(Output(with_format("csv")), columns, table.Rows);
 
     const Json doc = Json::parse(Output(with_format("json")));
     ASSERT_EQ(table.Rows.size(), doc["rows"].size());
@@ -700,20 +677,7 @@ TEST_F(StabilityColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
     }
     EXPECT_EQ("", table.Uncovered(headers));
 
-    const CsvTable csv(Output(with_format("csv")));
-    ASSERT_EQ(shown.size(), csv.RowCount());
-    std::vector<std::string> csv_names;
-    for (const StabilityColumn& column : columns) {
-      if (!column.csv) continue;
-      SCOPED_TRACE(std::string("CSV ") + column.csv);
-      csv_names.push_back(column.csv);
-      for (size_t r = 0; r < shown.size(); ++r) {
-        const std::optional<std::string> field = csv.Field(column.csv, r);
-        ASSERT_TRUE(field);
-        ExpectCsvField(column.value(shown[r]), *field);
-      }
-    }
-    EXPECT_THAT(csv.Header(), ::testing::UnorderedElementsAreArray(csv_names));
+    ExpectCsvColumns(Output(with_format("csv")), columns, shown);
 
     // JSON has every position, also those only the figures use.
     const Json doc = Json::parse(Output(with_format("json")));
@@ -793,20 +757,8 @@ TEST_F(MeasureColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
               std::set<double>(values.begin(), values.end()).size());
   }
 
-  const CsvTable csv(Output({"measure", "boat.json", "--format", "csv"}));
-  ASSERT_EQ(bodies.size(), csv.RowCount());
-  std::vector<std::string> csv_names;
-  for (const MeasureColumn& column : columns) {
-    if (!column.csv) continue;
-    SCOPED_TRACE(std::string("CSV ") + column.csv);
-    csv_names.push_back(column.csv);
-    for (size_t r = 0; r < bodies.size(); ++r) {
-      const std::optional<std::string> field = csv.Field(column.csv, r);
-      ASSERT_TRUE(field);
-      ExpectCsvField(column.value(bodies[r]), *field);
-    }
-  }
-  EXPECT_THAT(csv.Header(), ::testing::UnorderedElementsAreArray(csv_names));
+  ExpectCsvColumns(Output({"measure", "boat.json", "--format", "csv"}), columns,
+                   bodies);
 
   const Json doc =
       Json::parse(Output({"measure", "boat.json", "--format", "json"}));

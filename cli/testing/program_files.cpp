@@ -6,16 +6,18 @@
 
 namespace tarvenholm {
 
-std::string BoxStl(double l, double b, double h) {
-  const double x[2] = {0, l}, y[2] = {-b / 2, b / 2}, z[2] = {0, h};
-  // Each face as four corners counter-clockwise seen from outside.
+std::string BoxStlBetween(const std::array<double, 3>& low,
+                          const std::array<double, 3>& high) {
+  const double* corner[2] = {low.data(), high.data()};
+  // Each face as four corners counter-clockwise seen from outside, by
+  // which corner gives x, y and z.
   const int faces[6][4][3] = {
-      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},  // bottom
-      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},  // top
-      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},  // y = -b/2
-      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},  // y = b/2
-      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},  // x = 0
-      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},  // x = l
+      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+      {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
+      {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+      {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
   };
   const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
   std::string stl = "solid box\n";
@@ -26,13 +28,17 @@ std::string BoxStl(double l, double b, double h) {
         const int* c = f[half[k]];
         char text[120];
         std::snprintf(text, sizeof text, "   vertex %.17g %.17g %.17g\n",
-                      x[c[0]], y[c[1]], z[c[2]]);
+                      corner[c[0]][0], corner[c[1]][1], corner[c[2]][2]);
         stl += text;
       }
       stl += "  endloop\n endfacet\n";
     }
   }
   return stl + "endsolid box\n";
+}
+
+std::string BoxStl(double l, double b, double h) {
+  return BoxStlBetween({0, -b / 2, 0}, {l, b / 2, h});
 }
 
 std::string Slurp(const std::filesystem::path& path) {
