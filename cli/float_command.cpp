@@ -10,7 +10,6 @@
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "formats/stl_writer.h"
-#include "report/number_format.h"
 #include "report/units.h"
 
 namespace tarvenholm {

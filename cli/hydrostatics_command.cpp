@@ -2,17 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "app/sheets.h"
@@ -24,8 +15,6 @@
 #include "report/units.h"
 
 namespace tarvenholm {
-
-namespace fs = std::filesystem;
 
 std::vector<double> ParseDraftRange(const std::string& text) {
   const std::optional<std::array<double, 3>> range = DecimalRange(text);

@@ -12,7 +12,6 @@
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "drawing/stability_drawing.h"
-#include "report/number_format.h"
 #include "report/units.h"
 
 namespace tarvenholm {
