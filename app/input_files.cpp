@@ -155,6 +155,25 @@ bool StepSupported() {
 #endif
 }
 
+namespace {
+
+void AddBodyFiles(const SimNode& node, std::set<std::string>& files) {
+  if (node.body && !node.body->source.path.empty())
+    files.insert(node.body->source.path);
+  for (const SimNode& child : node.children) AddBodyFiles(child, files);
+}
+
+}  // namespace
+
+std::vector<std::string> InputFiles(const LoadedInput& input) {
+  std::set<std::string> files;
+  std::error_code error;
+  if (!input.path.empty())
+    files.insert(fs::absolute(input.path, error).string());
+  if (input.model.root) AddBodyFiles(*input.model.root, files);
+  return {files.begin(), files.end()};
+}
+
 std::string InputName(const LoadedInput& input) {
   if (input.kind == InputKind::kMemory) {
     return input.model.title.empty()

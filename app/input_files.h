@@ -82,6 +82,11 @@ struct LoadedInput {
 // or for one in memory "the assembly" and its document's title in quotes.
 std::string InputName(const LoadedInput& input);
 
+// Every file the input reads or names: the input itself, and each mesh and
+// STEP file its bodies come from, also those of components this run leaves
+// out (suppressed, lightweight); absolute, each once.
+std::vector<std::string> InputFiles(const LoadedInput& input);
+
 // An assembly in memory: `model`, and the triangles of its bodies by
 // component name in their parts' coordinates, metres (the bodies' figures
 // are the model's). Load options apply to it as to a file.

@@ -68,11 +68,15 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
 
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env) {
+  const std::vector<OutputFile> outputs = {{"--svg", a.svg},
+                                           {"--wetted-mesh", a.wetted_mesh}};
+  CheckOutputsApart(outputs);
   ProgressLine progress(err, env.stderr_is_terminal);
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
   LoadAndMeasure(study, err);
+  CheckOutputsSpareInputs(outputs, study);
   const Measurement& m = study.Measured();
 
   FloatingAssembly assembly =

@@ -127,6 +127,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   ProgressLine progress(err, env.stderr_is_terminal);
   Study study(GeometryStudyOptionsOf(a, env, progress));
   LoadAndMeasure(study, err);
+  CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
   const DisplayUnits units = DisplayUnitsOf(study.Measured().units_index);
 
   HydrostaticsRequest request;

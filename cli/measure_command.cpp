@@ -29,6 +29,7 @@ void CheckMeasureUsage(const MeasureArgs& a) {
           (kind == InputKind::kStep ? "a STEP file." : "an STL mesh.")};
     }
   }
+  CheckOutputsApart({{"--save", a.save}, {"--svg", a.svg}});
   if (a.list && a.format != "text") {
     throw UsageError{"--list goes with the text format only."};
   }
@@ -88,6 +89,7 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   options.geometry = !a.svg.empty();
   Study study(options);
   LoadAndMeasure(study, err);
+  CheckOutputsSpareInputs({{"--save", a.save}, {"--svg", a.svg}}, study);
 
   // The drawing is written beside its place first and moved there only
   // after the save, so that a failed save leaves neither.

@@ -1,12 +1,18 @@
 #include "cli/measuring_command.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/sheet_writers.h"
+#include "base/error.h"
 #include "cli/command_line.h"
 #include "cli/processor_count.h"
 #include "formats/mesh_units.h"
 #include "report/units.h"
 
 namespace tarvenholm {
+
+namespace fs = std::filesystem;
 
 std::optional<StepDeflection> ParseStepDeflection(const std::string& text) {
   const size_t comma = text.find(',');
@@ -64,6 +70,60 @@ void LoadAndMeasure(Study& study, std::ostream& err) {
 void WriteNotes(const std::vector<Note>& notes, std::ostream& err) {
   for (const Note& note : notes) {
     err << "tarvenholm: note: " << note.text << "\n";
+  }
+}
+
+namespace {
+
+// Whether `a` and `b` are one file: the same file where both exist, the
+// same place where they do not yet.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  if (fs::exists(a, error) && fs::exists(b, error)) return false;
+  auto place = [](const std::string& path, fs::path& out) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    if (error) return false;
+    out = fs::weakly_canonical(absolute, error);
+    return !error;
+  };
+  fs::path a_place, b_place;
+  return place(a, a_place) && place(b, b_place) && a_place == b_place;
+}
+
+}  // namespace
+
+void CheckOutputsApart(const std::vector<OutputFile>& outputs) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      const OutputFile& a = outputs[i];
+      const OutputFile& b = outputs[j];
+      if (a.path.empty() || b.path.empty() || !SameFile(a.path, b.path))
+        continue;
+      throw UsageError{a.option + " " + a.path + " and " + b.option + " " +
+                       b.path + " are one file; give each output its own."};
+    }
+  }
+}
+
+void CheckOutputsSpareInputs(const std::vector<OutputFile>& outputs,
+                             const Study& study) {
+  const LoadedInput& input = study.Input();
+  for (const OutputFile& output : outputs) {
+    if (output.path.empty()) continue;
+    for (const std::string& file : InputFiles(input)) {
+      if (!SameFile(output.path, file)) continue;
+      if (output.option == "--save" && input.kind == InputKind::kJson &&
+          SameFile(file, input.path))
+        continue;
+      throw Error(ErrorKind::kBadInput,
+                  output.option + " " + output.path + " would overwrite " +
+                      (SameFile(file, input.path)
+                           ? std::string("the input")
+                           : "a file " + study.Name() + " reads") +
+                      "; nothing was written.");
+    }
   }
 }
 

@@ -62,6 +62,22 @@ void LoadAndMeasure(Study& study, std::ostream& err);
 // One line each: "tarvenholm: note: " and the note.
 void WriteNotes(const std::vector<Note>& notes, std::ostream& err);
 
+// A file a command was asked to write, with the option that names it.
+struct OutputFile {
+  std::string option;  // "--svg"
+  std::string path;    // as given; empty when not asked for
+};
+
+// Throws UsageError when two of `outputs` name one file (links followed):
+// one would overwrite the other.
+void CheckOutputsApart(const std::vector<OutputFile>& outputs);
+
+// Raises kBadInput when one of `outputs` names a file the study's input
+// reads or names (links followed), before anything is written; --save may
+// name its own JSON input, which it writes back.
+void CheckOutputsSpareInputs(const std::vector<OutputFile>& outputs,
+                             const Study& study);
+
 // The sheet written as `format` ("text", "csv" or "json") asks, with the
 // console's decimal symbol and line ends.
 std::string SheetOutput(const Sheet& sheet, const std::string& format,

@@ -135,6 +135,7 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
   LoadAndMeasure(study, err);
+  CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
   const Measurement& m = study.Measured();
 
   FloatingAssembly assembly =
