@@ -60,6 +60,14 @@ class AtomicFile {
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          const std::string& action);
 
+#ifndef _WIN32
+// Removes the temporary file of every AtomicFile neither committed nor
+// dropped yet. Safe in a signal handler: it reads a fixed table and calls
+// only unlink(2), so a program ended by a signal leaves no temporary
+// behind. Temporaries beyond the table's 64 are not removed.
+void RemoveUncommittedTemporaries();
+#endif
+
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_BASE_ATOMIC_FILE_H_

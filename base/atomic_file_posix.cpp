@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -34,7 +36,57 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// The temporaries not yet committed or dropped, for a signal handler to
+// remove: fixed slots, each free, being filled or holding a path. Only
+// lock-free atomics and plain arrays, so that a handler may read them at
+// any point of a registration.
+class LiveTemporaries {
+ public:
+  static constexpr int kSlots = 64;
+
+  // The slot now holding `path`; -1 when all are taken or the path is too
+  // long to hold.
+  int Add(const std::string& path) {
+    if (path.size() >= sizeof slots_[0].path) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+      int expected = kFree;
+      if (!slots_[i].state.compare_exchange_strong(expected, kFilling))
+        continue;
+      std::memcpy(slots_[i].path, path.c_str(), path.size() + 1);
+      slots_[i].state.store(kHeld);
+      return i;
+    }
+    return -1;
+  }
+
+  void Remove(int slot) {
+    if (slot >= 0) slots_[slot].state.store(kFree);
+  }
+
+  void UnlinkAll() {
+    for (Slot& slot : slots_) {
+      if (slot.state.load() == kHeld) ::unlink(slot.path);
+    }
+  }
+
+ private:
+  enum { kFree, kFilling, kHeld };
+  struct Slot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX] = {};
+  };
+  static_assert(std::atomic<int>::is_always_lock_free);
+  Slot slots_[kSlots];
+};
+
+// Constant-initialized, so that a handler never meets it half made.
+LiveTemporaries live_temporaries;
+
+LiveTemporaries& Live() { return live_temporaries; }
+
 }  // namespace
+
+void RemoveUncommittedTemporaries() { Live().UnlinkAll(); }
 
 struct AtomicFile::State {
   std::string path;
@@ -44,6 +96,7 @@ struct AtomicFile::State {
   int fd = -1;
   bool owns_temporary = false;
   bool committed = false;
+  int live_slot = -1;  // where a signal handler finds the temporary
 
   // Closes and removes the temporary file, if this made one.
   void Discard() {
@@ -51,6 +104,8 @@ struct AtomicFile::State {
     fd = -1;
     if (owns_temporary) ::unlink(temporary.c_str());
     owns_temporary = false;
+    Live().Remove(live_slot);
+    live_slot = -1;
   }
 
   [[noreturn]] void Fail(const std::string& cause) {
@@ -139,6 +194,9 @@ struct AtomicFile::State {
            ": " + std::strerror(errno));
     }
     owns_temporary = true;
+    // Listed only once it is ours: a file that was there first is never
+    // removed.
+    live_slot = Live().Add(temporary);
   }
 };
 
@@ -194,6 +252,8 @@ void AtomicFile::Commit() {
     s.Fail(std::strerror(errno));
   s.owns_temporary = false;
   s.committed = true;
+  Live().Remove(s.live_slot);
+  s.live_slot = -1;
   // The rename itself reaches the disk with its folder; the file is in
   // place either way, so a failure here changes nothing for the caller.
   const std::string folder = Folder(s.target);

@@ -161,6 +161,32 @@ TEST_F(AtomicFilePosixTest, WriteFailingHalfWayLeavesTheOldFileAlone) {
   EXPECT_EQ(std::vector<std::string>{"out.json"}, Entries());
 }
 
+TEST_F(AtomicFilePosixTest, UncommittedTemporariesAreRemovedOnRequest) {
+  // What a signal handler does: the temporary of a file being written goes,
+  // a committed or dropped one was gone already, and a file that stood at
+  // a fixed temporary's place first is never touched.
+  const std::string old_path = Write("old.json", "the old contents");
+  const std::string foreign = Write("foreign.tmp", "someone else's");
+  AtomicFile pending(old_path, "write the file");
+  pending.Write("new");
+  {
+    AtomicFile done(Path("done.json"), "write the file");
+    done.Write("done");
+    done.Commit();
+  }
+  EXPECT_THROW(AtomicFile(Path("x.json"), "write the file", foreign), Error);
+  ASSERT_EQ(4u, Entries().size());  // old, done, foreign and the temporary
+
+  RemoveUncommittedTemporaries();
+  EXPECT_EQ((std::vector<std::string>{"done.json", "foreign.tmp", "old.json"}),
+            Entries());
+  EXPECT_EQ("the old contents", Read(old_path));
+  EXPECT_EQ("someone else's", Read(foreign));
+  // The file being written fails cleanly afterwards; nothing is left.
+  EXPECT_THROW(pending.Commit(), Error);
+  EXPECT_EQ("the old contents", Read(old_path));
+}
+
 TEST_F(AtomicFilePosixTest, FolderWithoutWritePermissionIsNamed) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
   fs::create_directory(dir_ / "shut");

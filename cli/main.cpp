@@ -1,5 +1,6 @@
 // The `tarvenholm` program: the console host's entry point, and its edge to
-// the system: standard output, the signal a closed pipe raises, line ends.
+// the system: standard output, the signal a closed pipe raises and those
+// that end it, line ends.
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "cli/console_host.h"
+#ifndef _WIN32
+#include "cli/end_signals.h"
+#endif
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+  tarvenholm::CleanUpOnEndSignals();
   env.stderr_is_terminal = isatty(STDERR_FILENO) != 0;
 #endif
   static StandardOutputBuffer buffer;
