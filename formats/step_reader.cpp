@@ -696,7 +696,9 @@ std::string ParseFailure(const std::string& path, const std::string& report) {
          (what.empty() ? std::string() : ": " + what) + ".";
 }
 
-void CheckStepHeader(const std::string& path) {
+// Returns whether the file starts with a UTF-8 byte-order mark, which
+// OpenCASCADE's parser does not skip.
+bool CheckStepHeader(const std::string& path) {
   std::error_code status_error;
   const std::filesystem::file_status status =
       std::filesystem::status(path, status_error);
@@ -722,6 +724,7 @@ void CheckStepHeader(const std::string& path) {
     ++start;
   if (text.compare(start, 12, "ISO-10303-21") != 0)
     Fail(path, "it is not a STEP file.");
+  return text.compare(0, 3, "\xEF\xBB\xBF") == 0;
 }
 
 // An entity that failed to parse, or that refers to one of the wrong type,
@@ -784,7 +787,7 @@ Vector3 Placed(const Vector3& p, const std::vector<double>& m) {
 StepAssembly ReadStepAssembly(const std::string& path,
                               const StepProgressFn& progress,
                               const StepReadOptions& options) {
-  CheckStepHeader(path);
+  const bool byte_order_mark = CheckStepHeader(path);
   QuietMessenger quiet;
   Handle(ProgressBridge) indicator = new ProgressBridge(progress);
   Message_ProgressScope root(indicator->Start(), "STEP", 100);
@@ -820,7 +823,16 @@ StepAssembly ReadStepAssembly(const std::string& path,
   try {
     {
       Message_ProgressRange reading = root.Next(25);
-      if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
+      IFSelect_ReturnStatus read = IFSelect_RetVoid;
+      if (byte_order_mark) {
+        // The parser is given the text after the mark.
+        std::ifstream text(path, std::ios::binary);
+        text.seekg(3);
+        read = reader.ChangeReader().ReadStream(path.c_str(), text);
+      } else {
+        read = reader.ReadFile(path.c_str());
+      }
+      if (read != IFSelect_RetDone)
         Fail(path, ParseFailure(path, quiet.FirstFailure()));
     }
     RejectMalformedEntities(path, reader);

@@ -736,6 +736,23 @@ int LineOf(const std::string& text) {
   return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+TEST(StepReaderTest, ReadsAFileThatStartsWithAByteOrderMark) {
+  // Editors on Windows save UTF-8 text with one.
+  StepFixture fixture;
+  fixture.Part(BRepPrimAPI_MakeBox(2, 1, 0.5).Shape(), "Hull");
+  TempFile file("byte_order_mark");
+  fixture.Write(file.path());
+  std::stringstream whole;
+  whole << std::ifstream(file.path(), std::ios::binary).rdbuf();
+  file.Write("\xEF\xBB\xBF" + whole.str());
+
+  const StepAssembly assembly = ReadStepAssembly(file.path());
+  ASSERT_EQ(1u, assembly.components.size());
+  EXPECT_EQ("Hull", assembly.components[0].name);
+  ASSERT_TRUE(assembly.components[0].part);
+  EXPECT_NEAR(1.0, assembly.components[0].part->volume_m3, 1e-9);
+}
+
 TEST(StepReaderTest, SaysWhereAFileCutShortEnds) {
   StepFixture fixture;
   fixture.Part(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), "Hull");
