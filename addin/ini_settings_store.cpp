@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +19,111 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How the file's text is stored. Notepad saves INI files as UTF-16 with a
+// byte-order mark ("Unicode"), as the Windows profile functions read them.
+enum class Encoding { kUtf8, kUtf16Le, kUtf16Be };
+
 // The file's text split into lines, with the line end it used.
 struct IniText {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // UTF-8 whatever the file's encoding
   std::string line_end = "\n";
   // A UTF-8 byte-order mark that an editor put before the first line; kept
-  // when the file is written again.
+  // when the file is written again, as its encoding is.
   std::string byte_order_mark;
+  Encoding encoding = Encoding::kUtf8;
 };
 
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+void AppendUtf8(uint32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// UTF-16 bytes after the byte-order mark as UTF-8; an unpaired surrogate
+// or an odd last byte becomes U+FFFD.
+std::string Utf8OfUtf16(const std::string& bytes, bool little_endian) {
+  auto unit = [&](size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<uint32_t>(little_endian ? a | (b << 8) : (a << 8) | b);
+  };
+  std::string out;
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    uint32_t code = unit(i);
+    if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size() &&
+        unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;
+    }
+    AppendUtf8(code, out);
+  }
+  if (i < bytes.size()) AppendUtf8(0xFFFD, out);
+  return out;
+}
+
+// UTF-8 text as UTF-16 bytes with a byte-order mark; a byte that is not
+// UTF-8 becomes U+FFFD.
+std::string Utf16OfUtf8(const std::string& text, bool little_endian) {
+  std::string out;
+  auto put = [&](uint32_t unit) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    out += little_endian ? low : high;
+    out += little_endian ? high : low;
+  };
+  put(0xFEFF);
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = lead < 0x80    ? 1
+                       : lead >= 0xF0 ? 4
+                       : lead >= 0xE0 ? 3
+                       : lead >= 0xC0 ? 2
+                                      : 0;
+    uint32_t code = 0xFFFD;
+    int used = 1;
+    if (length == 1) {
+      code = lead;
+    } else if (length > 1 && i + length <= text.size()) {
+      code = lead & (0xFF >> (length + 1));
+      bool ok = true;
+      for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        ok = ok && (next & 0xC0) == 0x80;
+        code = (code << 6) | (next & 0x3F);
+      }
+      if (ok) {
+        used = length;
+      } else {
+        code = 0xFFFD;
+      }
+    }
+    i += used;
+    if (code >= 0x10000) {
+      put(0xD800 + ((code - 0x10000) >> 10));
+      put(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      put(code);
+    }
+  }
+  return out;
+}
 
 [[noreturn]] void RaiseIo(const std::string& doing, const std::string& path,
                           const std::string& cause) {
@@ -97,19 +193,24 @@ IniText ReadIni(const std::string& path) {
   if (text.compare(0, 3, kUtf8ByteOrderMark) == 0) {
     ini.byte_order_mark = kUtf8ByteOrderMark;
     text.erase(0, 3);
+  } else if (text.compare(0, 2, "\xFF\xFE") == 0) {
+    ini.encoding = Encoding::kUtf16Le;
+    text = Utf8OfUtf16(text.substr(2), true);
+  } else if (text.compare(0, 2, "\xFE\xFF") == 0) {
+    ini.encoding = Encoding::kUtf16Be;
+    text = Utf8OfUtf16(text.substr(2), false);
   }
-  const size_t first_break = text.find('\n');
-  if (first_break != std::string::npos && first_break > 0 &&
-      text[first_break - 1] == '\r')
-    ini.line_end = "\r\n";
+  // Lines end in LF, CR LF or a lone CR (as old Mac editors leave them);
+  // the first says how new lines end.
+  const size_t first_break = text.find_first_of("\r\n");
+  if (first_break != std::string::npos && text[first_break] == '\r')
+    ini.line_end = text.compare(first_break, 2, "\r\n") == 0 ? "\r\n" : "\r";
   size_t start = 0;
   while (start < text.size()) {
-    size_t stop = text.find('\n', start);
+    size_t stop = text.find_first_of("\r\n", start);
     if (stop == std::string::npos) stop = text.size();
-    std::string line = text.substr(start, stop - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ini.lines.push_back(line);
-    start = stop + 1;
+    ini.lines.push_back(text.substr(start, stop - start));
+    start = stop + (text.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
   }
   return ini;
 }
@@ -213,6 +314,8 @@ void IniSettingsStore::SaveSetting(const std::string& app,
 
   std::string text = ini.byte_order_mark;
   for (const std::string& line : ini.lines) text += line + ini.line_end;
+  if (ini.encoding != Encoding::kUtf8)
+    text = Utf16OfUtf8(text, ini.encoding == Encoding::kUtf16Le);
 
   const fs::path folder = fs::path(path).parent_path();
   if (!folder.empty()) {

@@ -152,6 +152,53 @@ TEST_F(IniSettingsStoreTest, ReadsAndKeepsAByteOrderMark) {
   EXPECT_EQ("\xEF\xBB\xBF[Startup]\r\nUnits=2\r\n", ReadFile());
 }
 
+// The same file as UTF-16 bytes, byte-order mark first.
+std::string Utf16(const std::string& ascii_or_latin, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char c : ascii_or_latin) {
+    const char unit[2] = {c, '\0'};
+    out += little_endian ? std::string(unit, 2)
+                         : std::string(1, '\0') + std::string(1, c);
+  }
+  return out;
+}
+
+TEST_F(IniSettingsStoreTest, ReadsEveryLineEndAndEncodingAndWritesThemBack) {
+  // A comment with a letter outside ASCII ("Größe", UTF-8 in the UTF-8
+  // files, U+00F6 and U+00DF in the UTF-16 ones) comes back as it was.
+  struct Case {
+    const char* label;
+    std::string before;
+    std::string after;
+  };
+  const std::string latin =
+      "; Gr\xF6\xDF"
+      "e\r[Startup]\rUnits=0\r";
+  const std::string latin_after =
+      "; Gr\xF6\xDF"
+      "e\r[Startup]\rUnits=2\r";
+  const Case kCases[] = {
+      {"LF",
+       "; Gr\xC3\xB6\xC3\x9F"
+       "e\n[Startup]\nUnits=0\n",
+       "; Gr\xC3\xB6\xC3\x9F"
+       "e\n[Startup]\nUnits=2\n"},
+      {"CR LF", "[Startup]\r\nUnits=0\r\n", "[Startup]\r\nUnits=2\r\n"},
+      {"CR alone", "[Startup]\rUnits=0\rDecimals=3",
+       "[Startup]\rUnits=2\rDecimals=3\r"},
+      {"UTF-16, little-endian", Utf16(latin, true), Utf16(latin_after, true)},
+      {"UTF-16, big-endian", Utf16(latin, false), Utf16(latin_after, false)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(c.before);
+    IniSettingsStore store(path_);
+    EXPECT_EQ("0", store.GetSetting("Quorvel", "Startup", "Units"));
+    store.SaveSetting("Quorvel", "Startup", "Units", "2");
+    EXPECT_EQ(c.after, ReadFile());
+  }
+}
+
 TEST_F(IniSettingsStoreTest, FailedWriteLeavesTheFileAsItWas) {
   const std::string original = "[Startup]\nUnits=0\n";
   WriteFile(original);

@@ -80,6 +80,24 @@ Parse ParseSetting(const std::string& text, const std::string& symbol,
   return Parse::kNumber;
 }
 
+// A stored value quoted for a message: control characters, which a file
+// edited by hand may hold (a NUL would end the message there), as \xNN.
+std::string Quoted(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 int16_t SettingTextToInt16(const std::string& text,
@@ -117,13 +135,13 @@ void LoadSettings(SettingsStore& store, PublicVars& vars,
         throw Error(ErrorKind::kTypeMismatch,
                     std::string("Type mismatch loading the setting ") +
                         kSettingsApp + "\\" + kSettingsSection + "\\" + k.key +
-                        ": \"" + text + "\" is not a number.");
+                        ": " + Quoted(text) + " is not a number.");
       case Parse::kOutOfRange:
         throw Error(ErrorKind::kOverflow,
                     std::string("Overflow loading the setting ") +
                         kSettingsApp + "\\" + kSettingsSection + "\\" + k.key +
-                        ": \"" + text +
-                        "\" does not fit a 16-bit integer (-32768 to 32767).");
+                        ": " + Quoted(text) +
+                        " does not fit a 16-bit integer (-32768 to 32767).");
     }
   }
 }

@@ -23,7 +23,8 @@ std::vector<int16_t> Settings(const PublicVars& v) {
           v.DecimalPlaces};
 }
 
-void Store(MemorySettingsStore& store, const char* key, const char* text) {
+void Store(MemorySettingsStore& store, const char* key,
+           const std::string& text) {
   store.Set("Quorvel", "Startup", key, text);
 }
 
@@ -170,12 +171,20 @@ TEST(LoadSettingsTest, ReadsKeysInOrderStoringEachBeforeTheNext) {
 TEST(LoadSettingsTest, StopsAtTheFailingKeyKeepingEarlierOnes) {
   struct Case {
     const char* key;
-    const char* text;
+    std::string text;
     ErrorKind kind;
     const char* message;
     std::vector<int16_t> after;
   };
   const Case kCases[] = {
+      // A NUL or another control character shows in the message, which it
+      // would otherwise cut.
+      {"Units",
+       std::string("1\0zz\t", 5),
+       ErrorKind::kTypeMismatch,
+       "Type mismatch loading the setting Quorvel\\Startup\\Units: "
+       "\"1\\x00zz\\x09\" is not a number.",
+       {1, 1, 1, 9, 9}},
       {"CoordSys",
        "abc",
        ErrorKind::kTypeMismatch,
