@@ -65,15 +65,22 @@ MeshProperties GeometryCatalogue::MeasureMesh(
       progress(std::min(0.99, fraction));
     };
   }
+  // A file written over while it is measured, or between that and a later
+  // pass, would give figures of two meshes.
+  const std::optional<FileState> state = FileStateOf(mesh.path);
   if (keep_geometry_ && estimate <= kHeldTriangles) {
     // One read measures it and keeps its triangles.
     StlMesh read = ReadStl(mesh.path, unit, options);
+    CheckMeshUnchanged(mesh.path, state);
     mesh.measure = std::move(read.properties);
     mesh.triangles =
         std::make_shared<const TriangleListSource>(std::move(read.triangles));
   } else {
-    mesh.measure = MeasureStl(mesh.path, unit, options);
+    MeshProperties measure = MeasureStl(mesh.path, unit, options);
+    CheckMeshUnchanged(mesh.path, state);
+    mesh.measure = std::move(measure);
   }
+  mesh.state = state;
   AddNotes(mesh.measure->notes);
   return *mesh.measure;
 }
@@ -105,15 +112,17 @@ std::shared_ptr<const TriangleSource> GeometryCatalogue::MeshTriangles(
   if (mesh.triangles) return mesh.triangles;
   if (mesh.measure->triangles > kHeldTriangles) {
     mesh.triangles = std::make_shared<const StlFileSource>(
-        mesh.path, unit, mesh.measure->triangles);
+        mesh.path, unit, mesh.measure->triangles, mesh.state);
   } else {
     // Measured before the run wanted its triangles: read them once more.
     ++parses_;
     TriangleList triangles;
     triangles.reserve(static_cast<size_t>(mesh.measure->triangles));
+    CheckMeshUnchanged(mesh.path, mesh.state);
     ReadStlTriangles(
         mesh.path, LengthUnitScale(unit),
         [&](const Triangle& t, int64_t) { triangles.push_back(t); });
+    CheckMeshUnchanged(mesh.path, mesh.state);
     mesh.triangles =
         std::make_shared<const TriangleListSource>(std::move(triangles));
   }

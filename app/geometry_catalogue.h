@@ -25,6 +25,7 @@
 
 #include "base/geometry.h"
 #include "formats/stl_reader.h"
+#include "formats/stl_source.h"
 #include "host/sim/sim_model.h"
 #include "mesh/triangle_source.h"
 
@@ -76,6 +77,8 @@ class GeometryCatalogue {
     std::string path;  // as first given, for the readers' messages
     LengthUnit unit = LengthUnit::kMetre;
     std::optional<MeshProperties> measure;
+    // The file as it was when measured: each later read must find it so.
+    std::optional<FileState> state;
     std::shared_ptr<const TriangleSource> triangles;
   };
   struct Step {

@@ -1,7 +1,9 @@
 #include "formats/stl_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -167,11 +169,95 @@ TEST_F(StlSource, FaultsNameTheFile) {
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(ErrorKind::kBadInput, e.kind());
-      EXPECT_EQ(path + ": the mesh file changed while being read.",
+      EXPECT_EQ(path + ": the mesh file changed while it was read.",
                 std::string(e.what()));
     }
   }
 }
+
+#ifndef _WIN32
+// The file at the path swapped or rewritten between the source's opening
+// and a pass, as another program saving a mesh does: a binary file is read
+// through the descriptor opened first, so a file renamed over the path
+// changes nothing; a change in place, or an ASCII file (read by path) that
+// no longer stands there, is the error; a named pipe is never waited on.
+TEST_F(StlSource, APassReadsTheFileItOpenedOrSaysItChanged) {
+  const TriangleList first = Triangles(100);
+  TriangleList second = first;
+  for (Triangle& t : second) t.A.X += 1;  // the same size, other triangles
+  enum class Swap { kRenamedOver, kRewrittenInPlace, kPipeRenamedOver };
+  struct Case {
+    const char* label;
+    bool binary;
+    Swap swap;
+    bool reads_first;  // else: the error
+  };
+  const Case kCases[] = {
+      {"binary, renamed over", true, Swap::kRenamedOver, true},
+      {"binary, rewritten in place", true, Swap::kRewrittenInPlace, false},
+      {"binary, a pipe renamed over", true, Swap::kPipeRenamedOver, true},
+      {"ASCII, renamed over", false, Swap::kRenamedOver, false},
+      {"ASCII, rewritten in place", false, Swap::kRewrittenInPlace, false},
+      {"ASCII, a pipe renamed over", false, Swap::kPipeRenamedOver, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    auto bytes = [&](const TriangleList& list) {
+      return c.binary ? BinaryStl(list) : Ascii(list);
+    };
+    fs::remove(dir_ / "mesh.stl");  // the last case's pipe
+    const std::string path = Write("mesh.stl", bytes(first));
+    // Its time set back, so that a rewrite within the clock's tick shows.
+    fs::last_write_time(path,
+                        fs::last_write_time(path) - std::chrono::hours(1));
+    const StlFileSource source(path, LengthUnit::kMetre, 100);
+    const TriangleList first_pass = Slice(source, 0);
+    switch (c.swap) {
+      case Swap::kRenamedOver:
+        fs::rename(Write("other.stl", bytes(second)), path);
+        break;
+      case Swap::kRewrittenInPlace:
+        Write("mesh.stl", bytes(second));
+        break;
+      case Swap::kPipeRenamedOver:
+        ASSERT_EQ(0, ::mkfifo((dir_ / "pipe").c_str(), 0600));
+        fs::rename(dir_ / "pipe", path);
+        break;
+    }
+    if (c.reads_first) {
+      ExpectSameTriangles(first_pass, Slice(source, 0));
+      continue;
+    }
+    try {
+      Slice(source, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+      EXPECT_EQ(path + ": the mesh file changed while it was read.",
+                std::string(e.what()));
+    }
+  }
+}
+
+// A source made for a file measured earlier refuses another file standing
+// at the path now, also one of the same size.
+TEST_F(StlSource, RefusesAFileOtherThanTheOneMeasured) {
+  const TriangleList list = Triangles(10);
+  const std::string path = Write("mesh.stl", BinaryStl(list));
+  const std::optional<FileState> measured = FileStateOf(path);
+  ASSERT_TRUE(measured);
+  fs::rename(Write("other.stl", BinaryStl(list)), path);
+  try {
+    StlFileSource source(path, LengthUnit::kMetre, 10, measured);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(path + ": the mesh file changed while it was read.",
+              std::string(e.what()));
+  }
+  EXPECT_NO_THROW(
+      StlFileSource(path, LengthUnit::kMetre, 10, FileStateOf(path)));
+}
+#endif
 
 }  // namespace
 }  // namespace tarvenholm
