@@ -8,6 +8,7 @@
 #include "app/body_drawing.h"
 #include "base/error.h"
 #include "drawing/svg_drawing.h"
+#include "formats/stl_writer.h"
 #include "hydrostatics/metacentres.h"
 #include "hydrostatics/midship_section.h"
 #include "hydrostatics/neutral.h"
@@ -289,13 +290,20 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
   return BodyDrawingSvg(drawing, report.units_index, report.decimals);
 }
 
-TriangleList FloatWettedSurface(const FloatingAssembly& assembly,
-                                const FloatReport& report) {
+void WriteWettedSurface(const FloatingAssembly& assembly,
+                        const FloatReport& report, const std::string& path,
+                        const std::string& header) {
   std::vector<const TriangleSource*> meshes;
   for (const FloatingBody& body : assembly.model.Bodies) {
     if (body.Geometry) meshes.push_back(body.Geometry.get());
   }
-  return WettedSurface(meshes, report.result.Plane);
+  const WaterPlane& plane = report.result.Plane;
+  size_t count = 0;
+  ForEachWettedTriangle(meshes, plane, [&](const Triangle&) { ++count; });
+  BinaryStlStream stream(path, count, header);
+  ForEachWettedTriangle(meshes, plane,
+                        [&](const Triangle& t) { stream.Add(t); });
+  stream.Commit();
 }
 
 }  // namespace tarvenholm

@@ -118,10 +118,13 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
                             const FloatReport& report,
                             const Vector3& center_of_volume, int threads);
 
-// The wetted surface of the bodies at the reported position, in the earth
-// frame.
-TriangleList FloatWettedSurface(const FloatingAssembly& assembly,
-                                const FloatReport& report);
+// Writes the wetted surface of the bodies at the reported position, in the
+// earth frame, as binary STL to `path` with `header`. The surface is cut
+// twice, once to count its triangles and once to write them, so it is never
+// held whole. Raises the writer's errors.
+void WriteWettedSurface(const FloatingAssembly& assembly,
+                        const FloatReport& report, const std::string& path,
+                        const std::string& header);
 
 }  // namespace tarvenholm
 

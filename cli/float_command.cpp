@@ -9,7 +9,6 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
-#include "formats/stl_writer.h"
 #include "report/units.h"
 
 namespace tarvenholm {
@@ -103,8 +102,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
                         "write the drawing");
   }
   if (!a.wetted_mesh.empty()) {
-    WriteBinaryStl(a.wetted_mesh, FloatWettedSurface(assembly, report),
-                   "tarvenholm wetted surface of " + m.document);
+    WriteWettedSurface(assembly, report, a.wetted_mesh,
+                       "tarvenholm wetted surface of " + m.document);
   }
   std::vector<Note> notes = study.Notes();
   for (Note& note : FloatNotes(assembly, report, env.decimal_symbol))

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
@@ -52,17 +53,17 @@ std::string Head(size_t count, const std::string& header) {
   return out;
 }
 
-void AppendRecords(const TriangleList& triangles, size_t begin, size_t end,
-                   std::string& out) {
-  for (size_t i = begin; i < end; ++i) {
-    const Triangle& t = triangles[i];
-    PutVector(out, UnitNormal(t));
-    PutVector(out, t.A);
-    PutVector(out, t.B);
-    PutVector(out, t.C);
-    out += std::string(2, '\0');
-  }
+void AppendRecord(const Triangle& t, std::string& out) {
+  PutVector(out, UnitNormal(t));
+  PutVector(out, t.A);
+  PutVector(out, t.B);
+  PutVector(out, t.C);
+  out += std::string(2, '\0');
 }
+
+// Records are written in blocks of this many, so the file's bytes are
+// never all held at once.
+constexpr size_t kBlock = 4096;
 
 }  // namespace
 
@@ -70,25 +71,41 @@ std::string BinaryStlBytes(const TriangleList& triangles,
                            const std::string& header) {
   std::string out = Head(triangles.size(), header);
   out.reserve(84 + 50 * triangles.size());
-  AppendRecords(triangles, 0, triangles.size(), out);
+  for (const Triangle& t : triangles) AppendRecord(t, out);
   return out;
 }
 
 void WriteBinaryStl(const std::string& path, const TriangleList& triangles,
                     const std::string& header) {
-  const std::string head = Head(triangles.size(), header);
-  AtomicFile file(path, "write the mesh");
-  file.Write(head);
-  // In blocks, so the file's bytes are never all held at once.
-  constexpr size_t kBlock = 4096;
-  std::string block;
-  for (size_t begin = 0; begin < triangles.size(); begin += kBlock) {
-    block.clear();
-    AppendRecords(triangles, begin, std::min(triangles.size(), begin + kBlock),
-                  block);
-    file.Write(block);
+  BinaryStlStream stream(path, triangles.size(), header);
+  for (const Triangle& t : triangles) stream.Add(t);
+  stream.Commit();
+}
+
+BinaryStlStream::BinaryStlStream(const std::string& path, size_t count,
+                                 const std::string& header)
+    : file_(path, "write the mesh"), count_(count) {
+  file_.Write(Head(count, header));
+}
+
+void BinaryStlStream::Add(const Triangle& triangle) {
+  AppendRecord(triangle, block_);
+  ++added_;
+  if (block_.size() >= kBlock * 50) Flush();
+}
+
+void BinaryStlStream::Flush() {
+  file_.Write(block_);
+  block_.clear();
+}
+
+void BinaryStlStream::Commit() {
+  if (added_ != count_) {
+    throw std::logic_error("an STL stream announced " + std::to_string(count_) +
+                           " triangles and got " + std::to_string(added_));
   }
-  file.Commit();
+  Flush();
+  file_.Commit();
 }
 
 }  // namespace tarvenholm

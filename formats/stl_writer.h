@@ -6,8 +6,10 @@
 #ifndef TARVENHOLM_FORMATS_STL_WRITER_H_
 #define TARVENHOLM_FORMATS_STL_WRITER_H_
 
+#include <cstddef>
 #include <string>
 
+#include "base/atomic_file.h"
 #include "base/geometry.h"
 
 namespace tarvenholm {
@@ -24,6 +26,28 @@ std::string BinaryStlBytes(const TriangleList& triangles,
 // REASON." when the file cannot be written.
 void WriteBinaryStl(const std::string& path, const TriangleList& triangles,
                     const std::string& header);
+
+// The same file written a triangle at a time, for a surface too large to
+// hold: `count` triangles announced in its header, then each as it comes,
+// the file replaced as WriteBinaryStl replaces it. Raises kBadInput for
+// more triangles than the count can hold.
+class BinaryStlStream {
+ public:
+  BinaryStlStream(const std::string& path, size_t count,
+                  const std::string& header);
+  void Add(const Triangle& triangle);
+  // Moves the file into place. Raises std::logic_error when other than
+  // `count` triangles came, and leaves the old file.
+  void Commit();
+
+ private:
+  void Flush();
+
+  AtomicFile file_;
+  size_t count_;
+  size_t added_ = 0;
+  std::string block_;
+};
 
 }  // namespace tarvenholm
 

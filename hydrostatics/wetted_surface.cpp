@@ -20,6 +20,14 @@ bool HasArea(const Triangle& t) {
 TriangleList WettedSurface(const std::vector<const TriangleSource*>& sources,
                            const WaterPlane& plane) {
   TriangleList wetted;
+  ForEachWettedTriangle(sources, plane,
+                        [&](const Triangle& t) { wetted.push_back(t); });
+  return wetted;
+}
+
+void ForEachWettedTriangle(const std::vector<const TriangleSource*>& sources,
+                           const WaterPlane& plane,
+                           const std::function<void(const Triangle&)>& take) {
   for (const TriangleSource* source : sources) {
     for (size_t slice = 0; slice < source->SliceCount(); ++slice) {
       source->VisitSlice(slice, [&](const Triangle* t, size_t count) {
@@ -35,13 +43,12 @@ TriangleList WettedSurface(const std::vector<const TriangleSource*>& sources,
             const Triangle piece{ToVector(wet.polygon[0]),
                                  ToVector(wet.polygon[k]),
                                  ToVector(wet.polygon[k + 1])};
-            if (HasArea(piece)) wetted.push_back(piece);
+            if (HasArea(piece)) take(piece);
           }
         }
       });
     }
   }
-  return wetted;
 }
 
 }  // namespace tarvenholm

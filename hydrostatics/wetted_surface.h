@@ -10,6 +10,7 @@
 #ifndef TARVENHOLM_HYDROSTATICS_WETTED_SURFACE_H_
 #define TARVENHOLM_HYDROSTATICS_WETTED_SURFACE_H_
 
+#include <functional>
 #include <vector>
 
 #include "base/geometry.h"
@@ -23,6 +24,12 @@ namespace tarvenholm {
 // order; triangles of zero area are dropped.
 TriangleList WettedSurface(const std::vector<const TriangleSource*>& sources,
                            const WaterPlane& plane);
+
+// The same triangles handed to `take` one at a time, in that order, for a
+// surface too large to hold.
+void ForEachWettedTriangle(const std::vector<const TriangleSource*>& sources,
+                           const WaterPlane& plane,
+                           const std::function<void(const Triangle&)>& take);
 
 }  // namespace tarvenholm
 
