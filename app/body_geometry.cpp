@@ -102,14 +102,15 @@ std::shared_ptr<const TriangleSource> BodyGeometry::PartTriangles(
     const MeasuredBody& body) {
   auto known = input_.meshes.find(body.component);
   if (known != input_.meshes.end()) {
-    if (known->second.empty()) return nullptr;
+    if (!known->second || known->second->empty()) return nullptr;
     const std::string key = "component\n" + body.component;
     auto it = sources_.find(key);
     if (it == sources_.end()) {
-      it = sources_
-               .emplace(key,
-                        std::make_shared<const TriangleListView>(known->second))
-               .first;
+      it =
+          sources_
+              .emplace(key,
+                       std::make_shared<const TriangleListView>(*known->second))
+              .first;
     }
     return it->second;
   }

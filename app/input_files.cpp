@@ -157,6 +157,13 @@ bool StepSupported() {
 
 namespace {
 
+ComponentMeshes Shared(std::map<std::string, TriangleList> meshes) {
+  ComponentMeshes shared;
+  for (auto& [name, triangles] : meshes)
+    shared[name] = std::make_shared<const TriangleList>(std::move(triangles));
+  return shared;
+}
+
 void AddBodyFiles(const SimNode& node, std::set<std::string>& files) {
   if (node.body && !node.body->source.path.empty())
     files.insert(node.body->source.path);
@@ -191,7 +198,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();
     input.model = std::move(yacht.document);
-    input.meshes = std::move(yacht.meshes);
+    input.meshes = Shared(std::move(yacht.meshes));
   } else {
     switch (InputKindOf(path)) {
       case InputKind::kStl:
@@ -242,7 +249,7 @@ LoadedInput AssemblyInput(SimDocumentSpec model,
   LoadedInput input;
   input.kind = InputKind::kMemory;
   input.model = std::move(model);
-  input.meshes = std::move(meshes);
+  input.meshes = Shared(std::move(meshes));
   return input;
 }
 

@@ -69,7 +69,7 @@ struct LoadedInput {
   // Triangles of bodies by component name, in their parts' coordinates.
   // Bodies read from mesh files (bare or named in an assembly file) are not
   // here; their source names the file, which the catalogue holds.
-  std::map<std::string, TriangleList> meshes;
+  ComponentMeshes meshes;
   // What the user should know about the input, one sentence each, headed
   // by the file ("hull.stl: the mesh is closed but not manifold: ..."):
   // what the readers left out or changed. Printed after the output.

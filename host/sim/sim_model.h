@@ -8,6 +8,8 @@
 #define TARVENHOLM_HOST_SIM_SIM_MODEL_H_
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -19,6 +21,11 @@
 #include "host/sim/sim_objects.h"
 
 namespace tarvenholm {
+
+// Triangles of bodies by component name, in their parts' coordinates;
+// instances of one part share one list.
+using ComponentMeshes =
+    std::map<std::string, std::shared_ptr<const TriangleList>>;
 
 // The live objects of one simulated session.
 struct SimSession {

@@ -7,7 +7,7 @@ namespace tarvenholm {
 namespace {
 
 SimNode NodeOf(const StepNode& step, const std::string& path,
-               std::map<std::string, TriangleList>* meshes) {
+               ComponentMeshes* meshes) {
   SimNode node;
   node.name = step.name;
   node.transform = step.transform;
@@ -21,7 +21,8 @@ SimNode NodeOf(const StepNode& step, const std::string& path,
     body.source = SimBodySource{"step", path, ""};
     node.body = std::move(body);
     if (meshes && !step.part->outline.empty()) {
-      (*meshes)[step.name] = step.part->outline;
+      (*meshes)[step.name] =
+          std::shared_ptr<const TriangleList>(step.part, &step.part->outline);
     }
   }
   return node;
@@ -32,7 +33,7 @@ SimNode NodeOf(const StepNode& step, const std::string& path,
 SimDocumentSpec StepDocumentSpec(const StepAssembly& assembly,
                                  const std::string& title,
                                  const std::string& path, double density,
-                                 std::map<std::string, TriangleList>* meshes) {
+                                 ComponentMeshes* meshes) {
   SimDocumentSpec model;
   model.title = title;
   model.density = density;

@@ -5,7 +5,6 @@
 #ifndef TARVENHOLM_HOST_SIM_STEP_DOCUMENT_H_
 #define TARVENHOLM_HOST_SIM_STEP_DOCUMENT_H_
 
-#include <map>
 #include <string>
 
 #include "base/geometry.h"
@@ -16,11 +15,12 @@ namespace tarvenholm {
 
 // The document titled `title`, whose root component carries the assembly's
 // name, with `density` for every part. The body sources name `path`.
-// `meshes` receives each part instance's triangulation by component name.
+// `meshes` receives each part instance's triangulation by component name,
+// the part's own list, not a copy.
 SimDocumentSpec StepDocumentSpec(const StepAssembly& assembly,
                                  const std::string& title,
                                  const std::string& path, double density,
-                                 std::map<std::string, TriangleList>* meshes);
+                                 ComponentMeshes* meshes);
 
 }  // namespace tarvenholm
 
