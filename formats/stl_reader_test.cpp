@@ -219,6 +219,10 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
   not_finite[4].B.Y = std::numeric_limits<double>::infinity();
   TriangleList flat = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
                        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}};
+  // A fin on one edge of a closed cube: the edge is run three times, twice
+  // one way, so it borders other triangles but does not close.
+  TriangleList fin = Cube(0, 0, 0);
+  fin.push_back({fin[0].A, fin[0].B, {-1, -1, -1}});
   const std::string cube = Binary(Cube(0, 0, 0));
   // A damaged file's bytes are quoted escaped, never raw.
   static const char kNulInWord[] = "solid x\nfacet\0normal 0 0 0\n";
@@ -232,6 +236,11 @@ TEST_F(StlFiles, BadMeshesAreRejectedWithTheirReason) {
       {"open.stl", Binary(open),
        "the mesh is not closed: the edge from (0, 0, 0) to (0, 1, 0) of "
        "triangle 1 borders no other triangle (3 edges are open)."},
+      {"fin.stl", Binary(fin),
+       "the mesh is not closed: the edge from (0, 0, 0) to (0, 1, 0) is run "
+       "that way twice (triangles 1 and 13) and back once (triangle 12), "
+       "where a closed surface runs each edge as often one way as the other "
+       "(3 edges are open)."},
       {"flipped.stl", Binary(flipped),
        "the mesh is not consistently oriented: triangles 3 and 4 both run "
        "the edge from (1, 1, 1) to (0, 0, 1) in the same direction (3 edges "

@@ -32,6 +32,19 @@ std::string Count(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// How often an edge is run one way, and by which triangles first:
+// "once (triangle 3)", "twice (triangles 1 and 5)", "4 times (triangles 1,
+// 5, ...)", "never".
+std::string Runs(int64_t times, int64_t first, int64_t second) {
+  if (times == 0) return "never";
+  if (times == 1) return "once (triangle " + std::to_string(first) + ")";
+  const std::string both = "triangles " + std::to_string(first) +
+                           (times == 2 ? " and " : ", ") +
+                           std::to_string(second);
+  if (times == 2) return "twice (" + both + ")";
+  return std::to_string(times) + " times (" + both + ", ...)";
+}
+
 [[noreturn]] void Bad(const std::string& source, const std::string& what) {
   throw Error(ErrorKind::kBadInput, source + ": " + what);
 }
@@ -70,12 +83,24 @@ void RaiseSurfaceFaults(const std::string& source, const SurfaceFindings& f,
                     " run more often one way than the other).");
   }
   if (f.open_edges > 0) {
-    Bad(source, "the mesh is not closed: the edge from " +
-                    PointText(f.open_from, precision) + " to " +
-                    PointText(f.open_to, precision) + " of triangle " +
-                    std::to_string(f.open_triangle) +
-                    " borders no other triangle (" +
-                    Count(f.open_edges, "edge is", "edges are") + " open).");
+    const std::string edge = "the edge from " +
+                             PointText(f.open_from, precision) + " to " +
+                             PointText(f.open_to, precision);
+    const std::string open =
+        " (" + Count(f.open_edges, "edge is", "edges are") + " open).";
+    if (f.open_ahead + f.open_back <= 1) {
+      Bad(source, "the mesh is not closed: " + edge + " of triangle " +
+                      std::to_string(f.open_triangle) +
+                      " borders no other triangle" + open);
+    }
+    // Run more than once, so it does border others, but not as often each
+    // way as a closed surface runs its edges.
+    Bad(source, "the mesh is not closed: " + edge + " is run that way " +
+                    Runs(f.open_ahead, f.open_triangle, f.open_second) +
+                    " and back " + Runs(f.open_back, f.open_back_first, 0) +
+                    ", where a closed surface runs each edge as often one "
+                    "way as the other" +
+                    open);
   }
 }
 

@@ -52,6 +52,10 @@ void SurfaceFindings::Add(const SurfaceFindings& other) {
     open_from = other.open_from;
     open_to = other.open_to;
     open_triangle = other.open_triangle;
+    open_second = other.open_second;
+    open_ahead = other.open_ahead;
+    open_back = other.open_back;
+    open_back_first = other.open_back_first;
   }
   open_edges += other.open_edges;
   if (other.misdirected_edges > 0 &&
@@ -156,6 +160,10 @@ SurfaceFindings SurfaceCheck::Finish() const {
         found.open_from = from;
         found.open_to = to;
         found.open_triangle = uses.first[way][0];
+        found.open_second = uses.first[way][1];
+        found.open_ahead = uses.count[way];
+        found.open_back = uses.count[1 - way];
+        found.open_back_first = uses.first[1 - way][0];
       }
     } else {
       ++found.misdirected_edges;

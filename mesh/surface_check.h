@@ -26,10 +26,16 @@ namespace tarvenholm {
 // (triangles counted from 1).
 struct SurfaceFindings {
   // Edges with more uses one way than the other and an odd number of uses:
-  // one of them borders no other triangle.
+  // one of them borders no other triangle. The first is run from `open_from`
+  // to `open_to` `open_ahead` times (first by `open_triangle`, then by
+  // `open_second`) and back `open_back` times (first by `open_back_first`);
+  // 0 for a triangle there is none of.
   int64_t open_edges = 0;
   Vector3 open_from, open_to;
   int64_t open_triangle = 0;
+  int64_t open_second = 0;
+  int64_t open_ahead = 0, open_back = 0;
+  int64_t open_back_first = 0;
   // Edges with an even number of uses, more one way than the other: two
   // triangles run it in the same direction.
   int64_t misdirected_edges = 0;
