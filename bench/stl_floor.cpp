@@ -153,15 +153,18 @@ void RuleSlice(Slice& slice, const Key* keys, int key_count) {
 
 // The hashes of top byte `group` that occur more than once, over every
 // slice, found in an open-addressed table (the low bits of a hash are as
-// well spread as the rest).
-int64_t RepeatsIn(std::vector<Slice>& slices, int group) {
+// well spread as the rest). `table` is the caller's, reused group after
+// group.
+int64_t RepeatsIn(const std::vector<Slice>& slices, int group,
+                  std::vector<uint64_t>& table) {
   size_t count = 0;
   for (const Slice& slice : slices) count += slice.hashes[group].size();
   size_t size = 16;
   while (size < 2 * count) size *= 2;
-  std::vector<uint64_t> table(size, 0);
+  if (table.size() < size) table.resize(size);
+  std::fill(table.begin(), table.begin() + size, 0);
   int64_t repeats = 0;
-  for (Slice& slice : slices) {
+  for (const Slice& slice : slices) {
     for (uint64_t hash : slice.hashes[group]) {
       // 0 marks a free place; a hash of 0 stands in as 1.
       const uint64_t h = hash == 0 ? 1 : hash;
@@ -170,7 +173,6 @@ int64_t RepeatsIn(std::vector<Slice>& slices, int group) {
       repeats += table[at] == h;
       table[at] = h;
     }
-    std::vector<uint64_t>().swap(slice.hashes[group]);
   }
   return repeats;
 }
@@ -261,8 +263,9 @@ int Run(const std::string& mode, const char* path) {
   }
   std::vector<int64_t> repeats(256, 0);
   OnEveryCore(threads, [&](unsigned i) {
+    std::vector<uint64_t> table;
     for (unsigned group = i; group < 256; group += threads) {
-      repeats[group] = RepeatsIn(slices, static_cast<int>(group));
+      repeats[group] = RepeatsIn(slices, static_cast<int>(group), table);
     }
   });
   int64_t repeated = 0;
