@@ -251,7 +251,10 @@ def machine():
     for line in open("/proc/meminfo"):
         if line.startswith("MemTotal"):
             mem = int(line.split()[1]) / 1024 / 1024
-    return f"{os.cpu_count()} cores, {model}, {mem:.1f} GiB memory, {platform.system()} {platform.release()}"
+    allowed = len(os.sched_getaffinity(0))
+    cores = f"{os.cpu_count()} cores" + (f" ({allowed} of them given to this run)"
+                                         if allowed != os.cpu_count() else "")
+    return f"{cores}, {model}, {mem:.1f} GiB memory, {platform.system()} {platform.release()}"
 
 
 def main():
