@@ -1,57 +1,60 @@
 #!/usr/bin/env python3
 """Runs our console host and its peers side by side on the generated inputs,
 alternating them round by round so that drift on a shared machine cancels,
-and writes docs/performance.md. Called by bench/run.sh."""
+and writes docs/performance.md whole. Called by bench/run.sh.
+
+Every figure on the page comes from this run: times, CPU and peak memory
+from each process's own resource use (wait4), the reads of a file from
+`strace` (the bytes read or mapped from it, over its size) and the plane
+evaluator's passes from a breakpoint count under `gdb`, so nothing in the
+program is changed to be measured. A command that exits with an error
+fails the bench, naming its row, and the page is then left as it was."""
 import argparse
 import json
 import os
 import platform
 import re
+import shlex
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 from fractions import Fraction
 
 MIB = 1024 * 1024
 
-# Why a target row can miss, said next to it when it does.
-EXACT_CHECK = ("process start and the threads' start dominate at this size; the sliced pass "
-               "itself is a few milliseconds")
-STL = ("each triangle costs about 180-220 ns of processor time in the one pass: the edge "
-       "signature's modular products, the edge hashes and the compensated sums take a large "
-       "share each, and at 10⁷ the hashes need a second pass to stay within the check's 64 MiB; "
-       "1.5× `cat` needs about 40 ns. Holding the hashes in 7 bytes would save that second pass "
-       "within the memory bound; cheaper per-triangle work is what is left")
-FLOAT = ("`float` streams the mesh through the plane evaluator and narrows its bracket to the "
-         "straddling triangles, but after the load's measuring pass it still reads the whole "
-         "mesh three times (the extent and whole volume, the first bracket, the first fold) "
-         "before its passes shrink; starting the bracket from the volume the load measured is "
-         "what is left")
-FLOAT_RSS = ("the triangles that straddle the bracket are held as doubles (up to 2¹⁸ of them), "
-             "on top of the reader's buffers; at 10⁷ the load's closed-surface check alone "
-             "peaks at 85 MiB (its hash store). Holding them as floats, and a smaller check "
-             "budget for floating runs, are what is left")
-STABILITY = ("the curve takes 24 passes over the mesh (13 for the first batch of angles, then 3 "
-             "or 4 for each round of refinement, whose angles start from their solved "
-             "neighbours), each evaluating a tilted plane per angle; a first batch that starts "
-             "from a coarser curve is what is left")
+
+class BenchFailure(Exception):
+    """A row's command failed; the page is not written."""
+
 
 def timed(cmd):
-    """Wall time (s), peak RSS (KiB) and stdout of one run. The output of
-    `cat` goes to /dev/null, as in `cat FILE > /dev/null`."""
+    """Wall time (s), CPU time (s, user and system), peak RSS (KiB), exit
+    status, stdout and stderr of one run. The output of `cat` goes to
+    /dev/null, as in `cat FILE > /dev/null`. The peak RSS is GNU time's: a
+    process started straight from this script would count this script's
+    own pages as its peak. The CPU time is that of time and the command
+    together, as wait4 gives it to the microsecond; time's own share is a
+    small part of starting the process."""
     discard = cmd[0] == "cat"
-    with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+            tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
         start = time.perf_counter()
-        p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name] + cmd,
-                           stdout=subprocess.DEVNULL if discard else subprocess.PIPE,
-                           stderr=subprocess.PIPE)
+        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", rss.name] + cmd,
+                             stdout=subprocess.DEVNULL if discard else out, stderr=err)
+        _, status, usage = os.wait4(p.pid, 0)
         wall = time.perf_counter() - start
-        text = open(rss.name).read().strip().splitlines()
-        kib = int(text[-1]) if text and text[-1].isdigit() else 0
-    out = "" if discard else p.stdout.decode(errors="replace")
-    return wall, kib, p.returncode, out
+        p.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        text = "" if discard else out.read().decode(errors="replace")
+        errors = err.read().decode(errors="replace")
+        written = rss.read().strip().splitlines()
+    kib = int(written[-1]) if written and written[-1].isdigit() else 0
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss": kib,
+            "rc": p.returncode, "out": text, "err": errors}
 
 
 def stats(values):
@@ -70,19 +73,105 @@ def fmt_rss(s):
     return f"{med / 1024:.1f} MiB ({lo / 1024:.1f}–{hi / 1024:.1f})"
 
 
-def compare(tools, rounds):
-    """tools: name -> command list. Returns name -> dict."""
-    results = {n: {"wall": [], "rss": [], "out": "", "rc": 0} for n in tools}
+def compare(tools, rounds, row):
+    """tools: name -> command list, alternated round by round. Returns
+    name -> {"wall", "cpu", "rss": lists, "out": the last stdout}. A run
+    that exits non-zero raises BenchFailure naming `row` and the tool."""
+    results = {n: {"wall": [], "cpu": [], "rss": [], "out": ""} for n in tools}
     names = list(tools)
     for r in range(rounds):
         order = names[r % len(names):] + names[:r % len(names)]
         for n in order:
-            wall, kib, rc, out = timed(tools[n])
-            results[n]["wall"].append(wall)
-            results[n]["rss"].append(kib)
-            results[n]["out"] = out
-            results[n]["rc"] = rc or results[n]["rc"]
+            run = timed(tools[n])
+            if run["rc"] != 0:
+                raise BenchFailure(
+                    f"{row}: `{n}` exited with status {run['rc']}\n"
+                    f"  command: {shlex.join(tools[n])}\n"
+                    f"  stderr: {run['err'].strip()[-2000:]}")
+            for key in ("wall", "cpu", "rss"):
+                results[n][key].append(run[key])
+            results[n]["out"] = run["out"]
     return results
+
+
+STRACE_CALL = re.compile(r"^(?:\d+ +)?(\w+)\((\d+)<([^>]*)>, ")
+STRACE_MMAP = re.compile(r"^(?:\d+ +)?mmap\([^,]+, (\d+), [^,]+, [^,]+, (\d+)<([^>]*)>, ")
+STRACE_UNFINISHED = re.compile(r"^(\d+) +(.*) <unfinished \.\.\.>$")
+STRACE_RESUMED = re.compile(r"^(\d+) +<\.\.\. (\w+) resumed>(.*)$")
+
+
+def file_reads(cmd, path, row):
+    """How many times `cmd` reads the file at `path`: the bytes it reads
+    from it (read, pread and their vector forms) and maps of it, over its
+    size, as strace sees them."""
+    target = os.path.realpath(path)
+    size = os.path.getsize(target)
+    with tempfile.NamedTemporaryFile("r", suffix=".strace") as log:
+        p = subprocess.run(
+            ["strace", "-f", "-qq", "-y", "-s", "0", "-o", log.name,
+             "-e", "trace=read,pread64,readv,preadv,preadv2,mmap"] + cmd,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if p.returncode != 0:
+            raise BenchFailure(f"{row}: counting the reads of `{shlex.join(cmd)}` under strace: "
+                               f"exit status {p.returncode}\n  stderr: "
+                               f"{p.stderr.decode(errors='replace').strip()[-2000:]}")
+        pending = {}
+        total = 0
+        for line in log:
+            line = line.rstrip("\n")
+            m = STRACE_UNFINISHED.match(line)
+            if m:
+                pending[m.group(1)] = m.group(2)
+                continue
+            m = STRACE_RESUMED.match(line)
+            if m:
+                line = pending.pop(m.group(1), "") + m.group(3)
+            if " = " not in line:
+                continue
+            result = line.rsplit(" = ", 1)[1].split()[0]
+            m = STRACE_MMAP.match(line)
+            if m and m.group(3) == target and result.startswith("0x"):
+                total += int(m.group(1))
+                continue
+            m = STRACE_CALL.match(line)
+            if m and m.group(1) != "mmap" and m.group(3) == target and result.isdigit():
+                total += int(result)
+    return total / size
+
+
+def evaluator_passes(bin_path, args, row):
+    """How many passes the plane evaluator makes in `tarvenholm ARGS`: the
+    times gdb sees PlaneEvaluator::Pass entered."""
+    script = ("set pagination off\nset confirm off\nset breakpoint pending off\n"
+              "set print thread-events off\n"
+              "break tarvenholm::PlaneEvaluator::Pass\ncommands 1\nsilent\ncontinue\nend\n"
+              f"run {shlex.join(args)} > /dev/null 2> /dev/null\ninfo breakpoints\n")
+    with tempfile.NamedTemporaryFile("w", suffix=".gdb") as f:
+        f.write(script)
+        f.flush()
+        p = subprocess.run(["gdb", "-batch", "-nx", "-x", f.name, bin_path],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    text = p.stdout.decode(errors="replace")
+    if "exited normally" not in text:
+        raise BenchFailure(f"{row}: counting the evaluator's passes of `tarvenholm "
+                           f"{shlex.join(args)}` under gdb failed:\n{text.strip()[-2000:]}")
+    m = re.search(r"breakpoint already hit (\d+) time", text)
+    return int(m.group(1)) if m else 0
+
+
+def load_line():
+    one, five, fifteen = os.getloadavg()
+    return f"Load average as this table was measured: {one:.1f} (1 min), {five:.1f} (5 min), {fifteen:.1f} (15 min)."
+
+
+def saved_load_line(path):
+    """The load average bench/run.sh saved from /proc/loadavg before an
+    in-process benchmark."""
+    try:
+        one, five, fifteen = open(path).read().split()[:3]
+    except (OSError, ValueError):
+        return "Load average: not recorded."
+    return f"Load average as this table was measured: {one} (1 min), {five} (5 min), {fifteen} (15 min)."
 
 
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -134,7 +223,10 @@ def activation_table(path):
     data = json.load(open(path))
     runs = {}
     for b in data["benchmarks"]:
-        if b.get("run_type") != "iteration" or b.get("error_occurred"):
+        if b.get("error_occurred"):
+            raise BenchFailure(f"{os.path.basename(path)}: benchmark {b.get('name')} failed: "
+                               f"{b.get('error_message', '')}")
+        if b.get("run_type") != "iteration":
             continue
         runs.setdefault(b["run_name"], []).append(b)
     rows = {}
@@ -159,7 +251,10 @@ def machine():
     for line in open("/proc/meminfo"):
         if line.startswith("MemTotal"):
             mem = int(line.split()[1]) / 1024 / 1024
-    return f"{os.cpu_count()} cores, {model}, {mem:.1f} GiB memory, {platform.system()} {platform.release()}"
+    allowed = len(os.sched_getaffinity(0))
+    cores = f"{os.cpu_count()} cores" + (f" ({allowed} of them given to this run)"
+                                         if allowed != os.cpu_count() else "")
+    return f"{cores}, {model}, {mem:.1f} GiB memory, {platform.system()} {platform.release()}"
 
 
 def main():
@@ -200,6 +295,8 @@ def main():
       "objects, call record off. *Counting host*: every host call only counts itself and returns "
       "fixed values, so what is left is the add-in's own work.")
     w("")
+    w(saved_load_line(args.activation + ".load"))
+    w("")
     w("| leaves | layout | simulated host | counting host (add-in's own) |")
     w("|---:|---|---:|---:|")
 
@@ -236,6 +333,8 @@ def main():
     w("A change of units in the open dialog (both writers, 15 lines, the output box written "
       "twice; no host call), and the two writers alone.")
     w("")
+    w(saved_load_line(args.activation + ".load"))
+    w("")
     w("| what | time |")
     w("|---|---:|")
     if rewrite:
@@ -261,6 +360,8 @@ def main():
           "angles, each clipped on its own); one plane after a narrowing to a band 2 cm high, "
           "as a root finder's later steps.")
         w("")
+        w(saved_load_line(args.planes + ".load"))
+        w("")
         w("| planes | 1 thread | every core |")
         w("|---|---:|---:|")
 
@@ -280,104 +381,208 @@ def main():
                             f"{ratio:.2f}×", ratio <= 3, ""))
 
     # --- binary STL ---
+    floor = os.path.join(args.bin, "stl_floor")
+    allowed = sorted(os.sched_getaffinity(0))
+    full = len(allowed)
+    settings = sorted({full, min(4, full), 1}, reverse=True)
+
+    def pin(cores):
+        if cores >= full:
+            return []
+        return ["taskset", "-c", ",".join(str(c) for c in allowed[:cores])]
+
+    def on(tool, cores):
+        return tool if cores == full else f"{tool}, {cores} core{'s' if cores > 1 else ''}"
+
+    def cores_name(cores):
+        return f"all {cores}" if cores == full else str(cores)
+
+    def med(r, key="wall"):
+        return statistics.median(r[key])
+
+    def ns(r, triangles):
+        return med(r, "cpu") / triangles * 1e9
+
     w("## Binary STL: whole `tarvenholm measure` process")
     w("")
     w("Closed torus (ring radius 20 m, tube radius 6 m, centred at (37.5, −12.25, 8) m), "
       "vertices on a 1/1024 m grid so that the exact polyhedral volume and centroid can be "
       "summed in integers (bench/exact_mesh.py). Peers: `cat FILE > /dev/null` (reading the "
       "bytes), `admesh -c -v FILE` (volume only)" +
-      (", FreeCAD's mesh volume." if freecad else "; FreeCAD: not installed (`freecadcmd` is absent), so not run.") +
-      " The closed-surface check is on in every row. The 10⁷ file is also measured with the "
-      "program under `taskset -c 0-3` (4 cores), next to `cat` as before.")
+      (", FreeCAD's mesh volume" if freecad else "; FreeCAD: not installed (`freecadcmd` is absent), so not run") +
+      ". The closed-surface check is on in every row.")
     w("")
-    w("| triangles | program | time | ratio to cat | peak RSS | volume rel. error | centroid rel. error |")
-    w("|---:|---|---:|---:|---:|---:|---:|")
+    w("The two floors are bench/stl_floor.cpp, run as whole processes like the rest. The "
+      "*bandwidth floor* maps the file and sums every triangle's nine vertex floats on every "
+      "core it may run on. The *rule's floor* does the same and also the exact closed-surface "
+      "rule in its simplest form: each directed edge's factor in the signature's two products "
+      "modulo 2⁶¹ − 1 under as many keys as the rule takes for the file "
+      "(mesh/surface_signature.h), and each forward edge's 64-bit hash, all kept and then "
+      "searched for repeats in one table a group; it bounds no memory. A reader above the "
+      "rule's floor spends the difference on its own way of doing the work. *CPU a triangle* "
+      "is the process's user and system time over the triangles; *reads of the file* are the "
+      "bytes the process reads or maps from the file, over its size (strace).")
+    w("")
     stl_results = {}
-    sizes = (("10⁴", "torus-1e4.stl"), ("10⁵", "torus-1e5.stl"), ("2.5×10⁵", "torus-2.5e5.stl"),
-             ("10⁶", "torus-1e6.stl"), ("10⁷", "torus-1e7.stl"), ("10⁷, 4 cores", "torus-1e7.stl"))
-    for label, name in sizes:
+    stl_reads = {}
+    floor_keys = {}
+    sizes = (("10⁴", "torus-1e4.stl", 10**4), ("10⁵", "torus-1e5.stl", 10**5),
+             ("2.5×10⁵", "torus-2.5e5.stl", 25 * 10**4), ("10⁶", "torus-1e6.stl", 10**6),
+             ("10⁷", "torus-1e7.stl", 10**7))
+    binary_load = load_line()
+    for label, name, triangles in sizes:
         path = os.path.join(data, name)
         if not os.path.exists(path):
-            w(f"| {label} | – | skipped: file not made (see the note below) | | | | |")
             continue
+        row = f"binary STL {label}"
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL)
-        exact = None
+        tools = {}
+        for cores in settings:
+            tools[on("tarvenholm", cores)] = pin(cores) + [ours, "measure", "--format", "json", path]
+            tools[on("bandwidth floor", cores)] = pin(cores) + [floor, "bandwidth", path]
+            tools[on("rule's floor", cores)] = pin(cores) + [floor, "rule", path]
+        tools["cat"] = ["cat", path]
+        tools["admesh -c -v"] = ["admesh", "-c", "-v", path]
+        big = triangles >= 10**7
+        rounds = max(1, min(args.rounds, 3)) if big else args.rounds
+        res = compare(tools, rounds, row)
+        if freecad:
+            # FreeCAD takes seconds on the largest file: one round there.
+            res.update(compare({"FreeCAD mesh volume": freecad_run("freecad_mesh.py", path)},
+                               1 if big else rounds, row))
+        m = re.search(r"(\d+) keys", res["rule's floor"]["out"])
+        floor_keys[label] = int(m.group(1)) if m else 0
+        stl_results[label] = (res, triangles, path)
+        stl_reads[label] = file_reads([ours, "measure", "--format", "json", path], path, row)
+    w("### On every core")
+    w("")
+    w(binary_load)
+    w("")
+    w("| triangles | program | time | × cat | × bandwidth floor | × rule's floor | CPU a triangle | reads of the file | peak RSS | volume rel. error | centroid rel. error |")
+    w("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for label, name, _ in sizes:
+        if label not in stl_results:
+            w(f"| {label} | – | skipped: file not made (see the notes below) | | | | | | | | |")
+            continue
+        res, triangles, path = stl_results[label]
         exact_path = path + ".exact.json"
+        exact = None
         if os.path.exists(exact_path):
             e = json.load(open(exact_path))
             exact = (Fraction(*e["volume"]), [Fraction(*c) for c in e["centroid"]])
-        four = label.endswith("4 cores")
-        pin = ["taskset", "-c", "0-3"] if four else []
-        # `cat` reads on one core either way; pinned, it would only wait for
-        # the four cores the program is given.
-        tools = {"tarvenholm": pin + [ours, "measure", "--format", "json", path],
-                 "cat": ["cat", path]}
-        if not four:
-            tools["admesh -c -v"] = ["admesh", "-c", "-v", path]
-        big = name == "torus-1e7.stl"
-        rounds = max(1, min(args.rounds, 3)) if big else args.rounds
-        res = compare(tools, rounds)
-        if freecad and not four:
-            # FreeCAD takes tens of seconds on the largest file: one round there.
-            res.update(compare({"FreeCAD mesh volume": freecad_run("freecad_mesh.py", path)},
-                               1 if big else rounds))
-        stl_results[label] = res
-        cat_t = statistics.median(res["cat"]["wall"])
-        for tool, r in res.items():
+        cat_t = med(res["cat"])
+        bw_t = med(res["bandwidth floor"])
+        rule_t = med(res["rule's floor"])
+        for tool in ("tarvenholm", "bandwidth floor", "rule's floor", "cat", "admesh -c -v",
+                     "FreeCAD mesh volume"):
+            if tool not in res:
+                continue
+            r = res[tool]
             t = stats(r["wall"])
             ve = ce = ""
-            if exact and r["rc"] == 0:
-                if tool == "tarvenholm":
-                    v, c = ours_figures(r["out"])
-                    ve = f"{rel_error(v, exact[0]):.1e}"
-                    ce = f"{centroid_error(c, exact[1]):.1e}"
-                    r["errors"] = (rel_error(v, exact[0]), centroid_error(c, exact[1]))
-                elif tool.startswith("admesh"):
-                    v = admesh_volume(r["out"])
-                    if v is not None:
-                        ve = f"{rel_error(v, exact[0]):.1e}"
-                    ce = "not computed"
-                elif tool.startswith("FreeCAD"):
-                    v = last_number(r["out"])
-                    if v is not None:
-                        ve = f"{rel_error(v, exact[0]):.1e}"
-                    ce = "not computed"
-            if r["rc"] != 0:
-                ve = f"exit {r['rc']}"
-            w(f"| {label} | {tool} | {fmt_time(t)} | {t[0] / cat_t:.2f}× | {fmt_rss(stats(r['rss']))} | {ve} | {ce} |")
+            if exact and tool == "tarvenholm":
+                v, c = ours_figures(r["out"])
+                r["errors"] = (rel_error(v, exact[0]), centroid_error(c, exact[1]))
+                ve, ce = f"{r['errors'][0]:.1e}", f"{r['errors'][1]:.1e}"
+            elif exact and tool.startswith("admesh"):
+                v = admesh_volume(r["out"])
+                ve = f"{rel_error(v, exact[0]):.1e}" if v is not None else "not printed"
+                ce = "not computed"
+            elif exact and tool.startswith("FreeCAD"):
+                v = last_number(r["out"])
+                ve = f"{rel_error(v, exact[0]):.1e}" if v is not None else "not printed"
+                ce = "not computed"
+            reads = f"{stl_reads[label]:.2f}" if tool == "tarvenholm" else ""
+            w(f"| {label} | {tool} | {fmt_time(t)} | {t[0] / cat_t:.2f}× | {t[0] / bw_t:.2f}× | "
+              f"{t[0] / rule_t:.2f}× | {ns(r, triangles):.0f} ns | {reads} | "
+              f"{fmt_rss(stats(r['rss']))} | {ve} | {ce} |")
     w("")
     w("The program loads OpenCASCADE only for STEP files. 10⁴ is reported, not a target: "
-      "starting the process dominates there.")
+      "starting the process dominates there. The rule's floor used " +
+      ", ".join(f"{floor_keys[l]} keys at {l}" for l, _, _ in sizes if l in floor_keys) + ".")
+    w("")
+    w("### On every core, on 4 and on 1")
+    w("")
+    w("The program and both floors under `taskset` on the first cores this run may use, "
+      "alternated with the rows above.")
+    w("")
+    w(binary_load)
+    w("")
+    w("| triangles | cores | tarvenholm | bandwidth floor | rule's floor | × bandwidth floor | × rule's floor | CPU a triangle: tarvenholm / rule's floor | peak RSS |")
+    w("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for label, _, _ in sizes:
+        if label not in stl_results:
+            continue
+        res, triangles, _ = stl_results[label]
+        for cores in settings:
+            r = res[on("tarvenholm", cores)]
+            b = res[on("bandwidth floor", cores)]
+            f = res[on("rule's floor", cores)]
+            w(f"| {label} | {cores_name(cores)} | {fmt_time(stats(r['wall']))} | "
+              f"{fmt_time(stats(b['wall']))} | {fmt_time(stats(f['wall']))} | "
+              f"{med(r) / med(b):.2f}× | {med(r) / med(f):.2f}× | "
+              f"{ns(r, triangles):.0f} ns / {ns(f, triangles):.0f} ns | {fmt_rss(stats(r['rss']))} |")
     w("")
 
-    def med(label, tool):
-        r = stl_results.get(label, {}).get(tool)
-        return statistics.median(r["wall"]) if r else None
+    def stl(label, tool, cores=full):
+        entry = stl_results.get(label)
+        return entry[0].get(on(tool, cores)) if entry else None
 
-    for label in ("10⁵", "2.5×10⁵", "10⁶", "10⁷"):
-        r = stl_results.get(label, {}).get("tarvenholm", {})
-        if "errors" in r:
+    def stl_cost(label, cores=full):
+        """What a binary row's time goes to, as measured."""
+        res, triangles, _ = stl_results[label]
+        r, f, b = (res[on(t, cores)] for t in ("tarvenholm", "rule's floor", "bandwidth floor"))
+        where = f"on all {full} cores" if cores == full else \
+            f"on {cores} core{'s' if cores > 1 else ''}"
+        return (f"{where} the program takes {ns(r, triangles):.0f} ns of CPU "
+                f"a triangle, the rule's floor {ns(f, triangles):.0f} ns and the bandwidth floor "
+                f"{ns(b, triangles):.0f} ns; it reads the file {stl_reads[label]:.2f} times")
+
+    for label, _, _ in sizes:
+        r = stl(label, "tarvenholm")
+        if label != "10⁴" and r and "errors" in r:
             ok = max(r["errors"]) <= 1e-12
             targets.append((f"Volume and centroid relative error, {label} triangles", "≤ 1e-12",
                             f"{r['errors'][0]:.1e} / {r['errors'][1]:.1e}", ok, ""))
-    for label, limit in (("10⁵", 3.0), ("10⁶", 1.5), ("10⁷", 1.5), ("10⁷, 4 cores", 2.0)):
-        t, c = med(label, "tarvenholm"), med(label, "cat")
+    for label, limit, cores, what in (("10⁵", 3.0, full, "10⁵"), ("10⁶", 1.5, full, "10⁶"),
+                                      ("10⁷", 1.5, full, "10⁷"),
+                                      ("10⁷", 2.0, min(4, full), f"10⁷, {min(4, full)} cores")):
+        t, c = stl(label, "tarvenholm", cores), stl(label, "cat")
         if t is None:
-            targets.append((f"Binary {label}: time relative to `cat`", f"≤ {limit}×", "not measured",
-                            None, "the file was not made"))
+            targets.append((f"Binary {what}: time relative to `cat`", f"≤ {limit}×",
+                            "not measured", None, "the file was not made"))
             continue
-        small = label in ("10⁵",)
-        targets.append((f"Binary {label}: time relative to `cat`", f"≤ {limit}×", f"{t / c:.2f}×",
-                        t / c <= limit, EXACT_CHECK if small else STL))
-    t, a = med("10⁵", "tarvenholm"), med("10⁵", "admesh -c -v")
+        ratio = med(t) / med(c)
+        targets.append((f"Binary {what}: time relative to `cat`", f"≤ {limit}×", f"{ratio:.2f}×",
+                        ratio <= limit, stl_cost(label, cores)))
+    t, a = stl("10⁵", "tarvenholm"), stl("10⁵", "admesh -c -v")
     if t:
-        targets.append(("Binary 10⁵: faster than `admesh -c -v`", "< 1.0× admesh", f"{t / a:.2f}×",
-                        t < a, EXACT_CHECK))
-    t, a = med("10⁷", "tarvenholm"), med("10⁷", "admesh -c -v")
+        targets.append(("Binary 10⁵: faster than `admesh -c -v`", "< 1.0× admesh",
+                        f"{med(t) / med(a):.2f}×", med(t) < med(a), stl_cost("10⁵")))
+    t, a = stl("10⁷", "tarvenholm"), stl("10⁷", "admesh -c -v")
     if t:
-        targets.append(("Binary 10⁷: speed-up over `admesh -c -v`", "≥ 20×", f"{a / t:.0f}×",
-                        a / t >= 20, STL))
-    worst = max((max(res["tarvenholm"]["rss"]) for res in stl_results.values()), default=0) / 1024
+        targets.append(("Binary 10⁷: speed-up over `admesh -c -v`", "≥ 20×",
+                        f"{med(a) / med(t):.0f}×", med(a) / med(t) >= 20, stl_cost("10⁷")))
+    for label, limit, kind in (("10⁶", 2.0, "must"), ("10⁷", 3.0, "aim")):
+        t, b = stl(label, "tarvenholm"), stl(label, "bandwidth floor")
+        if t is None:
+            targets.append((f"Binary {label}: time relative to the bandwidth floor", f"≤ {limit:g}×",
+                            "not measured", None, "the file was not made", kind))
+            continue
+        ratio = med(t) / med(b)
+        targets.append((f"Binary {label}: time relative to the bandwidth floor", f"≤ {limit:g}×",
+                        f"{ratio:.2f}×", ratio <= limit, stl_cost(label), kind))
+    for cores in sorted({min(4, full), 1}, reverse=True):
+        t, f = stl("10⁷", "tarvenholm", cores), stl("10⁷", "rule's floor", cores)
+        name = f"Binary 10⁷ on {cores} core{'s' if cores > 1 else ''}: time relative to the rule's floor"
+        if t is None:
+            targets.append((name, "≤ 1.5×", "not measured", None, "the file was not made", "aim"))
+            continue
+        ratio = med(t) / med(f)
+        targets.append((name, "≤ 1.5×", f"{ratio:.2f}×", ratio <= 1.5, stl_cost("10⁷", cores),
+                        "aim"))
+    worst = max((max(res[on("tarvenholm", c)]["rss"]) for res, _, _ in stl_results.values()
+                 for c in settings), default=0) / 1024
     if stl_results:
         targets.append(("Binary, every size: peak RSS of the whole process (largest round)",
                         "≤ 128 MiB", f"{worst:.1f} MiB", worst <= 128, ""))
@@ -385,29 +590,64 @@ def main():
     # --- ASCII ---
     w("## ASCII STL")
     w("")
-    w("The same tori written as ASCII.")
+    w("The same tori written as ASCII. The floors are those of the binary file of the same "
+      "triangles, alternated with these rows: what the triangles cost once decoded.")
     w("")
-    w("| triangles | program | time | ratio to cat | peak RSS |")
-    w("|---:|---|---:|---:|---:|")
-    for label, name in (("10⁵", "torus-1e5-ascii.stl"), ("10⁶", "torus-1e6-ascii.stl")):
+    w(load_line())
+    w("")
+    w("| triangles | program | time | × cat | × bandwidth floor (binary) | × rule's floor (binary) | CPU a triangle | reads of the file | peak RSS |")
+    w("|---:|---|---:|---:|---:|---:|---:|---:|---:|")
+    ascii_rss = 0
+    ascii_sizes = (("10⁵", "torus-1e5-ascii.stl", "torus-1e5.stl", 10**5),
+                   ("10⁶", "torus-1e6-ascii.stl", "torus-1e6.stl", 10**6),
+                   ("10⁷", "torus-1e7-ascii.stl", "torus-1e7.stl", 10**7))
+    for label, name, binary, triangles in ascii_sizes:
         path = os.path.join(data, name)
-        if not os.path.exists(path):
-            w(f"| {label} | – | skipped: file not made | | |")
+        binary = os.path.join(data, binary)
+        if not os.path.exists(path) or not os.path.exists(binary):
+            w(f"| {label} | – | skipped: file not made (see the notes below) | | | | | | |")
+            targets.append((f"ASCII {label}: reads of the file by `measure`", "1", "not measured",
+                            None, "the file was not made", "must"))
             continue
+        row = f"ASCII STL {label}"
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL)
+        big = triangles >= 10**7
+        rounds = max(1, min(args.rounds, 3)) if big else args.rounds
         res = compare({"tarvenholm": [ours, "measure", "--format", "json", path],
                        "cat": ["cat", path],
-                       "admesh -c -v": ["admesh", "-c", "-v", path]}, args.rounds)
-        cat_t = statistics.median(res["cat"]["wall"])
-        for tool, r in res.items():
+                       "bandwidth floor": [floor, "bandwidth", binary],
+                       "rule's floor": [floor, "rule", binary]}, rounds, row)
+        # admesh takes seconds a run at 10⁷: one round there.
+        res.update(compare({"admesh -c -v": ["admesh", "-c", "-v", path]},
+                           1 if big else rounds, row))
+        reads = file_reads([ours, "measure", "--format", "json", path], path, row)
+        cat_t, bw_t, rule_t = med(res["cat"]), med(res["bandwidth floor"]), med(res["rule's floor"])
+        size = f"{label} ({os.path.getsize(path) / MIB:.0f} MiB)"
+        for tool in ("tarvenholm", "cat", "admesh -c -v", "bandwidth floor", "rule's floor"):
+            r = res[tool]
             t = stats(r["wall"])
-            w(f"| {label} ({os.path.getsize(path) / MIB:.0f} MiB) | {tool} | {fmt_time(t)} | "
-              f"{t[0] / cat_t:.2f}× | {fmt_rss(stats(r['rss']))} |")
-        t_ours = statistics.median(res["tarvenholm"]["wall"])
-        t_adm = statistics.median(res["admesh -c -v"]["wall"])
-        targets.append((f"ASCII {label}: speed-up over `admesh -c -v`", "≥ 10×", f"{t_adm / t_ours:.1f}×",
-                        t_adm / t_ours >= 10, EXACT_CHECK if label == "10⁵" else STL))
+            shown = f"{tool} (binary file)" if "floor" in tool else tool
+            w(f"| {size} | {shown} | {fmt_time(t)} | {t[0] / cat_t:.2f}× | {t[0] / bw_t:.2f}× | "
+              f"{t[0] / rule_t:.2f}× | {ns(r, triangles):.0f} ns | "
+              f"{f'{reads:.2f}' if tool == 'tarvenholm' else ''} | {fmt_rss(stats(r['rss']))} |")
+        ours_t, adm_t = med(res["tarvenholm"]), med(res["admesh -c -v"])
+        ascii_rss = max(ascii_rss, max(res["tarvenholm"]["rss"]))
+        cost = (f"`measure` reads the file {reads:.2f} times and takes "
+                f"{ns(res['tarvenholm'], triangles):.0f} ns of CPU a triangle")
+        if label != "10⁷":
+            targets.append((f"ASCII {label}: speed-up over `admesh -c -v`", "≥ 10×",
+                            f"{adm_t / ours_t:.1f}×", adm_t / ours_t >= 10, cost))
+        targets.append((f"ASCII {label}: reads of the file by `measure`", "1", f"{reads:.2f}",
+                        round(reads, 2) <= 1.0, cost, "must"))
+        if big:
+            targets.append(("ASCII 10⁷: time relative to `cat`", "≤ 2×", f"{ours_t / cat_t:.2f}×",
+                            ours_t / cat_t <= 2, cost, "aim"))
     w("")
+    if stl_results:
+        worst_all = max(worst, ascii_rss / 1024)
+        targets.append(("STL, binary and ASCII, every size and core count: peak memory of the "
+                        "whole process (largest round)", "≤ 64 MiB", f"{worst_all:.1f} MiB",
+                        worst_all <= 64, "", "must"))
 
     # --- STEP ---
     w("## STEP assembly")
@@ -418,30 +658,31 @@ def main():
         freecad_name = "FreeCAD `Part.read` + `Volume` + `CenterOfMass`"
         if freecad:
             tools[freecad_name] = freecad_run("freecad_step.py", path)
-        res = compare(tools, args.rounds)
+        step_load = load_line()
+        res = compare(tools, args.rounds, "STEP assembly")
         r = res["tarvenholm"]
         note = ""
-        if r["rc"] == 0 and args.step_volume:
-            v = json.loads(r["out"])["volume_m3"]
+        v = json.loads(r["out"])["volume_m3"]
+        if args.step_volume:
             note = f"; total volume {v:.6f} m³ against {args.step_volume:.6f} m³ exact (rel. error {abs(v - args.step_volume) / args.step_volume:.1e}, the B-rep integration's tolerance)"
         w(f"1,000 placed instances of four parts (box, cylinder, sphere, torus), written by "
           f"bench/make_step_assembly ({os.path.getsize(path) / 1024:.0f} KiB){note}.")
         w("")
+        w(step_load)
+        w("")
         w("| program | time | peak RSS | volume |")
         w("|---|---:|---:|---:|")
         w(f"| tarvenholm measure | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} | "
-          f"{json.loads(r['out'])['volume_m3']:.6f} m³ |" if r["rc"] == 0 else
-          f"| tarvenholm measure | exit {r['rc']} | | |")
+          f"{v:.6f} m³ |")
         if freecad:
             f = res[freecad_name]
             fv = last_number(f["out"])
-            volume = f"{fv * 1e-9:.6f} m³" if fv is not None and f["rc"] == 0 else f"exit {f['rc']}"
+            volume = f"{fv * 1e-9:.6f} m³" if fv is not None else "not printed"
             w(f"| {freecad_name} | {fmt_time(stats(f['wall']))} | {fmt_rss(stats(f['rss']))} | {volume} |")
-            ratio = statistics.median(r["wall"]) / statistics.median(f["wall"])
-            ok = ratio <= 1.0 and f["rc"] == 0 and r["rc"] == 0
-            targets.append(("STEP: not slower than FreeCAD", "≤ 1.0×", f"{ratio:.2f}×", ok,
-                            "" if ok else "FreeCAD failed on the file" if f["rc"] else
-                            "reading and transferring the file dominates; the parts are measured once"))
+            ratio = med(r) / med(f)
+            targets.append(("STEP: not slower than FreeCAD", "≤ 1.0×", f"{ratio:.2f}×", ratio <= 1.0,
+                            f"the program takes {med(r, 'cpu') * 1e3:.0f} ms of CPU, FreeCAD "
+                            f"{med(f, 'cpu') * 1e3:.0f} ms"))
         else:
             w(f"| {freecad_name} | not installed | | |")
             targets.append(("STEP: not slower than FreeCAD", "≤ 1.0×", "not measured", None,
@@ -449,62 +690,153 @@ def main():
                             "`make bench` installs it"))
         w("")
 
-    # --- float and drawing ---
+    # --- the commands next to measure ---
     float_help = subprocess.run([ours, "float", "--help"], stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL)
     float_ok = float_help.returncode == 0
     has_level = float_ok and b"--level" in float_help.stdout
     level_cmd = ["float", "--level"] if has_level else ["float"]
-    w("## `float` and `measure --svg` next to `measure`")
-    w("")
-    w(f"Each on the same binary torus, alternated round by round with plain `measure`: "
-      f"`tarvenholm {' '.join(level_cmd)} FILE` (the level float" +
-      ("" if has_level else "; this build has no `--level`, its `float` is the level float") +
-      ") and `tarvenholm measure FILE --svg OUT.svg`.")
-    w("")
-    w("| triangles | command | time | × measure | peak RSS |")
-    w("|---:|---|---:|---:|---:|")
+    level = " ".join(level_cmd)
+    top_help = subprocess.run([ours, "--help"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    commands = top_help.stdout.decode(errors="replace")
+    has_hydrostatics = re.search(r"^\s+hydrostatics\b", commands, re.M) is not None
+    has_stability = re.search(r"^\s+stability\b", commands, re.M) is not None
     svg_out = os.path.join(data, "bench-out.svg")
-    for label, name in (("10⁵", "torus-1e5.stl"), ("10⁶", "torus-1e6.stl"), ("10⁷", "torus-1e7.stl")):
+
+    def command_tools(path):
+        """name -> the arguments after `tarvenholm`."""
+        tools = {"measure": ["measure", path], "measure --svg": ["measure", path, "--svg", svg_out]}
+        if float_ok:
+            tools[level] = level_cmd + [path]
+        if has_level:
+            tools["float"] = ["float", path]
+        if has_hydrostatics:
+            tools["hydrostatics --drafts"] = ["hydrostatics", path, "--units", "m", "--drafts",
+                                              "0.1:10:0.1"]
+        if has_stability:
+            tools["stability"] = ["stability", path, "--heel", "0:180:5"]
+        return tools
+
+    w("## The commands next to `measure`")
+    w("")
+    w("Each command on the same binary torus, alternated round by round with plain `measure` of "
+      "the same build: `measure --svg OUT.svg`; " +
+      (f"`{level}` (the level float)" if float_ok else "no `float` in this build") +
+      ("; `float` (the free float)" if has_level else "") +
+      ("; `hydrostatics --drafts 0.1:10:0.1` (100 drafts)" if has_hydrostatics else "") +
+      ("; `stability --heel 0:180:5` (37 angles)" if has_stability else "") +
+      ". *Reads of the file* are the bytes each process reads or maps from the mesh file, over "
+      "its size (strace); *beyond `measure`* takes away what `measure` itself reads of it, "
+      "which leaves the command's own reads after the load. *Evaluator passes* are the passes "
+      "of the plane evaluator (hydrostatics/plane_integrals.h), each a batch of planes over "
+      "the triangles, counted as the times gdb sees `PlaneEvaluator::Pass` entered; a mesh of "
+      "at most 250,000 triangles is held in memory, so there its passes read no file.")
+    w("")
+    command_load = load_line()
+    w(command_load)
+    w("")
+    w("| triangles | command | time | × measure | CPU a triangle | reads of the file | beyond `measure` | evaluator passes | peak RSS |")
+    w("|---:|---|---:|---:|---:|---:|---:|---:|---:|")
+    command_results = {}
+    command_sizes = (("10⁵", "torus-1e5.stl", 10**5), ("10⁶", "torus-1e6.stl", 10**6),
+                     ("10⁷", "torus-1e7.stl", 10**7))
+    for label, name, triangles in command_sizes:
         path = os.path.join(data, name)
         if not os.path.exists(path):
-            w(f"| {label} | – | skipped: file not made | | |")
+            w(f"| {label} | – | skipped: file not made | | | | | | |")
             continue
-        big = name == "torus-1e7.stl"
+        row = f"commands next to measure, {label}"
+        tools = command_tools(path)
+        big = triangles >= 10**7
         rounds = max(1, min(args.rounds, 3)) if big else args.rounds
-        tools = {"measure": [ours, "measure", path],
-                 "measure --svg": [ours, "measure", path, "--svg", svg_out]}
-        if float_ok:
-            tools[" ".join(level_cmd)] = [ours] + level_cmd + [path]
-        res = compare(tools, rounds)
-        base = statistics.median(res["measure"]["wall"])
+        res = compare({n: [ours] + a for n, a in tools.items()}, rounds, row)
+        counts = {n: (file_reads([ours] + a, path, row), evaluator_passes(ours, a, row))
+                  for n, a in tools.items()}
+        command_results[label] = (res, counts, triangles)
+        base = med(res["measure"])
         for tool, r in res.items():
             t = stats(r["wall"])
-            status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
-            w(f"| {label} | `{tool}`{status} | {fmt_time(t)} | {t[0] / base:.2f}× | {fmt_rss(stats(r['rss']))} |")
-        if float_ok:
-            r = res[" ".join(level_cmd)]
-            ratio = statistics.median(r["wall"]) / base
-            rss = max(r["rss"]) / 1024
-            targets.append((f"`{' '.join(level_cmd)}` {label}: time relative to `measure`", "≤ 4×",
-                            f"{ratio:.1f}×", ratio <= 4 and r["rc"] == 0, FLOAT))
-            targets.append((f"`{' '.join(level_cmd)}` {label}: peak RSS on a bare binary STL",
-                            "≤ 64 MiB", f"{rss:.1f} MiB", rss <= 64 and r["rc"] == 0, FLOAT_RSS))
-        r = res["measure --svg"]
-        ratio = statistics.median(r["wall"]) / base
-        rss = max(r["rss"]) / 1024
+            reads, passes = counts[tool]
+            beyond = reads - counts["measure"][0]
+            w(f"| {label} | `{tool}` | {fmt_time(t)} | {t[0] / base:.2f}× | {ns(r, triangles):.0f} ns | "
+              f"{reads:.2f} | {beyond:.2f} | {passes} | {fmt_rss(stats(r['rss']))} |")
+    w("")
+
+    def command_cost(label, tool):
+        res, counts, triangles = command_results[label]
+        reads, passes = counts[tool]
+        return (f"it reads the file {reads:.2f} times ({reads - counts['measure'][0]:.2f} beyond "
+                f"`measure`), makes {passes} evaluator pass{'es' if passes != 1 else ''} and takes "
+                f"{ns(res[tool], triangles):.0f} ns of CPU a triangle against `measure`'s "
+                f"{ns(res['measure'], triangles):.0f} ns")
+
+    for label, _, _ in command_sizes:
+        if label not in command_results:
+            continue
+        res, counts, triangles = command_results[label]
+        base = med(res["measure"])
+
+        def ratio_of(tool):
+            return med(res[tool]) / base
+
         measure_rss = max(res["measure"]["rss"]) / 1024
+        if float_ok:
+            r = res[level]
+            rss = max(r["rss"]) / 1024
+            targets.append((f"`{level}` {label}: time relative to `measure`", "≤ 4×",
+                            f"{ratio_of(level):.2f}×", ratio_of(level) <= 4,
+                            command_cost(label, level)))
+            targets.append((f"`{level}` {label}: time relative to `measure`", "≤ 3×",
+                            f"{ratio_of(level):.2f}×", ratio_of(level) <= 3,
+                            command_cost(label, level), "aim"))
+            beyond = counts[level][0] - counts["measure"][0]
+            targets.append((f"`{level}` {label}: reads of the mesh beyond `measure`'s", "≤ 3",
+                            f"{beyond:.2f}", round(beyond, 2) <= 3, command_cost(label, level),
+                            "must"))
+            targets.append((f"`{level}` {label}: peak RSS on a bare binary STL", "≤ 64 MiB",
+                            f"{rss:.1f} MiB", rss <= 64, ""))
+        if has_level:
+            targets.append((f"`float` free equilibrium {label}: time relative to `measure`", "≤ 5×",
+                            f"{ratio_of('float'):.2f}×", ratio_of("float") <= 5,
+                            command_cost(label, "float"), "aim"))
+        if has_stability:
+            # A streamed mesh's passes read the file; a held one's are the evaluator's.
+            passes = max(counts["stability"][1],
+                         round(counts["stability"][0] - counts["measure"][0]))
+            targets.append((f"`stability` 37 angles {label}: passes over the mesh", "≤ 15",
+                            f"{passes}", passes <= 15, command_cost(label, "stability"), "must"))
+            targets.append((f"`stability` 37 angles {label}: time relative to `measure`", "≤ 20×",
+                            f"{ratio_of('stability'):.2f}×", ratio_of("stability") <= 20,
+                            command_cost(label, "stability"), "aim"))
+        if has_hydrostatics:
+            name = "hydrostatics --drafts"
+            targets.append((f"`hydrostatics --drafts` 100 drafts {label}: time relative to "
+                            "`measure`", "≤ 3×", f"{ratio_of(name):.2f}×", ratio_of(name) <= 3,
+                            command_cost(label, name), "aim"))
+        svg = res["measure --svg"]
+        rss = max(svg["rss"]) / 1024
         if label != "10⁵":
             targets.append((f"`measure --svg` {label}: time relative to `measure`", "≤ 3×",
-                            f"{ratio:.1f}×", ratio <= 3 and r["rc"] == 0,
-                            "about a third of the outline pass goes to rebuilding the views' "
-                            "hulls as candidate points are thinned, and 16 slices at 10⁶ "
-                            "share 15 threads unevenly; testing whole runs of triangles "
-                            "against shapes inside the hulls first is what is left"))
+                            f"{ratio_of('measure --svg'):.2f}×", ratio_of("measure --svg") <= 3,
+                            command_cost(label, "measure --svg")))
+        targets.append((f"`measure --svg` {label}: time relative to `measure`", "≤ 2×",
+                        f"{ratio_of('measure --svg'):.2f}×", ratio_of("measure --svg") <= 2,
+                        command_cost(label, "measure --svg"), "must"))
         targets.append((f"`measure --svg` {label}: peak RSS (bounded as `measure`'s, ≤ 128 MiB)",
                         "≤ 128 MiB", f"{rss:.1f} MiB (measure {measure_rss:.1f} MiB)",
-                        rss <= 128 and r["rc"] == 0, ""))
-    w("")
+                        rss <= 128, ""))
+        if label == "10⁶":
+            for tool, limit in (("float", 10), ("hydrostatics --drafts", 10), ("stability", 30)):
+                if tool in res:
+                    targets.append((f"`{tool}` {label}: time relative to `measure`", f"≤ {limit}×",
+                                    f"{ratio_of(tool):.2f}×", ratio_of(tool) <= limit,
+                                    command_cost(label, tool)))
+        if triangles <= 250000:
+            for tool in res:
+                reads = counts[tool][0]
+                targets.append((f"Small mesh ({label}, held): `{tool}` parses the file once",
+                                "1 read", f"{reads:.2f}", round(reads, 2) <= 1.0,
+                                command_cost(label, tool), "must"))
 
     # --- one mesh shared by 100 components ---
     w("## One mesh shared by 100 components")
@@ -512,23 +844,34 @@ def main():
     path = os.path.join(data, "shared-100.json")
     mesh = os.path.join(data, "torus-1e5.stl")
     if os.path.exists(path) and os.path.exists(mesh):
-        w("A JSON assembly of 100 components, each placing the 10⁵-triangle torus; the mesh is "
-          "parsed once (the catalogue test in cli/ counts the parses), so the whole run costs "
-          "about what the mesh alone does.")
+        w("A JSON assembly of 100 components, each placing the 10⁵-triangle torus, next to the "
+          "mesh alone; reads of the mesh file by strace, as above.")
         w("")
-        res = compare({"measure shared-100.json": [ours, "measure", path],
-                       "measure shared-100.json --svg": [ours, "measure", path, "--svg", svg_out],
-                       "measure torus-1e5.stl": [ours, "measure", mesh]}, args.rounds)
-        w("| command | time | peak RSS |")
-        w("|---|---:|---:|")
+        w(load_line())
+        w("")
+        tools = {"measure shared-100.json": ["measure", path],
+                 "measure shared-100.json --svg": ["measure", path, "--svg", svg_out],
+                 "measure torus-1e5.stl": ["measure", mesh],
+                 "measure torus-1e5.stl --svg": ["measure", mesh, "--svg", svg_out]}
+        res = compare({n: [ours] + a for n, a in tools.items()}, args.rounds, "one mesh shared")
+        w("| command | time | reads of the mesh file | peak RSS |")
+        w("|---|---:|---:|---:|")
         for tool, r in res.items():
-            status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
-            w(f"| `{tool}`{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
+            reads = file_reads([ours] + tools[tool], mesh, "one mesh shared")
+            w(f"| `{tool}` | {fmt_time(stats(r['wall']))} | {reads:.2f} | {fmt_rss(stats(r['rss']))} |")
         w("")
-        alone = statistics.median(res["measure torus-1e5.stl"]["wall"])
-        shared = statistics.median(res["measure shared-100.json"]["wall"])
+        alone = med(res["measure torus-1e5.stl"])
+        shared = med(res["measure shared-100.json"])
         targets.append(("100 components sharing one mesh: time relative to the mesh alone",
                         "≈ 1× (parsed once)", f"{shared / alone:.2f}×", shared / alone <= 2, ""))
+        alone = med(res["measure torus-1e5.stl --svg"])
+        shared = med(res["measure shared-100.json --svg"])
+        targets.append(("100 components sharing one mesh, `--svg`: time relative to the mesh "
+                        "alone's `--svg`", "≤ 2×", f"{shared / alone:.2f}×", shared / alone <= 2,
+                        f"`measure --svg` of the assembly takes "
+                        f"{med(res['measure shared-100.json --svg'], 'cpu') * 1e3:.0f} ms of CPU, "
+                        f"of the mesh alone {med(res['measure torus-1e5.stl --svg'], 'cpu') * 1e3:.0f} ms",
+                        "must"))
 
     # --- a STEP triangulation asked far too fine ---
     # The reader holds it to its triangle budget.
@@ -536,74 +879,57 @@ def main():
     if os.path.exists(fleet):
         w("## A STEP assembly triangulated far finer than its parts need")
         w("")
+        w(load_line())
+        w("")
         name = "tarvenholm float --deflection 0.000001,0.01"
-        res = compare({name: [ours, "float", fleet, "--deflection", "0.000001,0.01"]}, args.rounds)
+        res = compare({name: [ours, "float", fleet, "--deflection", "0.000001,0.01"]}, args.rounds,
+                      "STEP triangulated finely")
         r = res[name]
-        status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
         w("| command | time | peak RSS |")
         w("|---|---:|---:|")
-        w(f"| `float --deflection 0.000001,0.01` on the STEP assembly{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
+        w(f"| `float --deflection 0.000001,0.01` on the STEP assembly | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
         w("")
-
-    # --- rows for commands other work adds ---
-    top_help = subprocess.run([ours, "--help"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    commands = top_help.stdout.decode(errors="replace")
-    m6 = os.path.join(data, "torus-1e6.stl")
-    extra = []
-    if has_level and os.path.exists(m6):
-        extra.append(("`float` free equilibrium, 10⁶", [ours, "float", m6], 10, FLOAT))
-    if re.search(r"^\s+hydrostatics\b", commands, re.M) and os.path.exists(m6):
-        extra.append(("`hydrostatics --drafts` 100 drafts, 10⁶",
-                      [ours, "hydrostatics", m6, "--units", "m", "--drafts", "0.1:10:0.1"], 10,
-                      "the table takes three passes (extent, waterplanes, sections) whatever "
-                      "the number of drafts"))
-    if re.search(r"^\s+stability\b", commands, re.M) and os.path.exists(m6):
-        extra.append(("`stability` 37 angles, 10⁶", [ours, "stability", m6, "--heel", "0:180:5"], 30,
-                      STABILITY))
-    w("## Hydrostatics and stability next to `measure`")
-    w("")
-    if extra:
-        w("| command | time | × measure | peak RSS |")
-        w("|---|---:|---:|---:|")
-        tools = {"measure": [ours, "measure", m6]}
-        for name, cmd, _, _ in extra:
-            tools[name] = cmd
-        res = compare(tools, max(1, min(args.rounds, 3)))
-        base = statistics.median(res["measure"]["wall"])
-        for name, cmd, limit, why in extra:
-            r = res[name]
-            ratio = statistics.median(r["wall"]) / base
-            status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
-            w(f"| {name}{status} | {fmt_time(stats(r['wall']))} | {ratio:.1f}× | {fmt_rss(stats(r['rss']))} |")
-            targets.append((f"{name}: time relative to `measure`", f"≤ {limit}×", f"{ratio:.1f}×",
-                            ratio <= limit and r["rc"] == 0, why))
-    else:
-        w("This build has no free `float` (`--level`), `hydrostatics` or `stability` command: "
-          "their rows are skipped.")
-    w("")
 
     # --- loader ---
     w("## A JSON assembly of 10⁵ components")
     w("")
     big_json = os.path.join(data, "assembly-1e5.json")
-    if os.path.exists(big_json):
-        subprocess.run(["cat", big_json], stdout=subprocess.DEVNULL)
-        res = compare({"tarvenholm measure": [ours, "measure", big_json],
-                       "python3 -m json.tool": ["python3", "-m", "json.tool", big_json]}, args.rounds)
-        w(f"Written by bench/make_big_assembly.py ({os.path.getsize(big_json) / MIB:.1f} MiB).")
-        w("")
-        w("| program | time | peak RSS |")
-        w("|---|---:|---:|")
-        for tool, r in res.items():
-            status = "" if r["rc"] == 0 else f" (exit {r['rc']})"
-            w(f"| `{tool}`{status} | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
-        ratio = (statistics.median(res["tarvenholm measure"]["wall"]) /
-                 statistics.median(res["python3 -m json.tool"]["wall"]))
-        w("")
-        w(f"Time relative to `python3 -m json.tool`: {ratio:.2f}×.")
-    else:
-        w("Skipped: bench/make_big_assembly.py is not in this tree.")
+    if not os.path.exists(big_json):
+        raise BenchFailure("JSON assembly of 10⁵ components: bench/run.sh did not write "
+                           f"{big_json}")
+    subprocess.run(["cat", big_json], stdout=subprocess.DEVNULL)
+    w(load_line())
     w("")
+    res = compare({"tarvenholm measure": [ours, "measure", big_json],
+                   "python3 -m json.tool": ["python3", "-m", "json.tool", big_json]}, args.rounds,
+                  "JSON assembly of 10⁵ components")
+    doc = json.load(open(big_json))
+    selected = len(doc.get("selection", []))
+    w(f"Written by `bench/make_big_assembly.py --components 100000 --selected 25000 --depth "
+      f"nested` ({os.path.getsize(big_json) / MIB:.1f} MiB, {selected:,} selected): ten "
+      "components to a sub-assembly, level under level, because a component's children are "
+      "counted in 16 bits and the whole tree of 10⁵ under one root would be refused. Each run "
+      "is checked to exit 0.")
+    w("")
+    w("| program | time | CPU | peak RSS |")
+    w("|---|---:|---:|---:|")
+    for tool, r in res.items():
+        w(f"| `{tool}` | {fmt_time(stats(r['wall']))} | {fmt_time(stats(r['cpu']))} | "
+          f"{fmt_rss(stats(r['rss']))} |")
+    ours_t = med(res["tarvenholm measure"])
+    tool_t = med(res["python3 -m json.tool"])
+    rss = max(res["tarvenholm measure"]["rss"]) / 1024
+    w("")
+    w(f"Time relative to `python3 -m json.tool`: {ours_t / tool_t:.2f}×.")
+    w("")
+    targets.append(("JSON, 10⁵ components with 25,000 selected: peak memory (largest round)",
+                    "≤ 64 MiB", f"{rss:.1f} MiB", rss <= 64,
+                    f"{rss * 1024 / 1e5:.2f} KiB a component", "must"))
+    targets.append(("JSON, 10⁵ components with 25,000 selected: time relative to "
+                    "`python3 -m json.tool`", "≤ 1×", f"{ours_t / tool_t:.2f}×", ours_t <= tool_t,
+                    f"the program takes {med(res['tarvenholm measure'], 'cpu') * 1e3:.0f} ms of "
+                    f"CPU, `json.tool` {med(res['python3 -m json.tool'], 'cpu') * 1e3:.0f} ms",
+                    "aim"))
 
     # --- the closed-surface check ---
     w("## How the closed-surface check stays exact in bounded memory")
@@ -633,41 +959,28 @@ def main():
     # --- passes ---
     w("## Passes over the geometry")
     w("")
-    w("Each mesh or STEP file is parsed once per run, however many components name it: the load "
-      "measures it into the run's catalogue of geometry. What each command reads after that:")
-    w("")
-    w("| command | small mesh (≤ 250,000 triangles) | large bare or JSON-named mesh |")
-    w("|---|---|---|")
-    w("| `measure` | 1 parse | 1 parse (sliced, on every core) |")
-    w("| `measure --svg` | 1 parse, the triangles kept from it | 1 parse, then 1 streamed pass a "
-      "component for its outline (from the page cache, sliced on every core) |")
-    w("| `float` (and `float --svg`) | 1 parse, the triangles kept from it | 1 parse, then the "
-      "floating's own passes over the triangles (its evaluator streams them or holds them, by "
-      "size): `--level` makes 7, 3 of them over the whole mesh and the rest over the "
-      "triangles that straddle its bracket; the free float a few more, each a batch of "
-      "trial planes |")
-    w("| `hydrostatics --drafts` | 1 parse, the triangles kept from it | 1 parse, then 3 passes "
-      "(extent, every draft's waterplane, every draft's midship section) whatever the number "
-      "of drafts |")
-    w("| `stability` | 1 parse, the triangles kept from it | 1 parse, then about 24 passes for a "
-      "37-angle curve, each a batch of every unfinished angle's plane |")
-    w("")
-    w("The plane evaluator the floating, hydrostatic and stability commands share "
+    w("The load parses each mesh or STEP file into the run's catalogue of geometry, however many "
+      "components name it; what a command reads or evaluates after that is measured, not "
+      "stated, in the reads and evaluator passes of \"The commands next to `measure`\" above. "
+      "The plane evaluator the floating, hydrostatic and stability commands share "
       "(hydrostatics/plane_integrals.h) evaluates a batch of planes in one pass, any number of "
       "parallel planes included; after a narrowing to a band of heights, later passes read only "
-      "the triangles that straddle the band, from memory when at most 262,144 of them do.")
+      "the triangles that straddle the band, from memory when few enough do.")
     w("")
 
     # --- targets ---
     w("## Targets")
     w("")
-    w("| target | limit | measured | status |")
-    w("|---|---|---|---|")
-    for name, limit, got, ok, why in targets:
+    w("*must* rows are to be met; an *aim* missed says what costs the time, from this run's "
+      "figures; rows without a kind are held from earlier work.")
+    w("")
+    w("| target | kind | limit | measured | status |")
+    w("|---|---|---|---|---|")
+    for name, limit, got, ok, why, *kind in targets:
         status = "not measured" if ok is None else mark(ok)
         if why and not ok:
             status += f": {why}"
-        w(f"| {name} | {limit} | {got} | {status} |")
+        w(f"| {name} | {kind[0] if kind else ''} | {limit} | {got} | {status} |")
     w("")
     w("Google Benchmark's own library is Debian's build, which reports itself as a debug build; "
       "the benchmarked code is ours, built in release mode.")
@@ -684,4 +997,9 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except BenchFailure as failure:
+        print(f"make bench: a row failed, so docs/performance.md is left as it was.\n{failure}",
+              file=sys.stderr)
+        sys.exit(1)

@@ -2,8 +2,10 @@
 # make bench: builds the release configuration with the benchmarks, makes the
 # inputs (nothing large is kept in the repository), runs the in-process
 # benchmarks and the whole-process comparisons, and writes
-# docs/performance.md. Needs the packages of scripts/setup.sh (Google
-# Benchmark, admesh, time, OpenCASCADE); FreeCAD is used when installed.
+# docs/performance.md whole. Needs the packages of scripts/setup.sh (Google
+# Benchmark, admesh, strace, gdb, OpenCASCADE); FreeCAD is used when
+# installed. A row whose command fails stops the run with an error naming
+# it, and the page is left as it was.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,7 +17,8 @@ jobs="${TARVENHOLM_BENCH_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTARVENHOLM_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target tarvenholm activation_bench plane_bench make_torus make_step_assembly
+  --target tarvenholm activation_bench plane_bench make_torus make_step_assembly \
+  stl_floor
 bin="$build/bin"
 
 mkdir -p "$data"
@@ -33,14 +36,19 @@ make_mesh torus-2.5e5.stl 250000 binary
 make_mesh torus-1e6.stl 1000000 binary
 make_mesh torus-1e5-ascii.stl 100000 ascii
 make_mesh torus-1e6-ascii.stl 1000000 ascii
-# The 10^7 file takes 500 MB; keep 1 GB spare beside it.
-free_kb="$(df -Pk "$data" | awk 'NR == 2 { print $4 }')"
-if [[ -s "$data/torus-1e7.stl" ]] || (( free_kb > 1500000 )); then
-  make_mesh torus-1e7.stl 10000000 binary
-else
-  echo "The 10^7-triangle file was not made: only $((free_kb / 1024)) MiB free." \
-    >> "$data/notes.txt"
-fi
+# The 10^7 files take 500 MB (binary) and 2.1 GB (ASCII); keep 1 GB spare
+# beside each.
+make_big_mesh() {  # name triangles format megabytes
+  local free_kb
+  free_kb="$(df -Pk "$data" | awk 'NR == 2 { print $4 }')"
+  if [[ -s "$data/$1" ]] || (( free_kb > ($4 + 1000) * 1024 )); then
+    make_mesh "$1" "$2" "$3"
+  else
+    echo "$1 was not made: only $((free_kb / 1024)) MiB free." >> "$data/notes.txt"
+  fi
+}
+make_big_mesh torus-1e7.stl 10000000 binary 500
+make_big_mesh torus-1e7-ascii.stl 10000000 ascii 2100
 for mesh in torus-1e4.stl torus-1e5.stl torus-2.5e5.stl torus-1e6.stl torus-1e7.stl; do
   if [[ -s "$data/$mesh" && ! -s "$data/$mesh.exact.json" ]]; then
     echo "exact sums of $mesh"
@@ -57,20 +65,21 @@ json.dump({"title": "Shared", "density": 1000,
            "root": {"name": "Shared", "components": components}},
           open(sys.argv[1], "w"), indent=1)
 PY
-# A JSON assembly of 10^5 components, when the tree has its generator.
-if [[ -f "$root/bench/make_big_assembly.py" && ! -s "$data/assembly-1e5.json" ]]; then
-  python3 "$root/bench/make_big_assembly.py" "$data/assembly-1e5.json" 100000 >/dev/null ||
-    { rm -f "$data/assembly-1e5.json";
-      echo "bench/make_big_assembly.py failed; the 10^5-component row is skipped." >> "$data/notes.txt"; }
-fi
+# A JSON assembly of 10^5 components, 25,000 of them selected, ten to a
+# sub-assembly so that no component has more children than a 16-bit count
+# holds.
+python3 "$root/bench/make_big_assembly.py" "$data/assembly-1e5.json" \
+  --components 100000 --selected 25000 --depth nested
 step_volume="$("$bin/make_step_assembly" "$data/fleet.step" 1000 | tail -n 1 | awk '{ print $4 }')"
 
 echo "in-process benchmarks"
+cp /proc/loadavg "$data/activation.json.load"
 "$bin/activation_bench" --benchmark_repetitions="$rounds" \
   --benchmark_enable_random_interleaving=true \
   --benchmark_out="$data/activation.json" --benchmark_out_format=json \
   >/dev/null
 
+cp /proc/loadavg "$data/planes.json.load"
 "$bin/plane_bench" --benchmark_repetitions="$rounds" \
   --benchmark_out="$data/planes.json" --benchmark_out_format=json >/dev/null
 

@@ -46,8 +46,8 @@ case "$group" in
   run) ;;
   test | package) packages+=("${test_packages[@]}") ;;
   # FreeCAD is the benchmarks' peer, which nothing else needs and which is
-  # large.
-  bench) packages+=("${test_packages[@]}" freecad) ;;
+  # large; strace counts the reads of each file the bench measures.
+  bench) packages+=("${test_packages[@]}" freecad strace) ;;
   *)
     echo "setup: unknown group '$group' (run, test, package or bench)" >&2
     exit 2
