@@ -1,8 +1,11 @@
 #include "app/hosted_addin.h"
 
+#include <cmath>
+
 #include "addin/settings.h"
 #include "app/discarding_settings_store.h"
 #include "base/error.h"
+#include "base/physics.h"
 
 namespace tarvenholm {
 
@@ -32,6 +35,20 @@ MeasuredBody BodyOf(const MeasuredRecord& measured) {
     body.source = sim_body->Source();
   }
   return body;
+}
+
+// The component of the first record whose own figures overflow in the
+// totals' products; empty when no record does on its own.
+std::string OverflowingRecord(const std::vector<MeasuredRecord>& records) {
+  for (const MeasuredRecord& measured : records) {
+    const BodyRecord& r = measured.record;
+    bool finite = std::isfinite(r.Volume * kSeaWaterDensity);
+    for (double c : {r.Centroid.X, r.Centroid.Y, r.Centroid.Z})
+      finite =
+          finite && std::isfinite(r.Mass * c) && std::isfinite(r.Volume * c);
+    if (!finite) return BodyOf(measured).component;
+  }
+  return "";
 }
 
 [[noreturn]] void RaiseFailure(const MeasurementFailure& failure) {
@@ -91,7 +108,8 @@ void HostedAddin::RaiseShownError(const MeasurementResult* measurement) {
 
 Measurement MeasureWithAddin(const SimSession& session,
                              const MeasureFlags& flags,
-                             const std::string& decimal_symbol) {
+                             const std::string& decimal_symbol,
+                             std::string* fault_component) {
   UserSettingsStore user_store;
   DiscardingSettingsStore store(user_store);
   HostedAddin addin(store, decimal_symbol);
@@ -106,6 +124,11 @@ Measurement MeasureWithAddin(const SimSession& session,
 
   addin.Pick(kPropertiesItem);
   TarvenholmDlg* dialog = addin.App().PropertiesDialog();
+  if (dialog && fault_component) {
+    const MeasurementResult& failed = dialog->LastMeasurement();
+    if (failed.error && failed.error->kind == ErrorKind::kFloatingPoint)
+      *fault_component = OverflowingRecord(failed.records);
+  }
   addin.RaiseShownError(dialog ? &dialog->LastMeasurement() : nullptr);
   if (!dialog || !dialog->IsOpen()) {
     throw Error(ErrorKind::kBadInput,

@@ -87,10 +87,15 @@ struct MeasureFlags {
 // placing each record from the simulated objects it came from, presses OK
 // and disconnects. An error the dialog showed is raised as the run's error,
 // with its kind. The add-in writes numbers with `decimal_symbol`. The result
-// holds no host object.
+// holds no host object. A floating-point error that one record's own
+// figures cause where the totals multiply them (its mass or volume times a
+// coordinate of its centroid, its volume in litres times one, its volume
+// times the sea water's density)
+// sets `fault_component`, when given, to that record's component.
 Measurement MeasureWithAddin(const SimSession& session,
                              const MeasureFlags& flags,
-                             const std::string& decimal_symbol);
+                             const std::string& decimal_symbol,
+                             std::string* fault_component = nullptr);
 
 }  // namespace tarvenholm
 

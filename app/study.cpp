@@ -57,10 +57,12 @@ std::string OverflowComponent(const SimDocumentSpec& model,
 
 // "boat.json: ", or "boat.json (component \"Keel\"): " for an error raised
 // from what one component gave: a state or number of children out of the
-// add-in's 16-bit range, a non-finite figure of its own, an array shorter
-// than asked for, an object of the wrong kind or none.
+// add-in's 16-bit range, a non-finite figure of its own or one that
+// overflows the totals (`fault_component`), an array shorter than asked
+// for, an object of the wrong kind or none.
 std::string FailureContext(const LoadedInput& input, const SimSession& session,
-                           const Error& error) {
+                           const Error& error,
+                           const std::string& fault_component) {
   std::string context = InputName(input);
   const SimHostPtr& host = session.host;
   std::string component;
@@ -76,6 +78,7 @@ std::string FailureContext(const LoadedInput& input, const SimSession& session,
         break;
       case ErrorKind::kFloatingPoint:
         component = host->NonFiniteComponent();
+        if (component.empty()) component = fault_component;
         break;
       default:
         break;
@@ -160,18 +163,21 @@ void Study::Measure() {
   // The add-in's messages name neither the file nor the component (its
   // message box shows them in the host, beside the document); the study's
   // error gains both.
+  std::string fault_component;
   try {
     session_ = BuildSimSession(input_.model);
     session_.host->SetRecording(false);
-    measurement_ =
-        MeasureWithAddin(session_, options_.flags, options_.decimal_symbol);
+    measurement_ = MeasureWithAddin(session_, options_.flags,
+                                    options_.decimal_symbol, &fault_component);
   } catch (const Error& error) {
     // A stored setting the add-in cannot use names the settings file, which
     // is that message's file.
     const std::string message = error.what();
     if (message.rfind(SettingsPath() + ": ", 0) == 0) throw;
-    throw Error(error.kind(), FailureContext(input_, session_, error) + message,
-                error.cause());
+    throw Error(
+        error.kind(),
+        FailureContext(input_, session_, error, fault_component) + message,
+        error.cause());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/sample_yacht.h"
 #include "base/error.h"
 #include "formats/testing/scratch_folder.h"
+#include "host/sim/testing/sim_document_builder.h"
 
 namespace tarvenholm {
 namespace {
@@ -34,6 +35,40 @@ class StudyTest : public ScratchFolderTest {
     return "no error";
   }
 };
+
+TEST_F(StudyTest, AFloatingPointFaultNamesTheOneComponentThatCausesIt) {
+  // A body whose mass times its distance overflows the totals on its own is
+  // named; bodies that overflow only together are not, since no one of them
+  // is at fault.
+  struct Case {
+    const char* label;
+    std::vector<SimNode> parts;
+    std::string context;
+  };
+  const Case kCases[] = {
+      {"one too far",
+       {Part("Near-1", {1, 0, 0}, 1), Part("Far-1", {1e300, 0, 0}, 1e10),
+        Part("Near-2", {2, 0, 0}, 1)},
+       "the assembly \"Boat\" (component \"Far-1\"): "},
+      {"two heavy together",
+       {Part("Heavy-1", {1, 0, 0}, 1, 1e308),
+        Part("Heavy-2", {1, 0, 0}, 1, 1e308)},
+       "the assembly \"Boat\": "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    SimDocumentSpec model;
+    model.title = "Boat";
+    model.density = 1000;
+    model.root = Assembly("Boat", c.parts);
+    Study study{StudyOptions()};
+    study.Load(AssemblyInput(model, {}));
+    const std::string message = ErrorOf([&] { study.Measure(); });
+    EXPECT_EQ(0u, message.rfind(c.context, 0)) << message;
+    EXPECT_NE(std::string::npos, message.find("Floating-point error"))
+        << message;
+  }
+}
 
 TEST_F(StudyTest, AnAssemblyInMemoryMeasuresAsTheSampleDoes) {
   Study from_sample{StudyOptions()};
