@@ -48,6 +48,9 @@ class Application : public AddinCallbacks {
   // the menu and loads the settings. Returns true when every step
   // completed; raises at the first failed step, leaving the steps before it
   // in effect. A null host raises kObjectRequired before anything changes.
+  // While connected (the last connect completed and no disconnect has
+  // since), only the host, the cookie and the callbacks are renewed: the
+  // menu stays single and the settings keep their unsaved changes.
   bool SwAddin_ConnectToSW(std::shared_ptr<HostApplication> this_sw,
                            int32_t cookie);
   // Saves the settings, when the connect that began this connection loaded
@@ -78,8 +81,8 @@ class Application : public AddinCallbacks {
   ApplicationServices services_;
   int32_t module_handle_;
   AddinCallbacks* callbacks_;
-  // Set when LoadSettings completes in a connect; cleared by the next
-  // connect and once a disconnect has released the host.
+  // Set when LoadSettings completes in a connect, which makes the add-in
+  // connected; cleared once a disconnect has released the host.
   bool settings_loaded_ = false;
   std::unique_ptr<TarvenholmDlg> tarvenholm_dlg_;
   std::unique_ptr<OptionsDlg> options_dlg_;
