@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 
 #include "base/win32/module_export.h"
 #include "base/win32/text_conversion.h"
@@ -328,6 +329,113 @@ TEST_F(AddinReferencesTest, UnloadedModuleLoadsAgainAndConnectsAfresh) {
   EXPECT_EQ(S_OK, CanUnloadNow());
   FreeUnusedLibraries();
   EXPECT_FALSE(ModuleLoaded());
+}
+
+// Another program or routine destroys the options dialog, or its hidden
+// owner, or sends the owner WM_CLOSE. Each time the dialog counts as
+// closed: the next pick shows a new window, and once none is left the
+// module lets go of its hook, owner window and classes, so that after an
+// unload and a reload the dialog opens again.
+TEST_F(AddinReferencesTest, DialogDestroyedFromOutsideIsClosed) {
+  ASSERT_FALSE(ModuleLoaded());
+  {
+    Host host;
+    ISwAddin* addin = CreateAddin();
+    ASSERT_NE(nullptr, addin);
+    ASSERT_EQ(S_OK, Connect(addin, host));
+    const struct {
+      const char* what;
+      bool owner;
+      UINT message;  // 0: DestroyWindow
+    } kStrangers[] = {
+        {"DestroyWindow on the dialog", false, 0},
+        {"WM_CLOSE to the owner", true, WM_CLOSE},
+        {"DestroyWindow on the owner", true, 0},
+    };
+    for (const auto& stranger : kStrangers) {
+      SCOPED_TRACE(stranger.what);
+      ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+      HWND options = FindTopWindow(L"Options");
+      ASSERT_NE(nullptr, options);
+      HWND target = stranger.owner ? GetWindow(options, GW_OWNER) : options;
+      ASSERT_NE(nullptr, target);
+      if (stranger.message != 0) {
+        SendMessageW(target, stranger.message, 0, 0);
+      } else {
+        DestroyWindow(target);
+      }
+      PumpMessages();
+      // The owner ignores WM_CLOSE; the dialog stays and is closed here.
+      if (HWND still_open = FindTopWindow(L"Options")) ClickOk(still_open);
+      EXPECT_EQ(nullptr, FindTopWindow(L"Options"));
+      // With no window left, nothing of the module's keeps it loaded.
+      EXPECT_EQ(nullptr, FindWindowW(L"TarvenholmOwner", nullptr));
+      ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+      options = FindTopWindow(L"Options");
+      ASSERT_NE(nullptr, options);
+      EXPECT_TRUE(IsWindowVisible(options));
+      ClickOk(options);
+    }
+    ASSERT_EQ(S_OK, Disconnect(addin));
+    LetGo(addin, host);
+    EXPECT_EQ(S_OK, CanUnloadNow());
+  }
+  FreeUnusedLibraries();
+  ASSERT_FALSE(ModuleLoaded());
+
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  ASSERT_EQ(S_OK, Connect(addin, host));
+  ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+  HWND options = FindTopWindow(L"Options");
+  ASSERT_NE(nullptr, options);
+  DestroyWindow(options);
+  PumpMessages();
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
+  EXPECT_EQ(S_OK, CanUnloadNow());
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
+}
+
+// The windows and the hook belong to the thread that makes them; only the
+// thread that created the object may connect it or show its dialogs.
+TEST_F(AddinReferencesTest, CallsFromAnotherThreadAreRefused) {
+  ASSERT_FALSE(ModuleLoaded());
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  HRESULT connected = E_FAIL;
+  std::thread([&] { connected = Connect(addin, host); }).join();
+  EXPECT_EQ(RPC_E_WRONG_THREAD, connected);
+  EXPECT_EQ(kUnheld, host.Counts());
+  ASSERT_EQ(S_OK, Connect(addin, host));
+
+  IDispatch* callbacks = RegisteredCallbacks(host.dispatch);
+  ASSERT_NE(nullptr, callbacks);
+  HRESULT shown[2] = {S_OK, S_OK};
+  HRESULT disconnected = S_OK;
+  std::thread([&] {
+    shown[0] = InvokeByName(callbacks, L"OnOptions");
+    shown[1] = InvokeByName(callbacks, L"OnTarvenholm");
+    disconnected = Disconnect(addin);
+  }).join();
+  PumpMessages();
+  EXPECT_TRUE(FAILED(shown[0])) << std::hex << shown[0];
+  EXPECT_TRUE(FAILED(shown[1])) << std::hex << shown[1];
+  EXPECT_EQ(RPC_E_WRONG_THREAD, disconnected);
+  EXPECT_EQ(nullptr, FindTopWindow(L"Options"));
+  EXPECT_EQ(nullptr, FindTopWindow(L"Tarvenholm"));
+  EXPECT_EQ(kConnected, host.Counts());
+
+  ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+  HWND options = FindTopWindow(L"Options");
+  ASSERT_NE(nullptr, options);
+  ClickOk(options);
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
+  EXPECT_EQ(S_OK, CanUnloadNow());
 }
 
 // From here on the properties dialog keeps host objects, and the module

@@ -119,6 +119,8 @@ void TarvenholmDlg::RecordCollector::OnRecord(const BodyRecord& record,
 
 void TarvenholmDlg::OnCloseBox() { Close(); }
 
+void TarvenholmDlg::OnDestroyed() { Close(); }
+
 void TarvenholmDlg::WireControls() {
   MessageBoxService& box = services_.message_box;
   controls_->cbxUnits.on_change = [this, &box] {

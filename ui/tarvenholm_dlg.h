@@ -82,6 +82,7 @@ class TarvenholmDlg : public DialogEvents {
   // DialogEvents.
   void OnActivated() override;
   void OnCloseBox() override;
+  void OnDestroyed() override;
 
  private:
   void Form_Initialize();

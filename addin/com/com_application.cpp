@@ -73,7 +73,8 @@ ComPtr<ComApplication> ComApplication::Create() {
   return ComPtr<ComApplication>::Attach(new ComApplication(*library.Get()));
 }
 
-ComApplication::ComApplication(ITypeLib& library) {
+ComApplication::ComApplication(ITypeLib& library)
+    : thread_(GetCurrentThreadId()) {
   TypeInfoDispatch<_Application>::type_info_ =
       TypeInfoOf(library, IID__Application);
   TypeInfoDispatch<SwAddin>::type_info_ = TypeInfoOf(library, IID_SwAddin);
@@ -114,6 +115,7 @@ ULONG ComApplication::Release() {
 }
 
 HRESULT ComApplication::OnTarvenholm() {
+  if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
   try {
     CoreApplication().OnTarvenholm();
     return S_OK;
@@ -123,6 +125,7 @@ HRESULT ComApplication::OnTarvenholm() {
 }
 
 HRESULT ComApplication::OnOptions() {
+  if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
   try {
     CoreApplication().OnOptions();
     return S_OK;
@@ -136,6 +139,7 @@ HRESULT ComApplication::ConnectToSW(IDispatch* this_sw, LONG cookie,
   try {
     if (!is_connected) return E_POINTER;
     *is_connected = VARIANT_FALSE;
+    if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
     ComPtr<IHostAppDispatch> host;
     if (this_sw) this_sw->QueryInterface(IID_IHostAppDispatch, host.PutVoid());
     if (!host)
@@ -159,6 +163,7 @@ HRESULT ComApplication::DisconnectFromSW(VARIANT_BOOL* is_disconnected) {
   try {
     if (!is_disconnected) return E_POINTER;
     *is_disconnected = VARIANT_FALSE;
+    if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
     if (CoreApplication().SwAddin_DisconnectFromSW())
       *is_disconnected = VARIANT_TRUE;
     return S_OK;

@@ -22,8 +22,10 @@ class CountingEvents : public DialogEvents {
     if (on_activated) on_activated();
   }
   void OnCloseBox() override { ++close_boxes; }
+  void OnDestroyed() override { ++destructions; }
   int activations = 0;
   int close_boxes = 0;
+  int destructions = 0;
   std::function<void()> on_activated;
 };
 
