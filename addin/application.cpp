@@ -56,6 +56,12 @@ bool Application::SwAddin_DisconnectFromSW() {
   return true;
 }
 
+void Application::ReleaseHost() {
+  vars_.SwApp.reset();
+  settings_loaded_ = false;
+  if (tarvenholm_dlg_) tarvenholm_dlg_->ReleaseHostObjects();
+}
+
 void Application::AddMenus() {
   HostApplication& app = *vars_.SwApp;
   app.AddMenu(kAssemblyDocumentType, kMenuName, kMenuPosition);

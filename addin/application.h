@@ -59,6 +59,13 @@ class Application : public AddinCallbacks {
   // before the menu is removed; a later disconnect saves again.
   bool SwAddin_DisconnectFromSW();
 
+  // The host let go of the add-in for good, connected or not: releases
+  // every host object still held, SwApp and what the properties dialog
+  // keeps, so that nothing the host closed stays alive here. The add-in is
+  // then not connected; an open dialog stays open, and its next activation
+  // finds no host.
+  void ReleaseHost();
+
   // The two menu commands: create the dialog on first use and show it
   // without modality. Raise only when the dialog's window cannot be made.
   void OnTarvenholm();

@@ -5,9 +5,9 @@
 //
 // The module may be unloaded only while it holds no host object. Once the
 // properties dialog has measured, the dialog keeps the document and its
-// selection manager until its next activation, so the module stays loaded
-// for the rest of the process. The tests that open it therefore come last;
-// every test before them starts with the module not loaded.
+// selection manager until its next activation, or until the host lets go
+// of the add-in, when the module releases every host object it holds.
+// Every test starts and ends with the module not loaded.
 
 #include <gtest/gtest.h>
 
@@ -184,7 +184,7 @@ TEST_F(AddinReferencesTest, ConnectAndDisconnectLeaveOnlyTheHostsReferences) {
   EXPECT_EQ(kUnheld, host.Counts());
 }
 
-TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheDisconnect) {
+TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheHostLetsGo) {
   ASSERT_FALSE(ModuleLoaded());
   StoreSetting(L"Units", L"1");
   Host host;
@@ -193,23 +193,14 @@ TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheDisconnect) {
   ASSERT_NE(nullptr, addin);
   EXPECT_TRUE(FAILED(Connect(addin, host)));
   EXPECT_EQ(kConnected, host.Counts());
-  addin->Release();
-  ReleaseRegisteredCallbacks(host.dispatch);
-  // Connected half way, the module holds the host: it stays loaded.
-  EXPECT_EQ(S_FALSE, CanUnloadNow());
-  FreeUnusedLibraries();
-  ASSERT_TRUE(ModuleLoaded());
-
-  // The host disconnects it through a new object of the class.
-  addin = CreateAddin();
-  ASSERT_NE(nullptr, addin);
-  EXPECT_EQ(S_OK, Disconnect(addin));
+  // Done with the add-in, the host gets its application back, and the
+  // module may go.
+  LetGo(addin, host);
   EXPECT_EQ(kUnheld, host.Counts());
+  EXPECT_EQ(S_OK, CanUnloadNow());
   // The settings were never loaded, so none was written.
   EXPECT_EQ((std::map<std::string, std::string>{{"Units", "1"}}),
             StoredSettings());
-  addin->Release();
-  EXPECT_EQ(S_OK, CanUnloadNow());
 
   // An object without the host interface is refused and never held.
   SimSession other = SampleBoat().Build();
@@ -222,9 +213,11 @@ TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheDisconnect) {
   addin->Release();
   EXPECT_EQ(S_OK, CanUnloadNow());
   plain->Release();
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
 }
 
-TEST_F(AddinReferencesTest, FailedDisconnectKeepsTheModuleLoadedWithTheHost) {
+TEST_F(AddinReferencesTest, FailedDisconnectHoldsTheHostUntilTheHostLetsGo) {
   ASSERT_FALSE(ModuleLoaded());
   Host host;
   ISwAddin* addin = CreateAddin();
@@ -232,19 +225,12 @@ TEST_F(AddinReferencesTest, FailedDisconnectKeepsTheModuleLoadedWithTheHost) {
   ASSERT_EQ(S_OK, Connect(addin, host));
   host.session.host->FailCall("RemoveMenu", 1);
   EXPECT_TRUE(FAILED(Disconnect(addin)));
-  LetGo(addin, host);
-  // The module still holds the host, so it must not be unloaded.
+  // Still connected: the host may disconnect it again.
   EXPECT_EQ(kConnected, host.Counts());
   EXPECT_EQ(S_FALSE, CanUnloadNow());
-  FreeUnusedLibraries();
-  ASSERT_TRUE(ModuleLoaded());
 
-  // A disconnect that completes lets go of it, and then of the module.
-  addin = CreateAddin();
-  ASSERT_NE(nullptr, addin);
-  EXPECT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
   EXPECT_EQ(kUnheld, host.Counts());
-  addin->Release();
   EXPECT_EQ(S_OK, CanUnloadNow());
   FreeUnusedLibraries();
   EXPECT_FALSE(ModuleLoaded());
@@ -438,10 +424,8 @@ TEST_F(AddinReferencesTest, CallsFromAnotherThreadAreRefused) {
   EXPECT_EQ(S_OK, CanUnloadNow());
 }
 
-// From here on the properties dialog keeps host objects, and the module
-// stays loaded.
-
-TEST_F(AddinReferencesTest, PropertiesDialogOpenAtDisconnectKeepsItsObjects) {
+TEST_F(AddinReferencesTest, PropertiesDialogOpenWhenTheHostLetsGoHoldsNothing) {
+  ASSERT_FALSE(ModuleLoaded());
   Host host;
   ISwAddin* addin = CreateAddin();
   ASSERT_NE(nullptr, addin);
@@ -451,21 +435,42 @@ TEST_F(AddinReferencesTest, PropertiesDialogOpenAtDisconnectKeepsItsObjects) {
   // The document, its selection manager, and the measured components and
   // bodies.
   EXPECT_EQ((HostReferenceCounts{3, 1, 1, 4}), host.Counts());
+  ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+  HWND options = FindTopWindow(L"Options");
+  ASSERT_NE(nullptr, options);
 
   ASSERT_EQ(S_OK, Disconnect(addin));
-  LetGo(addin, host);
   EXPECT_EQ((HostReferenceCounts{1, 1, 1, 4}), host.Counts());
+  // The host lets go of the add-in: the dialogs stay open, holding nothing
+  // of the host's.
+  LetGo(addin, host);
+  EXPECT_EQ(kUnheld, host.Counts());
   EXPECT_EQ(S_FALSE, CanUnloadNow());
 
-  // Closed, the dialog lets go of what it measured; the document and the
-  // selection manager stay until its next activation, and so does the
-  // module.
-  ClickOk(dialog);
-  EXPECT_EQ(nullptr, FindTopWindow(L"Tarvenholm"));
-  EXPECT_EQ((HostReferenceCounts{1, 1, 1, 0}), host.Counts());
-  EXPECT_EQ(S_FALSE, CanUnloadNow());
+  // The report is rewritten from the figures it keeps...
+  HWND output = FindControlAt(dialog, L"Edit", 8, 184);
+  const std::wstring report = TextOf(output);
+  PickComboItem(FindControlAt(dialog, L"ComboBox", 24, 144), 1);
+  EXPECT_NE(report, TextOf(output));
+  EXPECT_FALSE(TextOf(output).empty());
+  // ...and the next activation finds no host.
+  {
+    MessageBoxAnswerer answerer;
+    SetActiveWindow(options);
+    PumpMessages();
+    SetActiveWindow(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return !answerer.Seen().empty(); }));
+    EXPECT_NE(std::string::npos,
+              answerer.Seen()[0].text.find("not connected to the host"))
+        << answerer.Seen()[0].text;
+  }
+  EXPECT_EQ(kUnheld, host.Counts());
+
+  ClickOk(FindTopWindow(L"Tarvenholm"));
+  ClickOk(options);
+  EXPECT_EQ(S_OK, CanUnloadNow());
   FreeUnusedLibraries();
-  EXPECT_TRUE(ModuleLoaded());
+  EXPECT_FALSE(ModuleLoaded());
 }
 
 TEST_F(AddinReferencesTest, DocumentClosedWhileTheDialogIsOpenStaysHeld) {
@@ -503,10 +508,16 @@ TEST_F(AddinReferencesTest, DocumentClosedWhileTheDialogIsOpenStaysHeld) {
   EXPECT_EQ((HostReferenceCounts{3, 1, 1, 4}), host.Counts());
   ClickOk(dialog);
 
+  // Closed, the dialog still keeps the document and its selection manager
+  // until the host lets go of the add-in.
   ASSERT_EQ(S_OK, Disconnect(addin));
-  LetGo(addin, host);
   EXPECT_EQ((HostReferenceCounts{1, 1, 1, 0}), host.Counts());
   EXPECT_EQ(S_FALSE, CanUnloadNow());
+  LetGo(addin, host);
+  EXPECT_EQ(kUnheld, host.Counts());
+  EXPECT_EQ(S_OK, CanUnloadNow());
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
 }
 
 }  // namespace

@@ -158,6 +158,15 @@ void TarvenholmDlg::Close() {
   closed_window_->Close();
 }
 
+void TarvenholmDlg::ReleaseHostObjects() {
+  SwModel.reset();
+  SwSelMgr.reset();
+  for (MeasuredRecord& record : measurement_.records) {
+    record.component.reset();
+    record.body.reset();
+  }
+}
+
 void TarvenholmDlg::Form_Initialize() { units_ = BuildUnitTables(); }
 
 void TarvenholmDlg::InitDialogControls() {

@@ -1,5 +1,6 @@
 #include "addin/com/com_application.h"
 
+#include <atomic>
 #include <utility>
 
 #include "addin/com/module.h"
@@ -11,6 +12,10 @@
 
 namespace tarvenholm {
 namespace {
+
+// The Application objects alive; the host's last release of the last one
+// ends its use of the add-in.
+std::atomic<long> live_applications{0};
 
 ComPtr<ITypeLib> LoadModuleTypeLib() {
   ComPtr<ITypeLib> library;
@@ -78,6 +83,7 @@ ComApplication::ComApplication(ITypeLib& library)
   TypeInfoDispatch<_Application>::type_info_ =
       TypeInfoOf(library, IID__Application);
   TypeInfoDispatch<SwAddin>::type_info_ = TypeInfoOf(library, IID_SwAddin);
+  ++live_applications;
   ModuleObjectCreated();
 }
 
@@ -86,6 +92,10 @@ ComApplication::~ComApplication() {
   // object is gone nothing may reach it through the callbacks.
   if (ModuleCallbacks().dispatch() == static_cast<_Application*>(this))
     ModuleCallbacks().set_dispatch(nullptr);
+  // The host is done with the add-in, disconnected or not: what the module
+  // still holds of the host's would otherwise stay alive, and the module
+  // loaded, for the rest of the process.
+  if (--live_applications == 0) CoreApplication().ReleaseHost();
   ModuleObjectDestroyed();
 }
 
