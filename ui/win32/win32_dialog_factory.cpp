@@ -245,6 +245,33 @@ void SyncItems(HWND handle, const std::vector<std::string>& items,
   }
 }
 
+// Lets a list scroll sideways as far as its widest line, in its current
+// font: the list keeps its rectangle, and shows a horizontal scroll bar only
+// while a line is wider than it.
+void FitHorizontalExtent(HWND list) {
+  HDC dc = GetDC(list);
+  if (dc == nullptr) return;
+  const auto font =
+      reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
+  HGDIOBJ old_font = font != nullptr ? SelectObject(dc, font) : nullptr;
+  LONG widest = 0;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+    if (length <= 0) continue;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(length), &size);
+    widest = std::max(widest, size.cx);
+  }
+  if (old_font != nullptr) SelectObject(dc, old_font);
+  ReleaseDC(list, dc);
+  // The list draws each line a few pixels in from its left edge.
+  const int margin = widest > 0 ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+  SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + margin, 0);
+}
+
 class ListBinding : public ControlBinding {
  public:
   ListBinding(Win32DialogWindow& window, HWND handle, ListBox& model)
@@ -253,6 +280,7 @@ class ListBinding : public ControlBinding {
   }
   void Sync() override {
     SyncItems(handle_, model_.Items(), shown_, LB_RESETCONTENT, LB_ADDSTRING);
+    FitHorizontalExtent(handle_);
   }
   void Detach() override { model_.observer = nullptr; }
 
@@ -484,7 +512,8 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
       break;
     case ControlKind::kList:
       window_class = L"LISTBOX";
-      style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+      style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY |
+               LBS_NOINTEGRALHEIGHT;
       ex_style = WS_EX_CLIENTEDGE;
       break;
     case ControlKind::kCombo:
@@ -597,6 +626,8 @@ void Win32DialogWindow::Place(const Placement& placement, bool redraw) {
   SetWindowPos(control, nullptr, Scale(placement.offset_left + layout.left),
                Scale(placement.offset_top + layout.top), Scale(layout.width),
                Scale(height), SWP_NOZORDER | SWP_NOACTIVATE);
+  // Its lines are as wide as the font makes them.
+  if (placement.kind == ControlKind::kList) FitHorizontalExtent(control);
   if (placement.kind == ControlKind::kCombo) {
     // The shown field is as tall as the layout says; a new font resets it.
     SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
