@@ -15,6 +15,11 @@ folder=$(unix_path "$default_folder")
 [ "$(version_string "$module" CompanyName)" = Quorvel ] ||
   fail "the module's CompanyName is '$(version_string "$module" CompanyName)', not Quorvel"
 
+# The setup declares itself DPI-aware, so Windows draws it at the screen's
+# scale instead of stretching it, blurred, from 96 DPI.
+grep -aq '<dpiAware[^>]*>true</dpiAware>' "$setup" ||
+  fail "the setup's manifest does not declare it DPI-aware"
+
 export_keys "$work/before"
 [ ! -e "$folder" ] || fail "$folder exists before installing"
 wine reg add "$settings" /v Units /d 1 /f >/dev/null

@@ -44,6 +44,8 @@ Target amd64-unicode
 
 !define PRODUCT "Tarvenholm"
 !define PUBLISHER "Quorvel"
+; The product's page, which Settings › Apps links to.
+!define ABOUT_URL "https://quorvel.invalid/tarvenholm"
 !define MODULE "Tarvenholm.dll"
 !define ADDINS_KEY "SOFTWARE\SolidWorks\AddIns"
 !define ADDIN_KEY "${ADDINS_KEY}\${CLSID}"
@@ -57,6 +59,8 @@ Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 RequestExecutionLevel admin
+; Drawn at the screen's scale, not stretched from 96 DPI.
+ManifestDPIAware true
 SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
@@ -282,6 +286,7 @@ Section "Tarvenholm"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${ABOUT_URL}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
