@@ -41,6 +41,7 @@ function(tarvenholm_setup target dll version outfile stage)
     COMMAND ${make_setup} $<TARGET_FILE:${dll}> ${version} ${TARVENHOLM_CLSID}
             ${outfile} ${stage}
     DEPENDS ${dll} ${nsi} ${make_setup} ${sign} ${signing_state}
+            ${CMAKE_SOURCE_DIR}/addin/com/tarvenholm.idl
     COMMENT "Making ${outfile}"
     VERBATIM)
   add_custom_target(${target} DEPENDS ${outfile})
