@@ -31,12 +31,15 @@ bool Application::SwAddin_ConnectToSW(std::shared_ptr<HostApplication> this_sw,
                 "Could not connect to the host: no host application object "
                 "was given.");
   }
-  // A new connection has loaded nothing yet.
-  settings_loaded_ = false;
+  // Connected already (the last connect completed, no disconnect since): the
+  // menu is in place, and loading the settings again would replace changes
+  // the user has not saved yet.
+  const bool connected = settings_loaded_;
   vars_.SwApp = std::move(this_sw);
   vars_.SwCookie = cookie;
   vars_.SwApp->SetAddinCallbackInfo(module_handle_, *callbacks_,
                                     vars_.SwCookie);
+  if (connected) return true;
   AddMenus();
   LoadSettings();
   settings_loaded_ = true;
@@ -51,6 +54,12 @@ bool Application::SwAddin_DisconnectFromSW() {
   vars_.SwApp.reset();
   settings_loaded_ = false;
   return true;
+}
+
+void Application::ReleaseHost() {
+  vars_.SwApp.reset();
+  settings_loaded_ = false;
+  if (tarvenholm_dlg_) tarvenholm_dlg_->ReleaseHostObjects();
 }
 
 void Application::AddMenus() {

@@ -48,6 +48,9 @@ class Application : public AddinCallbacks {
   // the menu and loads the settings. Returns true when every step
   // completed; raises at the first failed step, leaving the steps before it
   // in effect. A null host raises kObjectRequired before anything changes.
+  // While connected (the last connect completed and no disconnect has
+  // since), only the host, the cookie and the callbacks are renewed: the
+  // menu stays single and the settings keep their unsaved changes.
   bool SwAddin_ConnectToSW(std::shared_ptr<HostApplication> this_sw,
                            int32_t cookie);
   // Saves the settings, when the connect that began this connection loaded
@@ -55,6 +58,13 @@ class Application : public AddinCallbacks {
   // every step completed. Open dialogs stay open. A failed save stops it
   // before the menu is removed; a later disconnect saves again.
   bool SwAddin_DisconnectFromSW();
+
+  // The host let go of the add-in for good, connected or not: releases
+  // every host object still held, SwApp and what the properties dialog
+  // keeps, so that nothing the host closed stays alive here. The add-in is
+  // then not connected; an open dialog stays open, and its next activation
+  // finds no host.
+  void ReleaseHost();
 
   // The two menu commands: create the dialog on first use and show it
   // without modality. Raise only when the dialog's window cannot be made.
@@ -78,8 +88,8 @@ class Application : public AddinCallbacks {
   ApplicationServices services_;
   int32_t module_handle_;
   AddinCallbacks* callbacks_;
-  // Set when LoadSettings completes in a connect; cleared by the next
-  // connect and once a disconnect has released the host.
+  // Set when LoadSettings completes in a connect, which makes the add-in
+  // connected; cleared once a disconnect has released the host.
   bool settings_loaded_ = false;
   std::unique_ptr<TarvenholmDlg> tarvenholm_dlg_;
   std::unique_ptr<OptionsDlg> options_dlg_;

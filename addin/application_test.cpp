@@ -16,6 +16,7 @@
 namespace tarvenholm {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -218,6 +219,20 @@ TEST_F(ApplicationTest, SecondConnectReloadsTheSettings) {
   EXPECT_EQ(3, vars_.DecimalPlaces);
   EXPECT_EQ(kCookie + 1, vars_.SwCookie);
   EXPECT_EQ(2u, session_.host->CallTexts("AddMenu").size());
+}
+
+TEST_F(ApplicationTest, ConnectWhileConnectedKeepsOneMenuAndUnsavedSettings) {
+  app_.SwAddin_ConnectToSW(session_.application, kCookie);
+  vars_.UnitsIndex = 0;
+  store_.Set("Quorvel", "Startup", "Units", "1");
+
+  EXPECT_TRUE(app_.SwAddin_ConnectToSW(session_.application, kCookie + 1));
+  EXPECT_EQ(0, vars_.UnitsIndex);
+  EXPECT_EQ(kCookie + 1, vars_.SwCookie);
+  EXPECT_EQ(1u, session_.host->CallTexts("AddMenu").size());
+  EXPECT_EQ(2u, session_.host->CallTexts("SetAddinCallbackInfo").size());
+  EXPECT_TRUE(app_.SwAddin_DisconnectFromSW());
+  EXPECT_THAT(StoredValues(store_), Contains("Units=0"));
 }
 
 TEST_F(ApplicationTest, FailedSaveKeepsTheMenuAndTheHost) {

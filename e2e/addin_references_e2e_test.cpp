@@ -5,14 +5,15 @@
 //
 // The module may be unloaded only while it holds no host object. Once the
 // properties dialog has measured, the dialog keeps the document and its
-// selection manager until its next activation, so the module stays loaded
-// for the rest of the process. The tests that open it therefore come last;
-// every test before them starts with the module not loaded.
+// selection manager until its next activation, or until the host lets go
+// of the add-in, when the module releases every host object it holds.
+// Every test starts and ends with the module not loaded.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <thread>
 
 #include "base/win32/module_export.h"
 #include "base/win32/text_conversion.h"
@@ -183,7 +184,7 @@ TEST_F(AddinReferencesTest, ConnectAndDisconnectLeaveOnlyTheHostsReferences) {
   EXPECT_EQ(kUnheld, host.Counts());
 }
 
-TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheDisconnect) {
+TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheHostLetsGo) {
   ASSERT_FALSE(ModuleLoaded());
   StoreSetting(L"Units", L"1");
   Host host;
@@ -192,23 +193,14 @@ TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheDisconnect) {
   ASSERT_NE(nullptr, addin);
   EXPECT_TRUE(FAILED(Connect(addin, host)));
   EXPECT_EQ(kConnected, host.Counts());
-  addin->Release();
-  ReleaseRegisteredCallbacks(host.dispatch);
-  // Connected half way, the module holds the host: it stays loaded.
-  EXPECT_EQ(S_FALSE, CanUnloadNow());
-  FreeUnusedLibraries();
-  ASSERT_TRUE(ModuleLoaded());
-
-  // The host disconnects it through a new object of the class.
-  addin = CreateAddin();
-  ASSERT_NE(nullptr, addin);
-  EXPECT_EQ(S_OK, Disconnect(addin));
+  // Done with the add-in, the host gets its application back, and the
+  // module may go.
+  LetGo(addin, host);
   EXPECT_EQ(kUnheld, host.Counts());
+  EXPECT_EQ(S_OK, CanUnloadNow());
   // The settings were never loaded, so none was written.
   EXPECT_EQ((std::map<std::string, std::string>{{"Units", "1"}}),
             StoredSettings());
-  addin->Release();
-  EXPECT_EQ(S_OK, CanUnloadNow());
 
   // An object without the host interface is refused and never held.
   SimSession other = SampleBoat().Build();
@@ -221,9 +213,11 @@ TEST_F(AddinReferencesTest, FailedConnectHoldsTheHostUntilTheDisconnect) {
   addin->Release();
   EXPECT_EQ(S_OK, CanUnloadNow());
   plain->Release();
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
 }
 
-TEST_F(AddinReferencesTest, FailedDisconnectKeepsTheModuleLoadedWithTheHost) {
+TEST_F(AddinReferencesTest, FailedDisconnectHoldsTheHostUntilTheHostLetsGo) {
   ASSERT_FALSE(ModuleLoaded());
   Host host;
   ISwAddin* addin = CreateAddin();
@@ -231,19 +225,12 @@ TEST_F(AddinReferencesTest, FailedDisconnectKeepsTheModuleLoadedWithTheHost) {
   ASSERT_EQ(S_OK, Connect(addin, host));
   host.session.host->FailCall("RemoveMenu", 1);
   EXPECT_TRUE(FAILED(Disconnect(addin)));
-  LetGo(addin, host);
-  // The module still holds the host, so it must not be unloaded.
+  // Still connected: the host may disconnect it again.
   EXPECT_EQ(kConnected, host.Counts());
   EXPECT_EQ(S_FALSE, CanUnloadNow());
-  FreeUnusedLibraries();
-  ASSERT_TRUE(ModuleLoaded());
 
-  // A disconnect that completes lets go of it, and then of the module.
-  addin = CreateAddin();
-  ASSERT_NE(nullptr, addin);
-  EXPECT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
   EXPECT_EQ(kUnheld, host.Counts());
-  addin->Release();
   EXPECT_EQ(S_OK, CanUnloadNow());
   FreeUnusedLibraries();
   EXPECT_FALSE(ModuleLoaded());
@@ -330,10 +317,115 @@ TEST_F(AddinReferencesTest, UnloadedModuleLoadsAgainAndConnectsAfresh) {
   EXPECT_FALSE(ModuleLoaded());
 }
 
-// From here on the properties dialog keeps host objects, and the module
-// stays loaded.
+// Another program or routine destroys the options dialog, or its hidden
+// owner, or sends the owner WM_CLOSE. Each time the dialog counts as
+// closed: the next pick shows a new window, and once none is left the
+// module lets go of its hook, owner window and classes, so that after an
+// unload and a reload the dialog opens again.
+TEST_F(AddinReferencesTest, DialogDestroyedFromOutsideIsClosed) {
+  ASSERT_FALSE(ModuleLoaded());
+  {
+    Host host;
+    ISwAddin* addin = CreateAddin();
+    ASSERT_NE(nullptr, addin);
+    ASSERT_EQ(S_OK, Connect(addin, host));
+    const struct {
+      const char* what;
+      bool owner;
+      UINT message;  // 0: DestroyWindow
+    } kStrangers[] = {
+        {"DestroyWindow on the dialog", false, 0},
+        {"WM_CLOSE to the owner", true, WM_CLOSE},
+        {"DestroyWindow on the owner", true, 0},
+    };
+    for (const auto& stranger : kStrangers) {
+      SCOPED_TRACE(stranger.what);
+      ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+      HWND options = FindTopWindow(L"Options");
+      ASSERT_NE(nullptr, options);
+      HWND target = stranger.owner ? GetWindow(options, GW_OWNER) : options;
+      ASSERT_NE(nullptr, target);
+      if (stranger.message != 0) {
+        SendMessageW(target, stranger.message, 0, 0);
+      } else {
+        DestroyWindow(target);
+      }
+      PumpMessages();
+      // The owner ignores WM_CLOSE; the dialog stays and is closed here.
+      if (HWND still_open = FindTopWindow(L"Options")) ClickOk(still_open);
+      EXPECT_EQ(nullptr, FindTopWindow(L"Options"));
+      // With no window left, nothing of the module's keeps it loaded.
+      EXPECT_EQ(nullptr, FindWindowW(L"TarvenholmOwner", nullptr));
+      ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+      options = FindTopWindow(L"Options");
+      ASSERT_NE(nullptr, options);
+      EXPECT_TRUE(IsWindowVisible(options));
+      ClickOk(options);
+    }
+    ASSERT_EQ(S_OK, Disconnect(addin));
+    LetGo(addin, host);
+    EXPECT_EQ(S_OK, CanUnloadNow());
+  }
+  FreeUnusedLibraries();
+  ASSERT_FALSE(ModuleLoaded());
 
-TEST_F(AddinReferencesTest, PropertiesDialogOpenAtDisconnectKeepsItsObjects) {
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  ASSERT_EQ(S_OK, Connect(addin, host));
+  ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+  HWND options = FindTopWindow(L"Options");
+  ASSERT_NE(nullptr, options);
+  DestroyWindow(options);
+  PumpMessages();
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
+  EXPECT_EQ(S_OK, CanUnloadNow());
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
+}
+
+// The windows and the hook belong to the thread that makes them; only the
+// thread that created the object may connect it or show its dialogs.
+TEST_F(AddinReferencesTest, CallsFromAnotherThreadAreRefused) {
+  ASSERT_FALSE(ModuleLoaded());
+  Host host;
+  ISwAddin* addin = CreateAddin();
+  ASSERT_NE(nullptr, addin);
+  HRESULT connected = E_FAIL;
+  std::thread([&] { connected = Connect(addin, host); }).join();
+  EXPECT_EQ(RPC_E_WRONG_THREAD, connected);
+  EXPECT_EQ(kUnheld, host.Counts());
+  ASSERT_EQ(S_OK, Connect(addin, host));
+
+  IDispatch* callbacks = RegisteredCallbacks(host.dispatch);
+  ASSERT_NE(nullptr, callbacks);
+  HRESULT shown[2] = {S_OK, S_OK};
+  HRESULT disconnected = S_OK;
+  std::thread([&] {
+    shown[0] = InvokeByName(callbacks, L"OnOptions");
+    shown[1] = InvokeByName(callbacks, L"OnTarvenholm");
+    disconnected = Disconnect(addin);
+  }).join();
+  PumpMessages();
+  EXPECT_TRUE(FAILED(shown[0])) << std::hex << shown[0];
+  EXPECT_TRUE(FAILED(shown[1])) << std::hex << shown[1];
+  EXPECT_EQ(RPC_E_WRONG_THREAD, disconnected);
+  EXPECT_EQ(nullptr, FindTopWindow(L"Options"));
+  EXPECT_EQ(nullptr, FindTopWindow(L"Tarvenholm"));
+  EXPECT_EQ(kConnected, host.Counts());
+
+  ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+  HWND options = FindTopWindow(L"Options");
+  ASSERT_NE(nullptr, options);
+  ClickOk(options);
+  ASSERT_EQ(S_OK, Disconnect(addin));
+  LetGo(addin, host);
+  EXPECT_EQ(S_OK, CanUnloadNow());
+}
+
+TEST_F(AddinReferencesTest, PropertiesDialogOpenWhenTheHostLetsGoHoldsNothing) {
+  ASSERT_FALSE(ModuleLoaded());
   Host host;
   ISwAddin* addin = CreateAddin();
   ASSERT_NE(nullptr, addin);
@@ -343,21 +435,42 @@ TEST_F(AddinReferencesTest, PropertiesDialogOpenAtDisconnectKeepsItsObjects) {
   // The document, its selection manager, and the measured components and
   // bodies.
   EXPECT_EQ((HostReferenceCounts{3, 1, 1, 4}), host.Counts());
+  ASSERT_EQ(S_OK, host.PickMenu(L"OnOptions"));
+  HWND options = FindTopWindow(L"Options");
+  ASSERT_NE(nullptr, options);
 
   ASSERT_EQ(S_OK, Disconnect(addin));
-  LetGo(addin, host);
   EXPECT_EQ((HostReferenceCounts{1, 1, 1, 4}), host.Counts());
+  // The host lets go of the add-in: the dialogs stay open, holding nothing
+  // of the host's.
+  LetGo(addin, host);
+  EXPECT_EQ(kUnheld, host.Counts());
   EXPECT_EQ(S_FALSE, CanUnloadNow());
 
-  // Closed, the dialog lets go of what it measured; the document and the
-  // selection manager stay until its next activation, and so does the
-  // module.
-  ClickOk(dialog);
-  EXPECT_EQ(nullptr, FindTopWindow(L"Tarvenholm"));
-  EXPECT_EQ((HostReferenceCounts{1, 1, 1, 0}), host.Counts());
-  EXPECT_EQ(S_FALSE, CanUnloadNow());
+  // The report is rewritten from the figures it keeps...
+  HWND output = FindControlAt(dialog, L"Edit", 8, 184);
+  const std::wstring report = TextOf(output);
+  PickComboItem(FindControlAt(dialog, L"ComboBox", 24, 144), 1);
+  EXPECT_NE(report, TextOf(output));
+  EXPECT_FALSE(TextOf(output).empty());
+  // ...and the next activation finds no host.
+  {
+    MessageBoxAnswerer answerer;
+    SetActiveWindow(options);
+    PumpMessages();
+    SetActiveWindow(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return !answerer.Seen().empty(); }));
+    EXPECT_NE(std::string::npos,
+              answerer.Seen()[0].text.find("not connected to the host"))
+        << answerer.Seen()[0].text;
+  }
+  EXPECT_EQ(kUnheld, host.Counts());
+
+  ClickOk(FindTopWindow(L"Tarvenholm"));
+  ClickOk(options);
+  EXPECT_EQ(S_OK, CanUnloadNow());
   FreeUnusedLibraries();
-  EXPECT_TRUE(ModuleLoaded());
+  EXPECT_FALSE(ModuleLoaded());
 }
 
 TEST_F(AddinReferencesTest, DocumentClosedWhileTheDialogIsOpenStaysHeld) {
@@ -395,10 +508,16 @@ TEST_F(AddinReferencesTest, DocumentClosedWhileTheDialogIsOpenStaysHeld) {
   EXPECT_EQ((HostReferenceCounts{3, 1, 1, 4}), host.Counts());
   ClickOk(dialog);
 
+  // Closed, the dialog still keeps the document and its selection manager
+  // until the host lets go of the add-in.
   ASSERT_EQ(S_OK, Disconnect(addin));
-  LetGo(addin, host);
   EXPECT_EQ((HostReferenceCounts{1, 1, 1, 0}), host.Counts());
   EXPECT_EQ(S_FALSE, CanUnloadNow());
+  LetGo(addin, host);
+  EXPECT_EQ(kUnheld, host.Counts());
+  EXPECT_EQ(S_OK, CanUnloadNow());
+  FreeUnusedLibraries();
+  EXPECT_FALSE(ModuleLoaded());
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ class DialogEvents {
   // The user closed the window with its close box. No handler runs; the
   // dialog drops its window and controls as on OK.
   virtual void OnCloseBox() = 0;
+  // The window was destroyed by someone else (another program or routine
+  // destroying it or its owner). The dialog drops its window and controls as
+  // on OK, so the next command shows a new window.
+  virtual void OnDestroyed() = 0;
 };
 
 // One showing of a dialog. The window does not own the controls; they

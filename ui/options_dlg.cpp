@@ -52,6 +52,8 @@ void OptionsDlg::OnActivated() {
 
 void OptionsDlg::OnCloseBox() { Close(); }
 
+void OptionsDlg::OnDestroyed() { Close(); }
+
 void OptionsDlg::WireControls() {
   MessageBoxService& box = message_box_;
   controls_->spnDecimals.on_change = [this, &box] {

@@ -33,6 +33,7 @@ class OptionsDlg : public DialogEvents {
   // DialogEvents.
   void OnActivated() override;
   void OnCloseBox() override;
+  void OnDestroyed() override;
 
  private:
   void Form_Activate();

@@ -119,6 +119,8 @@ void TarvenholmDlg::RecordCollector::OnRecord(const BodyRecord& record,
 
 void TarvenholmDlg::OnCloseBox() { Close(); }
 
+void TarvenholmDlg::OnDestroyed() { Close(); }
+
 void TarvenholmDlg::WireControls() {
   MessageBoxService& box = services_.message_box;
   controls_->cbxUnits.on_change = [this, &box] {
@@ -154,6 +156,15 @@ void TarvenholmDlg::Close() {
   closed_window_ = std::move(window_);
   closed_controls_ = std::move(controls_);
   closed_window_->Close();
+}
+
+void TarvenholmDlg::ReleaseHostObjects() {
+  SwModel.reset();
+  SwSelMgr.reset();
+  for (MeasuredRecord& record : measurement_.records) {
+    record.component.reset();
+    record.body.reset();
+  }
 }
 
 void TarvenholmDlg::Form_Initialize() { units_ = BuildUnitTables(); }

@@ -78,10 +78,15 @@ class TarvenholmDlg : public DialogEvents {
   const HostSelectionManagerPtr& ActiveSelectionManager() const {
     return SwSelMgr;
   }
+  // Lets go of every host object the dialog keeps: the document, its
+  // selection manager and the measured components and bodies. The figures
+  // stay, so an open window still rewrites its report in other units.
+  void ReleaseHostObjects();
 
   // DialogEvents.
   void OnActivated() override;
   void OnCloseBox() override;
+  void OnDestroyed() override;
 
  private:
   void Form_Initialize();

@@ -1,5 +1,6 @@
 #include "addin/com/com_application.h"
 
+#include <atomic>
 #include <utility>
 
 #include "addin/com/module.h"
@@ -11,6 +12,10 @@
 
 namespace tarvenholm {
 namespace {
+
+// The Application objects alive; the host's last release of the last one
+// ends its use of the add-in.
+std::atomic<long> live_applications{0};
 
 ComPtr<ITypeLib> LoadModuleTypeLib() {
   ComPtr<ITypeLib> library;
@@ -73,10 +78,12 @@ ComPtr<ComApplication> ComApplication::Create() {
   return ComPtr<ComApplication>::Attach(new ComApplication(*library.Get()));
 }
 
-ComApplication::ComApplication(ITypeLib& library) {
+ComApplication::ComApplication(ITypeLib& library)
+    : thread_(GetCurrentThreadId()) {
   TypeInfoDispatch<_Application>::type_info_ =
       TypeInfoOf(library, IID__Application);
   TypeInfoDispatch<SwAddin>::type_info_ = TypeInfoOf(library, IID_SwAddin);
+  ++live_applications;
   ModuleObjectCreated();
 }
 
@@ -85,6 +92,10 @@ ComApplication::~ComApplication() {
   // object is gone nothing may reach it through the callbacks.
   if (ModuleCallbacks().dispatch() == static_cast<_Application*>(this))
     ModuleCallbacks().set_dispatch(nullptr);
+  // The host is done with the add-in, disconnected or not: what the module
+  // still holds of the host's would otherwise stay alive, and the module
+  // loaded, for the rest of the process.
+  if (--live_applications == 0) CoreApplication().ReleaseHost();
   ModuleObjectDestroyed();
 }
 
@@ -114,6 +125,7 @@ ULONG ComApplication::Release() {
 }
 
 HRESULT ComApplication::OnTarvenholm() {
+  if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
   try {
     CoreApplication().OnTarvenholm();
     return S_OK;
@@ -123,6 +135,7 @@ HRESULT ComApplication::OnTarvenholm() {
 }
 
 HRESULT ComApplication::OnOptions() {
+  if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
   try {
     CoreApplication().OnOptions();
     return S_OK;
@@ -136,6 +149,7 @@ HRESULT ComApplication::ConnectToSW(IDispatch* this_sw, LONG cookie,
   try {
     if (!is_connected) return E_POINTER;
     *is_connected = VARIANT_FALSE;
+    if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
     ComPtr<IHostAppDispatch> host;
     if (this_sw) this_sw->QueryInterface(IID_IHostAppDispatch, host.PutVoid());
     if (!host)
@@ -159,6 +173,7 @@ HRESULT ComApplication::DisconnectFromSW(VARIANT_BOOL* is_disconnected) {
   try {
     if (!is_disconnected) return E_POINTER;
     *is_disconnected = VARIANT_FALSE;
+    if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
     if (CoreApplication().SwAddin_DisconnectFromSW())
       *is_disconnected = VARIANT_TRUE;
     return S_OK;

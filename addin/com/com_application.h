@@ -5,7 +5,9 @@
 // the host's SwAddin (ConnectToSW, DisconnectFromSW, which it calls through
 // the function table). Both are dual: each has its own IDispatch, answered
 // from the embedded type library. Every method runs its body in one try and
-// converts errors with HResultFromCurrentException().
+// converts errors with HResultFromCurrentException(). Called on another
+// thread than the one that created the object, they return
+// RPC_E_WRONG_THREAD and do nothing.
 
 #ifndef TARVENHOLM_ADDIN_COM_COM_APPLICATION_H_
 #define TARVENHOLM_ADDIN_COM_COM_APPLICATION_H_
@@ -63,6 +65,10 @@ class ComApplication final : public TypeInfoDispatch<_Application>,
   ~ComApplication();
 
   ULONG references_ = 1;
+  // The thread whose apartment created the object. The dialogs' windows and
+  // the keyboard hook belong to the thread that makes them, and the host's
+  // objects to its apartment, so every method refuses other threads.
+  DWORD thread_;
 };
 
 class ClassFactory final : public IClassFactory {

@@ -32,10 +32,10 @@ struct ModuleState {
 // and releasing them then would call into freed code.
 ModuleState& State() {
   static ModuleState* state = [] {
-    // DllCanUnloadNow answers S_FALSE while a dialog window is open, and
+    // DllCanUnloadNow answers S_FALSE while a window of the module is open, and
     // while the add-in holds a host object (SwApp, a dialog's document,
     // selection manager or measured components and bodies).
-    SetOpenWindowCounter(&OpenDialogWindowCount);
+    SetOpenWindowCounter(&ModuleWindowCount);
     SetHeldHostObjectCounter(&HeldHostObjectCount);
     return new ModuleState();
   }();

@@ -26,9 +26,10 @@ void ModuleObjectDestroyed();
 // IClassFactory::LockServer.
 void ModuleLock(bool lock);
 
-// The number of the add-in's dialog windows now open, asked by
-// ModuleCanUnload. The window layer installs its counter here when the
-// module sets up its dialog factory; until then no window counts.
+// The number of the add-in's windows now open (its dialog windows and their
+// hidden owner), asked by ModuleCanUnload. The window layer installs its
+// counter here when the module sets up its dialog factory; until then no
+// window counts.
 using OpenWindowCounter = long (*)();
 void SetOpenWindowCounter(OpenWindowCounter counter);
 

@@ -404,6 +404,43 @@ TEST_F(ConnectTest, RegistersItselfAddsTheMenuAndSavesTheSettingsOnDisconnect) {
   EXPECT_EQ(expected, SnapshotKey(HKEY_CURRENT_USER, kSettingsKey));
 }
 
+// The host connecting again without a disconnect between: one menu, the
+// new cookie, and the settings as the first connect loaded them.
+TEST_F(ConnectTest, ConnectingAgainRenewsTheHostButAddsNoSecondMenu) {
+  StoreUserSettings();
+  const RegistrySnapshot stored = SnapshotKey(HKEY_CURRENT_USER, kSettingsKey);
+  VARIANT_BOOL connected = VARIANT_FALSE;
+  ASSERT_EQ(S_OK, addin_->ConnectToSW(host_.Get(), 42, &connected));
+  ASSERT_EQ(4u, host_->calls().size());
+  // Loading the settings again would read this back.
+  UniqueHKey key;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(HKEY_CURRENT_USER,
+                          (std::wstring(kSettingsKey) + L"\\Startup").c_str(),
+                          0, KEY_SET_VALUE, key.Put()));
+  const wchar_t kZero[] = L"0";
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueExW(key.Get(), L"Decimals", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(kZero), sizeof kZero));
+
+  ComPtr<FakeDispatch> again = MakeFakeHostApplication();
+  connected = VARIANT_FALSE;
+  ASSERT_EQ(S_OK, addin_->ConnectToSW(again.Get(), 43, &connected));
+  EXPECT_EQ(VARIANT_TRUE, connected);
+  EXPECT_EQ(4u, host_->calls().size());
+  ASSERT_EQ(1u, again->calls().size());
+  EXPECT_EQ("SetAddinCallbackInfo", again->calls()[0].name);
+  EXPECT_EQ(43, V_I4(again->calls()[0].values[2].Get()));
+
+  VARIANT_BOOL disconnected = VARIANT_FALSE;
+  ASSERT_EQ(S_OK, addin_->DisconnectFromSW(&disconnected));
+  EXPECT_EQ(VARIANT_TRUE, disconnected);
+  ASSERT_EQ(2u, again->calls().size());
+  EXPECT_EQ("RemoveMenu", again->calls()[1].name);
+  EXPECT_EQ(stored, SnapshotKey(HKEY_CURRENT_USER, kSettingsKey));
+  again->ClearCalls();
+}
+
 TEST_F(ConnectTest, ReturnsAFailedHostCallToTheHostWithItsText) {
   host_->Fails("AddMenuItem2", DISP_E_EXCEPTION, "The menu bar is locked.",
                E_ACCESSDENIED);

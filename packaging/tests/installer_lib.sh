@@ -102,6 +102,7 @@ check_installed() {
   size=$((($(stat -c %s "$dll") + $(stat -c %s "$uninstaller") + 1023) / 1024))
   has "$out/2.reg" '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvenholm]' \
       '"DisplayName"="Tarvenholm"' "\"DisplayVersion\"=\"$version\"" '"Publisher"="Quorvel"' \
+      '"URLInfoAbout"="https://quorvel.invalid/tarvenholm"' \
       "\"InstallLocation\"=\"$escaped\"" \
       "\"UninstallString\"=\"\\\"$escaped\\\\uninstall.exe\\\"\"" \
       "\"QuietUninstallString\"=\"\\\"$escaped\\\\uninstall.exe\\\" /S\"" \

@@ -41,6 +41,7 @@ function(tarvenholm_setup target dll version outfile stage)
     COMMAND ${make_setup} $<TARGET_FILE:${dll}> ${version} ${TARVENHOLM_CLSID}
             ${outfile} ${stage}
     DEPENDS ${dll} ${nsi} ${make_setup} ${sign} ${signing_state}
+            ${CMAKE_SOURCE_DIR}/addin/com/tarvenholm.idl
     COMMENT "Making ${outfile}"
     VERBATIM)
   add_custom_target(${target} DEPENDS ${outfile})
@@ -142,14 +143,18 @@ set_tests_properties(installer_module_stripped PROPERTIES FIXTURES_REQUIRED inst
 
 # The installer tests change the machine's registry, so each gets a prefix of
 # its own: in the shared one, the module's own registration tests would
-# change the very keys these compare.
+# change the very keys these compare. Each also runs on an X display of its
+# own (scripts/own-display.sh): Wine keeps every prefix's clipboard in line
+# with its display's, so on the test run's display a prefix made or ended
+# here could empty the clipboard under the clipboard tests.
 # installer_test(NAME SCRIPT ARGS...)
 function(installer_test name script)
   set(prefix ${CMAKE_BINARY_DIR}/wineprefix-${name})
+  set(own_display ${CMAKE_SOURCE_DIR}/scripts/own-display.sh)
   add_test(NAME ${name}_prefix
-           COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${prefix})
+           COMMAND ${own_display} ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${prefix})
   set_tests_properties(${name}_prefix PROPERTIES FIXTURES_SETUP ${name}_prefix)
-  add_test(NAME ${name} COMMAND ${tests_dir}/${script} ${ARGN})
+  add_test(NAME ${name} COMMAND ${own_display} ${tests_dir}/${script} ${ARGN})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED "installer;${name}_prefix"
     ENVIRONMENT "TARVENHOLM_WINEPREFIX=${prefix}")
@@ -172,3 +177,12 @@ if(previous_version)
 endif()
 installer_test(installer_signing installer_signing_test.sh
   $<TARGET_FILE:tarvenholm_dll> ${TARVENHOLM_CLSID} ${PROJECT_VERSION})
+
+# Prefixes share a clipboard only on one display, and every test above with
+# a prefix of its own is on a display of its own.
+add_executable(clipboard_text ${tests_dir}/clipboard_text.cpp)
+target_link_options(clipboard_text PRIVATE -municode)
+add_test(NAME wine_display
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/own-display.sh
+                 ${tests_dir}/wine_display_test.sh ${CMAKE_BINARY_DIR}
+                 $<TARGET_FILE:clipboard_text> ${TARVENHOLM_WINEPREFIX})

@@ -12,6 +12,18 @@ set -euo pipefail
 dll=$(realpath "$1") version=$2 clsid=$3
 outfile=$(realpath -m "$4") stage=$(realpath -m "$5")
 here=$(cd "$(dirname "$0")" && pwd)
+# The type library's and the default interface's identifiers, from the
+# module's IDL: the uninstaller deletes their keys by name when the module
+# cannot be loaded to unregister itself.
+idl=$here/../../addin/com/tarvenholm.idl
+uuid_of() {  # uuid_of KEYWORD: the uuid in the attributes before KEYWORD
+  perl -0ne "print uc(\$1) if /uuid\(([0-9A-Fa-f-]+)\)[^\]]*\]\s*$1\b/" "$idl"
+}
+libid=$(uuid_of library) app_iid=$(uuid_of 'interface\s+_Application')
+[ -n "$libid" ] && [ -n "$app_iid" ] || {
+  echo "make-setup.sh: no library or _Application uuid in $idl" >&2
+  exit 1
+}
 
 mkdir -p "$stage"
 rm -f "$stage/Tarvenholm.dll" "$stage/Tarvenholm.dll.debug" "$outfile"
@@ -21,5 +33,6 @@ x86_64-w64-mingw32-objcopy --only-keep-debug "$dll" "$stage/Tarvenholm.dll.debug
   --add-gnu-debuglink=Tarvenholm.dll.debug "$dll" Tarvenholm.dll)
 "$here/sign.sh" "$stage/Tarvenholm.dll"
 makensis -V2 -DVERSION="$version" -DDLL="$stage/Tarvenholm.dll" -DCLSID="$clsid" \
+  -DLIBID="{$libid}" -DAPP_IID="{$app_iid}" \
   -DOUTFILE="$outfile" -DSIGN="$here/sign.sh" "$here/tarvenholm.nsi"
 "$here/sign.sh" "$outfile"

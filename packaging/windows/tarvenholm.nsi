@@ -3,8 +3,12 @@
 ; among the host's add-ins and in the system's installed programs.
 ;
 ;   makensis -DVERSION=1.0.0 -DDLL=path/Tarvenholm.dll -DCLSID={...}
+;            -DLIBID={...} -DAPP_IID={...}
 ;            -DOUTFILE=Tarvenholm-1.0.0-setup.exe [-DSIGN=path/sign.sh]
 ;            tarvenholm.nsi
+;
+; LIBID and APP_IID are the type library's and the _Application interface's
+; identifiers.
 ;
 ; SIGN, when given, is run on the uninstaller before it is packed.
 ;
@@ -27,12 +31,17 @@
 ; - A setup older than the installed version changes nothing and exits with
 ;   1638; interactively it says so.
 ; - Cancelled by the user: exit code 1, nothing changed.
+; - Setups and uninstallers started while another one runs wait for it to
+;   end, then run in turn (a named mutex).
+; - With the module gone (deleted, quarantined), the uninstaller cannot have
+;   it unregister itself, so it deletes the module's COM keys by name, when
+;   they name the module of this folder.
 
 Unicode true
 Target amd64-unicode
 
-!ifndef VERSION | DLL | CLSID | OUTFILE
-  !error "give -DVERSION, -DDLL, -DCLSID and -DOUTFILE"
+!ifndef VERSION | DLL | CLSID | LIBID | APP_IID | OUTFILE
+  !error "give -DVERSION, -DDLL, -DCLSID, -DLIBID, -DAPP_IID and -DOUTFILE"
 !endif
 
 !include "LogicLib.nsh"
@@ -44,11 +53,17 @@ Target amd64-unicode
 
 !define PRODUCT "Tarvenholm"
 !define PUBLISHER "Quorvel"
+; The product's page, which Settings › Apps links to.
+!define ABOUT_URL "https://quorvel.invalid/tarvenholm"
 !define MODULE "Tarvenholm.dll"
 !define ADDINS_KEY "SOFTWARE\SolidWorks\AddIns"
 !define ADDIN_KEY "${ADDINS_KEY}\${CLSID}"
 !define STARTUP_KEY "Software\SolidWorks\AddInsStartup\${CLSID}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define CLASSES "Software\Classes"
+!define PROGID "Tarvenholm.Application"
+; Held by the setup or uninstaller that runs; the others wait for it.
+!define MUTEX "Global\Quorvel.Tarvenholm.Setup"
 ; Exit codes beyond NSIS's own 0 (done), 1 (cancelled) and 2 (failed).
 !define EXIT_NEWER_INSTALLED 1638
 !define EXIT_RESTART_REQUIRED 3010
@@ -57,6 +72,8 @@ Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 RequestExecutionLevel admin
+; Drawn at the screen's scale, not stretched from 96 DPI.
+ManifestDPIAware true
 SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
@@ -168,8 +185,20 @@ Function AddFileSize
   IntOp $R2 $R2 + $R3
 FunctionEnd
 
+; Waits until no other setup or uninstaller of the add-in runs, then holds
+; the mutex until this process ends.
+!macro WAIT_FOR_OTHER_SETUPS
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${MUTEX}") p .r0'
+  ${If} $0 P<> 0
+    ; WAIT_OBJECT_0, or WAIT_ABANDONED when the other one was killed: either
+    ; way this one holds it now.
+    System::Call 'kernel32::WaitForSingleObject(p r0, i -1) i .r1'
+  ${EndIf}
+!macroend
+
 Function .onInit
   SetRegView 64
+  !insertmacro WAIT_FOR_OTHER_SETUPS
   ReadRegStr $previous HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $previous_version HKLM "${UNINSTALL_KEY}" "DisplayVersion"
   ; Never downgrade: an older setup leaves the newer version as it is.
@@ -282,6 +311,7 @@ Section "Tarvenholm"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${ABOUT_URL}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
@@ -293,6 +323,22 @@ SectionEnd
 
 Function un.onInit
   SetRegView 64
+  !insertmacro WAIT_FOR_OTHER_SETUPS
+FunctionEnd
+
+; The keys the module's DllUnregisterServer deletes, for when it cannot be
+; loaded: only while they name the module of $INSTDIR, so a copy
+; registered from elsewhere keeps its registration.
+Function un.DeleteComKeys
+  ReadRegStr $R0 HKLM "${CLASSES}\CLSID\${CLSID}\InprocServer32" ""
+  ${If} $R0 != "$INSTDIR\${MODULE}"
+    Return
+  ${EndIf}
+  DeleteRegKey HKLM "${CLASSES}\CLSID\${CLSID}"
+  DeleteRegKey HKLM "${CLASSES}\${PROGID}"
+  DeleteRegKey HKLM "${CLASSES}\Interface\${APP_IID}"
+  DeleteRegKey HKLM "${CLASSES}\TypeLib\${LIBID}\1.0"
+  DeleteRegKey /ifempty HKLM "${CLASSES}\TypeLib\${LIBID}"
 FunctionEnd
 
 Section "Uninstall"
@@ -302,8 +348,14 @@ Section "Uninstall"
     Call un.WaitUntilFree
   ${EndIf}
 
+  ClearErrors
   ${If} ${FileExists} "$INSTDIR\${MODULE}"
     UnRegDLL "$INSTDIR\${MODULE}"
+  ${Else}
+    SetErrors
+  ${EndIf}
+  ${If} ${Errors}
+    Call un.DeleteComKeys
   ${EndIf}
 
   DeleteRegKey HKLM "${ADDIN_KEY}"

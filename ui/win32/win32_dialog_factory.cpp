@@ -18,6 +18,10 @@ constexpr wchar_t kDialogClass[] = L"TarvenholmDialog";
 constexpr wchar_t kOwnerClass[] = L"TarvenholmOwner";
 // Posted to a window whose dialog is to be activated.
 constexpr UINT kActivateMessage = WM_APP + 1;
+// Posted to the owner window when a dialog window was destroyed from
+// outside: the hook, the owner and the classes go once that destruction has
+// ended, if no window is open by then.
+constexpr UINT kReleaseMessage = WM_APP + 2;
 constexpr int kFirstControlId = 100;
 constexpr COLORREF kListColour = RGB(255, 192, 192);
 constexpr COLORREF kOutputColour = RGB(255, 255, 192);
@@ -27,6 +31,9 @@ constexpr int kFontPixels = 11;
 constexpr int kDropDownHeight = 120;
 
 long open_dialog_windows = 0;
+// 1 while the owner window exists; it outlives the last dialog window until
+// a posted release removes it.
+long owner_windows = 0;
 // The factory whose hook is installed; the hook procedure has no context.
 Win32DialogFactory* hooked_factory = nullptr;
 
@@ -185,6 +192,8 @@ class Win32DialogWindow : public DialogWindow {
   int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
   ControlBinding* BindingOf(HWND control) const;
   void PostActivation();
+  // WM_NCDESTROY of a window that Close() did not destroy.
+  void Destroyed();
 
   Win32DialogFactory& factory_;
   DialogEvents& events_;
@@ -205,6 +214,8 @@ class Win32DialogWindow : public DialogWindow {
   HWND focus_ = nullptr;
   std::vector<HWND> frames_;
   bool activation_posted_ = false;
+  // Set by Close() before it destroys the window.
+  bool closing_ = false;
 };
 
 namespace {
@@ -234,6 +245,33 @@ void SyncItems(HWND handle, const std::vector<std::string>& items,
   }
 }
 
+// Lets a list scroll sideways as far as its widest line, in its current
+// font: the list keeps its rectangle, and shows a horizontal scroll bar only
+// while a line is wider than it.
+void FitHorizontalExtent(HWND list) {
+  HDC dc = GetDC(list);
+  if (dc == nullptr) return;
+  const auto font =
+      reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
+  HGDIOBJ old_font = font != nullptr ? SelectObject(dc, font) : nullptr;
+  LONG widest = 0;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+    if (length <= 0) continue;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(length), &size);
+    widest = std::max(widest, size.cx);
+  }
+  if (old_font != nullptr) SelectObject(dc, old_font);
+  ReleaseDC(list, dc);
+  // The list draws each line a few pixels in from its left edge.
+  const int margin = widest > 0 ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+  SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + margin, 0);
+}
+
 class ListBinding : public ControlBinding {
  public:
   ListBinding(Win32DialogWindow& window, HWND handle, ListBox& model)
@@ -242,6 +280,7 @@ class ListBinding : public ControlBinding {
   }
   void Sync() override {
     SyncItems(handle_, model_.Items(), shown_, LB_RESETCONTENT, LB_ADDSTRING);
+    FitHorizontalExtent(handle_);
   }
   void Detach() override { model_.observer = nullptr; }
 
@@ -443,6 +482,7 @@ Win32DialogWindow::Win32DialogWindow(Win32DialogFactory& factory,
     focus_ = initial_focus_;
   } catch (...) {
     for (auto& binding : bindings_) binding->Detach();
+    closing_ = true;
     if (hwnd_ != nullptr) DestroyWindow(hwnd_);
     factory_.WindowClosed(this);
     factory_.ReleaseIfUnused();
@@ -472,7 +512,8 @@ void Win32DialogWindow::CreateControl(const ControlSpec& item, int id,
       break;
     case ControlKind::kList:
       window_class = L"LISTBOX";
-      style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+      style |= WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY |
+               LBS_NOINTEGRALHEIGHT;
       ex_style = WS_EX_CLIENTEDGE;
       break;
     case ControlKind::kCombo:
@@ -585,6 +626,8 @@ void Win32DialogWindow::Place(const Placement& placement, bool redraw) {
   SetWindowPos(control, nullptr, Scale(placement.offset_left + layout.left),
                Scale(placement.offset_top + layout.top), Scale(layout.width),
                Scale(height), SWP_NOZORDER | SWP_NOACTIVATE);
+  // Its lines are as wide as the font makes them.
+  if (placement.kind == ControlKind::kList) FitHorizontalExtent(control);
   if (placement.kind == ControlKind::kCombo) {
     // The shown field is as tall as the layout says; a new font resets it.
     SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
@@ -659,8 +702,15 @@ void Win32DialogWindow::Close() {
       }
     }
   }
+  closing_ = true;
   DestroyWindow(closing);
   factory_.ReleaseIfUnused();
+}
+
+void Win32DialogWindow::Destroyed() {
+  for (auto& binding : bindings_) binding->Detach();
+  factory_.ReleaseLater();
+  events_.OnDestroyed();
 }
 
 template <typename Action>
@@ -743,6 +793,9 @@ LRESULT CALLBACK Win32DialogWindow::WindowProc(HWND hwnd, UINT message,
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     window->hwnd_ = nullptr;
     window->factory_.WindowClosed(window);
+    // Destroyed by someone else (DestroyWindow on it, or on its owner): the
+    // window is closed all the same.
+    if (!window->closing_) window->Destroyed();
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
   return window->Handle(message, wparam, lparam);
@@ -856,6 +909,7 @@ Win32DialogFactory::~Win32DialogFactory() {
   // closed here so that no window outlives its procedure.
   std::vector<Win32DialogWindow*> open = open_;
   for (Win32DialogWindow* window : open) window->Close();
+  ReleaseIfUnused();
 }
 
 std::unique_ptr<DialogWindow> Win32DialogFactory::CreatePropertiesWindow(
@@ -919,7 +973,9 @@ std::vector<HWND> Win32DialogFactory::OpenWindows() const {
 }
 
 void Win32DialogFactory::WindowOpened(Win32DialogWindow* window) {
-  if (open_.empty()) {
+  // The owner and the classes may still be there from a window destroyed
+  // from outside, their release not yet run.
+  if (owner_ == nullptr) {
     INITCOMMONCONTROLSEX common = {sizeof(common),
                                    ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
@@ -930,11 +986,9 @@ void Win32DialogFactory::WindowOpened(Win32DialogWindow* window) {
     dialog_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     dialog_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     dialog_class.lpszClassName = kDialogClass;
-    // The owner runs on Windows' own procedure, so nothing of the module is
-    // left behind in it.
     WNDCLASSEXW owner_class = {};
     owner_class.cbSize = sizeof(owner_class);
-    owner_class.lpfnWndProc = &DefWindowProcW;
+    owner_class.lpfnWndProc = &Win32DialogFactory::OwnerProc;
     owner_class.hInstance = module_;
     owner_class.lpszClassName = kOwnerClass;
     if (!RegisterClassExW(&dialog_class) || !RegisterClassExW(&owner_class)) {
@@ -947,12 +1001,15 @@ void Win32DialogFactory::WindowOpened(Win32DialogWindow* window) {
       }
     }
     owner_ = CreateWindowExW(0, kOwnerClass, L"Tarvenholm", WS_POPUP, 0, 0, 0,
-                             0, nullptr, nullptr, module_, nullptr);
+                             0, nullptr, nullptr, module_, this);
     if (owner_ == nullptr) {
       UnregisterClassW(kDialogClass, module_);
       UnregisterClassW(kOwnerClass, module_);
       RaiseWindowFailure("owner");
     }
+    ++owner_windows;
+  }
+  if (hook_ == nullptr) {
     hooked_factory = this;
     hook_ = SetWindowsHookExW(WH_GETMESSAGE, &Win32DialogFactory::KeyboardHook,
                               nullptr, GetCurrentThreadId());
@@ -975,9 +1032,48 @@ void Win32DialogFactory::ReleaseIfUnused() {
   hook_ = nullptr;
   if (hooked_factory == this) hooked_factory = nullptr;
   if (owner_ != nullptr) DestroyWindow(owner_);
-  owner_ = nullptr;
   UnregisterClassW(kDialogClass, module_);
   UnregisterClassW(kOwnerClass, module_);
+}
+
+void Win32DialogFactory::ReleaseLater() {
+  // Destroying the owner from inside the destruction of a window it owns
+  // would destroy that window again; the owner's own procedure does it once
+  // the message loop runs.
+  if (owner_ != nullptr) PostMessageW(owner_, kReleaseMessage, 0, 0);
+}
+
+LRESULT CALLBACK Win32DialogFactory::OwnerProc(HWND hwnd, UINT message,
+                                               WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* factory = reinterpret_cast<Win32DialogFactory*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (message) {
+    case WM_CLOSE:
+      // A routine closing every top-level window of the thread sends this
+      // too; the dialogs it owns answer for themselves.
+      return 0;
+    case kReleaseMessage:
+      if (factory != nullptr) factory->ReleaseIfUnused();
+      return 0;
+    case WM_NCDESTROY:
+      // Destroyed by ReleaseIfUnused, or by someone else after the dialogs
+      // it owns, which went first; then the hook and the classes go too.
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      if (factory != nullptr && factory->owner_ == hwnd) {
+        factory->owner_ = nullptr;
+        --owner_windows;
+        factory->ReleaseIfUnused();
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 Win32DialogWindow* Win32DialogFactory::FindWindowOf(HWND hwnd) const {
@@ -1017,5 +1113,7 @@ LRESULT CALLBACK Win32DialogFactory::KeyboardHook(int code, WPARAM wparam,
 }
 
 long OpenDialogWindowCount() { return open_dialog_windows; }
+
+long ModuleWindowCount() { return open_dialog_windows + owner_windows; }
 
 }  // namespace tarvenholm

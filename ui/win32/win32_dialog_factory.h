@@ -92,6 +92,13 @@ class Win32DialogFactory : public DialogFactory {
   // Once no window is open: removes the hook, the owner window and the
   // window classes. Called after a window has been destroyed.
   void ReleaseIfUnused();
+  // The same, from the message loop: for a window destroyed from outside,
+  // whose destruction is still running.
+  void ReleaseLater();
+  // The hidden owner's procedure: it ignores WM_CLOSE and runs the posted
+  // release.
+  static LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wparam,
+                                    LPARAM lparam);
   HWND OwnerWindow() const { return owner_; }
   void SetLastActive(Win32DialogWindow* window) { last_active_ = window; }
   Win32DialogWindow* LastActive() const { return last_active_; }
@@ -115,6 +122,10 @@ class Win32DialogFactory : public DialogFactory {
 // The number of the add-in's dialog windows open now, in this process. The
 // module refuses to be unloaded while it is not zero.
 long OpenDialogWindowCount();
+// Those and the hidden owner window, which stays a moment longer when a
+// dialog window was destroyed from outside. Its procedure is the module's,
+// so the module refuses to be unloaded while this is not zero.
+long ModuleWindowCount();
 
 }  // namespace tarvenholm
 

@@ -22,8 +22,10 @@ class CountingEvents : public DialogEvents {
     if (on_activated) on_activated();
   }
   void OnCloseBox() override { ++close_boxes; }
+  void OnDestroyed() override { ++destructions; }
   int activations = 0;
   int close_boxes = 0;
+  int destructions = 0;
   std::function<void()> on_activated;
 };
 
@@ -242,6 +244,51 @@ TEST_F(Win32DialogFactoryTest, MirrorsTheModelIntoTheWindow) {
   EXPECT_EQ(L"4", TextOf(decimals));
   properties_.txtPropsOutput.SetText("Line 1\r\nLine 2 \xC2\xB3\r\n");
   EXPECT_EQ("Line 1\r\nLine 2 \xC2\xB3\r\n", Utf8TextOf(output));
+}
+
+// A line wider than the list can be scrolled into view, its "-1" suffix
+// included; the list keeps its rectangle and shows the scroll bar only
+// while such a line is there.
+TEST_F(Win32DialogFactoryTest, ListScrollsSidewaysOnlyForLinesWiderThanIt) {
+  OpenProperties();
+  HWND list = FindControlAt(properties_hwnd_, L"ListBox", 8, 32);
+  ASSERT_NE(nullptr, list);
+  RECT placed = {};
+  GetWindowRect(list, &placed);
+  const struct {
+    const char* line;
+    bool scrolls;
+  } kCases[] = {
+      {"Hull-1", false},
+      {"Starboard outrigger float assembly with the bow fairing, the deck "
+       "fittings and the beam sockets-1",
+       true},
+      {"Keel-1", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    properties_.lbSelItems.Clear();
+    properties_.lbSelItems.AddItem(c.line);
+    PumpMessages();
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(GetScrollBarInfo(list, OBJID_HSCROLL, &bar));
+    EXPECT_EQ(c.scrolls, (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0);
+    RECT now = {};
+    GetWindowRect(list, &now);
+    EXPECT_TRUE(EqualRect(&placed, &now));
+
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(
+        dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    const std::wstring line = Utf8ToWide(c.line);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()),
+                          &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    EXPECT_GE(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), size.cx);
+  }
 }
 
 TEST_F(Win32DialogFactoryTest,

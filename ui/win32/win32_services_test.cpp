@@ -38,7 +38,7 @@ TEST(Win32ClipboardTest, ReplacesTheClipboardWithUnicodeText) {
 TEST(Win32ClipboardTest, WaitsAMomentForAnotherHolderOfTheClipboard) {
   Win32DialogFactory factory(GetModuleHandleW(nullptr));
   Win32Clipboard clipboard(factory);
-  for (const DWORD held_ms : {DWORD{150}, DWORD{1500}}) {
+  for (const DWORD held_ms : {DWORD{150}, DWORD{300}, DWORD{1500}}) {
     SCOPED_TRACE(held_ms);
     HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // The other holder opens it for a window of its own, as a program does.
