@@ -29,15 +29,21 @@ wine_path() { echo "Z:${1//\//\\}"; }
 # ends (reg writes UTF-16); a key that does not exist exports as nothing.
 keys=('HKLM\Software\Classes' 'HKLM\Software\SolidWorks'
       'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall')
+# A key that exists says so through `reg query` too: an export that fails
+# for a key that is there (Wine now and then fails to start a program under
+# load) is tried again rather than read as a missing key.
 export_keys() {
-  local out=$1 i
+  local out=$1 i attempt
   mkdir -p "$out"
   for i in "${!keys[@]}"; do
-    if wine reg export "${keys[$i]}" "$(wine_path "$work/export.reg")" /y >/dev/null 2>&1; then
-      iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r' >"$out/$i.reg"
-    else
-      : >"$out/$i.reg"
-    fi
+    : >"$out/$i.reg"
+    for attempt in 1 2 3; do
+      if wine reg export "${keys[$i]}" "$(wine_path "$work/export.reg")" /y >/dev/null 2>&1; then
+        iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r' >"$out/$i.reg"
+        break
+      fi
+      wine reg query "${keys[$i]}" >/dev/null 2>&1 || break
+    done
   done
 }
 same_keys() {  # same_keys BEFORE AFTER WHAT: both exports are equal
