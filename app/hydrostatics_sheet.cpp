@@ -152,31 +152,23 @@ Sheet HydrostaticsSheet(const HydrostaticsReport& report,
   mct_name.text = "rows";
   mct_name.column = "mct_1cm_t_m_per_cm";
 
-  auto pieces = [](std::vector<Piece> pieces) {
-    TextLine line;
-    line.kind = TextLine::Kind::kPieces;
-    line.pieces = std::move(pieces);
-    return line;
-  };
-  TextLine table;
-  table.kind = TextLine::Kind::kTable;
-  table.path = "rows";
   sheet.text = {
-      pieces(title),
-      pieces({Literal("Drafts, KB and KM from the keel, the lowest point (" +
-                      report.up_axis + " = "),
-              Figure("keel_z_m"), Literal(" "), keel_unit,
-              Literal("); LCB and LCF along x from the origin.")}),
-      pieces({Literal("No centre of mass belongs to a draft: "), mct_name,
-              Literal(" takes BM longitudinal for GM longitudinal, and "
-                      "there is no GM.")}),
+      PiecesLine(title),
+      PiecesLine(
+          {Literal("Drafts, KB and KM from the keel, the lowest point (" +
+                   report.up_axis + " = "),
+           Figure("keel_z_m"), Literal(" "), keel_unit,
+           Literal("); LCB and LCF along x from the origin.")}),
+      PiecesLine({Literal("No centre of mass belongs to a draft: "), mct_name,
+                  Literal(" takes BM longitudinal for GM longitudinal, and "
+                          "there is no GM.")}),
       LiteralLine(
           "Displ displacement, WPA waterplane area, AM immersed area of the "
           "midship section, WSA wetted surface; Cb and Cm with T the draft "
           "at the middle of the waterline. '-': absent (no waterplane; for "
           "LCB and KB, nothing below the water)."),
       Gap(),
-      table};
+      TableLine("rows", TableStyle::kUnitsBelow)};
   return sheet;
 }
 

@@ -91,9 +91,28 @@ TextLine FigureLine(std::string path) {
 }
 
 TextLine LiteralLine(std::string text) {
+  return PiecesLine({Literal(std::move(text))});
+}
+
+TextLine PiecesLine(std::vector<Piece> pieces) {
   TextLine line;
   line.kind = TextLine::Kind::kPieces;
-  line.pieces.push_back(Literal(std::move(text)));
+  line.pieces = std::move(pieces);
+  return line;
+}
+
+TextLine TableLine(std::string path, TableStyle style) {
+  TextLine line;
+  line.kind = TextLine::Kind::kTable;
+  line.path = std::move(path);
+  line.table_style = style;
+  return line;
+}
+
+TextLine CriteriaLine(std::string path) {
+  TextLine line;
+  line.kind = TextLine::Kind::kCriteria;
+  line.path = std::move(path);
   return line;
 }
 

@@ -190,6 +190,12 @@ TextLine Gap();
 TextLine FigureLine(std::string path);
 // A line of `text` as it stands.
 TextLine LiteralLine(std::string text);
+// A line of `pieces` joined.
+TextLine PiecesLine(std::vector<Piece> pieces);
+// The table at `path`, headed in `style`.
+TextLine TableLine(std::string path, TableStyle style);
+// The criteria at `path`, one a line.
+TextLine CriteriaLine(std::string path);
 // `text` with its line ends made the output's.
 TextLine VerbatimLine(std::string text);
 Piece Literal(std::string text);

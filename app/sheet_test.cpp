@@ -71,11 +71,8 @@ TEST(SheetTextTest, FiguresInTheUnitSetWithTheirSignsAndAbsences) {
 
 TEST(SheetTextTest, TablesRightAlignedWithoutHiddenRowsOrJsonColumns) {
   Sheet sheet = SmallSheet(2);
-  TextLine below;
-  below.kind = TextLine::Kind::kTable;
-  below.path = "rows";
-  TextLine beside = below;
-  beside.table_style = TableStyle::kUnitsBeside;
+  const TextLine below = TableLine("rows", TableStyle::kUnitsBelow);
+  const TextLine beside = TableLine("rows", TableStyle::kUnitsBeside);
   sheet.text = {below, beside};
   // The unit line ends at the last unit; an absent cell is "-".
   EXPECT_EQ(SheetText(sheet, ".", "\n"),
@@ -116,10 +113,7 @@ TEST(SheetTextTest, CriteriaKeepTheirUnitsWithThreeDecimalsAtLeast) {
       {"Area 0 to 30", "m-rad", 0.055, 0.0612, true},
       {"Angle of maximum GZ", "degrees", 25, std::nullopt, false}};
   sheet.root.entries.push_back(Entry{criteria});
-  TextLine line;
-  line.kind = TextLine::Kind::kCriteria;
-  line.path = "criteria";
-  sheet.text = {line};
+  sheet.text = {CriteriaLine("criteria")};
   EXPECT_EQ(SheetText(sheet, ".", "\n"),
             "Area 0 to 30: required .055 m-rad, attained .061 m-rad: pass\n"
             "Angle of maximum GZ: required 25.000 degrees, attained none: "

@@ -107,11 +107,7 @@ Sheet StabilitySheet(const StabilityReport& report, std::vector<Note> notes) {
   for (const Side& side : sides) e.push_back(Entry{SideSection(side)});
 
   std::vector<TextLine>& t = sheet.text;
-  TextLine table;
-  table.kind = TextLine::Kind::kTable;
-  table.path = "points";
-  table.table_style = TableStyle::kUnitsBeside;
-  t.push_back(table);
+  t.push_back(TableLine("points", TableStyle::kUnitsBeside));
   for (const Side& side : sides) {
     const std::string at = std::string(side.name) + "/";
     t.push_back(Gap());
@@ -136,10 +132,7 @@ Sheet StabilitySheet(const StabilityReport& report, std::vector<Note> notes) {
     t.push_back(LiteralLine(std::string("Criteria, ") + side.name +
                             " side (IMO Intact Stability Code 2008, part A, "
                             "2.2; SI):"));
-    TextLine criteria;
-    criteria.kind = TextLine::Kind::kCriteria;
-    criteria.path = std::string(side.name) + "/criteria";
-    t.push_back(criteria);
+    t.push_back(CriteriaLine(std::string(side.name) + "/criteria"));
   }
   return sheet;
 }

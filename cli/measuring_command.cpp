@@ -110,9 +110,10 @@ void CheckOutputsApart(const std::vector<OutputFile>& outputs) {
 void CheckOutputsSpareInputs(const std::vector<OutputFile>& outputs,
                              const Study& study) {
   const LoadedInput& input = study.Input();
+  const std::vector<std::string> inputs = InputFiles(input);
   for (const OutputFile& output : outputs) {
     if (output.path.empty()) continue;
-    for (const std::string& file : InputFiles(input)) {
+    for (const std::string& file : inputs) {
       if (!SameFile(output.path, file)) continue;
       if (output.option == "--save" && input.kind == InputKind::kJson &&
           SameFile(file, input.path))

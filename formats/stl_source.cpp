@@ -171,10 +171,9 @@ StlFileSource::StlFileSource(std::string path, LengthUnit unit,
   has_header = ReadAt(fd, 0, header, kHeader, path_);
 #endif
   if (measured && opened_ != *measured) Changed(path_);
-  size_ = opened_.size;
   if (has_header) {
     const uint64_t count = LittleEndian32(header + 80);
-    binary_ = kHeader + kRecord * count == size_;
+    binary_ = kHeader + kRecord * count == opened_.size;
     count_ = count;
   }
   if (!binary_ && known_count >= 0) {

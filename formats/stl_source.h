@@ -74,7 +74,6 @@ class StlFileSource : public TriangleSource {
   void CheckUnchanged(bool by_path) const;
 
   bool binary_ = false;
-  uint64_t size_ = 0;
   uint64_t count_ = 0;  // binary: from the header; ASCII: from a first read
   // POSIX: the descriptor of the file opened first, shared by the visits,
   // which read it with pread.
