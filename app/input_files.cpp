@@ -89,8 +89,7 @@ LoadedInput LoadStep(const std::string& path, const InputOptions& options,
   read_options.strict = options.strict;
   const StepAssembly assembly = [&] {
     ProgressScope reading(progress, path);
-    return ReadStepAssembly(
-        path, [&](double fraction) { reading.Update(fraction); }, read_options);
+    return ReadStepAssembly(path, StepProgressTo(reading), read_options);
   }();
   input.model = StepDocumentSpec(assembly, Stem(path),
                                  fs::absolute(path).lexically_normal().string(),
@@ -270,6 +269,13 @@ StepReadOptions StepReadOptionsOf(
     options.angular_deflection_rad = deflection->angular_rad;
   }
   return options;
+}
+
+StepProgressFn StepProgressTo(ProgressScope& scope) {
+  return [&scope](double fraction, bool triangulating) {
+    if (triangulating) scope.SetPhase(ProgressEvent::Phase::kTriangulating);
+    scope.Update(fraction);
+  };
 }
 #endif
 

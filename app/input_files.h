@@ -111,6 +111,10 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
 // `strict`.
 StepReadOptions StepReadOptionsOf(
     const std::optional<StepDeflection>& deflection, bool strict);
+
+// The STEP reader's progress told to `scope`, the phase turning to
+// triangulating when the reader's does. `scope` outlives the function.
+StepProgressFn StepProgressTo(ProgressScope& scope);
 #endif
 
 }  // namespace tarvenholm

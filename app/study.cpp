@@ -133,7 +133,7 @@ void Study::Load() {
     const StepAssembly assembly = [&] {
       ProgressScope reading(options_.progress, options_.file);
       return ReadStepAssembly(
-          options_.file, [&](double fraction) { reading.Update(fraction); },
+          options_.file, StepProgressTo(reading),
           StepReadOptionsOf(options_.deflection, options_.input.strict));
     }();
     input.meshes.clear();

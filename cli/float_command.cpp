@@ -70,7 +70,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   const std::vector<OutputFile> outputs = {{"--svg", a.svg},
                                            {"--wetted-mesh", a.wetted_mesh}};
   CheckOutputsApart(outputs);
-  ProgressLine progress(err, env.stderr_is_terminal);
+  ProgressLine progress(err, env);
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);

@@ -124,7 +124,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
                     std::ostream& err, const ConsoleEnvironment& env) {
   const std::vector<double> drafts_in_units = ParseDraftRange(a.drafts);
 
-  ProgressLine progress(err, env.stderr_is_terminal);
+  ProgressLine progress(err, env);
   Study study(GeometryStudyOptionsOf(a, env, progress));
   LoadAndMeasure(study, err);
   CheckOutputsSpareInputs({{"--svg", a.svg}}, study);

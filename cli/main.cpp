@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/console_host.h"
+#include "cli/terminal_columns.h"
 #ifndef _WIN32
 #include "cli/end_signals.h"
 #endif
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   tarvenholm::CleanUpOnEndSignals();
   env.stderr_is_terminal = isatty(STDERR_FILENO) != 0;
 #endif
+  if (env.stderr_is_terminal)
+    env.terminal_columns = tarvenholm::TerminalColumns();
   static StandardOutputBuffer buffer;
   std::ostream out(&buffer);
   env.output_error = [] { return buffer.error(); };

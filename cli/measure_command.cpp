@@ -83,7 +83,7 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
                const ConsoleEnvironment& env) {
   CheckMeasureUsage(a);
 
-  ProgressLine progress(err, env.stderr_is_terminal);
+  ProgressLine progress(err, env);
   StudyOptions options = StudyOptionsOf(a, env, progress);
   options.flags.marker = a.marker;
   options.geometry = !a.svg.empty();

@@ -130,7 +130,7 @@ std::string StabilitySvg(const StabilityReport& report) {
 
 int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                  const ConsoleEnvironment& env) {
-  ProgressLine progress(err, env.stderr_is_terminal);
+  ProgressLine progress(err, env);
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
