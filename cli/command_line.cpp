@@ -164,6 +164,11 @@ void AddFileAndSelection(CLI::App* app, std::string& file,
       ->type_name("NAME");
 }
 
+void AddQuietFlag(CLI::App* app, bool& quiet) {
+  app->add_flag("--quiet,-q", quiet,
+                "print no notes on standard error (errors are still printed)");
+}
+
 void AddReportUnits(CLI::App* app, std::optional<std::string>& units,
                     std::optional<int>& decimals) {
   app->add_option("--units", units, "report units")

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "addin/settings.h"
@@ -21,7 +22,30 @@ namespace tarvenholm {
 
 namespace {
 
-std::string Footer() {
+constexpr const char* kCommands[] = {"measure", "options", "float",
+                                     "hydrostatics", "stability"};
+
+bool IsCommand(const std::string& word) {
+  for (const char* command : kCommands) {
+    if (word == command) return true;
+  }
+  return false;
+}
+
+// Where the stored defaults live, for the help of every command.
+std::string SettingsFooter() {
+#ifdef _WIN32
+  return "Settings: " + SettingsPath() +
+         "\\Startup, shared with the add-in; only 'tarvenholm options' "
+         "writes them.";
+#else
+  return std::string("Settings: ${XDG_CONFIG_HOME:-$HOME/.config}/") +
+         kSettingsApp + "/settings.ini; only 'tarvenholm options' writes them.";
+#endif
+}
+
+// What the commands that read an assembly take, and where the settings are.
+std::string FilesFooter() {
   std::string footer =
       "Files: a JSON assembly file, a STEP assembly (.step, .stp), or an STL "
       "mesh (.stl) measured as a one-part assembly. Without a file, the "
@@ -31,28 +55,47 @@ std::string Footer() {
         "\nThis build cannot read STEP files: they need OpenCASCADE, which "
         "only the Linux build has.";
   }
-#ifdef _WIN32
-  footer += "\nSettings: " + SettingsPath() +
-            "\\Startup, shared with the add-in; only 'tarvenholm options' "
-            "writes them.";
-#else
-  footer += std::string("\nSettings: ${XDG_CONFIG_HOME:-$HOME/.config}/") +
-            kSettingsApp +
-            "/settings.ini; only 'tarvenholm options' writes "
-            "them.";
-#endif
-  return footer;
+  return footer + "\n" + SettingsFooter();
 }
 
 // A usage error as its one line: the message, without a closing full stop
-// or line breaks of its own, and where to look.
-std::string UsageLine(std::string message) {
+// or line breaks of its own, and where to look: the help of `command`, or
+// the program's when it is empty.
+std::string UsageLine(std::string message, const std::string& command) {
   for (char& c : message) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   while (!message.empty() && (message.back() == ' ' || message.back() == '.'))
     message.pop_back();
-  return "tarvenholm: " + message + "; try 'tarvenholm --help'\n";
+  const std::string help = command.empty()
+                               ? "tarvenholm --help"
+                               : "tarvenholm " + command + " --help";
+  return "tarvenholm: " + message + "; try '" + help + "'\n";
+}
+
+// The mistake in the words before the command, when there is one: no
+// command at all, or an option the program itself does not take (CLI11
+// would only say that a command is required).
+std::optional<std::string> TopLevelMistake(
+    const std::vector<std::string>& args) {
+  if (args.empty()) {
+    return std::string(
+        "a command is required: measure, options, float, hydrostatics or "
+        "stability");
+  }
+  const std::string& first = args[0];
+  if (first.size() > 1 && first[0] == '-' && first != "-h" &&
+      first != "--help" && first != "--help-all" && first != "--version") {
+    return "unknown option '" + first +
+           "' (before a command only --help, --help-all and --version are "
+           "taken)";
+  }
+  if (!first.empty() && first[0] != '-' && !IsCommand(first)) {
+    return "unknown command '" + first +
+           "' (the commands are measure, options, float, hydrostatics and "
+           "stability)";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -81,21 +124,21 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
   app.set_version_flag("--version",
                        std::string("tarvenholm ") + TARVENHOLM_VERSION);
   app.require_subcommand(1, 1);
-  app.footer(Footer());
+  // "/data/boat.json" is a path on every system, never an option; the
+  // commands take this from the program.
+  app.allow_windows_style_options(false);
+  app.footer(FilesFooter());
+
+  if (const std::optional<std::string> mistake = TopLevelMistake(args)) {
+    err << UsageLine(*mistake, "");
+    return kExitUsage;
+  }
+  const std::string command = args[0][0] == '-' ? "" : args[0];
 
   MeasureArgs measure_args;
   CLI::App* measure = AddMeasureCommand(app, measure_args);
   OptionsArgs options_args;
-  AddOptionsCommand(app, options_args);
-
-  if (!args.empty() && !args[0].empty() && args[0][0] != '-' &&
-      args[0] != "measure" && args[0] != "options" && args[0] != "float" &&
-      args[0] != "hydrostatics" && args[0] != "stability") {
-    err << UsageLine("unknown command '" + args[0] +
-                     "' (the commands are measure, options, float, "
-                     "hydrostatics and stability)");
-    return kExitUsage;
-  }
+  AddOptionsCommand(app, options_args)->footer(SettingsFooter());
 
   FloatArgs float_args;
   CLI::App* float_command = AddFloatCommand(app, float_args);
@@ -117,7 +160,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
     out << e.what() << "\n";
     return kExitSuccess;
   } catch (const CLI::ParseError& e) {
-    err << UsageLine(e.what());
+    err << UsageLine(e.what(), command);
     return kExitUsage;
   }
 
@@ -140,7 +183,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
     }
     return RunOptions(options_args, out, env);
   } catch (const UsageError& e) {
-    err << UsageLine(e.message);
+    err << UsageLine(e.message, command);
     return kExitUsage;
   } catch (const std::exception& e) {
     err << "tarvenholm: " << e.what() << "\n";

@@ -20,6 +20,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       "trim): drafts, centre of buoyancy, metacentric heights and the "
       "hydrostatic stiffness.");
   AddFileAndSelection(cmd, a.file, a.select);
+  AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
   AddWaterDensityOption(cmd, a.water_density);
@@ -74,7 +75,7 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
-  LoadAndMeasure(study, err);
+  LoadAndMeasure(study, a, err);
   CheckOutputsSpareInputs(outputs, study);
   const Measurement& m = study.Measured();
 

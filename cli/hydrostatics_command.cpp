@@ -48,6 +48,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
       "Tabulate the hydrostatics of the measured assembly floating level or "
       "at a held trim, one row a draft, and draw the curves of form.");
   AddFileAndSelection(cmd, a.file, a.select);
+  AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
   cmd->add_option("--drafts", a.drafts,
@@ -126,7 +127,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
 
   ProgressLine progress(err, env);
   Study study(GeometryStudyOptionsOf(a, env, progress));
-  LoadAndMeasure(study, err);
+  LoadAndMeasure(study, a, err);
   CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
   const DisplayUnits units = DisplayUnitsOf(study.Measured().units_index);
 

@@ -56,6 +56,7 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
   CLI::App* cmd = app.add_subcommand(
       "measure", "Measure an assembly and print the report the dialog shows.");
   AddFileAndSelection(cmd, a.file, a.select);
+  AddQuietFlag(cmd, a.quiet);
   AddReportUnits(cmd, a.units, a.decimals);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddFlagPair(cmd, "marker", a.marker, "mark the centre of volume in the model",
@@ -88,7 +89,7 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   options.flags.marker = a.marker;
   options.geometry = !a.svg.empty();
   Study study(options);
-  LoadAndMeasure(study, err);
+  LoadAndMeasure(study, a, err);
   CheckOutputsSpareInputs({{"--save", a.save}, {"--svg", a.svg}}, study);
 
   // The drawing is written beside its place first and moved there only
@@ -103,7 +104,13 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
 
   // The notes are taken last: reading the geometry for the drawing adds
   // its own.
-  const Sheet sheet = MeasurementSheet(study.Measured(), a.list, study.Notes());
+  std::vector<Note> notes = study.Notes();
+  // Only the text report rounds; the other formats give every digit.
+  if (a.format == "text") {
+    if (std::optional<Note> note = RoundedAwayNote(study.Measured()))
+      notes.push_back(std::move(*note));
+  }
+  const Sheet sheet = MeasurementSheet(study.Measured(), a.list, notes);
   return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
                       err);
 }

@@ -1,6 +1,9 @@
 #include "cli/measuring_command.h"
 
+#include <cctype>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "app/sheet_writers.h"
@@ -57,19 +60,74 @@ StudyOptions GeometryStudyOptionsOf(
   return options;
 }
 
-void LoadAndMeasure(Study& study, std::ostream& err) {
+void LoadAndMeasure(Study& study, const MeasuringArgs& args,
+                    std::ostream& err) {
   study.Load();
   try {
     study.Measure();
   } catch (...) {
-    WriteNotes(study.Notes(), err);
+    if (!args.quiet) WriteNotes(study.Notes(), err);
     throw;
   }
 }
 
-void WriteNotes(const std::vector<Note>& notes, std::ostream& err) {
+namespace {
+
+// What notes alike share: the text with every quoted name ('...' or "...",
+// backslash escapes included) and every run of digits taken out, so that
+// `component "R1" has no solid` and `component "R2" has no solid` are one
+// shape.
+std::string NoteShape(const std::string& text) {
+  std::string shape;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // An apostrophe within a word ("file's") opens no quotation.
+    const bool opens =
+        c == '"' ||
+        (c == '\'' &&
+         (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))));
+    if (opens) {
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != c)
+        end += text[end] == '\\' ? 2 : 1;
+      if (end < text.size()) {
+        shape += c;
+        shape += c;
+        i = end;
+        continue;
+      }
+    }
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      if (shape.empty() || shape.back() != '#') shape += '#';
+      continue;
+    }
+    shape += c;
+  }
+  return shape;
+}
+
+}  // namespace
+
+std::vector<std::string> GroupedNotes(const std::vector<Note>& notes) {
+  constexpr size_t kGroupFrom = 3;
+  std::map<std::string, size_t> alike;
+  for (const Note& note : notes) ++alike[NoteShape(note.text)];
+  std::vector<std::string> lines;
+  std::set<std::string> shown;
   for (const Note& note : notes) {
-    err << "tarvenholm: note: " << note.text << "\n";
+    const std::string shape = NoteShape(note.text);
+    const size_t count = alike[shape];
+    if (count >= kGroupFrom && !shown.insert(shape).second) continue;
+    lines.push_back(note.text);
+    if (count >= kGroupFrom)
+      lines.push_back(std::to_string(count - 1) + " more like this.");
+  }
+  return lines;
+}
+
+void WriteNotes(const std::vector<Note>& notes, std::ostream& err) {
+  for (const std::string& line : GroupedNotes(notes)) {
+    err << "tarvenholm: note: " << line << "\n";
   }
 }
 
@@ -140,6 +198,7 @@ int WriteResults(const std::string& output, const Sheet& sheet,
                  std::ostream& err) {
   out << output;
   if (!out.flush()) return kExitFailure;
+  if (args.quiet) return kExitSuccess;
   WriteNotes(sheet.notes, err);
   WriteUnusedOptionNotes(args, study, err);
   return kExitSuccess;

@@ -33,6 +33,7 @@ struct MeasuringArgs {
   std::optional<std::string> mesh_units;  // a word the command line checked
   // Refuse a STEP part that has no body instead of noting it.
   bool strict = false;
+  bool quiet = false;  // print no notes
 };
 
 // "LINEAR,ANGULAR" as --deflection takes it, both positive decimal numbers;
@@ -56,11 +57,18 @@ StudyOptions GeometryStudyOptionsOf(
     const std::optional<std::string>& deflection = std::nullopt);
 
 // Loads and measures. When the measurement fails, what the readers left
-// out (which may be why) is written to `err` before the error is raised.
-void LoadAndMeasure(Study& study, std::ostream& err);
+// out (which may be why) is written to `err` before the error is raised,
+// unless `args` asks for quiet.
+void LoadAndMeasure(Study& study, const MeasuringArgs& args, std::ostream& err);
 
-// One line each: "tarvenholm: note: " and the note.
+// One line each: "tarvenholm: note: " and the note; three or more notes
+// alike show as the first of them and "N more like this" (GroupedNotes).
 void WriteNotes(const std::vector<Note>& notes, std::ostream& err);
+
+// The lines WriteNotes writes, without their heading: notes alike are the
+// same words about other names or numbers (only what is quoted and the
+// digits differ).
+std::vector<std::string> GroupedNotes(const std::vector<Note>& notes);
 
 // A file a command was asked to write, with the option that names it.
 struct OutputFile {

@@ -35,6 +35,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
       "Heel the measured assembly with free sinkage and trim: the righting "
       "lever (GZ) curve, its figures and the intact-stability criteria.");
   AddFileAndSelection(cmd, a.file, a.select);
+  AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
   AddWaterDensityOption(cmd, a.water_density);
@@ -134,7 +135,7 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
-  LoadAndMeasure(study, err);
+  LoadAndMeasure(study, a, err);
   CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
   const Measurement& m = study.Measured();
 
