@@ -124,6 +124,7 @@ void ApplySelection(LoadedInput& input, const InputOptions& options) {
                     InputName(input) + ": --select names the component \"" +
                         name + "\", which " +
                         (input.kind == InputKind::kJson ||
+                                 input.kind == InputKind::kStandardInput ||
                                  input.kind == InputKind::kStep ||
                                  input.kind == InputKind::kStl
                              ? "the file"
@@ -181,6 +182,7 @@ std::vector<std::string> InputFiles(const LoadedInput& input) {
 }
 
 std::string InputName(const LoadedInput& input) {
+  if (input.kind == InputKind::kStandardInput) return kStandardInputName;
   if (input.kind == InputKind::kMemory) {
     return input.model.title.empty()
                ? std::string("the assembly")
@@ -188,6 +190,31 @@ std::string InputName(const LoadedInput& input) {
   }
   return input.path.empty() ? std::string("the sample assembly") : input.path;
 }
+
+namespace {
+
+// Meshes an assembly file names, each measured once through `catalogue`.
+MeshMeasurer CatalogueMeasurer(GeometryCatalogue& catalogue) {
+  return [&catalogue](const std::string& mesh, LengthUnit unit) {
+    return catalogue.MeasureMesh(mesh, unit);
+  };
+}
+
+// Takes what the readers said of the geometry files they parsed (STL notes
+// of a bare mesh, STEP notes of body files) and the catalogue into `input`,
+// then `options`' density and selection.
+void Finish(LoadedInput& input, std::shared_ptr<GeometryCatalogue> catalogue,
+            const InputOptions& options) {
+  for (const std::string& note : catalogue->Notes()) {
+    if (std::find(input.notes.begin(), input.notes.end(), note) ==
+        input.notes.end())
+      input.notes.push_back(note);
+  }
+  input.catalogue = std::move(catalogue);
+  ApplyInputOptions(input, options);
+}
+
+}  // namespace
 
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       const ProgressCallback& progress) {
@@ -219,27 +246,35 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
       case InputKind::kJson:
       case InputKind::kSample:
       case InputKind::kMemory:
+      case InputKind::kStandardInput:
 #ifdef TARVENHOLM_HAVE_STEP
         RegisterStepBodies(catalogue);
 #endif
-        input.model = ReadAssemblyFile(
-            path, [&](const std::string& mesh, LengthUnit unit) {
-              return catalogue->MeasureMesh(mesh, unit);
-            });
+        input.model = ReadAssemblyFile(path, CatalogueMeasurer(*catalogue));
         input.kind = InputKind::kJson;
         input.path = path;
         break;
     }
   }
-  // What the readers said of the geometry files they parsed (STL notes of
-  // a bare mesh, STEP notes of body files).
-  for (const std::string& note : catalogue->Notes()) {
-    if (std::find(input.notes.begin(), input.notes.end(), note) ==
-        input.notes.end())
-      input.notes.push_back(note);
-  }
-  input.catalogue = std::move(catalogue);
-  ApplyInputOptions(input, options);
+  Finish(input, std::move(catalogue), options);
+  return input;
+}
+
+LoadedInput LoadAssemblyText(const std::string& text,
+                             const InputOptions& options) {
+  auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
+                                                       options.threads);
+#ifdef TARVENHOLM_HAVE_STEP
+  RegisterStepBodies(catalogue);
+#endif
+  LoadedInput input;
+  input.kind = InputKind::kStandardInput;
+  std::error_code error;
+  const fs::path folder = fs::current_path(error);
+  input.model = ReadAssemblyText(text, kStandardInputName,
+                                 error ? std::string(".") : folder.string(),
+                                 CatalogueMeasurer(*catalogue));
+  Finish(input, std::move(catalogue), options);
   return input;
 }
 

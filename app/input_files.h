@@ -31,8 +31,13 @@ struct StepDeflection {
   double angular_rad = 0;  // largest angle between neighbouring normals
 };
 
-// kMemory: an assembly handed to the study in memory, read from no file.
-enum class InputKind { kSample, kJson, kStep, kStl, kMemory };
+// kMemory: an assembly handed to the study in memory, read from no file;
+// kStandardInput: an assembly file's text read from standard input.
+enum class InputKind { kSample, kJson, kStep, kStl, kMemory, kStandardInput };
+
+// What an assembly read from standard input is called in messages, and
+// its title when it gives none.
+constexpr char kStandardInputName[] = "stdin";
 
 // What the extension says the file is: ".step" and ".stp" STEP, ".stl" a
 // mesh, in any case; anything else an assembly file.
@@ -86,6 +91,12 @@ std::string InputName(const LoadedInput& input);
 // STEP file its bodies come from, also those of components this run leaves
 // out (suppressed, lightweight); absolute, each once.
 std::vector<std::string> InputFiles(const LoadedInput& input);
+
+// An assembly file's `text` as standard input gave it, its mesh and STEP
+// paths relative to the working folder. Raises as LoadInput does, naming
+// the input "stdin".
+LoadedInput LoadAssemblyText(const std::string& text,
+                             const InputOptions& options);
 
 // An assembly in memory: `model`, and the triangles of its bodies by
 // component name in their parts' coordinates, metres (the bodies' figures

@@ -6,7 +6,6 @@
 
 #include "app/float_study.h"
 #include "app/sheets.h"
-#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "report/units.h"
@@ -68,15 +67,19 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
 
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env) {
-  const std::vector<OutputFile> outputs = {{"--svg", a.svg},
-                                           {"--wetted-mesh", a.wetted_mesh}};
-  CheckOutputsApart(outputs);
+  const std::vector<OutputFile> files = {{"--svg", a.svg},
+                                         {"--wetted-mesh", a.wetted_mesh}};
+  RunOutputs outputs(files);
+  if (RunOutputs::Standard(a.wetted_mesh))
+    throw UsageError{
+        "--wetted-mesh writes a file only; name one in place of "
+        "'-'."};
   ProgressLine progress(err, env);
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
   LoadAndMeasure(study, a, err);
-  CheckOutputsSpareInputs(outputs, study);
+  CheckOutputsSpareInputs(files, study);
   const Measurement& m = study.Measured();
 
   FloatingAssembly assembly =
@@ -97,10 +100,10 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   const FloatReport report = FloatAssembly(study, assembly, request);
 
   if (!a.svg.empty()) {
-    WriteFileAtomically(a.svg,
-                        FloatDrawingSvg(assembly, report, m.totals.VolumeCenter,
-                                        options.input.threads),
-                        "write the drawing");
+    outputs.Write(a.svg,
+                  FloatDrawingSvg(assembly, report, m.totals.VolumeCenter,
+                                  options.input.threads),
+                  "write the drawing");
   }
   if (!a.wetted_mesh.empty()) {
     WriteWettedSurface(assembly, report, a.wetted_mesh,
@@ -110,8 +113,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   for (Note& note : FloatNotes(assembly, report, env.decimal_symbol))
     notes.push_back(std::move(note));
   const Sheet sheet = FloatSheet(report, std::move(notes));
-  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
-                      err);
+  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
+                      sheet, a, study, out, err);
 }
 
 }  // namespace tarvenholm

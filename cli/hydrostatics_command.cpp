@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/sheets.h"
-#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "drawing/curves_drawing.h"
@@ -125,6 +124,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
                     std::ostream& err, const ConsoleEnvironment& env) {
   const std::vector<double> drafts_in_units = ParseDraftRange(a.drafts);
 
+  RunOutputs outputs({{"--svg", a.svg}});
   ProgressLine progress(err, env);
   Study study(GeometryStudyOptionsOf(a, env, progress));
   LoadAndMeasure(study, a, err);
@@ -143,9 +143,9 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
     notes.push_back(std::move(note));
   const Sheet sheet = HydrostaticsSheet(report, std::move(notes));
   if (!a.svg.empty())
-    WriteFileAtomically(a.svg, HydrostaticsSvg(sheet), "write the drawing");
-  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
-                      err);
+    outputs.Write(a.svg, HydrostaticsSvg(sheet), "write the drawing");
+  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
+                      sheet, a, study, out, err);
 }
 
 }  // namespace tarvenholm

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   env.decimal_symbol = tarvenholm::LocaleDecimalSymbol();
 #ifdef _WIN32
   // The line ends are written as they are; the C runtime must not add CRs.
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   env.line_end = "\r\n";
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   static StandardOutputBuffer buffer;
   std::ostream out(&buffer);
   env.output_error = [] { return buffer.error(); };
+  env.in = &std::cin;
   std::vector<std::string> args(argv + 1, argv + argc);
   return tarvenholm::RunConsoleHost(args, out, std::cerr, env);
 }

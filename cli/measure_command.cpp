@@ -29,7 +29,11 @@ void CheckMeasureUsage(const MeasureArgs& a) {
           (kind == InputKind::kStep ? "a STEP file." : "an STL mesh.")};
     }
   }
-  CheckOutputsApart({{"--save", a.save}, {"--svg", a.svg}});
+  if (a.file == kStandardStream && RunOutputs::Standard(a.save)) {
+    throw UsageError{
+        "--save - would write the assembly back onto standard input, where "
+        "it came from; name a file to save it in."};
+  }
   if (a.list && a.format != "text") {
     throw UsageError{"--list goes with the text format only."};
   }
@@ -83,6 +87,7 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
 int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
                const ConsoleEnvironment& env) {
   CheckMeasureUsage(a);
+  RunOutputs outputs({{"--save", a.save}, {"--svg", a.svg}}, a.list);
 
   ProgressLine progress(err, env);
   StudyOptions options = StudyOptionsOf(a, env, progress);
@@ -95,11 +100,19 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   // The drawing is written beside its place first and moved there only
   // after the save, so that a failed save leaves neither.
   std::optional<AtomicFile> drawing;
-  if (!a.svg.empty()) {
+  if (RunOutputs::Standard(a.svg)) {
+    outputs.Write(a.svg, DrawingText(study), "write the drawing");
+  } else if (!a.svg.empty()) {
     drawing.emplace(a.svg, "write the drawing");
     drawing->Write(DrawingText(study));
   }
-  if (!a.save.empty()) study.Save(a.save);
+  if (RunOutputs::Standard(a.save)) {
+    // Its geometry paths are relative to the working folder.
+    outputs.Write(a.save, study.SavedText(kStandardStream),
+                  "save the assembly file");
+  } else if (!a.save.empty()) {
+    study.Save(a.save);
+  }
   if (drawing) drawing->Commit();
 
   // The notes are taken last: reading the geometry for the drawing adds
@@ -111,8 +124,8 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
       notes.push_back(std::move(*note));
   }
   const Sheet sheet = MeasurementSheet(study.Measured(), a.list, notes);
-  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
-                      err);
+  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
+                      sheet, a, study, out, err);
 }
 
 }  // namespace tarvenholm

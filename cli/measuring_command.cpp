@@ -7,9 +7,11 @@
 #include <system_error>
 
 #include "app/sheet_writers.h"
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "cli/processor_count.h"
+#include "formats/assembly_file.h"
 #include "formats/mesh_units.h"
 #include "report/units.h"
 
@@ -26,11 +28,44 @@ std::optional<StepDeflection> ParseStepDeflection(const std::string& text) {
   return StepDeflection{*linear, *angular};
 }
 
+namespace {
+
+// The whole of standard input, as an assembly file is read: no more than
+// one may hold.
+std::string ReadStandardInput(const ConsoleEnvironment& env) {
+  const std::string name = kStandardInputName;
+  if (env.in == nullptr) {
+    throw Error(ErrorKind::kIo,
+                name +
+                    ": cannot read the assembly file: there is no "
+                    "standard input.");
+  }
+  std::string text;
+  char buffer[1 << 16];
+  while (env.in->read(buffer, sizeof buffer) || env.in->gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(env.in->gcount()));
+    if (text.size() > kMaxAssemblyFileBytes) {
+      throw Error(ErrorKind::kBadInput,
+                  name + ": the assembly file holds more than " +
+                      std::to_string(kMaxAssemblyFileBytes) +
+                      " bytes; assembly files over 256 MiB are refused.");
+    }
+  }
+  if (env.in->bad()) {
+    throw Error(ErrorKind::kIo,
+                name + ": cannot read the assembly file from standard input.");
+  }
+  return text;
+}
+
+}  // namespace
+
 StudyOptions StudyOptionsOf(const MeasuringArgs& args,
                             const ConsoleEnvironment& env,
                             ProgressLine& progress) {
   StudyOptions options;
   options.file = args.file;
+  if (args.file == kStandardStream) options.file_text = ReadStandardInput(env);
   options.input.density = args.density;
   if (args.mesh_units) {
     options.input.mesh_units =
@@ -134,8 +169,9 @@ void WriteNotes(const std::vector<Note>& notes, std::ostream& err) {
 namespace {
 
 // Whether `a` and `b` are one file: the same file where both exist, the
-// same place where they do not yet.
+// same place where they do not yet; "-", standard output, only itself.
 bool SameFile(const std::string& a, const std::string& b) {
+  if (RunOutputs::Standard(a) || RunOutputs::Standard(b)) return a == b;
   std::error_code error;
   if (fs::equivalent(a, b, error)) return true;
   if (fs::exists(a, error) && fs::exists(b, error)) return false;
@@ -163,6 +199,30 @@ void CheckOutputsApart(const std::vector<OutputFile>& outputs) {
                        b.path + " are one file; give each output its own."};
     }
   }
+}
+
+RunOutputs::RunOutputs(const std::vector<OutputFile>& outputs, bool list) {
+  CheckOutputsApart(outputs);
+  for (const OutputFile& output : outputs) {
+    if (list && Standard(output.path)) {
+      throw UsageError{output.option +
+                       " - writes to standard output in place of the report; "
+                       "--list goes with the report."};
+    }
+  }
+}
+
+void RunOutputs::Write(const std::string& path, std::string_view bytes,
+                       const std::string& action) {
+  if (Standard(path)) {
+    standard_ = std::string(bytes);
+  } else {
+    WriteFileAtomically(path, bytes, action);
+  }
+}
+
+std::string RunOutputs::StandardOutput(const std::string& report) const {
+  return standard_ ? *standard_ : report;
 }
 
 void CheckOutputsSpareInputs(const std::vector<OutputFile>& outputs,

@@ -8,7 +8,6 @@
 
 #include "app/body_drawing.h"
 #include "app/sheets.h"
-#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "drawing/stability_drawing.h"
@@ -131,6 +130,7 @@ std::string StabilitySvg(const StabilityReport& report) {
 
 int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                  const ConsoleEnvironment& env) {
+  RunOutputs outputs({{"--svg", a.svg}});
   ProgressLine progress(err, env);
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
@@ -158,9 +158,9 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
     notes.push_back(std::move(note));
   const Sheet sheet = StabilitySheet(report, std::move(notes));
   if (!a.svg.empty())
-    WriteFileAtomically(a.svg, StabilitySvg(report), "write the drawing");
-  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
-                      err);
+    outputs.Write(a.svg, StabilitySvg(report), "write the drawing");
+  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
+                      sheet, a, study, out, err);
 }
 
 }  // namespace tarvenholm
