@@ -58,6 +58,40 @@ std::string FilesFooter() {
   return footer + "\n" + SettingsFooter();
 }
 
+// What each exit status means, as the help's closing section.
+constexpr char kExitStatusSection[] =
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  a failed measurement or bad input: a file, a mesh, the settings, a "
+    "component name the file does not have, an output that cannot be "
+    "written or would overwrite an input\n"
+    "  2  a malformed command line, two outputs on one file included";
+
+// Examples of the commands: what each does, then the command line.
+constexpr char kExamplesSection[] =
+    "Examples:\n"
+    "  The report of an assembly file, as the add-in's dialog shows it:\n"
+    "    tarvenholm measure boat.json\n"
+    "  A bare STL mesh drawn in millimetres, reported in millimetres:\n"
+    "    tarvenholm measure hull.stl --mesh-units mm --units mm --svg "
+    "hull.svg\n"
+    "  An assembly file made by another program, read from a pipe:\n"
+    "    make-boat | tarvenholm measure - --format json\n"
+    "  Where the assembly floats, with a drawing of the position:\n"
+    "    tarvenholm float boat.json --svg float.svg\n"
+    "  The hydrostatic table from 0.1 to 1.5 m of draft, as CSV:\n"
+    "    tarvenholm hydrostatics boat.json --drafts 0.1:1.5:0.1 --format "
+    "csv\n"
+    "  The righting-lever curve every 5 degrees to 90, drawn:\n"
+    "    tarvenholm stability boat.json --heel 0:90:5 --svg gz.svg\n"
+    "  Millimetres and two decimals from now on, for the add-in too:\n"
+    "    tarvenholm options --units mm --decimals 2";
+
+// The help's closing sections under `first`.
+std::string HelpFooter(const std::string& first) {
+  return first + "\n\n" + kExamplesSection + "\n\n" + kExitStatusSection;
+}
+
 // A usage error as its one line: the message, without a closing full stop
 // or line breaks of its own, and where to look: the help of `command`, or
 // the program's when it is empty.
@@ -127,7 +161,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
   // "/data/boat.json" is a path on every system, never an option; the
   // commands take this from the program.
   app.allow_windows_style_options(false);
-  app.footer(FilesFooter());
+  app.footer(HelpFooter(FilesFooter()));
 
   if (const std::optional<std::string> mistake = TopLevelMistake(args)) {
     err << UsageLine(*mistake, "");
@@ -138,7 +172,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out,
   MeasureArgs measure_args;
   CLI::App* measure = AddMeasureCommand(app, measure_args);
   OptionsArgs options_args;
-  AddOptionsCommand(app, options_args)->footer(SettingsFooter());
+  AddOptionsCommand(app, options_args)->footer(HelpFooter(SettingsFooter()));
 
   FloatArgs float_args;
   CLI::App* float_command = AddFloatCommand(app, float_args);

@@ -26,7 +26,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--draft", a.draft,
                   "report at this depth of the waterplane above the keel, "
                   "in the length unit of --units, instead of solving (level "
-                  "unless --heel or --trim is given)")
+                  "unless --heel or --trim is given; default: solved)")
       ->check(Positive())
       ->type_name("T");
   cmd->add_flag("--level", a.level,
@@ -34,12 +34,12 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   const CLI::Validator finite = Finite("a number of degrees");
   cmd->add_option("--heel", a.heel_deg,
                   "hold this heel, degrees, positive with starboard down; "
-                  "sinkage and trim stay free")
+                  "sinkage and trim stay free (default: the heel is free)")
       ->check(finite)
       ->type_name("DEG");
   cmd->add_option("--trim", a.trim_deg,
                   "hold this trim, degrees, positive by the stern; sinkage "
-                  "and heel stay free")
+                  "and heel stay free (default: the trim is free)")
       ->check(finite)
       ->type_name("DEG");
   AddShipAxesOptions(cmd, a.forward, a.up,
@@ -48,7 +48,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   AddKeelOption(cmd, a.keel_z);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
-  cmd->add_option("--format", a.format, "output format")
+  cmd->add_option("--format", a.format, "output format (default text)")
       ->check(OneOf({"text", "json"}))
       ->type_name("text|json");
   cmd->add_option("--svg", a.svg,

@@ -56,9 +56,10 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
       ->required()
       ->type_name("FROM:TO:STEP");
   AddWaterDensityOption(cmd, a.water_density);
-  cmd->add_option("--trim", a.trim_deg,
-                  "hold this trim, degrees, positive by the stern; the "
-                  "drafts are then taken at the middle of the length")
+  cmd->add_option(
+         "--trim", a.trim_deg,
+         "hold this trim, degrees, positive by the stern; the "
+         "drafts are then taken at the middle of the length (default 0)")
       ->check(CLI::Validator(
           [](std::string& text) {
             const std::optional<double> value = FiniteDecimal(text);
@@ -74,7 +75,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
                      "the way the bow points along x (default -x)",
                      "the model's up axis (default +z)");
   AddReportUnits(cmd, a.units, a.decimals);
-  cmd->add_option("--format", a.format, "output format")
+  cmd->add_option("--format", a.format, "output format (default text)")
       ->check(OneOf({"text", "csv", "json"}))
       ->type_name("text|csv|json");
   cmd->add_option("--svg", a.svg, "draw the curves of form")

@@ -64,10 +64,11 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
   AddReportUnits(cmd, a.units, a.decimals);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddFlagPair(cmd, "marker", a.marker, "mark the centre of volume in the model",
-              "do not mark or move the centre of volume");
+              "do not mark or move the centre of volume (default: as "
+              "stored; off on first use)");
   cmd->add_flag("--list", a.list,
                 "print the dialog's list of measured items first");
-  cmd->add_option("--format", a.format, "output format")
+  cmd->add_option("--format", a.format, "output format (default text)")
       ->check(OneOf({"text", "json", "csv"}))
       ->type_name("text|json|csv");
   cmd->add_option("--save", a.save,

@@ -54,7 +54,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
       ->type_name("FROM:TO:STEP");
   cmd->add_option("--downflooding", a.downflooding,
                   "the downflooding angle in degrees: the areas stop there "
-                  "when it is less than 40")
+                  "when it is less than 40 (default: none)")
       ->check(CLI::Validator(
           [](std::string& text) {
             const std::optional<double> value = FiniteDecimal(text);
@@ -72,7 +72,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
   AddKeelOption(cmd, a.keel_z);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
-  cmd->add_option("--format", a.format, "output format")
+  cmd->add_option("--format", a.format, "output format (default text)")
       ->check(OneOf({"text", "csv", "json"}))
       ->type_name("text|csv|json");
   cmd->add_option("--svg", a.svg,
