@@ -118,18 +118,16 @@ std::optional<std::string> TopLevelMistake(
         "stability");
   }
   const std::string& first = args[0];
-  if (first.size() > 1 && first[0] == '-' && first != "-h" &&
-      first != "--help" && first != "--help-all" && first != "--version") {
+  if (IsCommand(first) || first == "-h" || first == "--help" ||
+      first == "--version")
+    return std::nullopt;
+  if (first.size() > 1 && first[0] == '-') {
     return "unknown option '" + first +
-           "' (before a command only --help, --help-all and --version are "
-           "taken)";
+           "' (before a command only --help and --version are taken)";
   }
-  if (!first.empty() && first[0] != '-' && !IsCommand(first)) {
-    return "unknown command '" + first +
-           "' (the commands are measure, options, float, hydrostatics and "
-           "stability)";
-  }
-  return std::nullopt;
+  return "unknown command '" + first +
+         "' (the commands are measure, options, float, hydrostatics and "
+         "stability)";
 }
 
 }  // namespace

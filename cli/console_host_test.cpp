@@ -212,13 +212,18 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
       // command.
       {{"-V"},
        2,
-       "tarvenholm: unknown option '-V' (before a command only --help, "
-       "--help-all and --version are taken)" +
+       "tarvenholm: unknown option '-V' (before a command only --help and "
+       "--version are taken)" +
            help},
       {{"--units", "mm", "measure"},
        2,
-       "tarvenholm: unknown option '--units' (before a command only --help, "
-       "--help-all and --version are taken)" +
+       "tarvenholm: unknown option '--units' (before a command only --help and "
+       "--version are taken)" +
+           help},
+      {{"-"},
+       2,
+       "tarvenholm: unknown command '-' (the commands are measure, options, "
+       "float, hydrostatics and stability)" +
            help},
       {{"--version"}, 0, ""},
   };

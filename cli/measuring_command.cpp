@@ -52,8 +52,7 @@ std::string ReadStandardInput(const ConsoleEnvironment& env) {
     }
   }
   if (env.in->bad()) {
-    throw Error(ErrorKind::kIo,
-                name + ": cannot read the assembly file from standard input.");
+    throw Error(ErrorKind::kIo, name + ": cannot read the assembly file.");
   }
   return text;
 }
