@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -193,10 +194,18 @@ std::string InputName(const LoadedInput& input) {
 
 namespace {
 
-// Meshes an assembly file names, each measured once through `catalogue`.
-MeshMeasurer CatalogueMeasurer(GeometryCatalogue& catalogue) {
-  return [&catalogue](const std::string& mesh, LengthUnit unit) {
-    return catalogue.MeasureMesh(mesh, unit);
+// Meshes an assembly file names, each measured once through `catalogue`,
+// each parse reported to `progress`.
+MeshMeasurer CatalogueMeasurer(GeometryCatalogue& catalogue,
+                               const ProgressCallback& progress) {
+  return [&catalogue, &progress](const std::string& mesh, LengthUnit unit) {
+    // Started by the parse's first report: a mesh parsed before (another
+    // component placing it) reports nothing.
+    std::optional<ProgressScope> reading;
+    return catalogue.MeasureMesh(mesh, unit, [&](double fraction) {
+      if (!reading) reading.emplace(progress, mesh);
+      reading->Update(fraction);
+    });
   };
 }
 
@@ -250,7 +259,8 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
 #ifdef TARVENHOLM_HAVE_STEP
         RegisterStepBodies(catalogue);
 #endif
-        input.model = ReadAssemblyFile(path, CatalogueMeasurer(*catalogue));
+        input.model =
+            ReadAssemblyFile(path, CatalogueMeasurer(*catalogue, progress));
         input.kind = InputKind::kJson;
         input.path = path;
         break;
@@ -261,7 +271,8 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
 }
 
 LoadedInput LoadAssemblyText(const std::string& text,
-                             const InputOptions& options) {
+                             const InputOptions& options,
+                             const ProgressCallback& progress) {
   auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
                                                        options.threads);
 #ifdef TARVENHOLM_HAVE_STEP
@@ -273,7 +284,7 @@ LoadedInput LoadAssemblyText(const std::string& text,
   const fs::path folder = fs::current_path(error);
   input.model = ReadAssemblyText(text, kStandardInputName,
                                  error ? std::string(".") : folder.string(),
-                                 CatalogueMeasurer(*catalogue));
+                                 CatalogueMeasurer(*catalogue, progress));
   Finish(input, std::move(catalogue), options);
   return input;
 }

@@ -94,9 +94,10 @@ std::vector<std::string> InputFiles(const LoadedInput& input);
 
 // An assembly file's `text` as standard input gave it, its mesh and STEP
 // paths relative to the working folder. Raises as LoadInput does, naming
-// the input "stdin".
+// the input "stdin". Each long read is reported to `progress`.
 LoadedInput LoadAssemblyText(const std::string& text,
-                             const InputOptions& options);
+                             const InputOptions& options,
+                             const ProgressCallback& progress);
 
 // An assembly in memory: `model`, and the triangles of its bodies by
 // component name in their parts' coordinates, metres (the bodies' figures

@@ -128,7 +128,8 @@ void Study::Load() {
 
   LoadedInput input =
       options_.file_text
-          ? LoadAssemblyText(*options_.file_text, input_options)
+          ? LoadAssemblyText(*options_.file_text, input_options,
+                             options_.progress)
           : LoadInput(options_.file, input_options, options_.progress);
 #ifdef TARVENHOLM_HAVE_STEP
   if (triangulate_again) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -137,6 +139,43 @@ TEST_F(StudyTest, EveryReadStartedIsFinishedEvenWhenItFails) {
   EXPECT_EQ(ProgressEvent::Stage::kFinished, events.back().stage);
   for (size_t i = 1; i + 1 < events.size(); ++i)
     EXPECT_EQ(ProgressEvent::Stage::kAdvanced, events[i].stage);
+}
+
+// The meshes an assembly file names are read as pieces of work of their
+// own, each once however many components place it.
+TEST_F(StudyTest, AnAssemblyFilesMeshesAreReadWithProgress) {
+  const std::string mesh =
+      Write("tet.stl",
+            "solid t\n"
+            "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 1 0\n"
+            "vertex 1 0 0\nendloop\nendfacet\n"
+            "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 1\n"
+            "vertex 0 1 0\nendloop\nendfacet\n"
+            "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+            "vertex 0 0 1\nendloop\nendfacet\n"
+            "facet normal 0 0 0\nouter loop\nvertex 1 0 0\nvertex 0 1 0\n"
+            "vertex 0 0 1\nendloop\nendfacet\nendsolid t\n");
+  StudyOptions options;
+  options.file = Write("boat.json", R"({"root": {"name": "A", "components": [
+    {"name": "P-1", "body": {"mesh": "tet.stl"}},
+    {"name": "P-2", "body": {"mesh": "tet.stl"}}]}})");
+  std::vector<ProgressEvent> events;
+  options.progress = [&](const ProgressEvent& event) {
+    events.push_back(event);
+  };
+  Study study(options);
+  study.Load();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(ProgressEvent::Stage::kStarted, events.front().stage);
+  EXPECT_EQ(ProgressEvent::Phase::kReading, events.front().phase);
+  EXPECT_TRUE(std::filesystem::equivalent(mesh, events.front().what))
+      << events.front().what;
+  EXPECT_EQ(ProgressEvent::Stage::kFinished, events.back().stage);
+  // The second component's mesh is the one already read.
+  EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                             [](const ProgressEvent& e) {
+                               return e.stage == ProgressEvent::Stage::kStarted;
+                             }));
 }
 
 TEST_F(StudyTest, NamedHeadsAnErrorWithTheInputAndKeepsItsKind) {
