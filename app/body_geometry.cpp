@@ -155,9 +155,8 @@ TriangleList BodyGeometry::Read(const SimBodySource& source) {
     read_step_ = true;
     StepPart part = [&] {
       ProgressScope progress(progress_, source.path);
-      return ReadStepPart(
-          source.path, [&](double fraction) { progress.Update(fraction); },
-          StepReadOptionsOf(deflection_, false));
+      return ReadStepPart(source.path, StepProgressTo(progress),
+                          StepReadOptionsOf(deflection_, false));
     }();
     for (const std::string& note : part.notes)
       AddNoteOnce(notes_, NoteKind::kInput, note);

@@ -1,3 +1,4 @@
+
 #include "app/float_study.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <utility>
 
 #include "app/body_drawing.h"
+#include "app/solving_progress.h"
 #include "base/error.h"
 #include "drawing/svg_drawing.h"
 #include "formats/stl_writer.h"
@@ -121,7 +123,9 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
         assembly.step_triangulated - assembly.step_exact;
   }
   report.result =
-      study.Named([&] { return SolveEquilibrium(floating, solve); });
+      SolveWithProgress(study, floating, [&](const FloatingModel& model) {
+        return SolveEquilibrium(model, solve);
+      });
   report.position = DescribePosition(report.result, report.axes);
   {
     const EquilibriumResult& r = report.result;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/floating_assembly.h"
+#include "app/solving_progress.h"
 #include "report/number_format.h"
 #include "report/units.h"
 
@@ -31,8 +32,10 @@ HydrostaticsReport TabulateHydrostatics(Study& study,
   report.trim_deg = request.trim_deg;
   report.axes = request.axes;
   report.up_axis = request.axes.up == ShipAxes::Up::kY ? "y" : "z";
-  report.table = study.Named(
-      [&] { return ComputeHydrostaticTable(model, trim, request.drafts); });
+  report.table =
+      SolveWithProgress(study, model, [&](const FloatingModel& counted) {
+        return ComputeHydrostaticTable(counted, trim, request.drafts);
+      });
   return report;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -89,8 +90,7 @@ LoadedInput LoadStep(const std::string& path, const InputOptions& options,
   read_options.strict = options.strict;
   const StepAssembly assembly = [&] {
     ProgressScope reading(progress, path);
-    return ReadStepAssembly(
-        path, [&](double fraction) { reading.Update(fraction); }, read_options);
+    return ReadStepAssembly(path, StepProgressTo(reading), read_options);
   }();
   input.model = StepDocumentSpec(assembly, Stem(path),
                                  fs::absolute(path).lexically_normal().string(),
@@ -125,6 +125,7 @@ void ApplySelection(LoadedInput& input, const InputOptions& options) {
                     InputName(input) + ": --select names the component \"" +
                         name + "\", which " +
                         (input.kind == InputKind::kJson ||
+                                 input.kind == InputKind::kStandardInput ||
                                  input.kind == InputKind::kStep ||
                                  input.kind == InputKind::kStl
                              ? "the file"
@@ -182,6 +183,7 @@ std::vector<std::string> InputFiles(const LoadedInput& input) {
 }
 
 std::string InputName(const LoadedInput& input) {
+  if (input.kind == InputKind::kStandardInput) return kStandardInputName;
   if (input.kind == InputKind::kMemory) {
     return input.model.title.empty()
                ? std::string("the assembly")
@@ -189,6 +191,39 @@ std::string InputName(const LoadedInput& input) {
   }
   return input.path.empty() ? std::string("the sample assembly") : input.path;
 }
+
+namespace {
+
+// Meshes an assembly file names, each measured once through `catalogue`,
+// each parse reported to `progress`.
+MeshMeasurer CatalogueMeasurer(GeometryCatalogue& catalogue,
+                               const ProgressCallback& progress) {
+  return [&catalogue, &progress](const std::string& mesh, LengthUnit unit) {
+    // Started by the parse's first report: a mesh parsed before (another
+    // component placing it) reports nothing.
+    std::optional<ProgressScope> reading;
+    return catalogue.MeasureMesh(mesh, unit, [&](double fraction) {
+      if (!reading) reading.emplace(progress, mesh);
+      reading->Update(fraction);
+    });
+  };
+}
+
+// Takes what the readers said of the geometry files they parsed (STL notes
+// of a bare mesh, STEP notes of body files) and the catalogue into `input`,
+// then `options`' density and selection.
+void Finish(LoadedInput& input, std::shared_ptr<GeometryCatalogue> catalogue,
+            const InputOptions& options) {
+  for (const std::string& note : catalogue->Notes()) {
+    if (std::find(input.notes.begin(), input.notes.end(), note) ==
+        input.notes.end())
+      input.notes.push_back(note);
+  }
+  input.catalogue = std::move(catalogue);
+  ApplyInputOptions(input, options);
+}
+
+}  // namespace
 
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       const ProgressCallback& progress) {
@@ -220,27 +255,37 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
       case InputKind::kJson:
       case InputKind::kSample:
       case InputKind::kMemory:
+      case InputKind::kStandardInput:
 #ifdef TARVENHOLM_HAVE_STEP
         RegisterStepBodies(catalogue);
 #endif
-        input.model = ReadAssemblyFile(
-            path, [&](const std::string& mesh, LengthUnit unit) {
-              return catalogue->MeasureMesh(mesh, unit);
-            });
+        input.model =
+            ReadAssemblyFile(path, CatalogueMeasurer(*catalogue, progress));
         input.kind = InputKind::kJson;
         input.path = path;
         break;
     }
   }
-  // What the readers said of the geometry files they parsed (STL notes of
-  // a bare mesh, STEP notes of body files).
-  for (const std::string& note : catalogue->Notes()) {
-    if (std::find(input.notes.begin(), input.notes.end(), note) ==
-        input.notes.end())
-      input.notes.push_back(note);
-  }
-  input.catalogue = std::move(catalogue);
-  ApplyInputOptions(input, options);
+  Finish(input, std::move(catalogue), options);
+  return input;
+}
+
+LoadedInput LoadAssemblyText(const std::string& text,
+                             const InputOptions& options,
+                             const ProgressCallback& progress) {
+  auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
+                                                       options.threads);
+#ifdef TARVENHOLM_HAVE_STEP
+  RegisterStepBodies(catalogue);
+#endif
+  LoadedInput input;
+  input.kind = InputKind::kStandardInput;
+  std::error_code error;
+  const fs::path folder = fs::current_path(error);
+  input.model = ReadAssemblyText(text, kStandardInputName,
+                                 error ? std::string(".") : folder.string(),
+                                 CatalogueMeasurer(*catalogue, progress));
+  Finish(input, std::move(catalogue), options);
   return input;
 }
 
@@ -270,6 +315,13 @@ StepReadOptions StepReadOptionsOf(
     options.angular_deflection_rad = deflection->angular_rad;
   }
   return options;
+}
+
+StepProgressFn StepProgressTo(ProgressScope& scope) {
+  return [&scope](double fraction, bool triangulating) {
+    if (triangulating) scope.SetPhase(ProgressEvent::Phase::kTriangulating);
+    scope.Update(fraction);
+  };
 }
 #endif
 

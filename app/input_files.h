@@ -31,8 +31,13 @@ struct StepDeflection {
   double angular_rad = 0;  // largest angle between neighbouring normals
 };
 
-// kMemory: an assembly handed to the study in memory, read from no file.
-enum class InputKind { kSample, kJson, kStep, kStl, kMemory };
+// kMemory: an assembly handed to the study in memory, read from no file;
+// kStandardInput: an assembly file's text read from standard input.
+enum class InputKind { kSample, kJson, kStep, kStl, kMemory, kStandardInput };
+
+// What an assembly read from standard input is called in messages, and
+// its title when it gives none.
+constexpr char kStandardInputName[] = "stdin";
 
 // What the extension says the file is: ".step" and ".stp" STEP, ".stl" a
 // mesh, in any case; anything else an assembly file.
@@ -87,6 +92,13 @@ std::string InputName(const LoadedInput& input);
 // out (suppressed, lightweight); absolute, each once.
 std::vector<std::string> InputFiles(const LoadedInput& input);
 
+// An assembly file's `text` as standard input gave it, its mesh and STEP
+// paths relative to the working folder. Raises as LoadInput does, naming
+// the input "stdin". Each long read is reported to `progress`.
+LoadedInput LoadAssemblyText(const std::string& text,
+                             const InputOptions& options,
+                             const ProgressCallback& progress);
+
 // An assembly in memory: `model`, and the triangles of its bodies by
 // component name in their parts' coordinates, metres (the bodies' figures
 // are the model's). Load options apply to it as to a file.
@@ -111,6 +123,10 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
 // `strict`.
 StepReadOptions StepReadOptionsOf(
     const std::optional<StepDeflection>& deflection, bool strict);
+
+// The STEP reader's progress told to `scope`, the phase turning to
+// triangulating when the reader's does. `scope` outlives the function.
+StepProgressFn StepProgressTo(ProgressScope& scope);
 #endif
 
 }  // namespace tarvenholm

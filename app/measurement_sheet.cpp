@@ -1,10 +1,98 @@
+#include <cctype>
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include "app/sheet_writers.h"
 #include "app/sheets.h"
 #include "base/physics.h"
+#include "report/units.h"
 
 namespace tarvenholm {
+
+namespace {
+
+struct ReportFigure {
+  const char* name;
+  double value;  // SI
+  enum class Kind { kLength, kMass, kVolume } kind;
+};
+
+// Whether `figure` shows as other than zero in unit set `units_index` at
+// `decimals` places: a half at the last place rounds away from zero.
+bool Shows(const ReportFigure& figure, int16_t units_index, int16_t decimals) {
+  const DisplayUnits units = DisplayUnitsOf(units_index);
+  const double factor =
+      figure.kind == ReportFigure::Kind::kLength ? units.length
+      : figure.kind == ReportFigure::Kind::kMass ? units.mass
+                                                 : units.volume;
+  return std::abs(figure.value * factor) >= 0.5 * std::pow(10.0, -decimals);
+}
+
+bool AllShow(const std::vector<ReportFigure>& figures, int16_t units_index,
+             int16_t decimals) {
+  for (const ReportFigure& figure : figures) {
+    if (!Shows(figure, units_index, decimals)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Note> RoundedAwayNote(const Measurement& m) {
+  constexpr int16_t kMostDecimals = 6;
+  const CalcTotals& t = m.totals;
+  const double size = std::cbrt(std::abs(t.TotalVolume));
+  using Kind = ReportFigure::Kind;
+  const std::vector<ReportFigure> figures = {
+      {"Mass", t.TotalMass, Kind::kMass},
+      {"Volume", t.TotalVolume, Kind::kVolume},
+      {"Displacement", t.TotalVolume * kSeaWaterDensity, Kind::kMass},
+      {"the centre of mass's X", t.MassCenter.X, Kind::kLength},
+      {"the centre of mass's Y", t.MassCenter.Y, Kind::kLength},
+      {"the centre of mass's Z", t.MassCenter.Z, Kind::kLength},
+      {"the centre of volume's X", t.VolumeCenter.X, Kind::kLength},
+      {"the centre of volume's Y", t.VolumeCenter.Y, Kind::kLength},
+      {"the centre of volume's Z", t.VolumeCenter.Z, Kind::kLength}};
+  std::vector<ReportFigure> hidden;
+  std::vector<std::string> names;
+  for (const ReportFigure& figure : figures) {
+    // A coordinate within rounding noise of the assembly's size is zero.
+    const double zero = figure.kind == Kind::kLength ? 1e-9 * size : 0;
+    if (!(std::abs(figure.value) > zero) ||
+        Shows(figure, m.units_index, m.decimals))
+      continue;
+    hidden.push_back(figure);
+    names.push_back(figure.name);
+  }
+  if (hidden.empty()) return std::nullopt;
+
+  // The finer unit sets first: millimetres, then inches, then metres.
+  const int16_t kSets[] = {1, 0, 2};
+  std::string remedy;
+  for (const int16_t decimals : {m.decimals, kMostDecimals}) {
+    for (const int16_t set : kSets) {
+      if (!remedy.empty() || !AllShow(hidden, set, decimals)) continue;
+      if (set != m.units_index) remedy = "--units " + DisplayUnitsOf(set).word;
+      if (decimals != m.decimals) {
+        remedy += std::string(remedy.empty() ? "" : " ") + "--decimals " +
+                  std::to_string(decimals);
+      }
+    }
+  }
+  const bool one = hidden.size() == 1;
+  std::string text = JoinedNames(names) + (one ? " is" : " are") +
+                     " not zero but round" + (one ? "s" : "") + " to zero at " +
+                     std::to_string(m.decimals) + " decimals with --units " +
+                     DisplayUnitsOf(m.units_index).word + "; ";
+  text += remedy.empty()
+              ? std::string(one ? "it is" : "they are") +
+                    " too small to show in any of the report's units."
+              : remedy + " shows " + (one ? "it." : "them.");
+  text[0] =
+      static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return Note{NoteKind::kResult, "", text};
+}
 
 Sheet MeasurementSheet(const Measurement& m, bool list,
                        std::vector<Note> notes) {

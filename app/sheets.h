@@ -5,6 +5,7 @@
 #ifndef TARVENHOLM_APP_SHEETS_H_
 #define TARVENHOLM_APP_SHEETS_H_
 
+#include <optional>
 #include <vector>
 
 #include "app/float_study.h"
@@ -21,6 +22,12 @@ namespace tarvenholm {
 // dialog's list lines and an empty line before it.
 Sheet MeasurementSheet(const Measurement& measurement, bool list,
                        std::vector<Note> notes);
+
+// Said when figures of the report round to zero at its decimals though
+// they are not zero (a coordinate beyond 1e-9 of the assembly's size, the
+// cube root of its volume): which figures, and the units or decimals that
+// would show them. Nothing when every figure shows.
+std::optional<Note> RoundedAwayNote(const Measurement& measurement);
 
 // The position, its figures and the hydrostatic stiffness; no table.
 Sheet FloatSheet(const FloatReport& report, std::vector<Note> notes);

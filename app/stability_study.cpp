@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/solving_progress.h"
 #include "report/number_format.h"
 #include "report/units.h"
 
@@ -35,8 +36,9 @@ StabilityReport HeelAssembly(const Study& study,
   report.decimals = m.decimals;
   report.water_density = assembly.model.WaterDensity;
   report.downflooding = request.downflooding_deg;
-  report.result =
-      study.Named([&] { return SolveStability(assembly.model, solve); });
+  report.result = SolveWithProgress(
+      study, assembly.model,
+      [&](const FloatingModel& model) { return SolveStability(model, solve); });
   return report;
 }
 

@@ -127,13 +127,16 @@ void Study::Load() {
   input_options.keep_geometry = options_.geometry && !triangulate_again;
 
   LoadedInput input =
-      LoadInput(options_.file, input_options, options_.progress);
+      options_.file_text
+          ? LoadAssemblyText(*options_.file_text, input_options,
+                             options_.progress)
+          : LoadInput(options_.file, input_options, options_.progress);
 #ifdef TARVENHOLM_HAVE_STEP
   if (triangulate_again) {
     const StepAssembly assembly = [&] {
       ProgressScope reading(options_.progress, options_.file);
       return ReadStepAssembly(
-          options_.file, [&](double fraction) { reading.Update(fraction); },
+          options_.file, StepProgressTo(reading),
           StepReadOptionsOf(options_.deflection, options_.input.strict));
     }();
     input.meshes.clear();
@@ -189,14 +192,22 @@ BodyGeometry& Study::Geometry() {
   return *geometry_;
 }
 
-void Study::Save(const std::string& path) const {
+SimDocumentSpec Study::Saved() const {
   RestoreDensity(input_, session_);
   SimDocumentSpec saved = DescribeSimDocument(*session_.document);
   // The selection the file was read with: a selection given for one run
   // replaces it for that run only, and the marker leaving nothing selected
   // is the model's business.
   saved.selection = input_.file_selection;
-  SaveAssemblyFile(saved, path);
+  return saved;
+}
+
+void Study::Save(const std::string& path) const {
+  SaveAssemblyFile(Saved(), path);
+}
+
+std::string Study::SavedText(const std::string& path) const {
+  return AssemblyFileText(Saved(), path);
 }
 
 }  // namespace tarvenholm

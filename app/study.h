@@ -36,6 +36,9 @@ namespace tarvenholm {
 
 struct StudyOptions {
   std::string file;  // empty: the built-in sample
+  // The text of an assembly file read from standard input, loaded instead
+  // of `file` when set.
+  std::optional<std::string> file_text;
   // Density, mesh units, selection, strictness and threads of the load; the
   // study decides which geometry the load keeps.
   InputOptions input;
@@ -58,8 +61,8 @@ class Study {
   Study& operator=(const Study&) = delete;
   ~Study();
 
-  // Reads the options' file (the sample when none). Raises kBadInput or kIo
-  // naming the file.
+  // Reads the options' file (the sample when none, the file text when
+  // given). Raises kBadInput or kIo naming the file.
   void Load();
   // Takes `input` (AssemblyInput) as the loaded assembly instead of reading
   // a file, with the options' density and selection. Raises kBadInput for a
@@ -102,8 +105,13 @@ class Study {
   // was read with (a --density or a selection given for one run is the
   // user's input, not the model's state).
   void Save(const std::string& path) const;
+  // What Save would write to `path`, its geometry paths relative to the
+  // folder `path` names a file in.
+  std::string SavedText(const std::string& path) const;
 
  private:
+  // The document as Save writes it.
+  SimDocumentSpec Saved() const;
   void Adopt(LoadedInput input);
 
   StudyOptions options_;

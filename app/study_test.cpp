@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/float_study.h"
 #include "app/floating_assembly.h"
 #include "app/sample_yacht.h"
+#include "app/stability_study.h"
 #include "base/error.h"
 #include "formats/testing/scratch_folder.h"
 #include "host/sim/testing/sim_document_builder.h"
@@ -136,6 +141,43 @@ TEST_F(StudyTest, EveryReadStartedIsFinishedEvenWhenItFails) {
     EXPECT_EQ(ProgressEvent::Stage::kAdvanced, events[i].stage);
 }
 
+// The meshes an assembly file names are read as pieces of work of their
+// own, each once however many components place it.
+TEST_F(StudyTest, AnAssemblyFilesMeshesAreReadWithProgress) {
+  const std::string mesh =
+      Write("tet.stl",
+            "solid t\n"
+            "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 1 0\n"
+            "vertex 1 0 0\nendloop\nendfacet\n"
+            "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 1\n"
+            "vertex 0 1 0\nendloop\nendfacet\n"
+            "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+            "vertex 0 0 1\nendloop\nendfacet\n"
+            "facet normal 0 0 0\nouter loop\nvertex 1 0 0\nvertex 0 1 0\n"
+            "vertex 0 0 1\nendloop\nendfacet\nendsolid t\n");
+  StudyOptions options;
+  options.file = Write("boat.json", R"({"root": {"name": "A", "components": [
+    {"name": "P-1", "body": {"mesh": "tet.stl"}},
+    {"name": "P-2", "body": {"mesh": "tet.stl"}}]}})");
+  std::vector<ProgressEvent> events;
+  options.progress = [&](const ProgressEvent& event) {
+    events.push_back(event);
+  };
+  Study study(options);
+  study.Load();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(ProgressEvent::Stage::kStarted, events.front().stage);
+  EXPECT_EQ(ProgressEvent::Phase::kReading, events.front().phase);
+  EXPECT_TRUE(std::filesystem::equivalent(mesh, events.front().what))
+      << events.front().what;
+  EXPECT_EQ(ProgressEvent::Stage::kFinished, events.back().stage);
+  // The second component's mesh is the one already read.
+  EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                             [](const ProgressEvent& e) {
+                               return e.stage == ProgressEvent::Stage::kStarted;
+                             }));
+}
+
 TEST_F(StudyTest, NamedHeadsAnErrorWithTheInputAndKeepsItsKind) {
   Study study{StudyOptions()};
   study.Load();
@@ -176,6 +218,63 @@ TEST_F(StudyTest, FloatNotesNameTheBodiesTheyAreAbout) {
   }
   // The submerged one first.
   EXPECT_EQ((std::vector<std::string>{"Rudder-1", "Mast-1"}), named);
+}
+
+// A solve reports the passes it makes over the geometry, on the calling
+// thread although helpers share the passes, as one piece of solving work
+// named after the input; a failing solve still finishes it.
+TEST_F(StudyTest, SolvesReportTheirPassesAsSolvingWork) {
+  struct Event {
+    ProgressEvent event;
+    bool on_caller;
+  };
+  std::vector<Event> events;
+  const std::thread::id caller = std::this_thread::get_id();
+  StudyOptions options;
+  options.geometry = true;
+  options.input.threads = 4;
+  options.progress = [&](const ProgressEvent& event) {
+    events.push_back({event, std::this_thread::get_id() == caller});
+  };
+  Study study(options);
+  study.Load();
+  study.Measure();
+  FloatingAssembly assembly =
+      BuildFloatingAssembly(study, kSeaWaterDensity, "stability");
+  const std::vector<std::function<void()>> solves = {
+      [&] { FloatAssembly(study, assembly, FloatRequest()); },
+      [&] { HeelAssembly(study, assembly, StabilityRequest()); },
+      [&] {
+        FloatRequest too_shallow;
+        too_shallow.draft = -1;  // nothing lies below: the solver refuses
+        FloatAssembly(study, assembly, too_shallow);
+      }};
+  for (size_t i = 0; i < solves.size(); ++i) {
+    SCOPED_TRACE(i);
+    events.clear();
+    bool failed = false;
+    try {
+      solves[i]();
+    } catch (const Error&) {
+      failed = true;
+    }
+    EXPECT_EQ(i == 2, failed);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(ProgressEvent::Stage::kStarted, events.front().event.stage);
+    EXPECT_EQ("the sample assembly", events.front().event.what);
+    EXPECT_EQ(ProgressEvent::Stage::kFinished, events.back().event.stage);
+    int64_t passes = 0;
+    for (size_t k = 0; k < events.size(); ++k) {
+      const Event& e = events[k];
+      EXPECT_TRUE(e.on_caller);
+      EXPECT_EQ(ProgressEvent::Phase::kSolving, e.event.phase);
+      if (k == 0 || k + 1 == events.size()) continue;
+      EXPECT_EQ(ProgressEvent::Stage::kAdvanced, e.event.stage);
+      EXPECT_LT(e.event.fraction, 0);
+      EXPECT_GT(e.event.passes, passes);
+      passes = e.event.passes;
+    }
+  }
 }
 
 }  // namespace

@@ -156,20 +156,31 @@ void AddFlagPair(CLI::App* app, const std::string& name,
 
 void AddFileAndSelection(CLI::App* app, std::string& file,
                          std::vector<std::string>& select) {
-  app->add_option("FILE", file, "assembly file (.json), STEP file or STL mesh");
+  app->add_option("FILE", file,
+                  "assembly file (.json), STEP file or STL mesh; - reads an "
+                  "assembly file from standard input (default: the built-in "
+                  "sample yacht)");
   app->add_option("--select", select,
                   "measure this component (repeatable); replaces the file's "
-                  "selection")
+                  "selection (default: the file's selection, or the whole "
+                  "assembly when it has none)")
       ->allow_extra_args(false)
       ->type_name("NAME");
 }
 
+void AddQuietFlag(CLI::App* app, bool& quiet) {
+  app->add_flag("--quiet,-q", quiet,
+                "print no notes on standard error (errors are still printed)");
+}
+
 void AddReportUnits(CLI::App* app, std::optional<std::string>& units,
                     std::optional<int>& decimals) {
-  app->add_option("--units", units, "report units")
+  app->add_option("--units", units,
+                  "report units (default: as stored; m on first use)")
       ->check(OneOf(Words(kUnitWords)))
       ->type_name(TypeName(kUnitWords));
-  app->add_option("--decimals", decimals, "decimal places")
+  app->add_option("--decimals", decimals,
+                  "decimal places (default: as stored; 4 on first use)")
       ->check(InRange(0, 6))
       ->type_name("0-6");
 }
@@ -178,10 +189,12 @@ void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
                        std::optional<bool>& lightweight) {
   AddFlagPair(app, "suppressed", suppressed,
               "measure suppressed components (resolving them)",
-              "leave suppressed components out");
+              "leave suppressed components out (default: as stored; off on "
+              "first use)");
   AddFlagPair(app, "lightweight", lightweight,
               "measure lightweight components (resolving them)",
-              "leave lightweight components out");
+              "leave lightweight components out (default: as stored; off on "
+              "first use)");
 }
 
 void AddGeometryOptions(CLI::App* app, std::optional<double>& density,

@@ -54,6 +54,8 @@ void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
                        std::optional<bool>& lightweight);
 void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
                         std::optional<std::string>& mesh_units);
+// --quiet: the measuring commands print no notes.
+void AddQuietFlag(CLI::App* app, bool& quiet);
 
 // The options of the commands that float the assembly: --water-density
 // (kg/m^3); --forward ("+x" or "-x") and --up ("+z" or "+y"), with the help

@@ -96,7 +96,8 @@ TEST_F(CommandLineTest, NumbersAreStrictlyDecimal) {
       EXPECT_EQ("", run.err);
     } else {
       EXPECT_EQ(2, run.status);
-      EXPECT_EQ(c.refusal + "; try 'tarvenholm --help'\n", run.err);
+      EXPECT_EQ(c.refusal + "; try 'tarvenholm " + c.args[0] + " --help'\n",
+                run.err);
       EXPECT_EQ("", run.out);
     }
   }

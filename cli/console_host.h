@@ -19,6 +19,7 @@
 #define TARVENHOLM_CLI_CONSOLE_HOST_H_
 
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ struct ConsoleEnvironment {
   std::string decimal_symbol = ".";
   // Whether standard error is a terminal, for the progress line.
   bool stderr_is_terminal = false;
+  // Its width in columns, when it is one.
+  int terminal_columns = 80;
+  // Standard input, which FILE "-" reads; null for none.
+  std::istream* in = nullptr;
   // The line end of text output: LF, or CR LF in the Windows build.
   std::string line_end = "\n";
   // The system's error number of the first write to `out` that failed, 0

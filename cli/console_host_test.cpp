@@ -149,8 +149,10 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
     {"name": "P-1", "state": "suppressed", "transform": [1, 0, 0],
      "body": {"centroid": [0, 0, 0], "volume": 1}},
     {"name": "P-2", "body": {"centroid": [0, 0, 0], "volume": 1}}]}})");
-  // A usage error is one line too, with the hint at its end.
+  // A usage error is one line too, with the help to read at its end: the
+  // command's own when there is one.
   const std::string help = "; try 'tarvenholm --help'\n";
+  const std::string measure_help = "; try 'tarvenholm measure --help'\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -178,29 +180,52 @@ TEST_F(ConsoleHostTest, ExitStatusesAndErrors) {
        "transform has 13 to 16 numbers, this one has 3.\n"},
       {{"measure", "--decimals", "7"},
        2,
-       "tarvenholm: --decimals: Value 7 not in range 0 to 6" + help},
+       "tarvenholm: --decimals: Value 7 not in range 0 to 6" + measure_help},
       {{"measure", "--units", "ft"},
        2,
-       "tarvenholm: --units: ft not in {in,mm,m}" + help},
+       "tarvenholm: --units: ft not in {in,mm,m}" + measure_help},
       {{"measure", "tet.stl", "--save", "out.json"},
        2,
        "tarvenholm: --save needs a JSON assembly file; tet.stl is an STL "
        "mesh" +
-           help},
+           measure_help},
       {{"measure", "--save", "out.json"},
        2,
        "tarvenholm: --save needs a JSON assembly file; the built-in sample "
        "cannot be saved" +
-           help},
+           measure_help},
       {{"options", "--coordsys", "yes"},
        2,
-       "tarvenholm: --coordsys: yes not in {on,off}" + help},
+       "tarvenholm: --coordsys: yes not in {on,off}; try 'tarvenholm options "
+       "--help'\n"},
       {{"frobnicate"},
        2,
        "tarvenholm: unknown command 'frobnicate' (the commands are measure, "
        "options, float, hydrostatics and stability)" +
            help},
-      {{}, 2, "tarvenholm: A subcommand is required" + help},
+      {{},
+       2,
+       "tarvenholm: a command is required: measure, options, float, "
+       "hydrostatics or stability" +
+           help},
+      // An option before the command is named, not taken for a missing
+      // command.
+      {{"-V"},
+       2,
+       "tarvenholm: unknown option '-V' (before a command only --help and "
+       "--version are taken)" +
+           help},
+      {{"--units", "mm", "measure"},
+       2,
+       "tarvenholm: unknown option '--units' (before a command only --help and "
+       "--version are taken)" +
+           help},
+      {{"-"},
+       2,
+       "tarvenholm: unknown command '-' (the commands are measure, options, "
+       "float, hydrostatics and stability)" +
+           help},
+      {{"--version"}, 0, ""},
   };
   for (const Case& c : kCases) {
     std::string line;
@@ -223,6 +248,37 @@ TEST_F(ConsoleHostTest, VersionAndHelp) {
   const ProgramRun help = Run({"measure", "--help"});
   EXPECT_EQ(0, help.status);
   EXPECT_THAT(help.out, ::testing::HasSubstr("--mesh-units"));
+}
+
+// A small part in metres: every figure but X rounds to zero at four
+// decimals; Z is rounding noise beside the part's millimetre size.
+TEST_F(ConsoleHostTest, FiguresThatRoundToZeroGetANoteThatQuietDrops) {
+  Write("tiny.json", R"({"title": "Tiny", "density": 1000,
+    "root": {"name": "Tiny", "components": [{"name": "R1",
+      "body": {"centroid": [0.001, 0.00002, 1e-20], "volume": 1e-9}}]}})");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"measure", "tiny.json"},
+       "tarvenholm: note: Mass, Volume, Displacement, the centre of mass's Y "
+       "and the centre of volume's Y are not zero but round to zero at 4 "
+       "decimals with --units m; --units mm shows them.\n"},
+      {{"measure", "tiny.json", "--units", "mm", "--decimals", "2"},
+       "tarvenholm: note: Mass and Displacement are not zero but round to "
+       "zero at 2 decimals with --units mm; --decimals 6 shows them.\n"},
+      {{"measure", "tiny.json", "--units", "mm"}, ""},
+      {{"measure", "tiny.json", "--quiet"}, ""},
+      // The other formats give every digit.
+      {{"measure", "tiny.json", "--format", "json"}, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    const ProgramRun run = Run(c.args);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.err, run.err);
+  }
 }
 
 TEST_F(ConsoleHostTest, MeasureNeverWritesTheSettings) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,6 +49,40 @@ TEST(ConsoleHostWindowsTest, TextEndsLinesWithCrLf) {
       "\r\n"
       "Center of volume: ( meters )\r\n\tX = 1.0\r\n\tY = .0\r\n\tZ = .0\r\n",
       run.out);
+}
+
+// CLI11 would take "/anything" for an option on Windows; here it is a path
+// as on every system, whether or not the file is there.
+TEST(ConsoleHostWindowsTest, APathStartingWithASlashIsTheFile) {
+  const std::string name = "tarvenholm_slash_test.json";
+  std::ofstream(name) << R"({"root": {"name": "A", "components": [
+    {"name": "P-1", "body": {"centroid": [1, 0, 0], "volume": 1}}]}})";
+  // The file's full path on the current drive, without the drive letter.
+  std::string slashed = std::filesystem::current_path().string();
+  if (slashed.size() >= 2 && slashed[1] == ':') slashed.erase(0, 2);
+  for (char& c : slashed) {
+    if (c == '\\') c = '/';
+  }
+  if (slashed.empty() || slashed.back() != '/') slashed += '/';
+  slashed += name;
+  ASSERT_EQ('/', slashed[0]);
+
+  const Result found =
+      RunHost({"measure", slashed, "--units", "m", "--decimals", "1"});
+  std::remove(name.c_str());
+  EXPECT_EQ(0, found.status) << found.err;
+  EXPECT_EQ(0u, found.out.find("Mass = 1000.0 kilograms\r\n")) << found.out;
+  EXPECT_EQ("", found.err);
+
+  const Result missing = RunHost({"measure", "/data/boat.json"});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_EQ(0u, missing.err.find("tarvenholm: /data/boat.json: cannot open "
+                                 "the assembly file: "))
+      << missing.err;
+  // An option that only Windows-style parsing would know is no option.
+  const Result option = RunHost({"measure", "/help"});
+  EXPECT_EQ(1, option.status);
+  EXPECT_EQ("", option.out);
 }
 
 TEST(ConsoleHostWindowsTest, StepFilesAreRefusedByName) {

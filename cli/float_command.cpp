@@ -6,7 +6,6 @@
 
 #include "app/float_study.h"
 #include "app/sheets.h"
-#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "report/units.h"
@@ -20,13 +19,14 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       "trim): drafts, centre of buoyancy, metacentric heights and the "
       "hydrostatic stiffness.");
   AddFileAndSelection(cmd, a.file, a.select);
+  AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
   AddWaterDensityOption(cmd, a.water_density);
   cmd->add_option("--draft", a.draft,
                   "report at this depth of the waterplane above the keel, "
                   "in the length unit of --units, instead of solving (level "
-                  "unless --heel or --trim is given)")
+                  "unless --heel or --trim is given; default: solved)")
       ->check(Positive())
       ->type_name("T");
   cmd->add_flag("--level", a.level,
@@ -34,12 +34,12 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   const CLI::Validator finite = Finite("a number of degrees");
   cmd->add_option("--heel", a.heel_deg,
                   "hold this heel, degrees, positive with starboard down; "
-                  "sinkage and trim stay free")
+                  "sinkage and trim stay free (default: the heel is free)")
       ->check(finite)
       ->type_name("DEG");
   cmd->add_option("--trim", a.trim_deg,
                   "hold this trim, degrees, positive by the stern; sinkage "
-                  "and heel stay free")
+                  "and heel stay free (default: the trim is free)")
       ->check(finite)
       ->type_name("DEG");
   AddShipAxesOptions(cmd, a.forward, a.up,
@@ -48,7 +48,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   AddKeelOption(cmd, a.keel_z);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
-  cmd->add_option("--format", a.format, "output format")
+  cmd->add_option("--format", a.format, "output format (default text)")
       ->check(OneOf({"text", "json"}))
       ->type_name("text|json");
   cmd->add_option("--svg", a.svg,
@@ -67,15 +67,19 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
 
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env) {
-  const std::vector<OutputFile> outputs = {{"--svg", a.svg},
-                                           {"--wetted-mesh", a.wetted_mesh}};
-  CheckOutputsApart(outputs);
-  ProgressLine progress(err, env.stderr_is_terminal);
+  const std::vector<OutputFile> files = {{"--svg", a.svg},
+                                         {"--wetted-mesh", a.wetted_mesh}};
+  RunOutputs outputs(files);
+  if (RunOutputs::Standard(a.wetted_mesh))
+    throw UsageError{
+        "--wetted-mesh writes a file only; name one in place of "
+        "'-'."};
+  ProgressLine progress(err, env);
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
-  LoadAndMeasure(study, err);
-  CheckOutputsSpareInputs(outputs, study);
+  LoadAndMeasure(study, a, err);
+  CheckOutputsSpareInputs(files, study);
   const Measurement& m = study.Measured();
 
   FloatingAssembly assembly =
@@ -96,10 +100,10 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   const FloatReport report = FloatAssembly(study, assembly, request);
 
   if (!a.svg.empty()) {
-    WriteFileAtomically(a.svg,
-                        FloatDrawingSvg(assembly, report, m.totals.VolumeCenter,
-                                        options.input.threads),
-                        "write the drawing");
+    outputs.Write(a.svg,
+                  FloatDrawingSvg(assembly, report, m.totals.VolumeCenter,
+                                  options.input.threads),
+                  "write the drawing");
   }
   if (!a.wetted_mesh.empty()) {
     WriteWettedSurface(assembly, report, a.wetted_mesh,
@@ -109,8 +113,8 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   for (Note& note : FloatNotes(assembly, report, env.decimal_symbol))
     notes.push_back(std::move(note));
   const Sheet sheet = FloatSheet(report, std::move(notes));
-  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
-                      err);
+  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
+                      sheet, a, study, out, err);
 }
 
 }  // namespace tarvenholm

@@ -514,7 +514,8 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
     // Every message is one line; a usage error's ends with the hint.
     ASSERT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
     const std::string line = run.err.substr(0, run.err.size() - 1);
-    const std::string hint = c.status == 2 ? "; try 'tarvenholm --help'" : "";
+    const std::string hint =
+        c.status == 2 ? "; try 'tarvenholm float --help'" : "";
     if (c.first_line) {
       // A usage error's message gives up its full stop to the hint.
       std::string expected = c.first_line;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/sheets.h"
-#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "drawing/curves_drawing.h"
@@ -48,6 +47,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
       "Tabulate the hydrostatics of the measured assembly floating level or "
       "at a held trim, one row a draft, and draw the curves of form.");
   AddFileAndSelection(cmd, a.file, a.select);
+  AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
   cmd->add_option("--drafts", a.drafts,
@@ -56,9 +56,10 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
       ->required()
       ->type_name("FROM:TO:STEP");
   AddWaterDensityOption(cmd, a.water_density);
-  cmd->add_option("--trim", a.trim_deg,
-                  "hold this trim, degrees, positive by the stern; the "
-                  "drafts are then taken at the middle of the length")
+  cmd->add_option(
+         "--trim", a.trim_deg,
+         "hold this trim, degrees, positive by the stern; the "
+         "drafts are then taken at the middle of the length (default 0)")
       ->check(CLI::Validator(
           [](std::string& text) {
             const std::optional<double> value = FiniteDecimal(text);
@@ -74,7 +75,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
                      "the way the bow points along x (default -x)",
                      "the model's up axis (default +z)");
   AddReportUnits(cmd, a.units, a.decimals);
-  cmd->add_option("--format", a.format, "output format")
+  cmd->add_option("--format", a.format, "output format (default text)")
       ->check(OneOf({"text", "csv", "json"}))
       ->type_name("text|csv|json");
   cmd->add_option("--svg", a.svg, "draw the curves of form")
@@ -124,9 +125,10 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
                     std::ostream& err, const ConsoleEnvironment& env) {
   const std::vector<double> drafts_in_units = ParseDraftRange(a.drafts);
 
-  ProgressLine progress(err, env.stderr_is_terminal);
+  RunOutputs outputs({{"--svg", a.svg}});
+  ProgressLine progress(err, env);
   Study study(GeometryStudyOptionsOf(a, env, progress));
-  LoadAndMeasure(study, err);
+  LoadAndMeasure(study, a, err);
   CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
   const DisplayUnits units = DisplayUnitsOf(study.Measured().units_index);
 
@@ -142,9 +144,9 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
     notes.push_back(std::move(note));
   const Sheet sheet = HydrostaticsSheet(report, std::move(notes));
   if (!a.svg.empty())
-    WriteFileAtomically(a.svg, HydrostaticsSvg(sheet), "write the drawing");
-  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
-                      err);
+    outputs.Write(a.svg, HydrostaticsSvg(sheet), "write the drawing");
+  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
+                      sheet, a, study, out, err);
 }
 
 }  // namespace tarvenholm

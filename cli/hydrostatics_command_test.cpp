@@ -297,7 +297,7 @@ TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
     // One line: the message, its full stop given up to the hint.
     const std::string message = c.message;
     EXPECT_EQ("tarvenholm: " + message.substr(0, message.size() - 1) +
-                  "; try 'tarvenholm --help'\n",
+                  "; try 'tarvenholm hydrostatics --help'\n",
               run.err);
   }
   // The most rows allowed, and one draft alone.

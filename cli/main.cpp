@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/console_host.h"
+#include "cli/terminal_columns.h"
 #ifndef _WIN32
 #include "cli/end_signals.h"
 #endif
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   env.decimal_symbol = tarvenholm::LocaleDecimalSymbol();
 #ifdef _WIN32
   // The line ends are written as they are; the C runtime must not add CRs.
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   env.line_end = "\r\n";
@@ -95,9 +97,12 @@ int main(int argc, char** argv) {
   tarvenholm::CleanUpOnEndSignals();
   env.stderr_is_terminal = isatty(STDERR_FILENO) != 0;
 #endif
+  if (env.stderr_is_terminal)
+    env.terminal_columns = tarvenholm::TerminalColumns();
   static StandardOutputBuffer buffer;
   std::ostream out(&buffer);
   env.output_error = [] { return buffer.error(); };
+  env.in = &std::cin;
   std::vector<std::string> args(argv + 1, argv + argc);
   return tarvenholm::RunConsoleHost(args, out, std::cerr, env);
 }

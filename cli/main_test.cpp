@@ -69,7 +69,8 @@ TEST_F(MainTest, UsageErrorsAreOneLineWhateverTheOutput) {
     const ProgramRun run = Run({"measure", "--units", "ft"}, output);
     EXPECT_EQ(2, run.status);
     EXPECT_EQ(
-        "tarvenholm: --units: ft not in {in,mm,m}; try 'tarvenholm --help'\n",
+        "tarvenholm: --units: ft not in {in,mm,m}; try 'tarvenholm measure "
+        "--help'\n",
         run.err);
   }
 }

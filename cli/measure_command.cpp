@@ -29,7 +29,11 @@ void CheckMeasureUsage(const MeasureArgs& a) {
           (kind == InputKind::kStep ? "a STEP file." : "an STL mesh.")};
     }
   }
-  CheckOutputsApart({{"--save", a.save}, {"--svg", a.svg}});
+  if (a.file == kStandardStream && RunOutputs::Standard(a.save)) {
+    throw UsageError{
+        "--save - would write the assembly back onto standard input, where "
+        "it came from; name a file to save it in."};
+  }
   if (a.list && a.format != "text") {
     throw UsageError{"--list goes with the text format only."};
   }
@@ -56,13 +60,15 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
   CLI::App* cmd = app.add_subcommand(
       "measure", "Measure an assembly and print the report the dialog shows.");
   AddFileAndSelection(cmd, a.file, a.select);
+  AddQuietFlag(cmd, a.quiet);
   AddReportUnits(cmd, a.units, a.decimals);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddFlagPair(cmd, "marker", a.marker, "mark the centre of volume in the model",
-              "do not mark or move the centre of volume");
+              "do not mark or move the centre of volume (default: as "
+              "stored; off on first use)");
   cmd->add_flag("--list", a.list,
                 "print the dialog's list of measured items first");
-  cmd->add_option("--format", a.format, "output format")
+  cmd->add_option("--format", a.format, "output format (default text)")
       ->check(OneOf({"text", "json", "csv"}))
       ->type_name("text|json|csv");
   cmd->add_option("--save", a.save,
@@ -82,30 +88,45 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
 int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
                const ConsoleEnvironment& env) {
   CheckMeasureUsage(a);
+  RunOutputs outputs({{"--save", a.save}, {"--svg", a.svg}}, a.list);
 
-  ProgressLine progress(err, env.stderr_is_terminal);
+  ProgressLine progress(err, env);
   StudyOptions options = StudyOptionsOf(a, env, progress);
   options.flags.marker = a.marker;
   options.geometry = !a.svg.empty();
   Study study(options);
-  LoadAndMeasure(study, err);
+  LoadAndMeasure(study, a, err);
   CheckOutputsSpareInputs({{"--save", a.save}, {"--svg", a.svg}}, study);
 
   // The drawing is written beside its place first and moved there only
   // after the save, so that a failed save leaves neither.
   std::optional<AtomicFile> drawing;
-  if (!a.svg.empty()) {
+  if (RunOutputs::Standard(a.svg)) {
+    outputs.Write(a.svg, DrawingText(study), "write the drawing");
+  } else if (!a.svg.empty()) {
     drawing.emplace(a.svg, "write the drawing");
     drawing->Write(DrawingText(study));
   }
-  if (!a.save.empty()) study.Save(a.save);
+  if (RunOutputs::Standard(a.save)) {
+    // Its geometry paths are relative to the working folder.
+    outputs.Write(a.save, study.SavedText(kStandardStream),
+                  "save the assembly file");
+  } else if (!a.save.empty()) {
+    study.Save(a.save);
+  }
   if (drawing) drawing->Commit();
 
   // The notes are taken last: reading the geometry for the drawing adds
   // its own.
-  const Sheet sheet = MeasurementSheet(study.Measured(), a.list, study.Notes());
-  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
-                      err);
+  std::vector<Note> notes = study.Notes();
+  // Only the text report rounds; the other formats give every digit.
+  if (a.format == "text") {
+    if (std::optional<Note> note = RoundedAwayNote(study.Measured()))
+      notes.push_back(std::move(*note));
+  }
+  const Sheet sheet = MeasurementSheet(study.Measured(), a.list, notes);
+  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
+                      sheet, a, study, out, err);
 }
 
 }  // namespace tarvenholm

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/note.h"
@@ -19,10 +20,14 @@
 
 namespace tarvenholm {
 
+// The name of standard input as FILE, and of standard output as an output
+// file.
+constexpr char kStandardStream[] = "-";
+
 // The options every measuring command takes, as its command line gave
 // them; each command's own arguments extend these.
 struct MeasuringArgs {
-  std::string file;
+  std::string file;  // kStandardStream: an assembly file on standard input
   std::vector<std::string> select;
   bool select_given = false;  // --select replaces the document's selection
   std::optional<std::string> units;
@@ -33,6 +38,7 @@ struct MeasuringArgs {
   std::optional<std::string> mesh_units;  // a word the command line checked
   // Refuse a STEP part that has no body instead of noting it.
   bool strict = false;
+  bool quiet = false;  // print no notes
 };
 
 // "LINEAR,ANGULAR" as --deflection takes it, both positive decimal numbers;
@@ -42,7 +48,8 @@ std::optional<StepDeflection> ParseStepDeflection(const std::string& text);
 // The study options of a run with these arguments, its threads every
 // processor the program may run on, its progress drawn on `progress`;
 // without the marker, geometry or triangulation, which each command
-// decides.
+// decides. FILE "-" is read from `env.in` here: raises kIo when it cannot
+// be read, kBadInput when it holds more than an assembly file may.
 StudyOptions StudyOptionsOf(const MeasuringArgs& args,
                             const ConsoleEnvironment& env,
                             ProgressLine& progress);
@@ -56,11 +63,18 @@ StudyOptions GeometryStudyOptionsOf(
     const std::optional<std::string>& deflection = std::nullopt);
 
 // Loads and measures. When the measurement fails, what the readers left
-// out (which may be why) is written to `err` before the error is raised.
-void LoadAndMeasure(Study& study, std::ostream& err);
+// out (which may be why) is written to `err` before the error is raised,
+// unless `args` asks for quiet.
+void LoadAndMeasure(Study& study, const MeasuringArgs& args, std::ostream& err);
 
-// One line each: "tarvenholm: note: " and the note.
+// One line each: "tarvenholm: note: " and the note; three or more notes
+// alike show as the first of them and "N more like this" (GroupedNotes).
 void WriteNotes(const std::vector<Note>& notes, std::ostream& err);
+
+// The lines WriteNotes writes, without their heading: notes alike are the
+// same words about other names or numbers (only what is quoted and the
+// digits differ).
+std::vector<std::string> GroupedNotes(const std::vector<Note>& notes);
 
 // A file a command was asked to write, with the option that names it.
 struct OutputFile {
@@ -68,9 +82,33 @@ struct OutputFile {
   std::string path;    // as given; empty when not asked for
 };
 
-// Throws UsageError when two of `outputs` name one file (links followed):
-// one would overwrite the other.
+// Throws UsageError when two of `outputs` name one file (links followed;
+// "-" is standard output): one would overwrite the other.
 void CheckOutputsApart(const std::vector<OutputFile>& outputs);
+
+// Where the outputs of a run go: each to its file, or the one named "-" to
+// standard output in place of the report.
+class RunOutputs {
+ public:
+  // Throws UsageError for an output to standard output with `list` (the
+  // list belongs to the report), and as CheckOutputsApart does.
+  explicit RunOutputs(const std::vector<OutputFile>& outputs,
+                      bool list = false);
+
+  // Whether `path` names standard output.
+  static bool Standard(const std::string& path) {
+    return path == kStandardStream;
+  }
+  // Writes `bytes` to `path` as WriteFileAtomically does (`action` names
+  // what failed), or keeps them for standard output.
+  void Write(const std::string& path, std::string_view bytes,
+             const std::string& action);
+  // What standard output gets: what an output sent there, or `report`.
+  std::string StandardOutput(const std::string& report) const;
+
+ private:
+  std::optional<std::string> standard_;
+};
 
 // Raises kBadInput when one of `outputs` names a file the study's input
 // reads or names (links followed), before anything is written; --save may

@@ -46,11 +46,14 @@ CLI::App* AddOptionsCommand(CLI::App& app, OptionsArgs& a) {
   };
   for (const Switch& s :
        {Switch{"--suppressed", &a.suppressed,
-               "whether suppressed components are measured"},
+               "whether suppressed components are measured (default: as "
+               "stored; off on first use)"},
         Switch{"--lightweight", &a.lightweight,
-               "whether lightweight components are measured"},
+               "whether lightweight components are measured (default: as "
+               "stored; off on first use)"},
         Switch{"--coordsys", &a.coordsys,
-               "whether the centre of volume is marked in the model"}}) {
+               "whether the centre of volume is marked in the model "
+               "(default: as stored; off on first use)"}}) {
     cmd->add_option(s.name, *s.target, s.help)
         ->check(OneOf({"on", "off"}))
         ->type_name("on|off");

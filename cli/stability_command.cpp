@@ -8,7 +8,6 @@
 
 #include "app/body_drawing.h"
 #include "app/sheets.h"
-#include "base/atomic_file.h"
 #include "base/error.h"
 #include "cli/command_line.h"
 #include "drawing/stability_drawing.h"
@@ -35,6 +34,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
       "Heel the measured assembly with free sinkage and trim: the righting "
       "lever (GZ) curve, its figures and the intact-stability criteria.");
   AddFileAndSelection(cmd, a.file, a.select);
+  AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
   AddWaterDensityOption(cmd, a.water_density);
@@ -54,7 +54,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
       ->type_name("FROM:TO:STEP");
   cmd->add_option("--downflooding", a.downflooding,
                   "the downflooding angle in degrees: the areas stop there "
-                  "when it is less than 40")
+                  "when it is less than 40 (default: none)")
       ->check(CLI::Validator(
           [](std::string& text) {
             const std::optional<double> value = FiniteDecimal(text);
@@ -72,7 +72,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
   AddKeelOption(cmd, a.keel_z);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
-  cmd->add_option("--format", a.format, "output format")
+  cmd->add_option("--format", a.format, "output format (default text)")
       ->check(OneOf({"text", "csv", "json"}))
       ->type_name("text|csv|json");
   cmd->add_option("--svg", a.svg,
@@ -130,11 +130,12 @@ std::string StabilitySvg(const StabilityReport& report) {
 
 int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                  const ConsoleEnvironment& env) {
-  ProgressLine progress(err, env.stderr_is_terminal);
+  RunOutputs outputs({{"--svg", a.svg}});
+  ProgressLine progress(err, env);
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
-  LoadAndMeasure(study, err);
+  LoadAndMeasure(study, a, err);
   CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
   const Measurement& m = study.Measured();
 
@@ -157,9 +158,9 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
     notes.push_back(std::move(note));
   const Sheet sheet = StabilitySheet(report, std::move(notes));
   if (!a.svg.empty())
-    WriteFileAtomically(a.svg, StabilitySvg(report), "write the drawing");
-  return WriteResults(SheetOutput(sheet, a.format, env), sheet, a, study, out,
-                      err);
+    outputs.Write(a.svg, StabilitySvg(report), "write the drawing");
+  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
+                      sheet, a, study, out, err);
 }
 
 }  // namespace tarvenholm

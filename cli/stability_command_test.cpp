@@ -285,16 +285,16 @@ TEST_F(StabilityCommandTest, UsageAndOutputErrors) {
        2,
        "tarvenholm: --heel: needs FROM:TO:STEP in degrees, -180 <= FROM <= "
        "TO <= 180, STEP > 0, at most 3601 angles, not '0:10'; try "
-       "'tarvenholm --help'\n"},
+       "'tarvenholm stability --help'\n"},
       {{"stability", "barge.json", "--heel", "10:0:5"},
        2,
        "tarvenholm: --heel: needs FROM:TO:STEP in degrees, -180 <= FROM <= "
        "TO <= 180, STEP > 0, at most 3601 angles, not '10:0:5'; try "
-       "'tarvenholm --help'\n"},
+       "'tarvenholm stability --help'\n"},
       {{"stability", "barge.json", "--downflooding", "0"},
        2,
        "tarvenholm: --downflooding: needs an angle above 0 and at most 180 "
-       "degrees, not '0'; try 'tarvenholm --help'\n"},
+       "degrees, not '0'; try 'tarvenholm stability --help'\n"},
       {{"stability", "barge.json", "--svg", "drawing.svg"},
        1,
        "tarvenholm: drawing.svg: cannot write the drawing: "},

@@ -133,6 +133,14 @@ class FileReader {
       : path_(std::move(path)), measure_mesh_(measure_mesh) {
     dir_ = fs::absolute(fs::path(path_)).parent_path();
   }
+  // A file's text read elsewhere, named `name`, its paths relative to
+  // `folder`.
+  FileReader(std::string text, std::string name, const std::string& folder,
+             const MeshMeasurer& measure_mesh)
+      : path_(std::move(name)),
+        measure_mesh_(measure_mesh),
+        dir_(fs::absolute(folder)),
+        text_(std::move(text)) {}
 
   SimDocumentSpec Read() {
     const Json doc = Parse(Load());
@@ -178,6 +186,7 @@ class FileReader {
   }
 
   std::string Load() {
+    if (text_) return std::move(*text_);
     return ReadInputFile(path_, kMaxAssemblyFileBytes, "assembly file");
   }
 
@@ -554,6 +563,7 @@ class FileReader {
   std::string path_;
   const MeshMeasurer& measure_mesh_;
   fs::path dir_;
+  std::optional<std::string> text_;
   std::map<std::string, std::string> component_places_;
 };
 
@@ -701,6 +711,13 @@ class FileWriter {
 SimDocumentSpec ReadAssemblyFile(const std::string& path,
                                  const MeshMeasurer& measure_mesh) {
   return FileReader(path, measure_mesh).Read();
+}
+
+SimDocumentSpec ReadAssemblyText(const std::string& text,
+                                 const std::string& name,
+                                 const std::string& folder,
+                                 const MeshMeasurer& measure_mesh) {
+  return FileReader(text, name, folder, measure_mesh).Read();
 }
 
 std::string AssemblyFileText(const SimDocumentSpec& model,

@@ -63,6 +63,14 @@ using MeshMeasurer =
 SimDocumentSpec ReadAssemblyFile(const std::string& path,
                                  const MeshMeasurer& measure_mesh = {});
 
+// The same of an assembly file's `text` read from elsewhere (standard
+// input): messages name it `name` ("stdin"), which is also its title when
+// it gives none, and its geometry paths are relative to `folder`.
+SimDocumentSpec ReadAssemblyText(const std::string& text,
+                                 const std::string& name,
+                                 const std::string& folder,
+                                 const MeshMeasurer& measure_mesh = {});
+
 // The document in the file format. Geometry paths are written relative to
 // `path`'s folder; a part's density only where it differs from the
 // document's.

@@ -130,6 +130,11 @@ class ProgressBridge : public Message_ProgressIndicator {
       : progress_(progress) {}
 
   void Finish() { Report(1.0); }
+  // The updates from now on are the triangulation's.
+  void StartTriangulating() {
+    triangulating_ = true;
+    Report(GetPosition());
+  }
 
  protected:
   void Show(const Message_ProgressScope&, const Standard_Boolean) override {
@@ -140,13 +145,19 @@ class ProgressBridge : public Message_ProgressIndicator {
   void Report(double position) {
     if (!progress_) return;
     if (position > 1) position = 1;
-    if (position < last_ + 0.001 && !(position == 1 && last_ < 1)) return;
-    last_ = position;
-    progress_(position);
+    const bool phase_changed = triangulating_ != reported_triangulating_;
+    if (!phase_changed && position < last_ + 0.001 &&
+        !(position == 1 && last_ < 1))
+      return;
+    last_ = std::max(last_, position);
+    reported_triangulating_ = triangulating_;
+    progress_(last_, triangulating_);
   }
 
   const StepProgressFn& progress_;
   double last_ = -1;
+  bool triangulating_ = false;
+  bool reported_triangulating_ = false;
 };
 
 std::string Utf8(const TCollection_ExtendedString& text) {
@@ -889,6 +900,7 @@ StepAssembly ReadStepAssembly(const std::string& path,
       // it left when that is more, divided among its instances; and never
       // more than one part's own budget, since meshing slows down faster
       // than its triangles grow.
+      indicator->StartTriangulating();
       Message_ProgressScope triangulating(
           root.Next(40), "triangulation",
           measured.empty() ? 1 : measured.size());

@@ -23,8 +23,10 @@
 
 namespace tarvenholm {
 
-// Called with the fraction of the work done, from 0 to 1, never decreasing.
-using StepProgressFn = std::function<void(double fraction)>;
+// Called with the fraction of the work done, from 0 to 1, never decreasing,
+// and whether the solids are being triangulated by then (once they are, the
+// rest of the work is triangulating).
+using StepProgressFn = std::function<void(double fraction, bool triangulating)>;
 
 constexpr double kStepFinestRelativeDeflection = 1e-5;
 

@@ -343,7 +343,8 @@ TEST(StepReaderTest, ReportsProgressUpToTheEnd) {
   fixture.Write(file.path());
 
   std::vector<double> fractions;
-  ReadStepAssembly(file.path(), [&](double f) { fractions.push_back(f); });
+  ReadStepAssembly(file.path(),
+                   [&](double f, bool) { fractions.push_back(f); });
   ASSERT_FALSE(fractions.empty());
   EXPECT_GE(fractions.front(), 0);
   EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
@@ -351,7 +352,7 @@ TEST(StepReaderTest, ReportsProgressUpToTheEnd) {
 }
 
 // The triangulation, which takes the longest, reports its progress in
-// steps of its own after the reading's.
+// steps of its own after the reading's, and says it is triangulating.
 TEST(StepReaderTest, ReportsProgressWhileTriangulating) {
   StepFixture fixture;
   fixture.Part(BRepPrimAPI_MakeCylinder(0.3, 2).Shape(), "Spar");
@@ -363,13 +364,23 @@ TEST(StepReaderTest, ReportsProgressWhileTriangulating) {
   fine.angular_deflection_rad = 0.05;
 
   std::vector<double> fractions;
+  std::vector<bool> triangulating;
   ReadStepAssembly(
-      file.path(), [&](double f) { fractions.push_back(f); }, fine);
+      file.path(),
+      [&](double f, bool t) {
+        fractions.push_back(f);
+        triangulating.push_back(t);
+      },
+      fine);
   EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
   EXPECT_EQ(1.0, fractions.back());
   const auto meshing = std::count_if(fractions.begin(), fractions.end(),
                                      [](double f) { return f > 0.6 && f < 1; });
   EXPECT_GE(meshing, 4);
+  // Reading first, then triangulating to the end.
+  EXPECT_FALSE(triangulating.front());
+  EXPECT_TRUE(std::is_sorted(triangulating.begin(), triangulating.end()));
+  EXPECT_GE(std::count(triangulating.begin(), triangulating.end(), true), 4);
 }
 
 TEST(StepReaderTest, ReadsASinglePartWhereTheFilePlacesIt) {

@@ -38,6 +38,12 @@ class ProgramTest : public ::testing::Test {
                  ProgramOutput output = ProgramOutput::kCaptured) {
     return RunProgram(TARVENHOLM_PROGRAM, args, folder_.string(), env_, output);
   }
+  // The same with `input` on standard input, through a pipe.
+  ProgramRun RunWithInput(const std::vector<std::string>& args,
+                          const std::string& input) {
+    return RunProgram(TARVENHOLM_PROGRAM, args, folder_.string(), env_,
+                      ProgramOutput::kCaptured, &input);
+  }
   // Writes `text` to `name` in the scratch folder, making its folders.
   void Write(const std::string& name, const std::string& text) {
     std::filesystem::create_directories((folder_ / name).parent_path());

@@ -27,7 +27,7 @@ ProgramRun RunProgram(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::string& folder,
                       const std::map<std::string, std::string>& env,
-                      ProgramOutput output) {
+                      ProgramOutput output, const std::string* input) {
   const std::string out_path = folder + "/.stdout";
   const std::string err_path = folder + "/.stderr";
 
@@ -53,7 +53,20 @@ ProgramRun RunProgram(const std::string& program,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int input_ends[2] = {-1, -1};
+  if (input == nullptr) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  } else {
+    if (input->size() > 65536 || pipe(input_ends) != 0) return ProgramRun{};
+    const ssize_t written = write(input_ends[1], input->data(), input->size());
+    close(input_ends[1]);
+    if (written != static_cast<ssize_t>(input->size())) {
+      close(input_ends[0]);
+      return ProgramRun{};
+    }
+    posix_spawn_file_actions_adddup2(&actions, input_ends[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input_ends[0]);
+  }
   int pipe_ends[2] = {-1, -1};
   switch (output) {
     case ProgramOutput::kCaptured:
@@ -88,6 +101,7 @@ ProgramRun RunProgram(const std::string& program,
     sigaction(SIGPIPE, &previous, nullptr);
     close(pipe_ends[1]);
   }
+  if (input_ends[0] >= 0) close(input_ends[0]);
   if (spawned == 0) {
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);

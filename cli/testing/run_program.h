@@ -27,12 +27,14 @@ enum class ProgramOutput {
 };
 
 // Runs `program` with `args` in `folder`, with exactly the variables of
-// `env` (plus PATH), standard input empty.
+// `env` (plus PATH), standard input empty, or a pipe that holds `input`
+// (at most 64 KiB, what a pipe holds before its writer waits) when given.
 ProgramRun RunProgram(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::string& folder,
                       const std::map<std::string, std::string>& env,
-                      ProgramOutput output = ProgramOutput::kCaptured);
+                      ProgramOutput output = ProgramOutput::kCaptured,
+                      const std::string* input = nullptr);
 
 }  // namespace tarvenholm
 

@@ -5,12 +5,20 @@
 
 Runs `PROGRAM --help` and `PROGRAM COMMAND --help` for every command the
 first lists, and turns each into roff: "Name:" headings become subsections,
-"  term   text" lines become tagged paragraphs, everything else is text.
+"  term   text" lines become tagged paragraphs, everything else is text. The
+help's "Examples:" and "Exit status:" sections become the page's EXAMPLES
+and EXIT STATUS, once, from the program's own help.
+
+The program runs with an empty settings folder (XDG_CONFIG_HOME, HOME) and
+the C locale, so that nothing of the machine that builds the page can reach
+it.
 """
 
+import os
 import re
 import subprocess
 import sys
+import tempfile
 
 ENTRY = re.compile(r"^(\s+)(\S.*?)(?:\s{2,}(\S.*))?$")
 HEADING = re.compile(r"^(\w[\w ]*):\s*$")
@@ -22,8 +30,54 @@ def roff(text):
 
 
 def help_text(argv):
-    run = subprocess.run(argv + ["--help"], capture_output=True, text=True, check=True)
+    with tempfile.TemporaryDirectory() as empty:
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": empty,
+               "XDG_CONFIG_HOME": empty, "LC_ALL": "C"}
+        run = subprocess.run(argv + ["--help"], capture_output=True, text=True,
+                             check=True, env=env)
     return run.stdout
+
+
+# The help's sections that become sections of the page of their own.
+OWN_SECTIONS = ("Examples", "Exit status")
+
+
+def take_sections(text):
+    """The help text without its OWN_SECTIONS, and the lines of each, by
+    name. A section runs from its heading to the next empty line."""
+    kept, sections, inside = [], {}, None
+    for line in text.splitlines():
+        heading = HEADING.match(line)
+        if heading and heading.group(1) in OWN_SECTIONS:
+            inside = heading.group(1)
+            sections[inside] = []
+        elif inside and line.strip():
+            sections[inside].append(line)
+        else:
+            inside = None
+            kept.append(line)
+    return "\n".join(kept) + "\n", sections
+
+
+def examples_roff(lines):
+    """Each example's description as a paragraph, its command line below it
+    as the reader would type it."""
+    out = []
+    for line in lines:
+        indent = len(line) - len(line.lstrip())
+        if indent <= 2:
+            out += [".PP", roff(line.strip())]
+        else:
+            out += [".RS", ".nf", "\\fB" + roff(line.strip()) + "\\fR", ".fi", ".RE"]
+    return out
+
+
+def exit_status_roff(lines):
+    out = []
+    for line in lines:
+        status, _, meaning = line.strip().partition(" ")
+        out += [".TP", "\\fB" + roff(status) + "\\fR", roff(meaning.strip())]
+    return out
 
 
 def commands_of(text):
@@ -88,7 +142,10 @@ def convert(text, heading_macro):
 
 def main():
     program, version, output = sys.argv[1:4]
-    main_help = help_text([program])
+    main_help, sections = take_sections(help_text([program]))
+    missing = [name for name in OWN_SECTIONS if name not in sections]
+    if missing:
+        sys.exit("make_manpage.py: the help has no section " + ", ".join(missing))
     body, usage = convert(main_help, ".SS")
     lines = [
         '.TH TARVENHOLM 1 "" "tarvenholm %s" "User Commands"' % version,
@@ -98,16 +155,30 @@ def main():
     ]
     commands = commands_of(main_help)
     synopses = []
+    command_helps = {command: take_sections(help_text([program, command]))[0]
+                     for command in commands}
     for command in commands:
-        _, sub_usage = convert(help_text([program, command]), ".SS")
+        _, sub_usage = convert(command_helps[command], ".SS")
         synopses += sub_usage
     for synopsis in (synopses or usage or ["tarvenholm [OPTIONS]"]):
         lines += [".PP", "\\fB" + roff(synopsis) + "\\fR"]
     lines += [".SH DESCRIPTION"] + body
     for command in commands:
-        sub_body, _ = convert(help_text([program, command]), ".SS")
+        sub_body, _ = convert(command_helps[command], ".SS")
         lines += [".SH \"COMMAND " + roff(command.upper()) + "\""] + sub_body
+    lines += [".SH \"EXIT STATUS\""] + exit_status_roff(sections["Exit status"])
     lines += [
+        ".SH ENVIRONMENT",
+        ".TP",
+        "\\fBXDG_CONFIG_HOME\\fR",
+        "The folder of the stored defaults, \\fI$HOME/.config\\fR when it is unset or "
+        "empty: \\fBtarvenholm\\fR reads \\fIQuorvel/settings.ini\\fR there.",
+        ".TP",
+        "\\fBCOLUMNS\\fR",
+        "The width of the terminal for the progress line, when the terminal does not say.",
+        ".TP",
+        "\\fBLC_ALL\\fR, \\fBLC_NUMERIC\\fR",
+        "The decimal symbol of the text report; JSON, CSV and SVG always use a point.",
         ".SH FILES",
         ".TP",
         "\\fI/usr/share/doc/tarvenholm/examples\\fR",
@@ -127,6 +198,13 @@ def main():
         "\\fI${XDG_CONFIG_HOME:\\-$HOME/.config}/Quorvel/settings.ini.lock\\fR",
         "Locked by \\fBtarvenholm options\\fR while it changes the defaults, so that runs at "
         "once take turns.",
+    ]
+    lines += [".SH EXAMPLES"] + examples_roff(sections["Examples"])
+    lines += [
+        ".SH \"SEE ALSO\"",
+        "The example assemblies in \\fI/usr/share/doc/tarvenholm/examples\\fR, the JSON "
+        "Schemas in \\fI/usr/share/tarvenholm\\fR, and the README of the source, which "
+        "describes the JSON keys and the rules for meshes in full.",
     ]
     with open(output, "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -83,6 +83,9 @@ def test_lintian(package, failures):
 
 
 def options_in(text):
+    """The options a help text names; its examples, which show other
+    commands' options too, aside."""
+    text = re.sub(r"^Examples:\n(?:.+\n?)*", "", text, flags=re.MULTILINE)
     return sorted(set(OPTION.findall(text)))
 
 
