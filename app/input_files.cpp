@@ -13,6 +13,7 @@
 #include "formats/assembly_file.h"
 #include "formats/input_file.h"
 #include "formats/mesh_units.h"
+#include "mesh/mesh_measure.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
 #include "formats/step_reader.h"
@@ -250,6 +251,31 @@ LoadedInput AssemblyInput(SimDocumentSpec model,
   input.kind = InputKind::kMemory;
   input.model = std::move(model);
   input.meshes = Shared(std::move(meshes));
+  return input;
+}
+
+LoadedInput MeshInput(TriangleList triangles, const std::string& title) {
+  SimDocumentSpec model;
+  model.title = title;
+  LoadedInput input = AssemblyInput(model, {});
+  MeshMeasure measure(InputName(input));
+  for (const Triangle& triangle : triangles) measure.Add(triangle);
+  const MeshProperties mesh = measure.Finish();
+
+  SimBodySpec body;
+  body.centroid = mesh.centroid;
+  body.volume = mesh.volume;
+  body.area = mesh.area;
+  SimNode part;
+  part.name = title + "-1";
+  part.body = std::move(body);
+  SimNode root;
+  root.name = title;
+  root.children.push_back(part);
+  input.model.root = std::move(root);
+  input.meshes[part.name] =
+      std::make_shared<const TriangleList>(std::move(triangles));
+  input.notes = mesh.notes;
   return input;
 }
 
