@@ -301,3 +301,13 @@ def test_help_reads_well():
     assert str(m) == m.text
     with pytest.raises(AttributeError, match="its keys are"):
         m.no_such_key
+
+
+@needs_console
+@pytest.mark.skipif(not os.environ.get("TARVENHOLM_STEP_FIXTURE"), reason="no STEP writer")
+def test_a_step_assembly_measures_and_floats_as_the_console_s(tmp_path):
+    path = tmp_path / "fleet.step"
+    subprocess.run([os.environ["TARVENHOLM_STEP_FIXTURE"], path, "4"], check=True, capture_output=True)
+    s = tv.load(path)
+    assert s.measure().to_dict() == console_json("measure", path)
+    assert quiet(s.float).to_dict() == console_json("float", path)
