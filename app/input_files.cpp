@@ -43,6 +43,16 @@ void CollectNames(const SimNode& node, std::set<std::string>& names) {
   for (const SimNode& child : node.children) CollectNames(child, names);
 }
 
+// A body whose figures are those of a closed mesh, read from `source`.
+SimBodySpec MeshBody(const MeshProperties& mesh, SimBodySource source) {
+  SimBodySpec body;
+  body.centroid = mesh.centroid;
+  body.volume = mesh.volume;
+  body.area = mesh.area;
+  body.source = std::move(source);
+  return body;
+}
+
 LoadedInput LoadStl(const std::string& path, const InputOptions& options,
                     GeometryCatalogue& catalogue,
                     const ProgressCallback& progress) {
@@ -58,16 +68,12 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
         [&](double fraction) { reading.Update(fraction); });
   }();
 
-  SimBodySpec body;
-  body.centroid = mesh.centroid;
-  body.volume = mesh.volume;
-  body.area = mesh.area;
-  body.source =
-      SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
-                    MeshUnitWord(options.mesh_units)};
   SimNode part;
   part.name = stem + "-1";
-  part.body = std::move(body);
+  part.body = MeshBody(
+      mesh,
+      SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
+                    MeshUnitWord(options.mesh_units)});
   SimNode root;
   root.name = stem;
   root.children.push_back(std::move(part));
@@ -262,13 +268,10 @@ LoadedInput MeshInput(TriangleList triangles, const std::string& title) {
   for (const Triangle& triangle : triangles) measure.Add(triangle);
   const MeshProperties mesh = measure.Finish();
 
-  SimBodySpec body;
-  body.centroid = mesh.centroid;
-  body.volume = mesh.volume;
-  body.area = mesh.area;
   SimNode part;
   part.name = title + "-1";
-  part.body = std::move(body);
+  // Its figures are the model's, its triangles the load's own.
+  part.body = MeshBody(mesh, SimBodySource{"mass", "", ""});
   SimNode root;
   root.name = title;
   root.children.push_back(part);

@@ -116,6 +116,15 @@ def _values(values, what, limit):
     return array.tolist()
 
 
+def _water(water_density, forward, up):
+    """The water and the ship's axes every floating call takes."""
+    return {
+        "water_density": _positive(water_density, "water_density"),
+        "forward": _word(forward, ("-x", "+x"), "forward"),
+        "up": _word(up, ("+z", "+y"), "up"),
+    }
+
+
 def _mesh_arrays(mesh):
     try:
         vertices, faces = mesh
@@ -318,9 +327,7 @@ class Study:
             level=bool(level),
             heel_deg=None if heel is None else _finite(heel, "heel"),
             trim_deg=None if trim is None else _finite(trim, "trim"),
-            water_density=_positive(water_density, "water_density"),
-            forward=_word(forward, ("-x", "+x"), "forward"),
-            up=_word(up, ("+z", "+y"), "up"),
+            **_water(water_density, forward, up),
             keel_z=None if keel_z is None else _finite(keel_z, "keel_z"),
         )
         return _warn(Float(result, self))
@@ -351,9 +358,7 @@ class Study:
         result = self._core.hydrostatics(
             drafts=_values(drafts, "drafts", _MAX_DRAFTS),
             trim_deg=trim,
-            water_density=_positive(water_density, "water_density"),
-            forward=_word(forward, ("-x", "+x"), "forward"),
-            up=_word(up, ("+z", "+y"), "up"),
+            **_water(water_density, forward, up),
         )
         return _warn(Hydrostatics(result))
 
@@ -390,9 +395,7 @@ class Study:
         result = self._core.stability(
             heels_deg=heels,
             downflooding_deg=downflooding,
-            water_density=_positive(water_density, "water_density"),
-            forward=_word(forward, ("-x", "+x"), "forward"),
-            up=_word(up, ("+z", "+y"), "up"),
+            **_water(water_density, forward, up),
             keel_z=None if keel_z is None else _finite(keel_z, "keel_z"),
         )
         return _warn(Stability(result))
