@@ -153,6 +153,22 @@ def test_errors_are_the_console_s(examples, tmp_path):
         assert raised.value.kind in ("io", "bad_input"), label
 
 
+@needs_console
+def test_a_failure_after_the_measurement_is_the_console_s(examples):
+    # The barge is heavier than the water its volume displaces.
+    path = examples / "barge.json"
+    s = tv.load(path)
+    for command, call in (("float", s.float), ("stability", s.stability)):
+        run = console(command, path)
+        assert run.returncode == 1, command
+        with pytest.raises(tv.Error) as raised:
+            quiet(call)
+        assert "tarvenholm: " + str(raised.value) == run.stderr.strip().splitlines()[-1], command
+    # Its table needs no equilibrium.
+    t = quiet(lambda: s.hydrostatics(drafts=(0.1, 0.5, 0.2)))
+    assert t.to_dict() == console_json("hydrostatics", path, "--drafts", "0.1:0.5:0.2")
+
+
 def test_a_failed_measurement_keeps_its_kind(examples):
     # Only a lightweight part selected, and lightweight parts left out:
     # nothing measurable, which the add-in reports as a floating-point error.
