@@ -214,6 +214,8 @@ def load(
     vertices = faces = None
     if mesh is not None:
         vertices, faces = _mesh_arrays(mesh)
+    if not isinstance(name, str) or not name:
+        raise ArgumentError(f"name must be a non-empty text, not {name!r}.")
     if density is not None:
         density = _positive(density, "density")
     _word(mesh_units, _UNIT_WORDS[::-1], "mesh_units")
@@ -240,7 +242,7 @@ def load(
         select=select,
         vertices=vertices,
         faces=faces,
-        name=str(name),
+        name=name,
         density=density,
         mesh_units=mesh_units,
         units=units,

@@ -204,6 +204,7 @@ def test_bad_meshes_and_arguments_raise():
         {"units": "feet"},
         {"select": "Hull-1"},
         {"path": "a.json", "mesh": (vertices, faces)},
+        {"mesh": (vertices, faces), "name": ""},
         {"progress": 3},
     ]
     for kwargs in arguments:
