@@ -2,7 +2,8 @@
 #   make run    builds the console host and measures the built-in sample yacht
 #   make test   builds every preset and runs every test, the sanitizer
 #               build's included, then runs the fuzz targets for a while
-#   make package  builds build/linux/tarvenholm_<version>_amd64.deb and
+#   make package  builds build/linux/tarvenholm_<version>_amd64.deb,
+#                 build/linux/python3-tarvenholm_<version>_amd64.deb and
 #                 build/windows/Tarvenholm-<version>-setup.exe, signed when
 #                 SIGN_CERT and SIGN_KEY (or SIGN_PKCS12 and SIGN_PASSWORD)
 #                 are in the environment, SIGN_TIMESTAMP optional; unsigned,

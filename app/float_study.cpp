@@ -294,13 +294,29 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
   return BodyDrawingSvg(drawing, report.units_index, report.decimals);
 }
 
-void WriteWettedSurface(const FloatingAssembly& assembly,
-                        const FloatReport& report, const std::string& path,
-                        const std::string& header) {
+namespace {
+
+// The bodies that have geometry to wet.
+std::vector<const TriangleSource*> BodyMeshes(
+    const FloatingAssembly& assembly) {
   std::vector<const TriangleSource*> meshes;
   for (const FloatingBody& body : assembly.model.Bodies) {
     if (body.Geometry) meshes.push_back(body.Geometry.get());
   }
+  return meshes;
+}
+
+}  // namespace
+
+TriangleList WettedTriangles(const FloatingAssembly& assembly,
+                             const FloatReport& report) {
+  return WettedSurface(BodyMeshes(assembly), report.result.Plane);
+}
+
+void WriteWettedSurface(const FloatingAssembly& assembly,
+                        const FloatReport& report, const std::string& path,
+                        const std::string& header) {
+  const std::vector<const TriangleSource*> meshes = BodyMeshes(assembly);
   const WaterPlane& plane = report.result.Plane;
   size_t count = 0;
   ForEachWettedTriangle(meshes, plane, [&](const Triangle&) { ++count; });

@@ -118,6 +118,11 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
                             const FloatReport& report,
                             const Vector3& center_of_volume, int threads);
 
+// The wetted surface of the bodies at the reported position, in the earth
+// frame, held whole.
+TriangleList WettedTriangles(const FloatingAssembly& assembly,
+                             const FloatReport& report);
+
 // Writes the wetted surface of the bodies at the reported position, in the
 // earth frame, as binary STL to `path` with `header`. The surface is cut
 // twice, once to count its triangles and once to write them, so it is never

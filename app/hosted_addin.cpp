@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "addin/memory_settings_store.h"
 #include "addin/settings.h"
 #include "app/discarding_settings_store.h"
 #include "base/error.h"
@@ -111,7 +112,9 @@ Measurement MeasureWithAddin(const SimSession& session,
                              const std::string& decimal_symbol,
                              std::string* fault_component) {
   UserSettingsStore user_store;
-  DiscardingSettingsStore store(user_store);
+  MemorySettingsStore no_settings;
+  DiscardingSettingsStore store(
+      flags.stored ? static_cast<SettingsStore&>(user_store) : no_settings);
   HostedAddin addin(store, decimal_symbol);
   addin.Connect(session.application);
 

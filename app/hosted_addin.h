@@ -79,12 +79,17 @@ struct MeasureFlags {
   std::optional<bool> suppressed;
   std::optional<bool> lightweight;
   std::optional<bool> marker;
+  // False: the add-in starts from a first run's defaults, and the stored
+  // settings are neither read nor written (a script's measurement depends
+  // only on what it asks).
+  bool stored = true;
 };
 
 // Runs the properties command on the session as the host would: connects
-// with the stored settings (read, never written), applies `flags`, picks
-// "Tarvenholm...", takes the measurement the dialog published, naming and
-// placing each record from the simulated objects it came from, presses OK
+// with the stored settings (read, never written; none when `flags` say
+// so), applies `flags`, picks "Tarvenholm...", takes the measurement the
+// dialog published, naming and placing each record from the simulated
+// objects it came from, presses OK
 // and disconnects. An error the dialog showed is raised as the run's error,
 // with its kind. The add-in writes numbers with `decimal_symbol`. The result
 // holds no host object. A floating-point error that one record's own

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/error.h"
@@ -102,6 +104,32 @@ TEST_F(MeasureWithAddinTest, TheDialogsErrorKeepsItsKind) {
       "component in the selection or the assembly has a body that the "
       "options let in.",
       nothing.what());
+}
+
+TEST_F(MeasureWithAddinTest, WithoutStoredSettingsTheFirstRunsDefaultsApply) {
+  // Stored settings the add-in would refuse, in a file that must not change.
+  std::filesystem::create_directories(folder_ / "Quorvel");
+  const std::filesystem::path ini = folder_ / "Quorvel" / "settings.ini";
+  const std::string stored = "[Startup]\nUnits=0\nDecimals=many\n";
+  { std::ofstream(ini) << stored; }
+  const SimSession session =
+      SimDocumentBuilder("Boat")
+          .Root(Assembly("Boat", {Part("Hull-1", {0, 0, 0.5}, 2.0)}))
+          .Build();
+  EXPECT_EQ(ErrorKind::kTypeMismatch, FailureOf(session).kind());
+
+  MeasureFlags flags;
+  flags.stored = false;
+  const Measurement m = MeasureWithAddin(session, flags, ".");
+  EXPECT_EQ(2, m.units_index);
+  EXPECT_EQ(4, m.decimals);
+  flags.units = UnitSet::kInches;
+  EXPECT_EQ(0, MeasureWithAddin(session, flags, ".").units_index);
+
+  std::ifstream in(ini);
+  const std::string after((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored, after);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "formats/assembly_file.h"
 #include "formats/input_file.h"
 #include "formats/mesh_units.h"
+#include "mesh/mesh_measure.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
 #include "formats/step_reader.h"
@@ -43,6 +44,16 @@ void CollectNames(const SimNode& node, std::set<std::string>& names) {
   for (const SimNode& child : node.children) CollectNames(child, names);
 }
 
+// A body whose figures are those of a closed mesh, read from `source`.
+SimBodySpec MeshBody(const MeshProperties& mesh, SimBodySource source) {
+  SimBodySpec body;
+  body.centroid = mesh.centroid;
+  body.volume = mesh.volume;
+  body.area = mesh.area;
+  body.source = std::move(source);
+  return body;
+}
+
 LoadedInput LoadStl(const std::string& path, const InputOptions& options,
                     GeometryCatalogue& catalogue,
                     const ProgressCallback& progress) {
@@ -58,16 +69,12 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
         [&](double fraction) { reading.Update(fraction); });
   }();
 
-  SimBodySpec body;
-  body.centroid = mesh.centroid;
-  body.volume = mesh.volume;
-  body.area = mesh.area;
-  body.source =
-      SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
-                    MeshUnitWord(options.mesh_units)};
   SimNode part;
   part.name = stem + "-1";
-  part.body = std::move(body);
+  part.body = MeshBody(
+      mesh,
+      SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
+                    MeshUnitWord(options.mesh_units)});
   SimNode root;
   root.name = stem;
   root.children.push_back(std::move(part));
@@ -295,6 +302,28 @@ LoadedInput AssemblyInput(SimDocumentSpec model,
   input.kind = InputKind::kMemory;
   input.model = std::move(model);
   input.meshes = Shared(std::move(meshes));
+  return input;
+}
+
+LoadedInput MeshInput(TriangleList triangles, const std::string& title) {
+  SimDocumentSpec model;
+  model.title = title;
+  LoadedInput input = AssemblyInput(model, {});
+  MeshMeasure measure(InputName(input));
+  for (const Triangle& triangle : triangles) measure.Add(triangle);
+  const MeshProperties mesh = measure.Finish();
+
+  SimNode part;
+  part.name = title + "-1";
+  // Its figures are the model's, its triangles the load's own.
+  part.body = MeshBody(mesh, SimBodySource{"mass", "", ""});
+  SimNode root;
+  root.name = title;
+  root.children.push_back(part);
+  input.model.root = std::move(root);
+  input.meshes[part.name] =
+      std::make_shared<const TriangleList>(std::move(triangles));
+  input.notes = mesh.notes;
   return input;
 }
 

@@ -51,7 +51,9 @@ struct InputOptions {
   std::optional<double> density;
   // The length unit of a bare STL file.
   LengthUnit mesh_units = LengthUnit::kMetre;
-  // Replaces the document's selection when given.
+  // Replaces the document's selection when given: the components named,
+  // or, for an empty list, none, so the whole assembly is measured whatever
+  // the document selects (WholeAssembly()).
   std::optional<std::vector<std::string>> select;
   // Whether to keep the triangles of STEP parts and bare meshes.
   bool keep_geometry = false;
@@ -104,6 +106,17 @@ LoadedInput LoadAssemblyText(const std::string& text,
 // are the model's). Load options apply to it as to a file.
 LoadedInput AssemblyInput(SimDocumentSpec model,
                           std::map<std::string, TriangleList> meshes);
+
+// The selection that measures the whole assembly through its root
+// component, whatever the document selects.
+inline std::vector<std::string> WholeAssembly() { return {}; }
+
+// One closed mesh in memory as an assembly titled `title`: a root of that
+// name holding one part "<title>-1" whose body is the mesh (metres, its
+// own coordinates), measured and checked as a bare STL file is. Raises
+// kBadInput, headed by the assembly's name, for a mesh that does not bound
+// a solid or has a coordinate that is not finite.
+LoadedInput MeshInput(TriangleList triangles, const std::string& title);
 
 // The document density and selection of `input` as it was read, then
 // `options`' density and selection in their place. Raises kBadInput for a

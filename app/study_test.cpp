@@ -277,5 +277,68 @@ TEST_F(StudyTest, SolvesReportTheirPassesAsSolvingWork) {
   }
 }
 
+TEST_F(StudyTest, AnEmptySelectionMeasuresTheWholeAssembly) {
+  SimDocumentSpec model;
+  model.title = "Boat";
+  model.root = Assembly("Boat", {Part("Hull-1", {0, 0, 0.5}, 2),
+                                 Part("Keel-1", {0, 0, -1}, 0.5)});
+  SimSelectionSpec keel;
+  keel.component = "Keel-1";
+  model.selection = {keel};
+
+  Study as_selected{StudyOptions()};
+  as_selected.Load(AssemblyInput(model, {}));
+  as_selected.Measure();
+  EXPECT_EQ(1u, as_selected.Measured().bodies.size());
+
+  StudyOptions options;
+  options.input.select = WholeAssembly();
+  Study whole(options);
+  whole.Load(AssemblyInput(model, {}));
+  whole.Measure();
+  EXPECT_EQ(2u, whole.Measured().bodies.size());
+  EXPECT_EQ(2.5, whole.Measured().totals.TotalVolume);
+}
+
+// The triangles of an axis-aligned box from the origin to `size`, facing
+// out; with `open`, its top left out.
+TriangleList Box(const Vector3& size, bool open = false) {
+  const double x = size.X, y = size.Y, z = size.Z;
+  const Vector3 p[8] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0},
+                        {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
+  const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                           {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  TriangleList triangles;
+  for (int f = 0; f < 6; ++f) {
+    if (open && f == 1) continue;
+    const int* q = faces[f];
+    triangles.push_back({p[q[0]], p[q[1]], p[q[2]]});
+    triangles.push_back({p[q[0]], p[q[2]], p[q[3]]});
+  }
+  return triangles;
+}
+
+TEST_F(StudyTest, AMeshInMemoryIsMeasuredAsOnePart) {
+  StudyOptions options;
+  options.input.density = 500;
+  options.geometry = true;
+  Study study(options);
+  study.Load(MeshInput(Box({2, 1, 1}), "box"));
+  study.Measure();
+  const Measurement& m = study.Measured();
+  EXPECT_EQ(2.0, m.totals.TotalVolume);
+  EXPECT_EQ(1000.0, m.totals.TotalMass);
+  ASSERT_EQ(1u, m.bodies.size());
+  EXPECT_EQ("box-1", m.bodies[0].component);
+  EXPECT_EQ(1.0, m.bodies[0].record.Centroid.X);
+  ASSERT_TRUE(study.Geometry().Source(m.bodies[0]));
+  EXPECT_EQ(12u, study.Geometry().Source(m.bodies[0])->TriangleCount());
+
+  const std::string open = ErrorOf([] {
+    MeshInput(Box({2, 1, 1}, true), "box");
+  });
+  EXPECT_EQ(0u, open.rfind("the assembly \"box\": ", 0)) << open;
+}
+
 }  // namespace
 }  // namespace tarvenholm

@@ -266,6 +266,10 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--step-volume", type=float, default=0)
+    ap.add_argument("--python-module", default="",
+                    help="the folder holding the built tarvenholm package")
+    ap.add_argument("--python", default=sys.executable,
+                    help="the interpreter the package was built for")
     args = ap.parse_args()
 
     ours = os.path.join(args.bin, "tarvenholm")
@@ -889,6 +893,46 @@ def main():
         w("|---|---:|---:|")
         w(f"| `float --deflection 0.000001,0.01` on the STEP assembly | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
         w("")
+
+    # --- the Python module ---
+    w("## The Python module")
+    w("")
+    torus = os.path.join(data, "torus-1e6.stl")
+    package = os.path.join(args.python_module, "tarvenholm", "__init__.py")
+    if not os.path.exists(package):
+        raise BenchFailure(f"Python module: no built package at {args.python_module}")
+    w("`tarvenholm.load(path).measure()` on the 10⁶-triangle binary torus, timed inside a "
+      "running interpreter with its imports done (bench/python_measure.py, one call a "
+      "process), alternated round by round with the whole process `tarvenholm measure path`.")
+    w("")
+    w(load_line())
+    w("")
+    script = [args.python, os.path.join(os.path.dirname(__file__), "python_measure.py"), torus]
+    env = dict(os.environ, PYTHONPATH=args.python_module)
+    console_walls, module_walls = [], []
+    for r in range(args.rounds):
+        for tool in (("console", "module") if r % 2 == 0 else ("module", "console")):
+            if tool == "console":
+                run = timed([ours, "measure", torus])
+                if run["rc"] != 0:
+                    raise BenchFailure(f"Python module: `tarvenholm measure` failed: {run['err']}")
+                console_walls.append(run["wall"])
+            else:
+                run = subprocess.run(script, env=env, capture_output=True, text=True)
+                if run.returncode != 0:
+                    raise BenchFailure(f"Python module: {shlex.join(script)} failed: "
+                                       f"{run.stderr.strip()[-2000:]}")
+                module_walls.append(float(run.stdout.split()[-1]))
+    console_t, module_t = stats(console_walls), stats(module_walls)
+    w("| call | time |")
+    w("|---|---:|")
+    w(f"| `tarvenholm measure` (whole process) | {fmt_time(console_t)} |")
+    w(f"| `tarvenholm.load(path).measure()` (in the interpreter) | {fmt_time(module_t)} |")
+    w("")
+    ratio = module_t[0] / console_t[0]
+    targets.append(("Python `load(path).measure()`, 10⁶ triangles: time relative to "
+                    "`tarvenholm measure`", "≤ 1.1×", f"{ratio:.2f}×", ratio <= 1.1,
+                    f"{module_t[0] * 1e3:.0f} ms against {console_t[0] * 1e3:.0f} ms", "must"))
 
     # --- loader ---
     w("## A JSON assembly of 10⁵ components")

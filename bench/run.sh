@@ -17,8 +17,8 @@ jobs="${TARVENHOLM_BENCH_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTARVENHOLM_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target tarvenholm activation_bench plane_bench make_torus make_step_assembly \
-  stl_floor
+  --target tarvenholm tarvenholm_python activation_bench plane_bench make_torus \
+  make_step_assembly stl_floor
 bin="$build/bin"
 
 mkdir -p "$data"
@@ -83,9 +83,14 @@ cp /proc/loadavg "$data/planes.json.load"
 "$bin/plane_bench" --benchmark_repetitions="$rounds" \
   --benchmark_out="$data/planes.json" --benchmark_out_format=json >/dev/null
 
+# The interpreter the Python module was built for.
+python_bin="$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+
 echo "whole-process comparisons"
 python3 "$root/bench/compare.py" --bin "$bin" --data "$data" \
   --activation "$data/activation.json" --planes "$data/planes.json" \
   --rounds "$rounds" \
-  --step-volume "$step_volume" --out "$root/docs/performance.md"
+  --step-volume "$step_volume" --python-module "$build/python" \
+  --python "${python_bin:-python3}" \
+  --out "$root/docs/performance.md"
 echo "wrote docs/performance.md"

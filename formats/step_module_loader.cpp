@@ -1,7 +1,8 @@
 // The program's STEP reader: ReadStepAssembly and ReadStepPart, which load
 // the STEP module on first use and call into it. The module is looked for
-// where the package installs it, <program dir>/../lib/tarvenholm/, and next
-// to the program, where the build puts it.
+// where the package installs it, <program dir>/../lib/tarvenholm/, next to
+// the program, where the build puts it, and, when this code was linked into
+// a shared object of its own (the Python module), next to that object.
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -31,6 +32,18 @@ fs::path ProgramFolder() {
       .parent_path();
 }
 
+// The folder of the file holding this code: the program's, or that of the
+// shared object it was linked into; empty when it cannot be told.
+fs::path CodeFolder() {
+  Dl_info info;
+  if (::dladdr(reinterpret_cast<void*>(&CodeFolder), &info) == 0 ||
+      !info.dli_fname)
+    return {};
+  std::error_code error;
+  const fs::path file = fs::canonical(info.dli_fname, error);
+  return error ? fs::path() : file.parent_path();
+}
+
 struct LoadedModule {
   const StepModuleApi* api = nullptr;
   // Why there is none, worded to follow "<path>: cannot read STEP files: ".
@@ -40,8 +53,11 @@ struct LoadedModule {
 LoadedModule Load() {
   LoadedModule loaded;
   const fs::path folder = ProgramFolder();
-  const std::vector<fs::path> places = {
+  std::vector<fs::path> places = {
       (folder / ".." / "lib" / "tarvenholm").lexically_normal(), folder};
+  const fs::path code_folder = CodeFolder();
+  if (!code_folder.empty() && code_folder != folder)
+    places.push_back(code_folder);
   for (const fs::path& place : places) {
     const fs::path file = place / kStepModuleFile;
     std::error_code error;
@@ -67,9 +83,12 @@ LoadedModule Load() {
     loaded.api = api;
     return loaded;
   }
+  std::string looked = places[0].string();
+  for (size_t i = 1; i < places.size(); ++i)
+    looked += (i + 1 == places.size() ? " and " : ", ") + places[i].string();
   loaded.failure = std::string("their module ") + kStepModuleFile +
-                   " is missing (looked in " + places[0].string() + " and " +
-                   places[1].string() + "); reinstall tarvenholm.";
+                   " is missing (looked in " + looked +
+                   "); reinstall tarvenholm.";
   return loaded;
 }
 

@@ -2,6 +2,8 @@
 # Installs the Debian packages that building and testing Tarvenholm need,
 # by group, so that each command downloads only what it uses:
 #   scripts/setup.sh run     the console host (make run)
+#   scripts/setup.sh python  the console host and the Python module with its
+#                            tests
 #   scripts/setup.sh test    everything make test builds and runs (the default)
 #   scripts/setup.sh bench   the test group and the benchmarks' peers
 #   scripts/setup.sh package the test group (the installer and the .deb)
@@ -24,6 +26,9 @@ run_packages=(
   libtbb-dev libfontconfig-dev libfreetype-dev libfreeimage-dev libgl-dev
   libx11-dev
 )
+# The Python module: pybind11 to build it, Debian's Python 3 with numpy to
+# run it, pytest for its tests.
+python_packages=(pybind11-dev python3-dev python3-numpy python3-pytest)
 # The Windows build and its tests under Wine, the sanitizers and fuzzers,
 # the format check (clang-format-14 exactly: each version formats a little
 # differently), the checks of drawings, the packages (signing them, and
@@ -44,12 +49,13 @@ test_packages=(
 packages=("${run_packages[@]}")
 case "$group" in
   run) ;;
-  test | package) packages+=("${test_packages[@]}") ;;
+  python) packages+=("${python_packages[@]}") ;;
+  test | package) packages+=("${python_packages[@]}" "${test_packages[@]}") ;;
   # FreeCAD is the benchmarks' peer, which nothing else needs and which is
   # large; strace counts the reads of each file the bench measures.
-  bench) packages+=("${test_packages[@]}" freecad strace) ;;
+  bench) packages+=("${python_packages[@]}" "${test_packages[@]}" freecad strace) ;;
   *)
-    echo "setup: unknown group '$group' (run, test, package or bench)" >&2
+    echo "setup: unknown group '$group' (run, python, test, package or bench)" >&2
     exit 2
     ;;
 esac
@@ -72,7 +78,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Tests of the decimal symbol need a locale whose separator is a comma.
-if [ "$group" != run ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "$group" != run ] && [ "$group" != python ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   as_root sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
   as_root locale-gen >/dev/null

@@ -1,8 +1,11 @@
-# The Debian package of the console host, made with CPack. Everything it
-# holds is installed in the component "tarvenholm", and CPack installs only
-# that component, so install rules of other folders stay out of the package.
+# The Debian packages, made with CPack from one build, one a component: the
+# console host (component "tarvenholm") and, where the build has the Python
+# module, python3-tarvenholm (component "python"). CPack installs only these
+# components, so install rules of other folders stay out of the packages.
 
 set(TARVENHOLM_DEB ${CMAKE_BINARY_DIR}/tarvenholm_${PROJECT_VERSION}_amd64.deb)
+set(TARVENHOLM_PYTHON_DEB
+    ${CMAKE_BINARY_DIR}/python3-tarvenholm_${PROJECT_VERSION}_amd64.deb)
 set(deb_dir ${CMAKE_CURRENT_LIST_DIR})
 set(tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 
@@ -63,22 +66,66 @@ install(DIRECTORY ${TARVENHOLM_EXAMPLES}/
 install(FILES ${TARVENHOLM_SCHEMA} ${TARVENHOLM_OUTPUT_SCHEMAS}
         DESTINATION share/tarvenholm ${component})
 
+# The Python package under Debian's path for Python 3 modules, with the
+# copyright and changelog every Debian package carries.
+set(python_package OFF)
+if(TARGET tarvenholm_python)
+  set(python_package ON)
+  set(python_component COMPONENT python)
+  install(TARGETS tarvenholm_python
+          LIBRARY DESTINATION lib/python3/dist-packages/tarvenholm
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+          ${python_component})
+  foreach(file ${TARVENHOLM_PYTHON_SOURCES})
+    install(FILES ${CMAKE_SOURCE_DIR}/python/${file}
+            DESTINATION lib/python3/dist-packages/tarvenholm
+            ${python_component})
+  endforeach()
+  install(FILES ${deb_dir}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION share/doc/python3-tarvenholm ${python_component})
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvenholm)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quorvel")
 set(CPACK_PACKAGE_CONTACT "Tarvenholm maintainers <tarvenholm@quorvel.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mass properties with centre of volume of CAD assemblies")
-# CPack puts the summary on the first line itself.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "tarvenholm totals the mass and volume of the parts of an assembly,
+# Each package's description starts with its own summary line: CPack would
+# put one summary before every package's.
+set(CPACK_DEBIAN_TARVENHOLM_DESCRIPTION
+    "mass properties with centre of volume of CAD assemblies
+tarvenholm totals the mass and volume of the parts of an assembly,
 derives the displacement in sea water and computes the centre of mass and
 the centre of volume. It reads assemblies described in JSON files, with parts
 given by their figures or as STL meshes, and prints the report of the
 Tarvenholm CAD add-in as text, JSON or CSV.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Tarvenholm;tarvenholm;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Tarvenholm;ALL;/")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tarvenholm)
+set(CPACK_DEBIAN_TARVENHOLM_PACKAGE_NAME tarvenholm)
+set(CPACK_DEBIAN_TARVENHOLM_FILE_NAME tarvenholm_${PROJECT_VERSION}_amd64.deb)
+if(python_package)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tarvenholm)
+  set(CPACK_DEBIAN_PYTHON_FILE_NAME
+      python3-tarvenholm_${PROJECT_VERSION}_amd64.deb)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # Built for Debian 12's Python and numpy; the STEP module is the console
+  # package's.
+  string(CONCAT CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+         "tarvenholm (= ${PROJECT_VERSION}), "
+         "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), "
+         "python3 (<< ${Python3_VERSION_MAJOR}.${TARVENHOLM_PYTHON_NEXT_MINOR}), "
+         "python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "mass properties and hydrostatics of CAD assemblies, for Python
+The Python 3 module tarvenholm runs the study of the tarvenholm console from
+Python: it loads assembly files, STL and STEP files or meshes given as numpy
+arrays, and measures, floats, tabulates and heels them, each result with the
+same keys as the console's JSON.")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -98,6 +145,9 @@ add_custom_target(tarvenholm_deb
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Packing ${TARVENHOLM_DEB}")
 add_dependencies(tarvenholm_deb tarvenholm tarvenholm_docs)
+if(python_package)
+  add_dependencies(tarvenholm_deb tarvenholm_python)
+endif()
 if(TARGET tarvenholm_step_module)
   add_dependencies(tarvenholm_deb tarvenholm_step_module)
 endif()
@@ -112,3 +162,10 @@ foreach(test deb_install deb_lintian deb_help_coverage)
                    ${TARVENHOLM_EXAMPLES})
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED deb)
 endforeach()
+if(python_package)
+  add_test(NAME deb_python
+           COMMAND python3 ${tests_dir}/deb_test.py deb_python ${TARVENHOLM_DEB}
+                   ${TARVENHOLM_EXAMPLES} ${TARVENHOLM_PYTHON_DEB}
+                   ${Python3_EXECUTABLE})
+  set_tests_properties(deb_python PROPERTIES FIXTURES_REQUIRED deb)
+endif()

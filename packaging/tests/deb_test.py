@@ -2,6 +2,7 @@
 """Tests of the Debian package, each on a fresh scratch root.
 
     deb_test.py deb_install|deb_lintian|deb_help_coverage PACKAGE EXAMPLES
+    deb_test.py deb_python PACKAGE EXAMPLES PYTHON_PACKAGE PYTHON
 
 deb_install        the package unpacks into a scratch root with every file in
                    its place, and the unpacked program runs: --version, and
@@ -9,6 +10,10 @@ deb_install        the package unpacks into a scratch root with every file in
 deb_lintian        lintian reports no errors.
 deb_help_coverage  every option that a --help text lists is in the man page
                    and among what the bash completion offers in that place.
+deb_python         python3-tarvenholm unpacks beside the console's package,
+                   depends on it, on Python and on numpy, and the unpacked
+                   module imports in PYTHON and measures an installed
+                   example, leaving the settings store alone.
 """
 
 import gzip
@@ -73,6 +78,32 @@ def test_install(package, examples, root, failures):
                             % (name, out.returncode, out.stderr, out.stdout))
     if os.path.exists(os.path.join(root, "config")):
         failures.append("tarvenholm measure wrote the settings store")
+
+
+def test_python(package, python_package, python, root, failures):
+    depends = field(python_package, "Depends")
+    version = field(package, "Version")
+    for needed in ("tarvenholm (= %s)" % version, "python3-numpy", "libc6"):
+        if needed not in depends:
+            failures.append("python3-tarvenholm's Depends lacks %s: %r" % (needed, depends))
+    unpack(python_package, root)
+    folder = os.path.join(root, "usr/lib/python3/dist-packages")
+    for path in ("tarvenholm/__init__.py", "tarvenholm/_results.py"):
+        if not os.path.isfile(os.path.join(folder, path)):
+            failures.append("python3-tarvenholm lacks /usr/lib/python3/dist-packages/" + path)
+    if not os.path.isfile(os.path.join(root, "usr/share/doc/python3-tarvenholm/copyright")):
+        failures.append("python3-tarvenholm lacks its copyright file")
+    example = os.path.join(root, "usr/share/doc/tarvenholm/examples/catamaran.json")
+    script = ("import sys, tarvenholm; "
+              "assert tarvenholm.__file__.startswith(sys.argv[1]), tarvenholm.__file__; "
+              "print(tarvenholm.load(sys.argv[2]).measure().mass_kg)")
+    env = dict(os.environ, PYTHONPATH=folder, XDG_CONFIG_HOME=os.path.join(root, "config"))
+    out = run([python, "-c", script, folder, example], env=env, cwd=root)
+    if out.returncode != 0 or out.stdout.strip() != "716.0":
+        failures.append("the installed module: exit %d, stdout %r, stderr %r"
+                        % (out.returncode, out.stdout, out.stderr))
+    if os.path.exists(os.path.join(root, "config")):
+        failures.append("the installed module wrote the settings store")
 
 
 def test_lintian(package, failures):
@@ -141,6 +172,8 @@ def main():
                 test_install(package, examples, root, failures)
             elif test == "deb_help_coverage":
                 test_help_coverage(root, failures)
+            elif test == "deb_python":
+                test_python(package, sys.argv[4], sys.argv[5], root, failures)
             else:
                 sys.exit("unknown test " + test)
     finally:
