@@ -61,6 +61,7 @@ LoadedInput LoadStl(const std::string& path, const InputOptions& options,
   body.centroid = mesh.centroid;
   body.volume = mesh.volume;
   body.area = mesh.area;
+  body.shells = mesh.shells;
   body.source =
       SimBodySource{"mesh", fs::absolute(path).lexically_normal().string(),
                     MeshUnitWord(options.mesh_units)};

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/testing/program_files.h"
 #include "cli/testing/program_test.h"
 
 namespace tarvenholm {
@@ -239,6 +240,32 @@ TEST_F(MeasureCommandTest, SaveThroughALinkWritesMeshPathsForItsTarget) {
   const ProgramRun again = Run({"measure", "models/saved.json"});
   EXPECT_EQ(0, again.status) << again.err;
   EXPECT_EQ(Run({"measure", "models/boat.json"}).out, again.out);
+}
+
+// A mesh made of two convex hulls that share a face, as robot collision
+// meshes are: measured, both hulls counted whole, with a note; JSON gives
+// its shells.
+TEST_F(MeasureCommandTest, HullsThatShareAFaceAreMeasuredWithTheirShells) {
+  // The cube [0, 1]^3 inside the box [0, 2] x [0, 1]^2; both have the face
+  // at x = 0 (triangles 9 and 10 of each).
+  std::string hulls = BoxStlBetween({0, 0, 0}, {1, 1, 1});
+  hulls.erase(hulls.rfind("endsolid"));
+  const std::string box = BoxStlBetween({0, 0, 0}, {2, 1, 1});
+  hulls += box.substr(box.find('\n') + 1);
+  Write("hulls.stl", hulls);
+  const ProgramRun run =
+      Run({"measure", "hulls.stl", "--units", "m", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "tarvenholm: note: hulls.stl: the mesh is made of 2 shells that share "
+      "faces (triangle 21 repeats triangle 9, 2 repeats in all); a region "
+      "inside two shells counts once for each.\n"
+      "tarvenholm: note: hulls.stl: the mesh is closed but not manifold: 5 "
+      "edges are shared by more than two triangles.\n",
+      run.err);
+  const Json doc = Json::parse(run.out);
+  EXPECT_DOUBLE_EQ(3, doc["volume_m3"].get<double>());
+  EXPECT_EQ(2, doc["bodies"][0]["shells"]);
 }
 
 }  // namespace
