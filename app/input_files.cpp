@@ -196,6 +196,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
   LoadedInput input;
   auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
                                                        options.threads);
+  catalogue->SetCheckOverlap(options.check_overlap);
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();
     input.model = std::move(yacht.document);

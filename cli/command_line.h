@@ -54,6 +54,9 @@ void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
                        std::optional<bool>& lightweight);
 void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
                         std::optional<std::string>& mesh_units);
+// --check-overlap: each mesh is also checked for shells that cross or lie
+// inside another.
+void AddCheckOverlapFlag(CLI::App* app, bool& check_overlap);
 
 // The options of the commands that float the assembly: --water-density
 // (kg/m^3); --forward ("+x" or "-x") and --up ("+z" or "+y"), with the help

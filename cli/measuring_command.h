@@ -33,6 +33,7 @@ struct MeasuringArgs {
   std::optional<std::string> mesh_units;  // a word the command line checked
   // Refuse a STEP part that has no body instead of noting it.
   bool strict = false;
+  bool check_overlap = false;  // check meshes for shells that overlap
 };
 
 // "LINEAR,ANGULAR" as --deflection takes it, both positive decimal numbers;

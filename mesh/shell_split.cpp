@@ -108,4 +108,17 @@ ShellFindings ShellSplit::Finish(
   return found;
 }
 
+std::vector<int64_t> ShellSplit::ShellOf() const {
+  const size_t n = parent_.size();
+  std::vector<int64_t> shell(n, -1);
+  int64_t shells = 0;
+  // A root is its shell's first triangle, so it comes before the others.
+  for (size_t i = 0; i < n; ++i) {
+    if (!bounds_[i]) continue;
+    const int64_t root = Root(static_cast<int64_t>(i));
+    shell[i] = root == static_cast<int64_t>(i) ? shells++ : shell[root];
+  }
+  return shell;
+}
+
 }  // namespace tarvenholm

@@ -55,6 +55,10 @@ class ShellSplit {
   // (repeat, repeated) pairs.
   ShellFindings Finish(
       const std::vector<std::pair<int64_t, int64_t>>& repeats) const;
+  // The shell of each triangle (index 0 for triangle 1), shells numbered
+  // from 0 in the order of their first triangles; -1 for a triangle of no
+  // shell.
+  std::vector<int64_t> ShellOf() const;
 
  private:
   // The triangles waiting at an edge for one that runs it the other way, in

@@ -1,0 +1,347 @@
+#include "mesh/shell_overlap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "mesh/exact_predicates.h"
+
+namespace tarvenholm {
+
+namespace {
+
+double Coord(const Vector3& v, int i) {
+  return i == 0 ? v.X : i == 1 ? v.Y : v.Z;
+}
+
+struct Box {
+  double lo[3] = {0, 0, 0};
+  double hi[3] = {0, 0, 0};
+  bool empty = true;
+
+  void Add(const Vector3& v) {
+    for (int i = 0; i < 3; ++i) {
+      const double c = Coord(v, i);
+      if (empty || c < lo[i]) lo[i] = c;
+      if (empty || c > hi[i]) hi[i] = c;
+    }
+    empty = false;
+  }
+  void Add(const Box& other) {
+    if (other.empty) return;
+    for (int i = 0; i < 3; ++i) {
+      if (empty || other.lo[i] < lo[i]) lo[i] = other.lo[i];
+      if (empty || other.hi[i] > hi[i]) hi[i] = other.hi[i];
+    }
+    empty = false;
+  }
+  bool Meets(const Box& other) const {
+    for (int i = 0; i < 3; ++i) {
+      if (hi[i] < other.lo[i] || other.hi[i] < lo[i]) return false;
+    }
+    return true;
+  }
+  bool Within(const Box& other) const {
+    for (int i = 0; i < 3; ++i) {
+      if (lo[i] < other.lo[i] || hi[i] > other.hi[i]) return false;
+    }
+    return true;
+  }
+};
+
+Box BoxOf(const Triangle& t) {
+  Box box;
+  box.Add(t.A);
+  box.Add(t.B);
+  box.Add(t.C);
+  return box;
+}
+
+// Whether the edge from p to q passes through the inside of triangle t.
+bool EdgeThrough(const Vector3& p, const Vector3& q, const Triangle& t) {
+  const int sp = Orient3d(t.A, t.B, t.C, p);
+  const int sq = Orient3d(t.A, t.B, t.C, q);
+  if (sp == 0 || sq == 0 || sp == sq) return false;
+  const int s1 = Orient3d(p, q, t.A, t.B);
+  if (s1 == 0) return false;
+  return Orient3d(p, q, t.B, t.C) == s1 && Orient3d(p, q, t.C, t.A) == s1;
+}
+
+bool Cross(const Triangle& t, const Triangle& u) {
+  const Vector3* a[3] = {&t.A, &t.B, &t.C};
+  const Vector3* b[3] = {&u.A, &u.B, &u.C};
+  for (int i = 0; i < 3; ++i) {
+    if (EdgeThrough(*a[i], *a[(i + 1) % 3], u)) return true;
+    if (EdgeThrough(*b[i], *b[(i + 1) % 3], t)) return true;
+  }
+  return false;
+}
+
+enum class Where { kInside, kOutside, kOn, kUnsure };
+
+// Where `point` lies against the closed shell of `triangles` (indices into
+// `all`), by the parity of the triangles that a ray from it along an axis
+// passes through. A ray that meets an edge or a vertex, or runs in a
+// triangle's plane, is given up for the next of the six.
+Where Locate(const MeanPoint& point, const TriangleList& all,
+             const std::vector<int64_t>& triangles,
+             const std::vector<Box>& boxes) {
+  double approx[3], margin[3];
+  for (int i = 0; i < 3; ++i) {
+    double sum = 0, size = 0;
+    for (int n = 0; n < point.count; ++n) {
+      sum += Coord(point.p[n], i);
+      size += std::abs(Coord(point.p[n], i));
+    }
+    approx[i] = sum / point.count;
+    // Well above the rounding of the mean, so that the boxes only ever
+    // let through too much.
+    margin[i] = 1e-12 * size + 1e-300;
+  }
+  for (int ray = 0; ray < 6; ++ray) {
+    const int axis = ray / 2, j = (axis + 1) % 3, k = (axis + 2) % 3;
+    const int direction = ray % 2 == 0 ? 1 : -1;
+    int hits = 0;
+    bool given_up = false;
+    for (const int64_t index : triangles) {
+      const Box& box = boxes[index];
+      if (approx[j] < box.lo[j] - margin[j] ||
+          approx[j] > box.hi[j] + margin[j] ||
+          approx[k] < box.lo[k] - margin[k] ||
+          approx[k] > box.hi[k] + margin[k]) {
+        continue;
+      }
+      if (direction > 0 ? box.hi[axis] < approx[axis] - margin[axis]
+                        : box.lo[axis] > approx[axis] + margin[axis]) {
+        continue;
+      }
+      const Triangle& t = all[index];
+      const int facing = Orient2d(t.A, t.B, t.C, j, k);
+      const int e1 = Orient2d(t.A, t.B, point, j, k);
+      const int e2 = Orient2d(t.B, t.C, point, j, k);
+      const int e3 = Orient2d(t.C, t.A, point, j, k);
+      if (facing == 0) {
+        // Along the ray: only a ray on the line of one of its edges
+        // could meet it.
+        if (e1 == 0 || e2 == 0 || e3 == 0) {
+          if (Orient3d(t.A, t.B, t.C, point) == 0) {
+            given_up = true;  // in its plane; another ray tells
+            break;
+          }
+        }
+        continue;
+      }
+      if (e1 == -facing || e2 == -facing || e3 == -facing) continue;
+      const int side = Orient3d(t.A, t.B, t.C, point);
+      if (side == 0) return Where::kOn;
+      if (e1 == 0 || e2 == 0 || e3 == 0) {
+        given_up = true;
+        break;
+      }
+      if (side == -facing * direction) ++hits;
+    }
+    if (!given_up) return hits % 2 == 1 ? Where::kInside : Where::kOutside;
+  }
+  return Where::kUnsure;
+}
+
+// Whether shell `inner` lies inside shell `outer`, which it does not cross:
+// the first of its points that is not on the other's surface decides.
+bool Inside(const TriangleList& all, const std::vector<int64_t>& inner,
+            const std::vector<int64_t>& outer, const std::vector<Box>& boxes) {
+  bool all_on = true;
+  auto decide = [&](const MeanPoint& point, bool& inside) {
+    const Where where = Locate(point, all, outer, boxes);
+    if (where == Where::kOn) return false;
+    all_on = false;
+    if (where == Where::kUnsure) return false;
+    inside = where == Where::kInside;
+    return true;
+  };
+  bool inside = false;
+  for (const int64_t index : inner) {
+    const Triangle& t = all[index];
+    for (const Vector3* v : {&t.A, &t.B, &t.C}) {
+      if (decide(MeanPoint{{*v}, 1}, inside)) return inside;
+    }
+  }
+  for (const int64_t index : inner) {
+    const Triangle& t = all[index];
+    if (decide(MeanPoint{{t.A, t.B, t.C}, 3}, inside)) return inside;
+  }
+  return all_on;
+}
+
+// The pairs of triangles of different shells whose boxes meet, each once,
+// by a grid of cells about the size of a triangle; `test` is told each.
+template <typename Test>
+void CandidatePairs(const std::vector<int64_t>& members,
+                    const std::vector<int64_t>& shell_of,
+                    const std::vector<Box>& boxes, const Test& test) {
+  Box all;
+  double extent = 0;
+  for (const int64_t m : members) {
+    all.Add(boxes[m]);
+    double size = 0;
+    for (int i = 0; i < 3; ++i)
+      size = std::max(size, boxes[m].hi[i] - boxes[m].lo[i]);
+    extent += size;
+  }
+  double cell = members.empty() ? 1 : extent / members.size();
+  constexpr double kMostCells = 1 << 20;
+  for (int i = 0; i < 3; ++i)
+    cell = std::max(cell, (all.hi[i] - all.lo[i]) / kMostCells);
+  if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
+  auto index = [&](double c, int i) {
+    return static_cast<uint64_t>(
+        std::clamp((c - all.lo[i]) / cell, 0.0, kMostCells));
+  };
+  struct Range {
+    uint64_t lo[3], hi[3];
+  };
+  auto range = [&](int64_t m) {
+    Range r;
+    for (int i = 0; i < 3; ++i) {
+      r.lo[i] = index(boxes[m].lo[i], i);
+      r.hi[i] = index(boxes[m].hi[i], i);
+    }
+    return r;
+  };
+  // A triangle over more cells than this is tested against every other.
+  constexpr uint64_t kMostCellsEach = 512;
+  std::vector<std::pair<uint64_t, int64_t>> cells;
+  std::vector<int64_t> big;
+  for (const int64_t m : members) {
+    const Range r = range(m);
+    const uint64_t count = (r.hi[0] - r.lo[0] + 1) * (r.hi[1] - r.lo[1] + 1) *
+                           (r.hi[2] - r.lo[2] + 1);
+    if (count > kMostCellsEach) {
+      big.push_back(m);
+      continue;
+    }
+    for (uint64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
+      for (uint64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+        for (uint64_t z = r.lo[2]; z <= r.hi[2]; ++z)
+          cells.emplace_back((x << 42) | (y << 21) | z, m);
+      }
+    }
+  }
+  std::sort(cells.begin(), cells.end());
+  for (size_t start = 0; start < cells.size();) {
+    size_t end = start;
+    bool mixed = false;
+    while (end < cells.size() && cells[end].first == cells[start].first) {
+      mixed =
+          mixed || shell_of[cells[end].second] != shell_of[cells[start].second];
+      ++end;
+    }
+    const uint64_t key = cells[start].first;
+    for (size_t a = start; mixed && a < end; ++a) {
+      for (size_t b = a + 1; b < end; ++b) {
+        const int64_t t = cells[a].second, u = cells[b].second;
+        if (shell_of[t] == shell_of[u] || !boxes[t].Meets(boxes[u])) continue;
+        // Only in the first cell the two boxes share.
+        const Range rt = range(t), ru = range(u);
+        const uint64_t first = (std::max(rt.lo[0], ru.lo[0]) << 42) |
+                               (std::max(rt.lo[1], ru.lo[1]) << 21) |
+                               std::max(rt.lo[2], ru.lo[2]);
+        if (first == key) test(t, u);
+      }
+    }
+    start = end;
+  }
+  for (const int64_t t : big) {
+    for (const int64_t u : members) {
+      if (shell_of[t] == shell_of[u] || !boxes[t].Meets(boxes[u])) continue;
+      // A pair of two big triangles is met twice; the lower leads.
+      if (std::find(big.begin(), big.end(), u) != big.end() && u < t) continue;
+      test(t, u);
+    }
+  }
+}
+
+}  // namespace
+
+ShellOverlap FindShellOverlap(const TriangleList& triangles,
+                              const std::vector<int64_t>& shell_of) {
+  ShellOverlap found;
+  std::vector<std::vector<int64_t>> shells;
+  std::vector<Box> boxes(triangles.size());
+  std::vector<int64_t> members;
+  for (size_t i = 0; i < triangles.size() && i < shell_of.size(); ++i) {
+    if (shell_of[i] < 0) continue;
+    const size_t s = static_cast<size_t>(shell_of[i]);
+    if (shells.size() <= s) shells.resize(s + 1);
+    shells[s].push_back(static_cast<int64_t>(i));
+    boxes[i] = BoxOf(triangles[i]);
+    members.push_back(static_cast<int64_t>(i));
+  }
+  found.shells = static_cast<int64_t>(shells.size());
+  std::vector<Box> shell_boxes(shells.size());
+  for (size_t s = 0; s < shells.size(); ++s) {
+    for (const int64_t m : shells[s]) shell_boxes[s].Add(boxes[m]);
+  }
+  // Only the triangles that reach into another shell's box can cross; with
+  // many shells, the grid alone sorts them out.
+  constexpr size_t kShellsToSift = 64;
+  std::vector<int64_t> near;
+  for (const int64_t m : members) {
+    bool reaches = shells.size() > kShellsToSift;
+    for (size_t s = 0; !reaches && s < shells.size(); ++s) {
+      reaches = static_cast<int64_t>(s) != shell_of[m] &&
+                boxes[m].Meets(shell_boxes[s]);
+    }
+    if (reaches) near.push_back(m);
+  }
+  CandidatePairs(near, shell_of, boxes, [&](int64_t t, int64_t u) {
+    const int64_t low = std::min(t, u) + 1, high = std::max(t, u) + 1;
+    if (found.crossing != 0 &&
+        std::make_pair(low, high) >=
+            std::make_pair(found.crossing, found.crossed)) {
+      return;
+    }
+    if (!Cross(triangles[t], triangles[u])) return;
+    found.crossing = low;
+    found.crossed = high;
+    found.crossing_shell = shell_of[low - 1] + 1;
+    found.crossed_shell = shell_of[high - 1] + 1;
+  });
+  if (found.crossing != 0) return found;
+  for (size_t a = 0; a < shells.size(); ++a) {
+    for (size_t b = 0; b < shells.size(); ++b) {
+      if (a == b || !shell_boxes[a].Within(shell_boxes[b])) continue;
+      if (Inside(triangles, shells[a], shells[b], boxes)) {
+        found.inner = static_cast<int64_t>(a) + 1;
+        found.outer = static_cast<int64_t>(b) + 1;
+        found.inner_first = shells[a].front() + 1;
+        found.outer_first = shells[b].front() + 1;
+        return found;
+      }
+    }
+  }
+  return found;
+}
+
+std::string OverlapNote(const std::string& source, const ShellOverlap& f) {
+  auto shell = [](int64_t number, int64_t first) {
+    return std::to_string(number) + " (from triangle " + std::to_string(first) +
+           ")";
+  };
+  if (f.crossing != 0) {
+    return source + ": shells " + std::to_string(f.crossing_shell) + " and " +
+           std::to_string(f.crossed_shell) + " of the mesh cross: triangles " +
+           std::to_string(f.crossing) + " and " + std::to_string(f.crossed) +
+           " pass through each other; a region inside both shells counts "
+           "once for each.";
+  }
+  if (f.inner != 0) {
+    return source + ": shell " + shell(f.inner, f.inner_first) +
+           " of the mesh lies inside shell " + shell(f.outer, f.outer_first) +
+           "; the region inside both counts once for each.";
+  }
+  if (f.shells <= 1) return source + ": the mesh is one shell; none overlap.";
+  return source + ": no two of the mesh's " + std::to_string(f.shells) +
+         " shells overlap.";
+}
+
+}  // namespace tarvenholm
