@@ -40,8 +40,10 @@ int64_t EstimatedTriangles(const std::string& path) {
 // The overlap check of a mesh already measured (so closed), its triangles
 // read again in the file's own units and held for the check.
 std::string OverlapNoteOf(const std::string& path) {
+  const int64_t estimate = EstimatedTriangles(path);
   TriangleList triangles;
-  ShellSplit split;
+  triangles.reserve(static_cast<size_t>(estimate));
+  ShellSplit split(estimate);
   ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
     triangles.push_back(t);
     split.Add(t, number);

@@ -173,7 +173,8 @@ bool Inside(const TriangleList& all, const std::vector<int64_t>& inner,
 }
 
 // The pairs of triangles of different shells whose boxes meet, each once,
-// by a grid of cells about the size of a triangle; `test` is told each.
+// by a grid of cells about twice the size of a triangle; `test` is told
+// each.
 template <typename Test>
 void CandidatePairs(const std::vector<int64_t>& members,
                     const std::vector<int64_t>& shell_of,
@@ -187,7 +188,7 @@ void CandidatePairs(const std::vector<int64_t>& members,
       size = std::max(size, boxes[m].hi[i] - boxes[m].lo[i]);
     extent += size;
   }
-  double cell = members.empty() ? 1 : extent / members.size();
+  double cell = members.empty() ? 1 : 2 * extent / members.size();
   constexpr double kMostCells = 1 << 20;
   for (int i = 0; i < 3; ++i)
     cell = std::max(cell, (all.hi[i] - all.lo[i]) / kMostCells);
@@ -196,33 +197,44 @@ void CandidatePairs(const std::vector<int64_t>& members,
     return static_cast<uint64_t>(
         std::clamp((c - all.lo[i]) / cell, 0.0, kMostCells));
   };
+  // The cells of each member's box, lowest and highest corner.
   struct Range {
     uint64_t lo[3], hi[3];
   };
-  auto range = [&](int64_t m) {
-    Range r;
+  std::vector<Range> ranges(members.size());
+  for (size_t n = 0; n < members.size(); ++n) {
     for (int i = 0; i < 3; ++i) {
-      r.lo[i] = index(boxes[m].lo[i], i);
-      r.hi[i] = index(boxes[m].hi[i], i);
+      ranges[n].lo[i] = index(boxes[members[n]].lo[i], i);
+      ranges[n].hi[i] = index(boxes[members[n]].hi[i], i);
     }
-    return r;
+  }
+  auto key = [](uint64_t x, uint64_t y, uint64_t z) {
+    return (x << 42) | (y << 21) | z;
   };
-  // A triangle over more cells than this is tested against every other.
+  // A member over more cells than this is tested against every other.
   constexpr uint64_t kMostCellsEach = 512;
-  std::vector<std::pair<uint64_t, int64_t>> cells;
-  std::vector<int64_t> big;
-  for (const int64_t m : members) {
-    const Range r = range(m);
+  struct Entry {
+    uint64_t cell;
+    uint32_t member;  // index into `members`
+    bool operator<(const Entry& other) const { return cell < other.cell; }
+  };
+  std::vector<Entry> cells;
+  cells.reserve(2 * members.size());
+  std::vector<bool> big(members.size(), false);
+  std::vector<size_t> bigs;
+  for (size_t n = 0; n < members.size(); ++n) {
+    const Range& r = ranges[n];
     const uint64_t count = (r.hi[0] - r.lo[0] + 1) * (r.hi[1] - r.lo[1] + 1) *
                            (r.hi[2] - r.lo[2] + 1);
     if (count > kMostCellsEach) {
-      big.push_back(m);
+      big[n] = true;
+      bigs.push_back(n);
       continue;
     }
     for (uint64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
       for (uint64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
         for (uint64_t z = r.lo[2]; z <= r.hi[2]; ++z)
-          cells.emplace_back((x << 42) | (y << 21) | z, m);
+          cells.push_back({key(x, y, z), static_cast<uint32_t>(n)});
       }
     }
   }
@@ -230,31 +242,32 @@ void CandidatePairs(const std::vector<int64_t>& members,
   for (size_t start = 0; start < cells.size();) {
     size_t end = start;
     bool mixed = false;
-    while (end < cells.size() && cells[end].first == cells[start].first) {
-      mixed =
-          mixed || shell_of[cells[end].second] != shell_of[cells[start].second];
+    const int64_t shell = shell_of[members[cells[start].member]];
+    while (end < cells.size() && cells[end].cell == cells[start].cell) {
+      mixed = mixed || shell_of[members[cells[end].member]] != shell;
       ++end;
     }
-    const uint64_t key = cells[start].first;
     for (size_t a = start; mixed && a < end; ++a) {
       for (size_t b = a + 1; b < end; ++b) {
-        const int64_t t = cells[a].second, u = cells[b].second;
+        const uint32_t na = cells[a].member, nb = cells[b].member;
+        const int64_t t = members[na], u = members[nb];
         if (shell_of[t] == shell_of[u] || !boxes[t].Meets(boxes[u])) continue;
         // Only in the first cell the two boxes share.
-        const Range rt = range(t), ru = range(u);
-        const uint64_t first = (std::max(rt.lo[0], ru.lo[0]) << 42) |
-                               (std::max(rt.lo[1], ru.lo[1]) << 21) |
-                               std::max(rt.lo[2], ru.lo[2]);
-        if (first == key) test(t, u);
+        const Range &rt = ranges[na], &ru = ranges[nb];
+        if (key(std::max(rt.lo[0], ru.lo[0]), std::max(rt.lo[1], ru.lo[1]),
+                std::max(rt.lo[2], ru.lo[2])) == cells[start].cell) {
+          test(t, u);
+        }
       }
     }
     start = end;
   }
-  for (const int64_t t : big) {
-    for (const int64_t u : members) {
+  for (const size_t nt : bigs) {
+    for (size_t nu = 0; nu < members.size(); ++nu) {
+      const int64_t t = members[nt], u = members[nu];
       if (shell_of[t] == shell_of[u] || !boxes[t].Meets(boxes[u])) continue;
-      // A pair of two big triangles is met twice; the lower leads.
-      if (std::find(big.begin(), big.end(), u) != big.end() && u < t) continue;
+      // A pair of two big members is met twice; the first leads.
+      if (big[nu] && nu < nt) continue;
       test(t, u);
     }
   }
@@ -277,6 +290,7 @@ ShellOverlap FindShellOverlap(const TriangleList& triangles,
     members.push_back(static_cast<int64_t>(i));
   }
   found.shells = static_cast<int64_t>(shells.size());
+  if (found.shells < 2) return found;
   std::vector<Box> shell_boxes(shells.size());
   for (size_t s = 0; s < shells.size(); ++s) {
     for (const int64_t m : shells[s]) shell_boxes[s].Add(boxes[m]);

@@ -4,7 +4,20 @@
 
 namespace tarvenholm {
 
-ShellSplit::ShellSplit(int64_t triangles) { Grow(triangles); }
+ShellSplit::ShellSplit(int64_t triangles) {
+  Grow(triangles);
+  waiting_.reserve(1024);
+}
+
+size_t ShellSplit::EdgeHash::operator()(
+    const SurfaceCheck::EdgeKey& key) const {
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  for (const uint64_t w : {key.low[0], key.low[1], key.low[2], key.high[0],
+                           key.high[1], key.high[2]}) {
+    h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+  }
+  return static_cast<size_t>(h ^ (h >> 31));
+}
 
 void ShellSplit::Grow(int64_t number) {
   const size_t size = static_cast<size_t>(std::max<int64_t>(0, number));
@@ -45,8 +58,7 @@ void ShellSplit::Add(const Triangle& triangle, int64_t number, int part,
     const Point& to = p[(i + 1) % 3];
     const bool forward = from < to;
     const SurfaceCheck::EdgeKey key{forward ? from : to, forward ? to : from};
-    if (parts > 1 &&
-        SurfaceCheck::ShareOf(SurfaceCheck::KeyHash()(key), parts) != part) {
+    if (parts > 1 && SurfaceCheck::ShareOf(EdgeHash()(key), parts) != part) {
       continue;
     }
     auto it = waiting_.find(key);

@@ -77,8 +77,12 @@ class ShellSplit {
   // of paths that a look-up does.
   mutable std::vector<int64_t> parent_;
   std::vector<bool> bounds_;  // whether the triangle belongs to a shell
-  std::unordered_map<SurfaceCheck::EdgeKey, Waiting, SurfaceCheck::KeyHash>
-      waiting_;
+  // A cheaper hash than the check's: the split only needs its own shares
+  // to agree from pass to pass.
+  struct EdgeHash {
+    size_t operator()(const SurfaceCheck::EdgeKey& key) const;
+  };
+  std::unordered_map<SurfaceCheck::EdgeKey, Waiting, EdgeHash> waiting_;
 };
 
 }  // namespace tarvenholm
