@@ -34,6 +34,26 @@ make_mesh torus-1e4.stl 10000 binary
 make_mesh torus-1e5.stl 100000 binary
 make_mesh torus-2.5e5.stl 250000 binary
 make_mesh torus-1e6.stl 1000000 binary
+make_mesh torus-5e5.stl 500000 binary
+# Two tori of 5x10^5 triangles, the second 10 m along x, crossing the
+# first: shells that overlap, for --check-overlap.
+if [[ ! -s "$data/two-tori-1e6.stl" ]]; then
+  echo "making two-tori-1e6.stl"
+  python3 - "$data/torus-5e5.stl" "$data/two-tori-1e6.stl.tmp" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+count = struct.unpack_from("<I", data, 80)[0]
+moved = bytearray(data[84:])
+for i in range(count):
+    for v in range(3):
+        at = 50 * i + 12 + 12 * v
+        x, = struct.unpack_from("<f", moved, at)
+        struct.pack_into("<f", moved, at, x + 10.0)
+with open(sys.argv[2], "wb") as out:
+    out.write(data[:80] + struct.pack("<I", 2 * count) + data[84:] + bytes(moved))
+PY
+  mv "$data/two-tori-1e6.stl.tmp" "$data/two-tori-1e6.stl"
+fi
 make_mesh torus-1e5-ascii.stl 100000 ascii
 make_mesh torus-1e6-ascii.stl 1000000 ascii
 # The 10^7 files take 500 MB (binary) and 2.1 GB (ASCII); keep 1 GB spare
