@@ -39,15 +39,13 @@ int64_t EstimatedTriangles(const std::string& path) {
 
 // The overlap check of a mesh already measured (so closed), its triangles
 // read again in the file's own units and held for the check.
-std::string OverlapNoteOf(const std::string& path) {
-  const int64_t estimate = EstimatedTriangles(path);
+std::string OverlapNoteOf(const std::string& path, int threads) {
   TriangleList triangles;
-  triangles.reserve(static_cast<size_t>(estimate));
-  ShellSplit split(estimate);
-  ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
-    triangles.push_back(t);
-    split.Add(t, number);
-  });
+  triangles.reserve(static_cast<size_t>(EstimatedTriangles(path)));
+  ReadStlTriangles(path, 1,
+                   [&](const Triangle& t, int64_t) { triangles.push_back(t); });
+  ShellSplit split;
+  split.AddAll(triangles, threads);
   return OverlapNote(path, FindShellOverlap(triangles, split.ShellOf()));
 }
 
@@ -98,7 +96,7 @@ MeshProperties GeometryCatalogue::MeasureMesh(
   }
   mesh.state = state;
   AddNotes(mesh.measure->notes);
-  if (check_overlap_) AddNotes({OverlapNoteOf(mesh.path)});
+  if (check_overlap_) AddNotes({OverlapNoteOf(mesh.path, threads_)});
   return *mesh.measure;
 }
 

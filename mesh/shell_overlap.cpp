@@ -57,24 +57,38 @@ Box BoxOf(const Triangle& t) {
   return box;
 }
 
-// Whether the edge from p to q passes through the inside of triangle t.
-bool EdgeThrough(const Vector3& p, const Vector3& q, const Triangle& t) {
-  const int sp = Orient3d(t.A, t.B, t.C, p);
-  const int sq = Orient3d(t.A, t.B, t.C, q);
-  if (sp == 0 || sq == 0 || sp == sq) return false;
-  const int s1 = Orient3d(p, q, t.A, t.B);
-  if (s1 == 0) return false;
-  return Orient3d(p, q, t.B, t.C) == s1 && Orient3d(p, q, t.C, t.A) == s1;
+// Whether an edge of `t` passes through the inside of `u`: its ends
+// strictly on the two sides of u's plane (`side` holds each corner's), and
+// the line through it strictly inside u.
+bool EdgeThrough(const Triangle& t, const int (&side)[3], const Triangle& u) {
+  const Vector3* v[3] = {&t.A, &t.B, &t.C};
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    if (side[i] == 0 || side[j] == 0 || side[i] == side[j]) continue;
+    const Vector3 &p = *v[i], &q = *v[j];
+    const int s1 = Orient3d(p, q, u.A, u.B);
+    if (s1 != 0 && Orient3d(p, q, u.B, u.C) == s1 &&
+        Orient3d(p, q, u.C, u.A) == s1) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool Cross(const Triangle& t, const Triangle& u) {
-  const Vector3* a[3] = {&t.A, &t.B, &t.C};
-  const Vector3* b[3] = {&u.A, &u.B, &u.C};
-  for (int i = 0; i < 3; ++i) {
-    if (EdgeThrough(*a[i], *a[(i + 1) % 3], u)) return true;
-    if (EdgeThrough(*b[i], *b[(i + 1) % 3], t)) return true;
+  // The corners of each against the other's plane: a triangle wholly on
+  // one side of the other's plane, or in it, crosses nothing there.
+  const int t_side[3] = {Orient3d(u.A, u.B, u.C, t.A),
+                         Orient3d(u.A, u.B, u.C, t.B),
+                         Orient3d(u.A, u.B, u.C, t.C)};
+  if ((t_side[0] >= 0 && t_side[1] >= 0 && t_side[2] >= 0) ||
+      (t_side[0] <= 0 && t_side[1] <= 0 && t_side[2] <= 0)) {
+    return false;
   }
-  return false;
+  const int u_side[3] = {Orient3d(t.A, t.B, t.C, u.A),
+                         Orient3d(t.A, t.B, t.C, u.B),
+                         Orient3d(t.A, t.B, t.C, u.C)};
+  return EdgeThrough(t, t_side, u) || EdgeThrough(u, u_side, t);
 }
 
 enum class Where { kInside, kOutside, kOn, kUnsure };
@@ -173,7 +187,7 @@ bool Inside(const TriangleList& all, const std::vector<int64_t>& inner,
 }
 
 // The pairs of triangles of different shells whose boxes meet, each once,
-// by a grid of cells about twice the size of a triangle; `test` is told
+// by a grid of cells about four times the size of a triangle; `test` is told
 // each.
 template <typename Test>
 void CandidatePairs(const std::vector<int64_t>& members,
@@ -188,7 +202,7 @@ void CandidatePairs(const std::vector<int64_t>& members,
       size = std::max(size, boxes[m].hi[i] - boxes[m].lo[i]);
     extent += size;
   }
-  double cell = members.empty() ? 1 : 2 * extent / members.size();
+  double cell = members.empty() ? 1 : 4 * extent / members.size();
   constexpr double kMostCells = 1 << 20;
   for (int i = 0; i < 3; ++i)
     cell = std::max(cell, (all.hi[i] - all.lo[i]) / kMostCells);
@@ -278,6 +292,8 @@ void CandidatePairs(const std::vector<int64_t>& members,
 ShellOverlap FindShellOverlap(const TriangleList& triangles,
                               const std::vector<int64_t>& shell_of) {
   ShellOverlap found;
+  for (const int64_t s : shell_of) found.shells = std::max(found.shells, s + 1);
+  if (found.shells < 2) return found;
   std::vector<std::vector<int64_t>> shells;
   std::vector<Box> boxes(triangles.size());
   std::vector<int64_t> members;
@@ -289,8 +305,6 @@ ShellOverlap FindShellOverlap(const TriangleList& triangles,
     boxes[i] = BoxOf(triangles[i]);
     members.push_back(static_cast<int64_t>(i));
   }
-  found.shells = static_cast<int64_t>(shells.size());
-  if (found.shells < 2) return found;
   std::vector<Box> shell_boxes(shells.size());
   for (size_t s = 0; s < shells.size(); ++s) {
     for (const int64_t m : shells[s]) shell_boxes[s].Add(boxes[m]);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "mesh/exact_predicates.h"
 #include "mesh/shell_split.h"
@@ -34,6 +36,53 @@ TEST(ExactPredicatesTest, SignsAreExactWhereRoundingHidesThem) {
   EXPECT_EQ(-Orient3d(p, q, r, below), Orient3d(p, q, r, above));
   EXPECT_NE(0, Orient3d(p, q, r, above));
   EXPECT_EQ(Orient3d(p, q, r, above), Orient3d(p, q, r, MeanPoint{{above}, 1}));
+}
+
+// Shells that share a face or an edge come apart where the k-th triangle to
+// run an edge one way meets the k-th to run it back, however the edges are
+// shared out over threads or passes.
+TEST(ShellSplitTest, EveryWayOfAddingGivesTheSameShells) {
+  const TriangleList cube = MakeBox({0, 0, 0}, {1, 1, 1});
+  // The cube, a box sharing its face at x = 0, a cube touching the box
+  // along an edge, and a triangle that is one point.
+  TriangleList mesh = Joined(Joined(cube, MakeBox({0, 0, 0}, {2, 1, 1})),
+                             MakeBox({2, 1, 0}, {3, 2, 1}));
+  mesh.push_back({{5, 5, 5}, {5, 5, 5}, {5, 5, 5}});
+  std::vector<int64_t> expected(mesh.size(), -1);
+  for (size_t i = 0; i + 1 < mesh.size(); ++i)
+    expected[i] = static_cast<int64_t>(i / 12);
+  ShellSplit one_by_one;
+  for (size_t i = 0; i < mesh.size(); ++i)
+    one_by_one.Add(mesh[i], static_cast<int64_t>(i) + 1);
+  EXPECT_EQ(expected, one_by_one.ShellOf());
+  for (int threads : {1, 4}) {
+    ShellSplit all;
+    all.AddAll(mesh, threads);
+    EXPECT_EQ(expected, all.ShellOf()) << threads << " threads";
+  }
+  ShellSplit passes(static_cast<int64_t>(mesh.size()));
+  for (int part = 0; part < 3; ++part) {
+    for (size_t i = 0; i < mesh.size(); ++i)
+      passes.Add(mesh[i], static_cast<int64_t>(i) + 1, part, 3);
+    passes.EndPass();
+  }
+  EXPECT_EQ(expected, passes.ShellOf());
+  // The box's face at x = 0 (triangles 17 and 18) repeats the cube's (5
+  // and 6); the point repeated belongs to no shell.
+  const ShellFindings found = passes.Finish({{17, 5}, {18, 6}, {37, 37}});
+  EXPECT_EQ(3, found.shells);
+  EXPECT_EQ(2, found.repeats);
+  EXPECT_EQ(17, found.repeat);
+  EXPECT_EQ(5, found.repeated);
+  EXPECT_EQ(0, found.written_twice);
+  // Written again, the cube is a shell of repeats.
+  ShellSplit again;
+  const TriangleList twice = Joined(mesh, cube);
+  std::vector<std::pair<int64_t, int64_t>> repeats = {{17, 5}, {18, 6}};
+  for (int64_t i = 0; i < 12; ++i) repeats.emplace_back(38 + i, 1 + i);
+  again.AddAll(twice, 2);
+  EXPECT_EQ(38, again.Finish(repeats).written_twice);
+  EXPECT_EQ(1, again.Finish(repeats).written_twice_of);
 }
 
 ShellOverlap OverlapOf(const TriangleList& mesh) {

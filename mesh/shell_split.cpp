@@ -1,6 +1,9 @@
 #include "mesh/shell_split.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "mesh/slice_threads.h"
 
 namespace tarvenholm {
 
@@ -41,29 +44,33 @@ void ShellSplit::Join(int64_t a, int64_t b) {
   if (a != b) parent_[std::max(a, b)] = std::min(a, b);
 }
 
-void ShellSplit::Add(const Triangle& triangle, int64_t number, int part,
-                     int parts) {
-  Grow(number);
-  const int64_t self = number - 1;
+bool ShellSplit::Pair(const Triangle& triangle, int64_t self, int part,
+                      int parts, WaitingMap& waiting,
+                      std::vector<std::pair<int64_t, int64_t>>& joins) {
   using Point = SurfaceCheck::Point;
   const Point p[3] = {SurfaceCheck::PointOf(triangle.A),
                       SurfaceCheck::PointOf(triangle.B),
                       SurfaceCheck::PointOf(triangle.C)};
   // A triangle with two corners the same runs its one edge both ways: it
   // has no area, and joining through it could join shells that only touch.
-  if (p[0] == p[1] || p[1] == p[2] || p[2] == p[0]) return;
-  bounds_[self] = true;
+  if (p[0] == p[1] || p[1] == p[2] || p[2] == p[0]) return false;
   for (int i = 0; i < 3; ++i) {
     const Point& from = p[i];
     const Point& to = p[(i + 1) % 3];
-    const bool forward = from < to;
-    const SurfaceCheck::EdgeKey key{forward ? from : to, forward ? to : from};
-    if (parts > 1 && SurfaceCheck::ShareOf(EdgeHash()(key), parts) != part) {
+    // The share by a cheap hash of both points, the same whichever way
+    // the edge runs, so that most edges of other shares cost little.
+    if (parts > 1 &&
+        SurfaceCheck::ShareOf(
+            ((from[0] ^ to[0]) + (from[1] ^ to[1]) + (from[2] ^ to[2])) *
+                0x9e3779b97f4a7c15ull,
+            parts) != part) {
       continue;
     }
-    auto it = waiting_.find(key);
-    if (it == waiting_.end()) {
-      waiting_.emplace(key, Waiting{forward, self, {}});
+    const bool forward = from < to;
+    const SurfaceCheck::EdgeKey key{forward ? from : to, forward ? to : from};
+    auto it = waiting.find(key);
+    if (it == waiting.end()) {
+      waiting.emplace(key, Waiting{forward, self, {}});
       continue;
     }
     Waiting& w = it->second;
@@ -71,13 +78,61 @@ void ShellSplit::Add(const Triangle& triangle, int64_t number, int part,
       w.more.push_back(self);
       continue;
     }
-    Join(self, w.first);
+    joins.emplace_back(self, w.first);
     if (w.more.empty()) {
-      waiting_.erase(it);
+      waiting.erase(it);
     } else {
       w.first = w.more.front();
       w.more.erase(w.more.begin());
     }
+  }
+  return true;
+}
+
+void ShellSplit::Add(const Triangle& triangle, int64_t number, int part,
+                     int parts) {
+  Grow(number);
+  joins_.clear();
+  if (!Pair(triangle, number - 1, part, parts, waiting_, joins_)) return;
+  bounds_[number - 1] = true;
+  for (const auto& [a, b] : joins_) Join(a, b);
+}
+
+void ShellSplit::AddAll(const TriangleList& triangles, int threads) {
+  const int64_t n = static_cast<int64_t>(triangles.size());
+  Grow(n);
+  // A share of the edges a thread, each paired over every triangle; which
+  // share pairs an edge changes nothing of the shells.
+  const unsigned shares = SliceThreadCount(threads, 64);
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> joins(shares);
+  std::vector<std::exception_ptr> errors(shares);
+  RunSlices(shares, shares, {}, [&] {
+    return [&](uint64_t share) {
+      try {
+        WaitingMap waiting;
+        waiting.reserve(1024);
+        for (int64_t i = 0; i < n; ++i) {
+          Pair(triangles[i], i, static_cast<int>(share),
+               static_cast<int>(shares), waiting, joins[share]);
+        }
+      } catch (...) {
+        errors[share] = std::current_exception();
+        return false;
+      }
+      return true;
+    };
+  });
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    const Triangle& t = triangles[i];
+    bounds_[i] = !(SurfaceCheck::PointOf(t.A) == SurfaceCheck::PointOf(t.B) ||
+                   SurfaceCheck::PointOf(t.B) == SurfaceCheck::PointOf(t.C) ||
+                   SurfaceCheck::PointOf(t.C) == SurfaceCheck::PointOf(t.A));
+  }
+  for (const auto& share : joins) {
+    for (const auto& [a, b] : share) Join(a, b);
   }
 }
 

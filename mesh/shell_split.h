@@ -50,6 +50,10 @@ class ShellSplit {
   // Ends a pass: forgets the edges still waiting for a partner, which a
   // closed mesh has none of.
   void EndPass();
+  // Adds every triangle of a mesh held in memory (numbered from 1 in
+  // order) in one go, its edges shared out over up to `threads` threads;
+  // the shells are those of adding them one by one.
+  void AddAll(const TriangleList& triangles, int threads);
 
   // The shells, given every triangle that repeats an earlier one as
   // (repeat, repeated) pairs.
@@ -69,6 +73,20 @@ class ShellSplit {
     std::vector<int64_t> more;
   };
 
+  // A cheaper hash than the check's: the split only needs its own shares
+  // to agree from pass to pass.
+  struct EdgeHash {
+    size_t operator()(const SurfaceCheck::EdgeKey& key) const;
+  };
+  using WaitingMap =
+      std::unordered_map<SurfaceCheck::EdgeKey, Waiting, EdgeHash>;
+
+  // Pairs the edges of triangle `self` (from 0) in share `part` with those
+  // waiting, adding each pair to `joins`; false for a triangle that belongs
+  // to no shell.
+  static bool Pair(const Triangle& triangle, int64_t self, int part, int parts,
+                   WaitingMap& waiting,
+                   std::vector<std::pair<int64_t, int64_t>>& joins);
   int64_t Root(int64_t i) const;
   void Join(int64_t a, int64_t b);
   void Grow(int64_t number);
@@ -77,12 +95,8 @@ class ShellSplit {
   // of paths that a look-up does.
   mutable std::vector<int64_t> parent_;
   std::vector<bool> bounds_;  // whether the triangle belongs to a shell
-  // A cheaper hash than the check's: the split only needs its own shares
-  // to agree from pass to pass.
-  struct EdgeHash {
-    size_t operator()(const SurfaceCheck::EdgeKey& key) const;
-  };
-  std::unordered_map<SurfaceCheck::EdgeKey, Waiting, EdgeHash> waiting_;
+  WaitingMap waiting_;
+  std::vector<std::pair<int64_t, int64_t>> joins_;  // of the last Add
 };
 
 }  // namespace tarvenholm
