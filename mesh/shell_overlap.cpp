@@ -227,10 +227,15 @@ void CandidatePairs(const std::vector<int64_t>& members,
   };
   // A member over more cells than this is tested against every other.
   constexpr uint64_t kMostCellsEach = 512;
+  // Sorted by cell and within a cell by shell, so that only the pairs of
+  // different shells are looked at.
   struct Entry {
     uint64_t cell;
+    uint32_t shell;
     uint32_t member;  // index into `members`
-    bool operator<(const Entry& other) const { return cell < other.cell; }
+    bool operator<(const Entry& other) const {
+      return cell != other.cell ? cell < other.cell : shell < other.shell;
+    }
   };
   std::vector<Entry> cells;
   cells.reserve(2 * members.size());
@@ -248,31 +253,34 @@ void CandidatePairs(const std::vector<int64_t>& members,
     for (uint64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
       for (uint64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
         for (uint64_t z = r.lo[2]; z <= r.hi[2]; ++z)
-          cells.push_back({key(x, y, z), static_cast<uint32_t>(n)});
+          cells.push_back({key(x, y, z),
+                           static_cast<uint32_t>(shell_of[members[n]]),
+                           static_cast<uint32_t>(n)});
       }
     }
   }
   std::sort(cells.begin(), cells.end());
   for (size_t start = 0; start < cells.size();) {
     size_t end = start;
-    bool mixed = false;
-    const int64_t shell = shell_of[members[cells[start].member]];
-    while (end < cells.size() && cells[end].cell == cells[start].cell) {
-      mixed = mixed || shell_of[members[cells[end].member]] != shell;
-      ++end;
-    }
-    for (size_t a = start; mixed && a < end; ++a) {
-      for (size_t b = a + 1; b < end; ++b) {
-        const uint32_t na = cells[a].member, nb = cells[b].member;
-        const int64_t t = members[na], u = members[nb];
-        if (shell_of[t] == shell_of[u] || !boxes[t].Meets(boxes[u])) continue;
-        // Only in the first cell the two boxes share.
-        const Range &rt = ranges[na], &ru = ranges[nb];
-        if (key(std::max(rt.lo[0], ru.lo[0]), std::max(rt.lo[1], ru.lo[1]),
-                std::max(rt.lo[2], ru.lo[2])) == cells[start].cell) {
-          test(t, u);
+    while (end < cells.size() && cells[end].cell == cells[start].cell) ++end;
+    // Each run of one shell against the entries after it.
+    for (size_t run = start; run < end;) {
+      size_t after = run;
+      while (after < end && cells[after].shell == cells[run].shell) ++after;
+      for (size_t a = run; a < after; ++a) {
+        for (size_t b = after; b < end; ++b) {
+          const uint32_t na = cells[a].member, nb = cells[b].member;
+          const int64_t t = members[na], u = members[nb];
+          if (!boxes[t].Meets(boxes[u])) continue;
+          // Only in the first cell the two boxes share.
+          const Range &rt = ranges[na], &ru = ranges[nb];
+          if (key(std::max(rt.lo[0], ru.lo[0]), std::max(rt.lo[1], ru.lo[1]),
+                  std::max(rt.lo[2], ru.lo[2])) == cells[start].cell) {
+            test(t, u);
+          }
         }
       }
+      run = after;
     }
     start = end;
   }
