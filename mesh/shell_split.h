@@ -7,8 +7,9 @@
 // and belong to no shell. Points are matched by their exact coordinates.
 //
 // Like the closed-surface check, the edges can be shared out over several
-// passes of bounded memory (share `part` of `parts`, by the same hash); the
-// joins of all passes combine.
+// passes of bounded memory (share `part` of `parts`, by a hash of the edge),
+// or over threads for a mesh held in memory; the joins of all shares
+// combine, and which share pairs an edge changes nothing of the shells.
 
 #ifndef TARVENHOLM_MESH_SHELL_SPLIT_H_
 #define TARVENHOLM_MESH_SHELL_SPLIT_H_
@@ -73,8 +74,8 @@ class ShellSplit {
     std::vector<int64_t> more;
   };
 
-  // A cheaper hash than the check's: the split only needs its own shares
-  // to agree from pass to pass.
+  // The hash of the table of waiting edges, cheaper than the check's, which
+  // the split need not agree with.
   struct EdgeHash {
     size_t operator()(const SurfaceCheck::EdgeKey& key) const;
   };
