@@ -289,8 +289,9 @@ TEST_F(MeasureCommandTest, CheckOverlapSaysWhichShellsOverlap) {
   };
   const Case kCases[] = {
       {{"measure", "hulls.stl"},
-       "hulls.stl: shell 1 (from triangle 1) of the mesh lies inside shell 2 "
-       "(from triangle 13); the region inside both counts once for each."},
+       "hulls.stl: part of shell 1 (from triangle 1) of the mesh lies inside "
+       "shell 2 (from triangle 13); the region inside both counts once for "
+       "each."},
       {{"measure", "crossing.stl"},
        "crossing.stl: shells 1 and 2 of the mesh cross: triangles 11 and 13 "
        "pass through each other; a region inside both shells counts once for "

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <set>
 #include <utility>
 
 #include "mesh/exact_predicates.h"
@@ -93,14 +95,79 @@ bool Cross(const Triangle& t, const Triangle& u) {
 
 enum class Where { kInside, kOutside, kOn, kUnsure };
 
-// Where `point` lies against the closed shell of `triangles` (indices into
-// `all`), by the parity of the triangles that a ray from it along an axis
-// passes through. A ray that meets an edge or a vertex, or runs in a
-// triangle's plane, is given up for the next of the six.
-Where Locate(const MeanPoint& point, const TriangleList& all,
-             const std::vector<int64_t>& triangles,
-             const std::vector<Box>& boxes) {
-  double approx[3], margin[3];
+// The triangles of one shell, and for the rays along x a grid over y and z
+// whose cells list the triangles whose boxes reach into them.
+class ShellRays {
+ public:
+  ShellRays(const std::vector<int64_t>& triangles,
+            const std::vector<Box>& boxes)
+      : triangles_(triangles) {
+    Box all;
+    for (const int64_t t : triangles) all.Add(boxes[t]);
+    lo_[0] = all.lo[1];
+    lo_[1] = all.lo[2];
+    side_ = static_cast<int64_t>(
+        std::clamp(std::ceil(std::sqrt(static_cast<double>(triangles.size()))),
+                   1.0, 4096.0));
+    const double extent =
+        std::max(all.hi[1] - all.lo[1], all.hi[2] - all.lo[2]);
+    cell_ = extent > 0 ? extent / static_cast<double>(side_) : 1;
+    std::vector<std::vector<int64_t>> cells(side_ * side_);
+    for (const int64_t t : triangles) {
+      const int64_t y0 = Index(boxes[t].lo[1], 0),
+                    y1 = Index(boxes[t].hi[1], 0);
+      const int64_t z0 = Index(boxes[t].lo[2], 1),
+                    z1 = Index(boxes[t].hi[2], 1);
+      for (int64_t y = y0; y <= y1; ++y) {
+        for (int64_t z = z0; z <= z1; ++z) cells[y * side_ + z].push_back(t);
+      }
+    }
+    start_.push_back(0);
+    for (const std::vector<int64_t>& cell : cells) {
+      listed_.insert(listed_.end(), cell.begin(), cell.end());
+      start_.push_back(listed_.size());
+    }
+  }
+
+  const std::vector<int64_t>& Triangles() const { return triangles_; }
+
+  // The triangles whose boxes may hold (y, z) within `margin`, each once.
+  void Near(double y, double z, double margin_y, double margin_z,
+            std::vector<int64_t>& out) const {
+    out.clear();
+    for (int64_t cy = Index(y - margin_y, 0); cy <= Index(y + margin_y, 0);
+         ++cy) {
+      for (int64_t cz = Index(z - margin_z, 1); cz <= Index(z + margin_z, 1);
+           ++cz) {
+        const size_t c = static_cast<size_t>(cy * side_ + cz);
+        out.insert(out.end(), listed_.begin() + start_[c],
+                   listed_.begin() + start_[c + 1]);
+      }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  int64_t Index(double c, int i) const {
+    const double at = std::floor((c - lo_[i]) / cell_);
+    return static_cast<int64_t>(
+        std::clamp(at, 0.0, static_cast<double>(side_ - 1)));
+  }
+
+  const std::vector<int64_t>& triangles_;
+  double lo_[2] = {0, 0};
+  double cell_ = 1;
+  int64_t side_ = 1;
+  std::vector<size_t> start_;
+  std::vector<int64_t> listed_;
+};
+
+// The mean of a point's coordinates in doubles, and a margin well above
+// its rounding, so that boxes tested against it only ever let through too
+// much.
+void Approximate(const MeanPoint& point, double (&approx)[3],
+                 double (&margin)[3]) {
   for (int i = 0; i < 3; ++i) {
     double sum = 0, size = 0;
     for (int n = 0; n < point.count; ++n) {
@@ -108,16 +175,27 @@ Where Locate(const MeanPoint& point, const TriangleList& all,
       size += std::abs(Coord(point.p[n], i));
     }
     approx[i] = sum / point.count;
-    // Well above the rounding of the mean, so that the boxes only ever
-    // let through too much.
     margin[i] = 1e-12 * size + 1e-300;
   }
+}
+
+// Where `point` lies against the closed shell of `shell`, by the parity of
+// the triangles that a ray from it along an axis passes through. A ray that
+// meets an edge or a vertex, or runs in a triangle's plane, is given up for
+// the next of the six; the two along x look only at the triangles of the
+// shell's grid cell.
+Where Locate(const MeanPoint& point, const TriangleList& all,
+             const ShellRays& shell, const std::vector<Box>& boxes) {
+  double approx[3], margin[3];
+  Approximate(point, approx, margin);
+  std::vector<int64_t> near;
+  shell.Near(approx[1], approx[2], margin[1], margin[2], near);
   for (int ray = 0; ray < 6; ++ray) {
     const int axis = ray / 2, j = (axis + 1) % 3, k = (axis + 2) % 3;
     const int direction = ray % 2 == 0 ? 1 : -1;
     int hits = 0;
     bool given_up = false;
-    for (const int64_t index : triangles) {
+    for (const int64_t index : axis == 0 ? near : shell.Triangles()) {
       const Box& box = boxes[index];
       if (approx[j] < box.lo[j] - margin[j] ||
           approx[j] > box.hi[j] + margin[j] ||
@@ -159,31 +237,47 @@ Where Locate(const MeanPoint& point, const TriangleList& all,
   return Where::kUnsure;
 }
 
-// Whether shell `inner` lies inside shell `outer`, which it does not cross:
-// the first of its points that is not on the other's surface decides.
+// Whether part of shell `inner` lies inside shell `outer`, which it does not
+// cross: one of its vertices or triangles' centroids lies strictly inside
+// the other; or, `inner`'s box being within `outer`'s, every such point lies
+// on the other's surface, so that the two bound the same region. Where no
+// triangles of the two come near (`touching` false) the surfaces do not
+// meet, so the first point off the other's surface decides.
 bool Inside(const TriangleList& all, const std::vector<int64_t>& inner,
-            const std::vector<int64_t>& outer, const std::vector<Box>& boxes) {
-  bool all_on = true;
-  auto decide = [&](const MeanPoint& point, bool& inside) {
+            const ShellRays& outer, const Box& outer_box,
+            const std::vector<Box>& boxes, bool within, bool touching) {
+  bool tested = false, all_on = true, decided = false;
+  auto inside = [&](const MeanPoint& point) {
+    double approx[3], margin[3];
+    Approximate(point, approx, margin);
+    for (int i = 0; i < 3; ++i) {
+      if (approx[i] < outer_box.lo[i] - margin[i] ||
+          approx[i] > outer_box.hi[i] + margin[i]) {
+        all_on = false;
+        decided = !touching;
+        return false;
+      }
+    }
+    tested = true;
     const Where where = Locate(point, all, outer, boxes);
-    if (where == Where::kOn) return false;
-    all_on = false;
-    if (where == Where::kUnsure) return false;
-    inside = where == Where::kInside;
-    return true;
+    if (where != Where::kOn) all_on = false;
+    decided = !touching && (where == Where::kOutside);
+    return where == Where::kInside;
   };
-  bool inside = false;
   for (const int64_t index : inner) {
     const Triangle& t = all[index];
     for (const Vector3* v : {&t.A, &t.B, &t.C}) {
-      if (decide(MeanPoint{{*v}, 1}, inside)) return inside;
+      if (inside(MeanPoint{{*v}, 1})) return true;
+      if (decided) return false;
     }
   }
   for (const int64_t index : inner) {
     const Triangle& t = all[index];
-    if (decide(MeanPoint{{t.A, t.B, t.C}, 3}, inside)) return inside;
+    if (!boxes[index].Meets(outer_box)) continue;
+    if (inside(MeanPoint{{t.A, t.B, t.C}, 3})) return true;
+    if (decided) return false;
   }
-  return all_on;
+  return within && tested && all_on;
 }
 
 // The pairs of triangles of different shells whose boxes meet, each once,
@@ -329,7 +423,11 @@ ShellOverlap FindShellOverlap(const TriangleList& triangles,
     }
     if (reaches) near.push_back(m);
   }
+  // The pairs of shells with triangles whose boxes meet, which may touch.
+  std::set<std::pair<int64_t, int64_t>> touching;
   CandidatePairs(near, shell_of, boxes, [&](int64_t t, int64_t u) {
+    touching.emplace(std::min(shell_of[t], shell_of[u]),
+                     std::max(shell_of[t], shell_of[u]));
     const int64_t low = std::min(t, u) + 1, high = std::max(t, u) + 1;
     if (found.crossing != 0 &&
         std::make_pair(low, high) >=
@@ -343,10 +441,18 @@ ShellOverlap FindShellOverlap(const TriangleList& triangles,
     found.crossed_shell = shell_of[high - 1] + 1;
   });
   if (found.crossing != 0) return found;
+  // Each shell's grid is made when another shell is first tested against
+  // it.
+  std::vector<std::unique_ptr<ShellRays>> rays(shells.size());
   for (size_t a = 0; a < shells.size(); ++a) {
     for (size_t b = 0; b < shells.size(); ++b) {
-      if (a == b || !shell_boxes[a].Within(shell_boxes[b])) continue;
-      if (Inside(triangles, shells[a], shells[b], boxes)) {
+      if (a == b || !shell_boxes[a].Meets(shell_boxes[b])) continue;
+      if (!rays[b]) rays[b] = std::make_unique<ShellRays>(shells[b], boxes);
+      const auto pair =
+          std::make_pair(std::min<int64_t>(a, b), std::max<int64_t>(a, b));
+      if (Inside(triangles, shells[a], *rays[b], shell_boxes[b], boxes,
+                 shell_boxes[a].Within(shell_boxes[b]),
+                 touching.count(pair) > 0)) {
         found.inner = static_cast<int64_t>(a) + 1;
         found.outer = static_cast<int64_t>(b) + 1;
         found.inner_first = shells[a].front() + 1;
@@ -371,7 +477,7 @@ std::string OverlapNote(const std::string& source, const ShellOverlap& f) {
            "once for each.";
   }
   if (f.inner != 0) {
-    return source + ": shell " + shell(f.inner, f.inner_first) +
+    return source + ": part of shell " + shell(f.inner, f.inner_first) +
            " of the mesh lies inside shell " + shell(f.outer, f.outer_first) +
            "; the region inside both counts once for each.";
   }

@@ -5,10 +5,10 @@
 // inside of a triangle of the other: its ends strictly on the two sides of
 // that triangle's plane, the crossing point strictly inside it. Shells that
 // only touch (a common vertex, edge or face, or faces in one plane) do not
-// cross. A shell lies inside another when, with no crossing between them, a
-// point of its surface (a vertex, else a triangle's centroid, held exactly)
-// lies strictly inside the other, by the parity of the crossings of a ray
-// along an axis, or when its whole surface lies on the other's.
+// cross. With no crossing, part of a shell lies inside another when a point
+// of its surface (a vertex or a triangle's centroid, held exactly) lies
+// strictly inside the other, by the parity of the crossings of a ray along
+// an axis, or when its whole surface lies on the other's.
 
 #ifndef TARVENHOLM_MESH_SHELL_OVERLAP_H_
 #define TARVENHOLM_MESH_SHELL_OVERLAP_H_
@@ -29,8 +29,8 @@ struct ShellOverlap {
   // other's: an edge of one passes through the other. 0 when none.
   int64_t crossing = 0, crossed = 0;
   int64_t crossing_shell = 0, crossed_shell = 0;
-  // With no crossing, the first shell (by number) lying inside another,
-  // and that one, with their first triangles; 0 when none.
+  // With no crossing, the first shell (by number) with a part inside
+  // another, and that one, with their first triangles; 0 when none.
   int64_t inner = 0, outer = 0;
   int64_t inner_first = 0, outer_first = 0;
 };

@@ -114,6 +114,11 @@ TEST(ShellOverlapTest, FindsShellsThatCrossOrLieInsideAnother) {
       // 0: every vertex of the cube lies on the box, its centroids decide.
       {"sharing a face", Joined(cube, MakeBox({0, 0, 0}, {2, 1, 1})), 2, 0, 0,
        1, 2},
+      // Overlapping in [0.5, 1]^2 x [0, 1], the boxes' faces in the same
+      // planes and their diagonals meeting on the lines where the surfaces
+      // cross, so that no edge passes through the inside of a triangle.
+      {"partly inside, no crossing",
+       Joined(cube, MakeBox({0.5, 0.5, 0}, {1.5, 1.5, 1})), 2, 0, 0, 1, 2},
       {"strictly inside",
        Joined(cube, MakeBox({0.25, 0.25, 0.25}, {0.75, 0.75, 0.75})), 2, 0, 0,
        2, 1},
@@ -141,7 +146,8 @@ TEST(ShellOverlapTest, TheNoteNamesWhatWasFound) {
                   OverlapOf(Joined(
                       cube, MakeBox({0.5, 0.25, 0.25}, {1.5, 0.75, 0.75})))));
   EXPECT_EQ(
-      "hull.stl: shell 2 (from triangle 13) of the mesh lies inside shell 1 "
+      "hull.stl: part of shell 2 (from triangle 13) of the mesh lies inside "
+      "shell 1 "
       "(from triangle 1); the region inside both counts once for each.",
       OverlapNote("hull.stl",
                   OverlapOf(Joined(
