@@ -912,16 +912,19 @@ def main():
     w("## Shells that overlap: `measure --check-overlap`")
     w("")
     w("`measure --check-overlap` against plain `measure` on 10⁶ triangles: the torus (one shell, "
-      "so only the split into shells), and two tori of 5×10⁵ triangles 10 m apart that cross "
-      "(the split, the grid of cells, and the exact tests of every pair of triangles of the two "
-      "shells whose boxes meet, to find the first crossing pair).")
+      "so only the split into shells); two tori of 5×10⁵ triangles 10 m apart that cross (the "
+      "split, the grid of cells, and the exact tests of every pair of triangles of the two "
+      "shells whose boxes meet, to find the first crossing pair); and two such tori linked "
+      "like a chain's, which do not touch (the same, then a point of each located against the "
+      "other).")
     w("")
     w(load_line())
     w("")
     w("| mesh | command | time | × measure | CPU a triangle | peak RSS |")
     w("|---|---|---:|---:|---:|---:|")
     for label, name in (("torus, one shell", "torus-1e6.stl"),
-                        ("two crossing tori", "two-tori-1e6.stl")):
+                        ("two crossing tori", "two-tori-1e6.stl"),
+                        ("two linked tori", "linked-tori-1e6.stl")):
         path = os.path.join(data, name)
         if not os.path.exists(path):
             w(f"| {label} | – | skipped: file not made | | | |")
