@@ -112,21 +112,25 @@ class ShellRays {
     const double extent =
         std::max(all.hi[1] - all.lo[1], all.hi[2] - all.lo[2]);
     cell_ = extent > 0 ? extent / static_cast<double>(side_) : 1;
-    std::vector<std::vector<int64_t>> cells(side_ * side_);
-    for (const int64_t t : triangles) {
+    // Counted, then listed, cell by cell.
+    start_.assign(static_cast<size_t>(side_ * side_) + 1, 0);
+    auto each_cell = [&](int64_t t, auto&& visit) {
       const int64_t y0 = Index(boxes[t].lo[1], 0),
                     y1 = Index(boxes[t].hi[1], 0);
       const int64_t z0 = Index(boxes[t].lo[2], 1),
                     z1 = Index(boxes[t].hi[2], 1);
       for (int64_t y = y0; y <= y1; ++y) {
-        for (int64_t z = z0; z <= z1; ++z) cells[y * side_ + z].push_back(t);
+        for (int64_t z = z0; z <= z1; ++z)
+          visit(static_cast<size_t>(y * side_ + z));
       }
-    }
-    start_.push_back(0);
-    for (const std::vector<int64_t>& cell : cells) {
-      listed_.insert(listed_.end(), cell.begin(), cell.end());
-      start_.push_back(listed_.size());
-    }
+    };
+    for (const int64_t t : triangles)
+      each_cell(t, [&](size_t c) { ++start_[c + 1]; });
+    for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    listed_.resize(start_.back());
+    std::vector<size_t> next(start_.begin(), start_.end() - 1);
+    for (const int64_t t : triangles)
+      each_cell(t, [&](size_t c) { listed_[next[c]++] = t; });
   }
 
   const std::vector<int64_t>& Triangles() const { return triangles_; }
