@@ -1274,7 +1274,7 @@ SurfaceShape ExactCheck(const std::string& path, uint64_t triangles,
   RaiseSurfaceFaults(path, findings, precision);
   ShellFindings shells;
   if (NeedsShellSplit(findings)) {
-    // Every edge of a closed mesh waits for its partner at most once.
+    // At most every edge of the mesh, 1.5 a triangle, waits at once.
     const int parts = parts_for(1.5 * count);
     ShellSplit split(static_cast<int64_t>(triangles));
     for (int part = 0; part < parts; ++part) {
