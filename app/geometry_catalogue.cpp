@@ -7,6 +7,8 @@
 
 #include "formats/stl_source.h"
 #include "mesh/mesh_measure.h"
+#include "mesh/shell_overlap.h"
+#include "mesh/shell_split.h"
 
 #ifdef TARVENHOLM_HAVE_STEP
 #include "formats/step_reader.h"
@@ -33,6 +35,18 @@ int64_t EstimatedTriangles(const std::string& path) {
   if (error || size < 84) return 0;
   if ((size - 84) % 50 == 0) return static_cast<int64_t>((size - 84) / 50);
   return static_cast<int64_t>(size / 250);
+}
+
+// The overlap check of a mesh already measured (so closed), its triangles
+// read again in the file's own units and held for the check.
+std::string OverlapNoteOf(const std::string& path, int threads) {
+  TriangleList triangles;
+  triangles.reserve(static_cast<size_t>(EstimatedTriangles(path)));
+  ReadStlTriangles(path, 1,
+                   [&](const Triangle& t, int64_t) { triangles.push_back(t); });
+  ShellSplit split;
+  split.AddAll(triangles, threads);
+  return OverlapNote(path, FindShellOverlap(triangles, split.ShellOf()));
 }
 
 }  // namespace
@@ -82,6 +96,7 @@ MeshProperties GeometryCatalogue::MeasureMesh(
   }
   mesh.state = state;
   AddNotes(mesh.measure->notes);
+  if (check_overlap_) AddNotes({OverlapNoteOf(mesh.path, threads_)});
   return *mesh.measure;
 }
 

@@ -44,6 +44,10 @@ class GeometryCatalogue {
   explicit GeometryCatalogue(bool keep_geometry = false, int threads = 1)
       : keep_geometry_(keep_geometry), threads_(threads) {}
 
+  // Whether each mesh measured is then checked for shells that cross or
+  // lie inside another, with a note of what was found.
+  void SetCheckOverlap(bool on) { check_overlap_ = on; }
+
   // The measure of the mesh at `path` in `unit`, parsed on the first call.
   // `progress`, when set, is told the fraction read of that parse.
   MeshProperties MeasureMesh(
@@ -91,6 +95,7 @@ class GeometryCatalogue {
 
   bool keep_geometry_;
   int threads_;
+  bool check_overlap_ = false;
   int parses_ = 0;
   std::vector<std::string> notes_;
   std::map<std::string, Mesh> meshes_;  // by absolute path and unit

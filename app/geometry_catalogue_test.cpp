@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,12 @@ class Catalogue : public ::testing::Test {
         fs::temp_directory_path() /
         ("tarvenholm_catalogue_" +
          std::string(
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         // Other runs of the same tests may share the folder for temporary
+         // files.
+         "_" +
+         std::to_string(
+             std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }

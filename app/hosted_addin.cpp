@@ -34,6 +34,7 @@ MeasuredBody BodyOf(const MeasuredRecord& measured) {
   if (const SimBodyPtr sim_body =
           std::dynamic_pointer_cast<SimBody>(measured.body)) {
     body.source = sim_body->Source();
+    body.shells = sim_body->Shells();
   }
   return body;
 }

@@ -50,6 +50,7 @@ SimBodySpec MeshBody(const MeshProperties& mesh, SimBodySource source) {
   body.centroid = mesh.centroid;
   body.volume = mesh.volume;
   body.area = mesh.area;
+  body.shells = mesh.shells;
   body.source = std::move(source);
   return body;
 }
@@ -237,6 +238,7 @@ LoadedInput LoadInput(const std::string& path, const InputOptions& options,
   LoadedInput input;
   auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
                                                        options.threads);
+  catalogue->SetCheckOverlap(options.check_overlap);
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();
     input.model = std::move(yacht.document);

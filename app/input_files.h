@@ -63,6 +63,9 @@ struct InputOptions {
   // The threads that measure a large bare mesh, the calling thread
   // included.
   int threads = 1;
+  // Whether each mesh is also checked for shells that overlap, with a note
+  // of what was found (mesh/shell_overlap.h).
+  bool check_overlap = false;
 };
 
 struct LoadedInput {

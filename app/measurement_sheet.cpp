@@ -147,11 +147,13 @@ Sheet MeasurementSheet(const Measurement& m, bool list,
       {"y_m", "Y", "", Dimension::kLength, kCsvForm},
       {"z_m", "Z", "", Dimension::kLength, kCsvForm},
       {"volume_m3", "Volume", "", Dimension::kVolume},
-      {"mass_kg", "Mass", "", Dimension::kMass}};
+      {"mass_kg", "Mass", "", Dimension::kMass},
+      {"shells", "Shells", "", Dimension::kNumber, kJsonForm}};
   for (const MeasuredBody& body : m.bodies) {
     const BodyRecord& r = body.record;
-    bodies.rows.push_back({{body.component, r.Centroid, r.Centroid.X,
-                            r.Centroid.Y, r.Centroid.Z, r.Volume, r.Mass}});
+    bodies.rows.push_back(
+        {{body.component, r.Centroid, r.Centroid.X, r.Centroid.Y, r.Centroid.Z,
+          r.Volume, r.Mass, static_cast<long long>(body.shells)}});
   }
   e.push_back(Entry{bodies});
   sheet.csv_table = "bodies";

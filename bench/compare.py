@@ -877,6 +877,79 @@ def main():
                         f"of the mesh alone {med(res['measure torus-1e5.stl --svg'], 'cpu') * 1e3:.0f} ms",
                         "must"))
 
+    # --- the wetted mesh, streamed to its file ---
+    w("## The wetted mesh of one mesh placed 100 times")
+    w("")
+    if os.path.exists(path) and os.path.exists(mesh):
+        wet_out = os.path.join(data, "bench-wetted.stl")
+        w("`float` of the assembly above (100 placements of the 10⁵-triangle torus), and the same "
+          "writing its wetted surface with `--wetted-mesh`: the triangles go to the file as they "
+          "are cut, so its peak memory stays that of `float`.")
+        w("")
+        w(load_line())
+        w("")
+        tools = {"float shared-100.json": ["float", path],
+                 "float shared-100.json --wetted-mesh OUT.stl":
+                     ["float", path, "--wetted-mesh", wet_out]}
+        res = compare({n: [ours] + a for n, a in tools.items()}, args.rounds, "wetted mesh")
+        wet_size = os.path.getsize(wet_out) if os.path.exists(wet_out) else 0
+        if os.path.exists(wet_out):
+            os.remove(wet_out)
+        w("| command | time | peak RSS |")
+        w("|---|---:|---:|")
+        for tool, r in res.items():
+            w(f"| `{tool}` | {fmt_time(stats(r['wall']))} | {fmt_rss(stats(r['rss']))} |")
+        w("")
+        w(f"The wetted mesh written is {wet_size / 2**20:.0f} MiB.")
+        w("")
+        plain = max(res["float shared-100.json"]["rss"]) / 1024
+        wetted = max(res["float shared-100.json --wetted-mesh OUT.stl"]["rss"]) / 1024
+        targets.append(("`float --wetted-mesh`, 100 placed meshes: peak RSS beside `float`'s",
+                        "≤ `float`'s + 16 MiB",
+                        f"{wetted:.1f} MiB (`float` {plain:.1f} MiB, the file "
+                        f"{wet_size / 2**20:.0f} MiB)", wetted <= plain + 16, "", "must"))
+    else:
+        w("Skipped: the assembly or its mesh was not made.")
+        w("")
+
+    # --- shells that overlap ---
+    w("## Shells that overlap: `measure --check-overlap`")
+    w("")
+    w("`measure --check-overlap` against plain `measure` on 10⁶ triangles: the torus (one shell, "
+      "so only the split into shells); two tori of 5×10⁵ triangles 10 m apart that cross (the "
+      "split, the grid of cells, and the exact tests of every pair of triangles of the two "
+      "shells whose boxes meet, to find the first crossing pair); and two such tori linked "
+      "like a chain's, which do not touch (the same, then a point of each located against the "
+      "other).")
+    w("")
+    w(load_line())
+    w("")
+    w("| mesh | command | time | × measure | CPU a triangle | peak RSS |")
+    w("|---|---|---:|---:|---:|---:|")
+    for label, name in (("torus, one shell", "torus-1e6.stl"),
+                        ("two crossing tori", "two-tori-1e6.stl"),
+                        ("two linked tori", "linked-tori-1e6.stl")):
+        path = os.path.join(data, name)
+        if not os.path.exists(path):
+            w(f"| {label} | – | skipped: file not made | | | |")
+            continue
+        tools = {"measure": ["measure", path],
+                 "measure --check-overlap": ["measure", path, "--check-overlap"]}
+        res = compare({n: [ours] + a for n, a in tools.items()}, args.rounds,
+                      f"overlap check, {label}")
+        base = med(res["measure"])
+        for tool, r in res.items():
+            t = stats(r["wall"])
+            w(f"| {label} | `{tool}` | {fmt_time(t)} | {t[0] / base:.2f}× | "
+              f"{ns(r, 10**6):.0f} ns | {fmt_rss(stats(r['rss']))} |")
+        ratio = med(res["measure --check-overlap"]) / base
+        targets.append((f"`measure --check-overlap` 10⁶, {label}: time relative to `measure`",
+                        "≤ 10×", f"{ratio:.2f}×", ratio <= 10,
+                        f"{ns(res['measure --check-overlap'], 10**6):.0f} ns of CPU a triangle "
+                        f"against `measure`'s {ns(res['measure'], 10**6):.0f} ns; the split into "
+                        "shells and the grid run on one thread", "aim"))
+    w("")
+
     # --- a STEP triangulation asked far too fine ---
     # The reader holds it to its triangle budget.
     fleet = os.path.join(data, "fleet.step")

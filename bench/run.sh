@@ -34,6 +34,36 @@ make_mesh torus-1e4.stl 10000 binary
 make_mesh torus-1e5.stl 100000 binary
 make_mesh torus-2.5e5.stl 250000 binary
 make_mesh torus-1e6.stl 1000000 binary
+make_mesh torus-5e5.stl 500000 binary
+# Two tori of 5x10^5 triangles in one file, for --check-overlap: the second
+# 10 m along x, crossing the first; or turned a quarter about x and 20 m
+# along x, linked through the first without touching it.
+make_two_tori() {  # name how
+  if [[ ! -s "$data/$1" ]]; then
+    echo "making $1"
+    python3 - "$data/torus-5e5.stl" "$data/$1.tmp" "$2" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+count = struct.unpack_from("<I", data, 80)[0]
+# The torus's centre (make_torus.cpp).
+cx, cy, cz = 37.5, -12.25, 8.0
+moved = bytearray(data[84:])
+for i in range(count):
+    for v in range(3):
+        at = 50 * i + 12 + 12 * v
+        x, y, z = struct.unpack_from("<fff", moved, at)
+        if sys.argv[3] == "crossing":
+            struct.pack_into("<fff", moved, at, x + 10.0, y, z)
+        else:
+            struct.pack_into("<fff", moved, at, x + 20.0, cy - (z - cz), cz + (y - cy))
+with open(sys.argv[2], "wb") as out:
+    out.write(data[:80] + struct.pack("<I", 2 * count) + data[84:] + bytes(moved))
+PY
+    mv "$data/$1.tmp" "$data/$1"
+  fi
+}
+make_two_tori two-tori-1e6.stl crossing
+make_two_tori linked-tori-1e6.stl linked
 make_mesh torus-1e5-ascii.stl 100000 ascii
 make_mesh torus-1e6-ascii.stl 1000000 ascii
 # The 10^7 files take 500 MB (binary) and 2.1 GB (ASCII); keep 1 GB spare

@@ -209,6 +209,12 @@ void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
       ->type_name(TypeName(kMeshUnitWords));
 }
 
+void AddCheckOverlapFlag(CLI::App* app, bool& check_overlap) {
+  app->add_flag("--check-overlap", check_overlap,
+                "also check each mesh for shells that cross or lie inside "
+                "another (counted once for each), and say what was found");
+}
+
 void AddDeflectionOption(CLI::App* app,
                          std::optional<std::string>& deflection) {
   app->add_option("--deflection", deflection,

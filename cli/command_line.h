@@ -57,6 +57,10 @@ void AddGeometryOptions(CLI::App* app, std::optional<double>& density,
 // --quiet: the measuring commands print no notes.
 void AddQuietFlag(CLI::App* app, bool& quiet);
 
+// --check-overlap: each mesh is also checked for shells that cross or lie
+// inside another.
+void AddCheckOverlapFlag(CLI::App* app, bool& check_overlap);
+
 // The options of the commands that float the assembly: --water-density
 // (kg/m^3); --forward ("+x" or "-x") and --up ("+z" or "+y"), with the help
 // each command gives them; --keel-z, in the length unit of --units.

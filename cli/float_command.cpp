@@ -22,6 +22,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
+  AddCheckOverlapFlag(cmd, a.check_overlap);
   AddWaterDensityOption(cmd, a.water_density);
   cmd->add_option("--draft", a.draft,
                   "report at this depth of the waterplane above the keel, "

@@ -50,6 +50,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
+  AddCheckOverlapFlag(cmd, a.check_overlap);
   cmd->add_option("--drafts", a.drafts,
                   "drafts above the lowest point, from FROM to TO in steps "
                   "of STEP, in the length unit of --units")

@@ -76,6 +76,7 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
                   "measurement made")
       ->type_name("OUT.json");
   AddGeometryOptions(cmd, a.density, a.mesh_units);
+  AddCheckOverlapFlag(cmd, a.check_overlap);
   cmd->add_option("--svg", a.svg,
                   "draw the measured bodies and centres in three views")
       ->type_name("OUT.svg");

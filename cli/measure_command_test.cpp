@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/testing/program_files.h"
 #include "cli/testing/program_test.h"
 
 namespace tarvenholm {
@@ -239,6 +240,84 @@ TEST_F(MeasureCommandTest, SaveThroughALinkWritesMeshPathsForItsTarget) {
   const ProgramRun again = Run({"measure", "models/saved.json"});
   EXPECT_EQ(0, again.status) << again.err;
   EXPECT_EQ(Run({"measure", "models/boat.json"}).out, again.out);
+}
+
+// A mesh made of two convex hulls that share a face, as robot collision
+// meshes are: measured, both hulls counted whole, with a note; JSON gives
+// its shells.
+TEST_F(MeasureCommandTest, HullsThatShareAFaceAreMeasuredWithTheirShells) {
+  // The cube [0, 1]^3 inside the box [0, 2] x [0, 1]^2; both have the face
+  // at x = 0 (triangles 9 and 10 of each).
+  std::string hulls = BoxStlBetween({0, 0, 0}, {1, 1, 1});
+  hulls.erase(hulls.rfind("endsolid"));
+  const std::string box = BoxStlBetween({0, 0, 0}, {2, 1, 1});
+  hulls += box.substr(box.find('\n') + 1);
+  Write("hulls.stl", hulls);
+  const ProgramRun run =
+      Run({"measure", "hulls.stl", "--units", "m", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "tarvenholm: note: hulls.stl: the mesh is made of 2 shells that share "
+      "faces (triangle 21 repeats triangle 9, 2 repeats in all); a region "
+      "inside two shells counts once for each.\n"
+      "tarvenholm: note: hulls.stl: the mesh is closed but not manifold: 5 "
+      "edges are shared by more than two triangles.\n",
+      run.err);
+  const Json doc = Json::parse(run.out);
+  EXPECT_DOUBLE_EQ(3, doc["volume_m3"].get<double>());
+  EXPECT_EQ(2, doc["bodies"][0]["shells"]);
+}
+
+// --check-overlap says, after the measure's own notes, whether a mesh's
+// shells cross or lie one inside another; every command that measures
+// takes it.
+TEST_F(MeasureCommandTest, CheckOverlapSaysWhichShellsOverlap) {
+  auto two = [](const std::array<double, 3>& low,
+                const std::array<double, 3>& high) {
+    std::string stl = BoxStlBetween({0, 0, 0}, {1, 1, 1});
+    stl.erase(stl.rfind("endsolid"));
+    const std::string other = BoxStlBetween(low, high);
+    return stl + other.substr(other.find('\n') + 1);
+  };
+  Write("hulls.stl", two({0, 0, 0}, {2, 1, 1}));
+  Write("crossing.stl", two({0.5, 0.25, 0.25}, {1.5, 0.75, 0.75}));
+  Write("apart.stl", two({3, 0, 0}, {4, 1, 1}));
+  Write("one.stl", BoxStlBetween({0, 0, 0}, {1, 1, 1}));
+  struct Case {
+    std::vector<std::string> args;
+    const char* last_note;
+  };
+  const Case kCases[] = {
+      {{"measure", "hulls.stl"},
+       "hulls.stl: part of shell 1 (from triangle 1) of the mesh lies inside "
+       "shell 2 (from triangle 13); the region inside both counts once for "
+       "each."},
+      {{"measure", "crossing.stl"},
+       "crossing.stl: shells 1 and 2 of the mesh cross: triangles 11 and 13 "
+       "pass through each other; a region inside both shells counts once for "
+       "each."},
+      {{"measure", "apart.stl"},
+       "apart.stl: no two of the mesh's 2 shells overlap."},
+      {{"float", "one.stl"}, "one.stl: the mesh is one shell; none overlap."},
+      {{"hydrostatics", "apart.stl", "--drafts", "0.5:0.5:1"},
+       "apart.stl: no two of the mesh's 2 shells overlap."},
+      {{"stability", "crossing.stl", "--heel", "0:10:10"},
+       "crossing.stl: shells 1 and 2 of the mesh cross: triangles 11 and 13 "
+       "pass through each other; a region inside both shells counts once for "
+       "each."},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--check-overlap");
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const ProgramRun run = Run(args);
+    ASSERT_EQ(0, run.status) << run.err;
+    const std::string last = "tarvenholm: note: " + std::string(c.last_note);
+    EXPECT_NE(std::string::npos, run.err.find(last + "\n")) << run.err;
+  }
+  // Without it, no word of overlap.
+  EXPECT_EQ(std::string::npos,
+            Run({"measure", "crossing.stl"}).err.find("cross:"));
 }
 
 }  // namespace

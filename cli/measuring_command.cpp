@@ -72,6 +72,7 @@ StudyOptions StudyOptionsOf(const MeasuringArgs& args,
   }
   if (args.select_given) options.input.select = args.select;
   options.input.strict = args.strict;
+  options.input.check_overlap = args.check_overlap;
   options.input.threads = ProcessorCount();
   if (args.units)
     options.flags.units = static_cast<UnitSet>(UnitIndexOfWord(*args.units));

@@ -39,6 +39,7 @@ struct MeasuringArgs {
   // Refuse a STEP part that has no body instead of noting it.
   bool strict = false;
   bool quiet = false;  // print no notes
+  bool check_overlap = false;  // check meshes for shells that overlap
 };
 
 // "LINEAR,ANGULAR" as --deflection takes it, both positive decimal numbers;

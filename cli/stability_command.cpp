@@ -37,6 +37,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
+  AddCheckOverlapFlag(cmd, a.check_overlap);
   AddWaterDensityOption(cmd, a.water_density);
   cmd->add_option("--heel", a.heel,
                   "heel angles in degrees, positive with starboard down "

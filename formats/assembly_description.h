@@ -39,6 +39,9 @@ struct SimBodySpec {
   double volume = 0;
   std::optional<double> mass;  // absent: density x volume
   double area = 0;
+  // The closed surfaces of a mesh body, when its check split them (see
+  // MeshProperties::shells); else 0.
+  int64_t shells = 0;
   SimBodySource source{"mass", "", ""};
 };
 

@@ -418,6 +418,7 @@ class FileReader {
         body.centroid = mesh.centroid;
         body.volume = mesh.volume;
         body.area = mesh.area;
+        body.shells = mesh.shells;
       } catch (const Error& error) {
         throw Error(error.kind(), context + error.what());
       }

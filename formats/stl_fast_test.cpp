@@ -161,6 +161,12 @@ TEST_F(SlicedStl, FaultsInAnySliceAreNamedAsTheReaderInOrderNamesThem) {
   doubled.push_back(doubled[123]);
   TriangleList twice = BigTorus();
   twice.insert(twice.end(), BigTorus().begin(), BigTorus().end());
+  // A cube after the torus, and the cube again.
+  TriangleList shell_twice = BigTorus();
+  for (int copy = 0; copy < 2; ++copy) {
+    const TriangleList cube = Cube(40, 0, 0);
+    shell_twice.insert(shell_twice.end(), cube.begin(), cube.end());
+  }
   struct Case {
     const char* name;
     const TriangleList* list;
@@ -170,13 +176,14 @@ TEST_F(SlicedStl, FaultsInAnySliceAreNamedAsTheReaderInOrderNamesThem) {
       {"open.stl", &open, "the mesh is not closed: the edge from ("},
       {"flipped.stl", &flipped,
        "the mesh is not consistently oriented: triangles "},
-      {"doubled.stl", &doubled,
-       "the mesh has triangles that appear more than once: triangle 72001 "
-       "has the corners of triangle 124 in the same order (1 repeat in "
-       "all)."},
+      {"doubled.stl", &doubled, "the mesh is not closed: the edge from ("},
       {"twice.stl", &twice,
        "the mesh is written twice: every triangle appears twice (triangle "
        "72001 repeats triangle 1)."},
+      {"shell_twice.stl", &shell_twice,
+       "a shell of the mesh is written twice: triangle 72013 and every other "
+       "triangle of its shell repeat earlier triangles (triangle 72013 "
+       "repeats triangle 72001)."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -198,26 +205,6 @@ TEST_F(SlicedStl, FaultsInAnySliceAreNamedAsTheReaderInOrderNamesThem) {
     }
     EXPECT_EQ(plain, ErrorOf(path, Cramped(7))) << "many passes";
   }
-}
-
-// Outward-wound cube [x0, x0 + 1] x [y0, y0 + 1] x [z0, z0 + 1].
-TriangleList Cube(double x0, double y0, double z0) {
-  const Vector3 p[8] = {{x0, y0, z0},
-                        {x0 + 1, y0, z0},
-                        {x0 + 1, y0 + 1, z0},
-                        {x0, y0 + 1, z0},
-                        {x0, y0, z0 + 1},
-                        {x0 + 1, y0, z0 + 1},
-                        {x0 + 1, y0 + 1, z0 + 1},
-                        {x0, y0 + 1, z0 + 1}};
-  const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                           {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-  TriangleList list;
-  for (const auto& q : quads) {
-    list.push_back({p[q[0]], p[q[1]], p[q[2]]});
-    list.push_back({p[q[0]], p[q[2]], p[q[3]]});
-  }
-  return list;
 }
 
 // Edges shared by more than two triangles in a large file are counted
@@ -244,6 +231,34 @@ TEST_F(SlicedStl, SharedEdgesOfALargeMeshAreCounted) {
     EXPECT_EQ(notes, got.notes);
     EXPECT_EQ(one.volume, got.volume);
     EXPECT_EQ(one.centroid.X, got.centroid.X);
+  }
+}
+
+// Shells that share faces in a large file are split and counted the same
+// whatever the threads and passes: the torus, a cube inside it before its
+// middle, and at the end a box twice the cube's length that shares the
+// cube's face at x = 40 (triangles 30011 and 30012).
+TEST_F(SlicedStl, ShellsSharingFacesInALargeMeshAreCounted) {
+  TriangleList list = BigTorus();
+  const TriangleList cube = Cube(40, 0, 0), box = Cube(40, 0, 0, 2);
+  list.insert(list.begin() + 30000, cube.begin(), cube.end());
+  list.insert(list.end(), box.begin(), box.end());
+  const std::string path = Write("hulls.stl", list);
+  const std::vector<std::string> notes = {
+      path +
+          ": the mesh is made of 3 shells that share faces (triangle 72023 "
+          "repeats triangle 30011, 2 repeats in all); a region inside two "
+          "shells counts once for each.",
+      path +
+          ": the mesh is closed but not manifold: 5 edges are shared by more "
+          "than two triangles."};
+  for (const MeshOptions& options :
+       {Sliced(1), Sliced(7), Cramped(1), Cramped(7)}) {
+    const MeshProperties got =
+        MeasureStl(path, LengthUnit::kMillimetre, options);
+    EXPECT_EQ(notes, got.notes);
+    EXPECT_EQ(3, got.shells);
+    EXPECT_NEAR(2 * kPi * kPi * 3e-9 + 3e-9, got.volume, 1e-3 * got.volume);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -23,6 +24,7 @@
 
 #include "base/error.h"
 #include "formats/printable_text.h"
+#include "mesh/shell_split.h"
 #include "mesh/slice_threads.h"
 #include "mesh/surface_check.h"
 #include "mesh/surface_signature.h"
@@ -1153,8 +1155,8 @@ EdgeHashes HashesOf(const Triangle& t, StoredPrecision precision) {
 // edge's hash.
 constexpr int kBucketBits = 20;
 
-// The exact check of the file, raising for a fault and returning the edges
-// shared by more than two triangles. Only the edges and triangles that can
+// The exact check of the file, raising for a fault and returning what it
+// found of the surface's shape. Only the edges and triangles that can
 // be at fault go into its tables: an edge shared by more than two triangles
 // runs forward at least twice and a repeated triangle repeats its forward
 // edges, so their hashes are among the repeats; an unbalanced edge lies in a
@@ -1164,10 +1166,11 @@ constexpr int kBucketBits = 20;
 // when their mixed hashes do, a chance of 2^-64.) When the repeats are too
 // many to list (a mesh written twice), every edge and triangle goes in. The
 // tables are shared out over as many passes as keep them within the memory
-// allowed.
-int64_t ExactCheck(const std::string& path, uint64_t triangles,
-                   StoredPrecision precision, const MeshOptions& options,
-                   const Suspects& suspects) {
+// allowed. A mesh with repeated triangles or shared edges is then split into
+// its shells, over every triangle.
+SurfaceShape ExactCheck(const std::string& path, uint64_t triangles,
+                        StoredPrecision precision, const MeshOptions& options,
+                        const Suspects& suspects) {
   const bool everything = suspects.repeats.more;
   std::vector<bool> unbalanced_buckets;
   uint64_t suspect_buckets = 0;
@@ -1235,12 +1238,12 @@ int64_t ExactCheck(const std::string& path, uint64_t triangles,
             static_cast<double>(std::max<int64_t>(1, options.check_memory))),
         1, 1 << 20));
   };
-  // Repeated triangles come first in the messages, so they are looked for
-  // first, on their own (among the triangles with a repeated edge, and those
-  // that are one point); then the edges, when there are none.
+  // The repeated triangles (among the triangles with a repeated edge, and
+  // those that are one point), then the edges.
   const double count = static_cast<double>(triangles);
   const double repeats = static_cast<double>(repeated.size());
   SurfaceFindings findings;
+  std::vector<std::pair<int64_t, int64_t>> repeat_pairs;
   for (const bool edges : {false, true}) {
     const int parts =
         parts_for(everything ? (edges ? 1.5 * count : count)
@@ -1264,12 +1267,25 @@ int64_t ExactCheck(const std::string& path, uint64_t triangles,
         if (!edges && whole) check.Add(t, number, 0, true);
       });
       findings.Add(check.Finish());
+      repeat_pairs.insert(repeat_pairs.end(), check.Repeats().begin(),
+                          check.Repeats().end());
     }
-    if (findings.repeated_triangles > 0) break;
   }
-  RaiseSurfaceFaults(path, findings, static_cast<int64_t>(triangles),
-                     precision);
-  return findings.shared_edges;
+  RaiseSurfaceFaults(path, findings, precision);
+  ShellFindings shells;
+  if (NeedsShellSplit(findings)) {
+    // At most every edge of the mesh, 1.5 a triangle, waits at once.
+    const int parts = parts_for(1.5 * count);
+    ShellSplit split(static_cast<int64_t>(triangles));
+    for (int part = 0; part < parts; ++part) {
+      ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
+        split.Add(t, number, part, parts);
+      });
+      split.EndPass();
+    }
+    shells = split.Finish(repeat_pairs);
+  }
+  return JudgeShells(path, findings, shells, static_cast<int64_t>(triangles));
 }
 
 // A pass over the whole file with the given share of hashes: `first` also
@@ -1311,14 +1327,14 @@ MeshProperties MeasurePasses(const std::string& path, uint64_t most_triangles,
                                    more.values.begin(), more.values.end());
   }
   std::sort(suspects.repeats.values.begin(), suspects.repeats.values.end());
-  int64_t shared = 0;
+  SurfaceShape shape;
   if ((suspects.unbalanced || suspects.point_triangles ||
        suspects.repeats.Any()) &&
       whole.triangles > 0) {
-    shared = ExactCheck(path, whole.triangles, precision, options, suspects);
+    shape = ExactCheck(path, whole.triangles, precision, options, suspects);
   }
   return MeshMeasure::FinishSums(path, origin, whole.sums,
-                                 static_cast<int64_t>(whole.triangles), shared);
+                                 static_cast<int64_t>(whole.triangles), shape);
 }
 
 }  // namespace

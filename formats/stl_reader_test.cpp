@@ -21,26 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Outward-wound cube [x0, x0 + 1] x [y0, y0 + 1] x [z0, z0 + 1].
-TriangleList Cube(double x0, double y0, double z0) {
-  const Vector3 p[8] = {{x0, y0, z0},
-                        {x0 + 1, y0, z0},
-                        {x0 + 1, y0 + 1, z0},
-                        {x0, y0 + 1, z0},
-                        {x0, y0, z0 + 1},
-                        {x0 + 1, y0, z0 + 1},
-                        {x0 + 1, y0 + 1, z0 + 1},
-                        {x0, y0 + 1, z0 + 1}};
-  const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                           {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-  TriangleList list;
-  for (const auto& q : quads) {
-    list.push_back({p[q[0]], p[q[1]], p[q[2]]});
-    list.push_back({p[q[0]], p[q[2]], p[q[3]]});
-  }
-  return list;
-}
-
 class StlFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -302,12 +282,18 @@ TEST_F(StlFiles, ClosedMeshesThatAreNotManifoldAreMeasuredWithANote) {
   const TriangleList cube = Cube(0, 0, 0);
   // A triangle whose corners are one point, and one with two corners the
   // same: no area, and the second runs the edge (0,0,0)-(1,0,0) both ways.
-  const TriangleList point = join(cube, {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}});
+  const Triangle at_origin{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  const TriangleList point = join(cube, {at_origin});
+  const TriangleList points = join(cube, {at_origin, at_origin});
   const TriangleList sliver = join(cube, {{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}});
+  const std::string shared_face =
+      "the mesh is closed but not manifold: 5 edges are shared by more than "
+      "two triangles.";
   struct Case {
     const char* name;
     TriangleList list;
     double volume;
+    int64_t shells;                  // 0 where they are not counted
     std::vector<std::string> notes;  // after "<path>: "
   };
   const Case kCases[] = {
@@ -315,28 +301,45 @@ TEST_F(StlFiles, ClosedMeshesThatAreNotManifoldAreMeasuredWithANote) {
       {"edge.stl",
        join(cube, Cube(1, 1, 0)),
        2,
+       2,
        {"the mesh is closed but not manifold: 1 edge is shared by more than "
         "two triangles."}},
       // Touching face to face: each triangle of the common face beside its
       // reversed twin, which is no repeat.
-      {"face.stl",
-       join(cube, Cube(1, 0, 0)),
+      {"face.stl", join(cube, Cube(1, 0, 0)), 2, 2, {shared_face}},
+      // The cube inside a box twice its length, both with the face at x = 0
+      // (triangles 11 and 12 of each): a union of two convex hulls that
+      // share a face, the cube counted twice.
+      {"hulls.stl",
+       join(cube, Cube(0, 0, 0, 2)),
+       3,
        2,
-       {"the mesh is closed but not manifold: 5 edges are shared by more "
-        "than two triangles."}},
+       {"the mesh is made of 2 shells that share faces (triangle 23 repeats "
+        "triangle 11, 2 repeats in all); a region inside two shells counts "
+        "once for each.",
+        shared_face}},
       {"point.stl",
        point,
        1,
+       0,
        {"1 triangle of the mesh has no area; they add nothing to the "
+        "figures."}},
+      // Repeated, but no part of a shell.
+      {"points.stl",
+       points,
+       1,
+       1,
+       {"2 triangles of the mesh have no area; they add nothing to the "
         "figures."}},
       {"sliver.stl",
        sliver,
+       1,
        1,
        {"the mesh is closed but not manifold: 1 edge is shared by more than "
         "two triangles.",
         "1 triangle of the mesh has no area; they add nothing to the "
         "figures."}},
-      {"plain.stl", cube, 1, {}},
+      {"plain.stl", cube, 1, 0, {}},
   };
   for (const Case& c : kCases) {
     for (bool ascii : {false, true}) {
@@ -345,6 +348,7 @@ TEST_F(StlFiles, ClosedMeshesThatAreNotManifoldAreMeasuredWithANote) {
           Write(c.name, ascii ? Ascii(c.list) : Binary(c.list));
       const MeshProperties p = MeasureStl(path, LengthUnit::kMetre);
       EXPECT_NEAR(c.volume, p.volume, 1e-15);
+      EXPECT_EQ(c.shells, p.shells);
       std::vector<std::string> notes;
       for (const std::string& note : c.notes)
         notes.push_back(path + ": " + note);
@@ -354,19 +358,29 @@ TEST_F(StlFiles, ClosedMeshesThatAreNotManifoldAreMeasuredWithANote) {
   }
 }
 
-TEST_F(StlFiles, RepeatedTrianglesAreRefused) {
-  TriangleList cube = Cube(0, 0, 0);
-  TriangleList twice = cube;
-  twice.insert(twice.end(), cube.begin(), cube.end());
+// Repeated triangles are refused only where they make a closed surface of
+// their own, a shell written twice, or leave edges run more often one way.
+TEST_F(StlFiles, ShellsWrittenTwiceAreRefused) {
+  auto join = [](TriangleList a, const TriangleList& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const TriangleList cube = Cube(0, 0, 0);
+  const TriangleList twice = join(cube, cube);
   // A repeat given from another corner is the same triangle.
   TriangleList rotated = twice;
   rotated[20] = {cube[8].B, cube[8].C, cube[8].A};
+  // Another cube beside the first, then written again.
+  const TriangleList apart = join(twice, Cube(5, 0, 0));
+  const TriangleList apart_twice =
+      join(join(cube, Cube(5, 0, 0)), Cube(5, 0, 0));
+  // Two hulls that share a face, then the first written again: its shared
+  // face appears three times.
+  const TriangleList hulls_twice = join(join(cube, Cube(0, 0, 0, 2)), cube);
+  // A triangle written three times runs its edges three times one way.
   TriangleList one_more = cube;
   one_more.push_back({cube[4].C, cube[4].A, cube[4].B});
   one_more.push_back(cube[4]);
-  TriangleList points = cube;
-  points.push_back({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
-  points.push_back({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
   struct Case {
     const char* name;
     const TriangleList* list;
@@ -379,12 +393,22 @@ TEST_F(StlFiles, RepeatedTrianglesAreRefused) {
       {"rotated.stl", &rotated,
        "the mesh is written twice: every triangle appears twice (triangle 13 "
        "repeats triangle 1)."},
+      {"apart.stl", &apart,
+       "a shell of the mesh is written twice: triangle 13 and every other "
+       "triangle of its shell repeat earlier triangles (triangle 13 repeats "
+       "triangle 1)."},
+      {"apart_twice.stl", &apart_twice,
+       "a shell of the mesh is written twice: triangle 25 and every other "
+       "triangle of its shell repeat earlier triangles (triangle 25 repeats "
+       "triangle 13)."},
+      {"hulls_twice.stl", &hulls_twice,
+       "a shell of the mesh is written twice: triangle 25 and every other "
+       "triangle of its shell repeat earlier triangles (triangle 25 repeats "
+       "triangle 1)."},
       {"one_more.stl", &one_more,
-       "the mesh has triangles that appear more than once: triangle 13 has "
-       "the corners of triangle 5 in the same order (2 repeats in all)."},
-      {"points.stl", &points,
-       "the mesh has triangles that appear more than once: triangle 14 has "
-       "the corners of triangle 13 in the same order (1 repeat in all)."},
+       "the mesh is not consistently oriented: triangles 5 and 13 both run "
+       "the edge from (0, 0, 0) to (1, 0, 0) in the same direction (3 edges "
+       "are run more often one way than the other)."},
   };
   for (const Case& c : kCases) {
     for (bool ascii : {false, true}) {
@@ -392,6 +416,9 @@ TEST_F(StlFiles, RepeatedTrianglesAreRefused) {
       const std::string path =
           Write(c.name, ascii ? Ascii(*c.list) : Binary(*c.list));
       EXPECT_EQ(path + ": " + c.message, ErrorOf(path));
+      MeshOptions cramped;
+      cramped.check_memory = 64;
+      EXPECT_EQ(path + ": " + c.message, ErrorOf(path, cramped));
     }
   }
 }

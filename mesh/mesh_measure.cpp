@@ -57,20 +57,7 @@ std::string PointText(const Vector3& v, StoredPrecision precision) {
 }
 
 void RaiseSurfaceFaults(const std::string& source, const SurfaceFindings& f,
-                        int64_t triangles, StoredPrecision precision) {
-  if (f.repeated_triangles > 0) {
-    if (f.none_thrice && 2 * f.repeated_triangles == triangles) {
-      Bad(source, "the mesh is written twice: every triangle appears twice (" +
-                      std::string("triangle ") + std::to_string(f.repeat) +
-                      " repeats triangle " + std::to_string(f.repeated) + ").");
-    }
-    Bad(source,
-        "the mesh has triangles that appear more than once: "
-        "triangle " +
-            std::to_string(f.repeat) + " has the corners of triangle " +
-            std::to_string(f.repeated) + " in the same order (" +
-            Count(f.repeated_triangles, "repeat", "repeats") + " in all).");
-  }
+                        StoredPrecision precision) {
   if (f.misdirected_edges > 0) {
     Bad(source, "the mesh is not consistently oriented: triangles " +
                     std::to_string(f.misdirected_first) + " and " +
@@ -102,6 +89,34 @@ void RaiseSurfaceFaults(const std::string& source, const SurfaceFindings& f,
                     "way as the other" +
                     open);
   }
+}
+
+bool NeedsShellSplit(const SurfaceFindings& f) {
+  return f.repeated_triangles > 0 || f.shared_edges > 0;
+}
+
+SurfaceShape JudgeShells(const std::string& source, const SurfaceFindings& f,
+                         const ShellFindings& shells, int64_t triangles) {
+  if (shells.written_twice > 0) {
+    if (f.none_thrice && 2 * f.repeated_triangles == triangles) {
+      Bad(source,
+          "the mesh is written twice: every triangle appears twice "
+          "(triangle " +
+              std::to_string(f.repeat) + " repeats triangle " +
+              std::to_string(f.repeated) + ").");
+    }
+    Bad(source, "a shell of the mesh is written twice: triangle " +
+                    std::to_string(shells.written_twice) +
+                    " and every other triangle of its shell repeat earlier "
+                    "triangles (triangle " +
+                    std::to_string(shells.written_twice) +
+                    " repeats triangle " +
+                    std::to_string(shells.written_twice_of) + ").");
+  }
+  SurfaceShape shape;
+  shape.shared_edges = f.shared_edges;
+  shape.shells = shells;
+  return shape;
 }
 
 void MeshMeasure::Sum::Add(double value) {
@@ -164,18 +179,24 @@ void MeshMeasure::Add(const Triangle& triangle) {
   if (count_ == 1) origin_ = a;
   sums_.AddMeasures(Minus(a, origin_), Minus(b, origin_), Minus(c, origin_));
   check_.Add(triangle, count_);
+  shells_.Add(triangle, count_);
 }
 
 MeshProperties MeshMeasure::Finish() {
   if (count_ == 0) Fail("the mesh has no triangles.");
   const SurfaceFindings findings = check_.Finish();
-  RaiseSurfaceFaults(source_, findings, count_, precision_);
-  return FinishSums(source_, origin_, sums_, count_, findings.shared_edges);
+  RaiseSurfaceFaults(source_, findings, precision_);
+  const ShellFindings shells = NeedsShellSplit(findings)
+                                   ? shells_.Finish(check_.Repeats())
+                                   : ShellFindings{};
+  return FinishSums(source_, origin_, sums_, count_,
+                    JudgeShells(source_, findings, shells, count_));
 }
 
 MeshProperties MeshMeasure::FinishSums(const std::string& source,
                                        const Vector3& origin, const Sums& sums,
-                                       int64_t count, int64_t shared_edges) {
+                                       int64_t count,
+                                       const SurfaceShape& shape) {
   if (count == 0) Bad(source, "the mesh has no triangles.");
   const double volume6 = sums.volume6.Value();
   MeshProperties result;
@@ -198,11 +219,21 @@ MeshProperties MeshMeasure::FinishSums(const std::string& source,
   result.centroid = {origin.X + cx / (4 * volume6),
                      origin.Y + cy / (4 * volume6),
                      origin.Z + cz / (4 * volume6)};
-  result.shared_edges = shared_edges;
+  result.shared_edges = shape.shared_edges;
+  result.shells = shape.shells.shells;
   result.degenerate_triangles = sums.degenerate;
-  if (shared_edges > 0) {
+  if (shape.shells.repeats > 0) {
+    result.notes.push_back(
+        source + ": the mesh is made of " +
+        Count(shape.shells.shells, "shell", "shells") +
+        " that share faces (triangle " + std::to_string(shape.shells.repeat) +
+        " repeats triangle " + std::to_string(shape.shells.repeated) + ", " +
+        Count(shape.shells.repeats, "repeat", "repeats") +
+        " in all); a region inside two shells counts once for each.");
+  }
+  if (shape.shared_edges > 0) {
     result.notes.push_back(source + ": the mesh is closed but not manifold: " +
-                           Count(shared_edges, "edge is", "edges are") +
+                           Count(shape.shared_edges, "edge is", "edges are") +
                            " shared by more than two triangles.");
   }
   if (sums.degenerate > 0) {

@@ -2,8 +2,9 @@
 // divergence theorem (signed tetrahedra from the first vertex, with
 // compensated sums), and the closed-surface rule: every edge is run as
 // often in one direction as in the other (an edge may be shared by more
-// than two triangles, which a note counts), no triangle appears twice with
-// the same corners in the same order, and the volume is positive.
+// than two triangles, which a note counts), no shell is written twice (its
+// every triangle repeating an earlier one; shells that share a face are
+// allowed and noted), and the volume is positive.
 // Degenerate (zero-area) triangles are allowed and counted in a note.
 //
 // MeshMeasure takes the triangles one at a time and checks them exactly in
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "mesh/shell_split.h"
 #include "mesh/surface_check.h"
 
 namespace tarvenholm {
@@ -38,6 +40,10 @@ struct MeshProperties {
   int64_t triangles = 0;
   // Edges shared by more than two triangles, and triangles of no area.
   int64_t shared_edges = 0;
+  // The closed surfaces the mesh is made of, counted when it has a repeated
+  // triangle or an edge shared by more than two triangles (where shells can
+  // share faces or edges); 0 when not counted.
+  int64_t shells = 0;
   int64_t degenerate_triangles = 0;
   // What the user should know about an accepted mesh, each headed by the
   // source ("hull.stl: the mesh is closed but not manifold: ...").
@@ -65,12 +71,27 @@ enum class StoredPrecision { kDouble, kSingle };
 // The text of a point in messages: "(1, 0.45, -2)".
 std::string PointText(const Vector3& v, StoredPrecision precision);
 
-// Raises kBadInput for a fault the exact check found in a mesh of
-// `triangles` triangles (repeated triangles, an open or inconsistently
-// oriented surface); returns otherwise.
+// Raises kBadInput for a fault of the edges the exact check found (an open
+// or inconsistently oriented surface); returns otherwise.
 void RaiseSurfaceFaults(const std::string& source,
-                        const SurfaceFindings& findings, int64_t triangles,
+                        const SurfaceFindings& findings,
                         StoredPrecision precision);
+
+// Whether the shells of a closed surface with these findings need to be
+// split to judge it: it has a repeated triangle or a shared edge.
+bool NeedsShellSplit(const SurfaceFindings& findings);
+
+// What the checks found of an accepted surface, for its figures and notes.
+struct SurfaceShape {
+  int64_t shared_edges = 0;
+  ShellFindings shells;  // all 0 when the shells were not split
+};
+
+// Raises kBadInput when a shell of the mesh of `triangles` triangles is
+// written twice; returns the shape otherwise.
+SurfaceShape JudgeShells(const std::string& source,
+                         const SurfaceFindings& findings,
+                         const ShellFindings& shells, int64_t triangles);
 
 // Accumulates volume, centroid and area of a triangle stream and checks the
 // surface exactly. `source` heads every message ("hull.stl"); the triangles
@@ -84,8 +105,8 @@ class MeshMeasure {
   // Raises kBadInput naming the triangle when a coordinate is NaN or
   // infinite.
   void Add(const Triangle& triangle);
-  // Raises kBadInput when there are no triangles, a triangle repeats, the
-  // surface is open or inconsistently oriented, the mesh is inside out
+  // Raises kBadInput when there are no triangles, the surface is open or
+  // inconsistently oriented, a shell is written twice, the mesh is inside out
   // (negative volume) or encloses no volume.
   MeshProperties Finish();
 
@@ -111,11 +132,11 @@ class MeshMeasure {
 
   // The figures of `count` triangles whose sums, all taken from `origin`,
   // were gathered elsewhere (slice by slice, combined in order), their
-  // surface checked and found to have `shared_edges` edges shared by more
-  // than two triangles. Raises as Finish does for what the sums show.
+  // surface checked and found of `shape`. Raises as Finish does for what the
+  // sums show.
   static MeshProperties FinishSums(const std::string& source,
                                    const Vector3& origin, const Sums& sums,
-                                   int64_t count, int64_t shared_edges);
+                                   int64_t count, const SurfaceShape& shape);
 
  private:
   [[noreturn]] void Fail(const std::string& what) const;
@@ -127,6 +148,7 @@ class MeshMeasure {
   Vector3 origin_;
   Sums sums_;
   SurfaceCheck check_;
+  ShellSplit shells_;
 };
 
 }  // namespace tarvenholm

@@ -131,6 +131,7 @@ void SurfaceCheck::Add(const Triangle& triangle, int64_t number, unsigned edges,
   TriangleUses& uses = triangles_[key];
   if (uses.count == 0) uses.first = number;
   if (uses.count == 1) uses.second = number;
+  if (uses.count > 0) repeats_.emplace_back(number, uses.first);
   ++uses.count;
 }
 

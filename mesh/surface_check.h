@@ -1,9 +1,9 @@
 // The exact closed-surface check, over a mesh's triangles as they stand in
 // its file (in the file's units): every edge must be run as often in one
-// direction as in the other, and no triangle may appear twice with the same
-// corners in the same cyclic order. An edge shared by more than two
-// triangles is allowed and counted; a triangle beside its reversed twin is
-// not a repeat.
+// direction as in the other. An edge shared by more than two triangles is
+// allowed and counted. Triangles that appear more than once with the same
+// corners in the same cyclic order are found and listed (shells that share
+// a face each run it); a triangle beside its reversed twin is not a repeat.
 //
 // The tables of one check hold a share of the edges and triangles, chosen
 // by a hash (share `part` of `parts`), so that a large mesh is checked in
@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/geometry.h"
 
@@ -65,13 +67,20 @@ class SurfaceCheck {
            bool whole = true);
   SurfaceFindings Finish() const;
 
+  // Every triangle that repeats an earlier one, as (repeat, repeated):
+  // the triangle and the first with its corners in its order.
+  const std::vector<std::pair<int64_t, int64_t>>& Repeats() const {
+    return repeats_;
+  }
+
   // The share of a table entry with this hash among `parts`.
   static int ShareOf(uint64_t hash, int parts) {
     return static_cast<int>(((hash >> 32) * static_cast<uint64_t>(parts)) >>
                             32);
   }
 
- private:
+  // A point by the bits of its coordinates, and an edge by its two points,
+  // the lower first: the keys of the tables, shared with mesh/shell_split.h.
   using Point = std::array<uint64_t, 3>;
   struct EdgeKey {
     Point low, high;
@@ -89,6 +98,9 @@ class SurfaceCheck {
     size_t operator()(const EdgeKey& key) const;
     size_t operator()(const TriangleKey& key) const;
   };
+  static Point PointOf(const Vector3& v);
+
+ private:
   struct EdgeUses {
     // Uses from low to high and back, and the first two triangles of each.
     int64_t count[2] = {0, 0};
@@ -99,12 +111,12 @@ class SurfaceCheck {
     int64_t first = 0, second = 0;
   };
 
-  static Point PointOf(const Vector3& v);
   static Vector3 VectorOf(const Point& p);
 
   int part_, parts_;
   std::unordered_map<EdgeKey, EdgeUses, KeyHash> edges_;
   std::unordered_map<TriangleKey, TriangleUses, KeyHash> triangles_;
+  std::vector<std::pair<int64_t, int64_t>> repeats_;
 };
 
 }  // namespace tarvenholm

@@ -33,4 +33,20 @@ std::string BinaryStl(const TriangleList& list, const std::string& header,
   return out;
 }
 
+TriangleList Cube(double x0, double y0, double z0, double length) {
+  const double x1 = x0 + length;
+  const Vector3 p[8] = {{x0, y0, z0},         {x1, y0, z0},
+                        {x1, y0 + 1, z0},     {x0, y0 + 1, z0},
+                        {x0, y0, z0 + 1},     {x1, y0, z0 + 1},
+                        {x1, y0 + 1, z0 + 1}, {x0, y0 + 1, z0 + 1}};
+  const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+  TriangleList list;
+  for (const auto& q : quads) {
+    list.push_back({p[q[0]], p[q[1]], p[q[2]]});
+    list.push_back({p[q[0]], p[q[2]], p[q[3]]});
+  }
+  return list;
+}
+
 }  // namespace tarvenholm

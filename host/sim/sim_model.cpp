@@ -25,6 +25,7 @@ SimComponentPtr MakeComponent(const SimNode& node, double density,
                                      node.body->centroid, node.body->volume,
                                      node.body->mass, node.body->area);
     body->SetSource(node.body->source);
+    body->SetShells(node.body->shells);
   }
   auto component = std::make_shared<SimComponent>(
       host, node.name, node.state, document, body, node.transform);

@@ -111,6 +111,9 @@ class SimBody : public HostBody {
   double Area() const { return area_; }
   const SimBodySource& Source() const { return source_; }
   void SetSource(SimBodySource source) { source_ = std::move(source); }
+  // The closed surfaces of a mesh body when they were counted, else 0.
+  int64_t Shells() const { return shells_; }
+  void SetShells(int64_t shells) { shells_ = shells; }
 
  private:
   SimHostPtr host_;
@@ -120,6 +123,7 @@ class SimBody : public HostBody {
   std::optional<double> mass_;
   double area_;
   SimBodySource source_{"mass", "", ""};
+  int64_t shells_ = 0;
 };
 using SimBodyPtr = std::shared_ptr<SimBody>;
 

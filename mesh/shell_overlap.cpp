@@ -1,0 +1,493 @@
+#include "mesh/shell_overlap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "mesh/exact_predicates.h"
+
+namespace tarvenholm {
+
+namespace {
+
+double Coord(const Vector3& v, int i) {
+  return i == 0 ? v.X : i == 1 ? v.Y : v.Z;
+}
+
+struct Box {
+  double lo[3] = {0, 0, 0};
+  double hi[3] = {0, 0, 0};
+  bool empty = true;
+
+  void Add(const Vector3& v) {
+    for (int i = 0; i < 3; ++i) {
+      const double c = Coord(v, i);
+      if (empty || c < lo[i]) lo[i] = c;
+      if (empty || c > hi[i]) hi[i] = c;
+    }
+    empty = false;
+  }
+  void Add(const Box& other) {
+    if (other.empty) return;
+    for (int i = 0; i < 3; ++i) {
+      if (empty || other.lo[i] < lo[i]) lo[i] = other.lo[i];
+      if (empty || other.hi[i] > hi[i]) hi[i] = other.hi[i];
+    }
+    empty = false;
+  }
+  bool Meets(const Box& other) const {
+    for (int i = 0; i < 3; ++i) {
+      if (hi[i] < other.lo[i] || other.hi[i] < lo[i]) return false;
+    }
+    return true;
+  }
+  bool Within(const Box& other) const {
+    for (int i = 0; i < 3; ++i) {
+      if (lo[i] < other.lo[i] || hi[i] > other.hi[i]) return false;
+    }
+    return true;
+  }
+};
+
+Box BoxOf(const Triangle& t) {
+  Box box;
+  box.Add(t.A);
+  box.Add(t.B);
+  box.Add(t.C);
+  return box;
+}
+
+// Whether an edge of `t` passes through the inside of `u`: its ends
+// strictly on the two sides of u's plane (`side` holds each corner's), and
+// the line through it strictly inside u.
+bool EdgeThrough(const Triangle& t, const int (&side)[3], const Triangle& u) {
+  const Vector3* v[3] = {&t.A, &t.B, &t.C};
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    if (side[i] == 0 || side[j] == 0 || side[i] == side[j]) continue;
+    const Vector3 &p = *v[i], &q = *v[j];
+    const int s1 = Orient3d(p, q, u.A, u.B);
+    if (s1 != 0 && Orient3d(p, q, u.B, u.C) == s1 &&
+        Orient3d(p, q, u.C, u.A) == s1) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Cross(const Triangle& t, const Triangle& u) {
+  // The corners of each against the other's plane: a triangle wholly on
+  // one side of the other's plane, or in it, crosses nothing there.
+  const int t_side[3] = {Orient3d(u.A, u.B, u.C, t.A),
+                         Orient3d(u.A, u.B, u.C, t.B),
+                         Orient3d(u.A, u.B, u.C, t.C)};
+  if ((t_side[0] >= 0 && t_side[1] >= 0 && t_side[2] >= 0) ||
+      (t_side[0] <= 0 && t_side[1] <= 0 && t_side[2] <= 0)) {
+    return false;
+  }
+  const int u_side[3] = {Orient3d(t.A, t.B, t.C, u.A),
+                         Orient3d(t.A, t.B, t.C, u.B),
+                         Orient3d(t.A, t.B, t.C, u.C)};
+  return EdgeThrough(t, t_side, u) || EdgeThrough(u, u_side, t);
+}
+
+enum class Where { kInside, kOutside, kOn, kUnsure };
+
+// The triangles of one shell, and for the rays along x a grid over y and z
+// whose cells list the triangles whose boxes reach into them.
+class ShellRays {
+ public:
+  ShellRays(const std::vector<int64_t>& triangles,
+            const std::vector<Box>& boxes)
+      : triangles_(triangles) {
+    Box all;
+    for (const int64_t t : triangles) all.Add(boxes[t]);
+    lo_[0] = all.lo[1];
+    lo_[1] = all.lo[2];
+    side_ = static_cast<int64_t>(
+        std::clamp(std::ceil(std::sqrt(static_cast<double>(triangles.size()))),
+                   1.0, 4096.0));
+    const double extent =
+        std::max(all.hi[1] - all.lo[1], all.hi[2] - all.lo[2]);
+    cell_ = extent > 0 ? extent / static_cast<double>(side_) : 1;
+    // Counted, then listed, cell by cell.
+    start_.assign(static_cast<size_t>(side_ * side_) + 1, 0);
+    auto each_cell = [&](int64_t t, auto&& visit) {
+      const int64_t y0 = Index(boxes[t].lo[1], 0),
+                    y1 = Index(boxes[t].hi[1], 0);
+      const int64_t z0 = Index(boxes[t].lo[2], 1),
+                    z1 = Index(boxes[t].hi[2], 1);
+      for (int64_t y = y0; y <= y1; ++y) {
+        for (int64_t z = z0; z <= z1; ++z)
+          visit(static_cast<size_t>(y * side_ + z));
+      }
+    };
+    for (const int64_t t : triangles)
+      each_cell(t, [&](size_t c) { ++start_[c + 1]; });
+    for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    listed_.resize(start_.back());
+    std::vector<size_t> next(start_.begin(), start_.end() - 1);
+    for (const int64_t t : triangles)
+      each_cell(t, [&](size_t c) { listed_[next[c]++] = t; });
+  }
+
+  const std::vector<int64_t>& Triangles() const { return triangles_; }
+
+  // The triangles whose boxes may hold (y, z) within `margin`, each once.
+  void Near(double y, double z, double margin_y, double margin_z,
+            std::vector<int64_t>& out) const {
+    out.clear();
+    for (int64_t cy = Index(y - margin_y, 0); cy <= Index(y + margin_y, 0);
+         ++cy) {
+      for (int64_t cz = Index(z - margin_z, 1); cz <= Index(z + margin_z, 1);
+           ++cz) {
+        const size_t c = static_cast<size_t>(cy * side_ + cz);
+        out.insert(out.end(), listed_.begin() + start_[c],
+                   listed_.begin() + start_[c + 1]);
+      }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  int64_t Index(double c, int i) const {
+    const double at = std::floor((c - lo_[i]) / cell_);
+    return static_cast<int64_t>(
+        std::clamp(at, 0.0, static_cast<double>(side_ - 1)));
+  }
+
+  const std::vector<int64_t>& triangles_;
+  double lo_[2] = {0, 0};
+  double cell_ = 1;
+  int64_t side_ = 1;
+  std::vector<size_t> start_;
+  std::vector<int64_t> listed_;
+};
+
+// The mean of a point's coordinates in doubles, and a margin well above
+// its rounding, so that boxes tested against it only ever let through too
+// much.
+void Approximate(const MeanPoint& point, double (&approx)[3],
+                 double (&margin)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    double sum = 0, size = 0;
+    for (int n = 0; n < point.count; ++n) {
+      sum += Coord(point.p[n], i);
+      size += std::abs(Coord(point.p[n], i));
+    }
+    approx[i] = sum / point.count;
+    margin[i] = 1e-12 * size + 1e-300;
+  }
+}
+
+// Where `point` lies against the closed shell of `shell`, by the parity of
+// the triangles that a ray from it along an axis passes through. A ray that
+// meets an edge or a vertex, or runs in a triangle's plane, is given up for
+// the next of the six; the two along x look only at the triangles of the
+// shell's grid cell.
+Where Locate(const MeanPoint& point, const TriangleList& all,
+             const ShellRays& shell, const std::vector<Box>& boxes) {
+  double approx[3], margin[3];
+  Approximate(point, approx, margin);
+  std::vector<int64_t> near;
+  shell.Near(approx[1], approx[2], margin[1], margin[2], near);
+  for (int ray = 0; ray < 6; ++ray) {
+    const int axis = ray / 2, j = (axis + 1) % 3, k = (axis + 2) % 3;
+    const int direction = ray % 2 == 0 ? 1 : -1;
+    int hits = 0;
+    bool given_up = false;
+    for (const int64_t index : axis == 0 ? near : shell.Triangles()) {
+      const Box& box = boxes[index];
+      if (approx[j] < box.lo[j] - margin[j] ||
+          approx[j] > box.hi[j] + margin[j] ||
+          approx[k] < box.lo[k] - margin[k] ||
+          approx[k] > box.hi[k] + margin[k]) {
+        continue;
+      }
+      if (direction > 0 ? box.hi[axis] < approx[axis] - margin[axis]
+                        : box.lo[axis] > approx[axis] + margin[axis]) {
+        continue;
+      }
+      const Triangle& t = all[index];
+      const int facing = Orient2d(t.A, t.B, t.C, j, k);
+      const int e1 = Orient2d(t.A, t.B, point, j, k);
+      const int e2 = Orient2d(t.B, t.C, point, j, k);
+      const int e3 = Orient2d(t.C, t.A, point, j, k);
+      if (facing == 0) {
+        // Along the ray: only a ray on the line of one of its edges
+        // could meet it.
+        if (e1 == 0 || e2 == 0 || e3 == 0) {
+          if (Orient3d(t.A, t.B, t.C, point) == 0) {
+            given_up = true;  // in its plane; another ray tells
+            break;
+          }
+        }
+        continue;
+      }
+      if (e1 == -facing || e2 == -facing || e3 == -facing) continue;
+      const int side = Orient3d(t.A, t.B, t.C, point);
+      if (side == 0) return Where::kOn;
+      if (e1 == 0 || e2 == 0 || e3 == 0) {
+        given_up = true;
+        break;
+      }
+      if (side == -facing * direction) ++hits;
+    }
+    if (!given_up) return hits % 2 == 1 ? Where::kInside : Where::kOutside;
+  }
+  return Where::kUnsure;
+}
+
+// Whether part of shell `inner` lies inside shell `outer`, which it does not
+// cross: one of its vertices or triangles' centroids lies strictly inside
+// the other; or, `inner`'s box being within `outer`'s, every such point lies
+// on the other's surface, so that the two bound the same region. Where no
+// triangles of the two come near (`touching` false) the surfaces do not
+// meet, so the first point off the other's surface decides.
+bool Inside(const TriangleList& all, const std::vector<int64_t>& inner,
+            const ShellRays& outer, const Box& outer_box,
+            const std::vector<Box>& boxes, bool within, bool touching) {
+  bool tested = false, all_on = true, decided = false;
+  auto inside = [&](const MeanPoint& point) {
+    double approx[3], margin[3];
+    Approximate(point, approx, margin);
+    for (int i = 0; i < 3; ++i) {
+      if (approx[i] < outer_box.lo[i] - margin[i] ||
+          approx[i] > outer_box.hi[i] + margin[i]) {
+        all_on = false;
+        decided = !touching;
+        return false;
+      }
+    }
+    tested = true;
+    const Where where = Locate(point, all, outer, boxes);
+    if (where != Where::kOn) all_on = false;
+    decided = !touching && (where == Where::kOutside);
+    return where == Where::kInside;
+  };
+  for (const int64_t index : inner) {
+    const Triangle& t = all[index];
+    for (const Vector3* v : {&t.A, &t.B, &t.C}) {
+      if (inside(MeanPoint{{*v}, 1})) return true;
+      if (decided) return false;
+    }
+  }
+  for (const int64_t index : inner) {
+    const Triangle& t = all[index];
+    if (!boxes[index].Meets(outer_box)) continue;
+    if (inside(MeanPoint{{t.A, t.B, t.C}, 3})) return true;
+    if (decided) return false;
+  }
+  return within && tested && all_on;
+}
+
+// The pairs of triangles of different shells whose boxes meet, each once,
+// by a grid of cells about four times the size of a triangle; `test` is told
+// each.
+template <typename Test>
+void CandidatePairs(const std::vector<int64_t>& members,
+                    const std::vector<int64_t>& shell_of,
+                    const std::vector<Box>& boxes, const Test& test) {
+  Box all;
+  double extent = 0;
+  for (const int64_t m : members) {
+    all.Add(boxes[m]);
+    double size = 0;
+    for (int i = 0; i < 3; ++i)
+      size = std::max(size, boxes[m].hi[i] - boxes[m].lo[i]);
+    extent += size;
+  }
+  double cell = members.empty() ? 1 : 4 * extent / members.size();
+  constexpr double kMostCells = 1 << 20;
+  for (int i = 0; i < 3; ++i)
+    cell = std::max(cell, (all.hi[i] - all.lo[i]) / kMostCells);
+  if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
+  auto index = [&](double c, int i) {
+    return static_cast<uint64_t>(
+        std::clamp((c - all.lo[i]) / cell, 0.0, kMostCells));
+  };
+  // The cells of each member's box, lowest and highest corner.
+  struct Range {
+    uint64_t lo[3], hi[3];
+  };
+  std::vector<Range> ranges(members.size());
+  for (size_t n = 0; n < members.size(); ++n) {
+    for (int i = 0; i < 3; ++i) {
+      ranges[n].lo[i] = index(boxes[members[n]].lo[i], i);
+      ranges[n].hi[i] = index(boxes[members[n]].hi[i], i);
+    }
+  }
+  auto key = [](uint64_t x, uint64_t y, uint64_t z) {
+    return (x << 42) | (y << 21) | z;
+  };
+  // A member over more cells than this is tested against every other.
+  constexpr uint64_t kMostCellsEach = 512;
+  // Sorted by cell and within a cell by shell, so that only the pairs of
+  // different shells are looked at.
+  struct Entry {
+    uint64_t cell;
+    uint32_t shell;
+    uint32_t member;  // index into `members`
+    bool operator<(const Entry& other) const {
+      return cell != other.cell ? cell < other.cell : shell < other.shell;
+    }
+  };
+  std::vector<Entry> cells;
+  cells.reserve(2 * members.size());
+  std::vector<bool> big(members.size(), false);
+  std::vector<size_t> bigs;
+  for (size_t n = 0; n < members.size(); ++n) {
+    const Range& r = ranges[n];
+    const uint64_t count = (r.hi[0] - r.lo[0] + 1) * (r.hi[1] - r.lo[1] + 1) *
+                           (r.hi[2] - r.lo[2] + 1);
+    if (count > kMostCellsEach) {
+      big[n] = true;
+      bigs.push_back(n);
+      continue;
+    }
+    for (uint64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
+      for (uint64_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+        for (uint64_t z = r.lo[2]; z <= r.hi[2]; ++z)
+          cells.push_back({key(x, y, z),
+                           static_cast<uint32_t>(shell_of[members[n]]),
+                           static_cast<uint32_t>(n)});
+      }
+    }
+  }
+  std::sort(cells.begin(), cells.end());
+  for (size_t start = 0; start < cells.size();) {
+    size_t end = start;
+    while (end < cells.size() && cells[end].cell == cells[start].cell) ++end;
+    // Each run of one shell against the entries after it.
+    for (size_t run = start; run < end;) {
+      size_t after = run;
+      while (after < end && cells[after].shell == cells[run].shell) ++after;
+      for (size_t a = run; a < after; ++a) {
+        for (size_t b = after; b < end; ++b) {
+          const uint32_t na = cells[a].member, nb = cells[b].member;
+          const int64_t t = members[na], u = members[nb];
+          if (!boxes[t].Meets(boxes[u])) continue;
+          // Only in the first cell the two boxes share.
+          const Range &rt = ranges[na], &ru = ranges[nb];
+          if (key(std::max(rt.lo[0], ru.lo[0]), std::max(rt.lo[1], ru.lo[1]),
+                  std::max(rt.lo[2], ru.lo[2])) == cells[start].cell) {
+            test(t, u);
+          }
+        }
+      }
+      run = after;
+    }
+    start = end;
+  }
+  for (const size_t nt : bigs) {
+    for (size_t nu = 0; nu < members.size(); ++nu) {
+      const int64_t t = members[nt], u = members[nu];
+      if (shell_of[t] == shell_of[u] || !boxes[t].Meets(boxes[u])) continue;
+      // A pair of two big members is met twice; the first leads.
+      if (big[nu] && nu < nt) continue;
+      test(t, u);
+    }
+  }
+}
+
+}  // namespace
+
+ShellOverlap FindShellOverlap(const TriangleList& triangles,
+                              const std::vector<int64_t>& shell_of) {
+  ShellOverlap found;
+  for (const int64_t s : shell_of) found.shells = std::max(found.shells, s + 1);
+  if (found.shells < 2) return found;
+  std::vector<std::vector<int64_t>> shells;
+  std::vector<Box> boxes(triangles.size());
+  std::vector<int64_t> members;
+  for (size_t i = 0; i < triangles.size() && i < shell_of.size(); ++i) {
+    if (shell_of[i] < 0) continue;
+    const size_t s = static_cast<size_t>(shell_of[i]);
+    if (shells.size() <= s) shells.resize(s + 1);
+    shells[s].push_back(static_cast<int64_t>(i));
+    boxes[i] = BoxOf(triangles[i]);
+    members.push_back(static_cast<int64_t>(i));
+  }
+  std::vector<Box> shell_boxes(shells.size());
+  for (size_t s = 0; s < shells.size(); ++s) {
+    for (const int64_t m : shells[s]) shell_boxes[s].Add(boxes[m]);
+  }
+  // Only the triangles that reach into another shell's box can cross; with
+  // many shells, the grid alone sorts them out.
+  constexpr size_t kShellsToSift = 64;
+  std::vector<int64_t> near;
+  for (const int64_t m : members) {
+    bool reaches = shells.size() > kShellsToSift;
+    for (size_t s = 0; !reaches && s < shells.size(); ++s) {
+      reaches = static_cast<int64_t>(s) != shell_of[m] &&
+                boxes[m].Meets(shell_boxes[s]);
+    }
+    if (reaches) near.push_back(m);
+  }
+  // The pairs of shells with triangles whose boxes meet, which may touch.
+  std::set<std::pair<int64_t, int64_t>> touching;
+  CandidatePairs(near, shell_of, boxes, [&](int64_t t, int64_t u) {
+    touching.emplace(std::min(shell_of[t], shell_of[u]),
+                     std::max(shell_of[t], shell_of[u]));
+    const int64_t low = std::min(t, u) + 1, high = std::max(t, u) + 1;
+    if (found.crossing != 0 &&
+        std::make_pair(low, high) >=
+            std::make_pair(found.crossing, found.crossed)) {
+      return;
+    }
+    if (!Cross(triangles[t], triangles[u])) return;
+    found.crossing = low;
+    found.crossed = high;
+    found.crossing_shell = shell_of[low - 1] + 1;
+    found.crossed_shell = shell_of[high - 1] + 1;
+  });
+  if (found.crossing != 0) return found;
+  // Each shell's grid is made when another shell is first tested against
+  // it.
+  std::vector<std::unique_ptr<ShellRays>> rays(shells.size());
+  for (size_t a = 0; a < shells.size(); ++a) {
+    for (size_t b = 0; b < shells.size(); ++b) {
+      if (a == b || !shell_boxes[a].Meets(shell_boxes[b])) continue;
+      if (!rays[b]) rays[b] = std::make_unique<ShellRays>(shells[b], boxes);
+      const auto pair =
+          std::make_pair(std::min<int64_t>(a, b), std::max<int64_t>(a, b));
+      if (Inside(triangles, shells[a], *rays[b], shell_boxes[b], boxes,
+                 shell_boxes[a].Within(shell_boxes[b]),
+                 touching.count(pair) > 0)) {
+        found.inner = static_cast<int64_t>(a) + 1;
+        found.outer = static_cast<int64_t>(b) + 1;
+        found.inner_first = shells[a].front() + 1;
+        found.outer_first = shells[b].front() + 1;
+        return found;
+      }
+    }
+  }
+  return found;
+}
+
+std::string OverlapNote(const std::string& source, const ShellOverlap& f) {
+  auto shell = [](int64_t number, int64_t first) {
+    return std::to_string(number) + " (from triangle " + std::to_string(first) +
+           ")";
+  };
+  if (f.crossing != 0) {
+    return source + ": shells " + std::to_string(f.crossing_shell) + " and " +
+           std::to_string(f.crossed_shell) + " of the mesh cross: triangles " +
+           std::to_string(f.crossing) + " and " + std::to_string(f.crossed) +
+           " pass through each other; a region inside both shells counts "
+           "once for each.";
+  }
+  if (f.inner != 0) {
+    return source + ": part of shell " + shell(f.inner, f.inner_first) +
+           " of the mesh lies inside shell " + shell(f.outer, f.outer_first) +
+           "; the region inside both counts once for each.";
+  }
+  if (f.shells <= 1) return source + ": the mesh is one shell; none overlap.";
+  return source + ": no two of the mesh's " + std::to_string(f.shells) +
+         " shells overlap.";
+}
+
+}  // namespace tarvenholm
