@@ -38,7 +38,7 @@ struct MeasuringArgs {
   std::optional<std::string> mesh_units;  // a word the command line checked
   // Refuse a STEP part that has no body instead of noting it.
   bool strict = false;
-  bool quiet = false;  // print no notes
+  bool quiet = false;          // print no notes
   bool check_overlap = false;  // check meshes for shells that overlap
 };
 
