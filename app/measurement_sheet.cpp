@@ -151,9 +151,13 @@ Sheet MeasurementSheet(const Measurement& m, bool list,
       {"shells", "Shells", "", Dimension::kNumber, kJsonForm}};
   for (const MeasuredBody& body : m.bodies) {
     const BodyRecord& r = body.record;
+    // Shells are counted only where a mesh's edges or faces are shared;
+    // elsewhere the count is unknown, not zero.
+    const Value shells =
+        body.shells > 0 ? Value(static_cast<long long>(body.shells)) : Value();
     bodies.rows.push_back(
         {{body.component, r.Centroid, r.Centroid.X, r.Centroid.Y, r.Centroid.Z,
-          r.Volume, r.Mass, static_cast<long long>(body.shells)}});
+          r.Volume, r.Mass, shells}});
   }
   e.push_back(Entry{bodies});
   sheet.csv_table = "bodies";

@@ -529,9 +529,9 @@ TEST_F(ConsoleHostTest, JsonAndCsvAgreeWithTheReport) {
   EXPECT_DOUBLE_EQ(0.75 / 2.25 + 0.25, j["com_to_cov_m"][2].get<double>());
   EXPECT_EQ(Json::parse(R"([
     {"component": "Hull-1", "centroid_m": [1, 0, 0.5], "volume_m3": 2,
-     "mass_kg": 2000, "shells": 0},
+     "mass_kg": 2000, "shells": null},
     {"component": "Keel-1", "centroid_m": [1, 0, -1], "volume_m3": 0.25,
-     "mass_kg": 2000, "shells": 0}])"),
+     "mass_kg": 2000, "shells": null}])"),
             j["bodies"]);
 
   EXPECT_EQ(

@@ -717,7 +717,8 @@ const std::vector<MeasureColumn>& MeasureColumns() {
        }},
       {"volume_m3", "volume_m3", [](B b) { return Json(b.record.Volume); }},
       {"mass_kg", "mass_kg", [](B b) { return Json(b.record.Mass); }},
-      {nullptr, "shells", [](B b) { return Json(b.shells); }},
+      {nullptr, "shells",
+       [](B b) { return b.shells > 0 ? Json(b.shells) : Json(nullptr); }},
   };
   return kColumns;
 }
