@@ -37,7 +37,7 @@ struct StepModuleApi {
 
 // Changes whenever StepModuleApi or the types it passes change, so that a
 // program never uses a module built from other sources.
-constexpr int kStepModuleVersion = 2;
+constexpr int kStepModuleVersion = 3;
 
 // The module's file name, and the name of its one exported function, which
 // returns its StepModuleApi.
