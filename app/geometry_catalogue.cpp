@@ -142,6 +142,7 @@ SimBodySpec GeometryCatalogue::StepBody(const std::string& path) {
   Step step;
   step.body.centroid = part.centroid_m;
   step.body.volume = part.volume_m3;
+  step.body.inertia.solid_m5 = part.inertia_m5;
   if (keep_geometry_) {
     step.outline =
         std::make_shared<const TriangleList>(std::move(part.outline));

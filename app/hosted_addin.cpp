@@ -33,6 +33,7 @@ MeasuredBody BodyOf(const MeasuredRecord& measured) {
   if (const SimBodyPtr sim_body =
           std::dynamic_pointer_cast<SimBody>(measured.body)) {
     body.source = sim_body->Source();
+    body.inertia = sim_body->Inertia();
   }
   return body;
 }

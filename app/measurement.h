@@ -23,6 +23,7 @@ struct MeasuredBody {
   bool simulated = false;
   std::vector<double> transform;  // the component's placement
   SimBodySource source;           // where the body's figures came from
+  SimBodyInertia inertia;         // how its mass is spread
 };
 
 struct Measurement {

@@ -111,6 +111,8 @@ class SimBody : public HostBody {
   double Area() const { return area_; }
   const SimBodySource& Source() const { return source_; }
   void SetSource(SimBodySource source) { source_ = std::move(source); }
+  const SimBodyInertia& Inertia() const { return inertia_; }
+  void SetInertia(SimBodyInertia inertia) { inertia_ = std::move(inertia); }
 
  private:
   SimHostPtr host_;
@@ -120,6 +122,7 @@ class SimBody : public HostBody {
   std::optional<double> mass_;
   double area_;
   SimBodySource source_{"mass", "", ""};
+  SimBodyInertia inertia_;
 };
 using SimBodyPtr = std::shared_ptr<SimBody>;
 
