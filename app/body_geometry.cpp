@@ -100,6 +100,7 @@ TriangleList BodyGeometry::Placed(const MeasuredBody& body) {
 
 std::shared_ptr<const TriangleSource> BodyGeometry::PartTriangles(
     const MeasuredBody& body) {
+  if (!body.simulated) return nullptr;
   auto known = input_.meshes.find(body.component);
   if (known != input_.meshes.end()) {
     if (!known->second || known->second->empty()) return nullptr;

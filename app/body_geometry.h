@@ -51,9 +51,11 @@ class BodyGeometry {
   // Whether a STEP file was triangulated here.
   bool ReadStep() const { return read_step_; }
 
- private:
-  // In its part's coordinates; null when it has none.
+  // The triangles of `body` in its part's coordinates, the same source for
+  // every body of one part; null when it has none or is not simulated.
   std::shared_ptr<const TriangleSource> PartTriangles(const MeasuredBody& body);
+
+ private:
   TriangleList Read(const SimBodySource& source);
 
   const LoadedInput& input_;

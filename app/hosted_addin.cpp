@@ -33,7 +33,8 @@ MeasuredBody BodyOf(const MeasuredRecord& measured) {
   if (const SimBodyPtr sim_body =
           std::dynamic_pointer_cast<SimBody>(measured.body)) {
     body.source = sim_body->Source();
-    body.inertia = sim_body->Inertia();
+    body.fixed_mass = sim_body->FixedMass().has_value();
+    body.spread = sim_body->Inertia();
   }
   return body;
 }

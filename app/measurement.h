@@ -5,6 +5,7 @@
 #define TARVENHOLM_APP_MEASUREMENT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,14 @@ struct MeasuredBody {
   bool simulated = false;
   std::vector<double> transform;  // the component's placement
   SimBodySource source;           // where the body's figures came from
-  SimBodyInertia inertia;         // how its mass is spread
+  // Whether the body fixes its mass rather than taking its density times
+  // its volume.
+  bool fixed_mass = false;
+  SimBodyInertia spread;  // how its mass is spread, for its inertia
+  // The inertia tensor about the body's centre of mass (its record's
+  // centroid), kg·m², in the assembly's axes; absent until the study finds
+  // it (app/inertia.h).
+  std::optional<Tensor3> inertia;
 };
 
 struct Measurement {
@@ -37,6 +45,9 @@ struct Measurement {
   std::string report;
   CalcTotals totals;
   std::vector<MeasuredBody> bodies;
+  // The inertia tensor of the measured bodies together about their centre
+  // of mass, totals.MassCenter, kg·m²; absent with the bodies' own.
+  std::optional<Tensor3> inertia;
 };
 
 }  // namespace tarvenholm

@@ -1,10 +1,57 @@
+#include <optional>
 #include <utility>
 
+#include "app/inertia.h"
 #include "app/sheet_writers.h"
 #include "app/sheets.h"
 #include "base/physics.h"
+#include "mesh/mesh_inertia.h"
 
 namespace tarvenholm {
+
+namespace {
+
+Value MatrixValue(const std::optional<Tensor3>& tensor) {
+  if (!tensor) return std::monostate{};
+  Matrix matrix;
+  for (const auto& row : *tensor) matrix.emplace_back(row.begin(), row.end());
+  return matrix;
+}
+
+// A tensor's principal moments and axes and its radii of gyration for
+// `mass`, null each when there is no tensor (or, for the radii, no mass).
+struct InertiaCells {
+  Value principal_moments, principal_axes, radii;
+
+  InertiaCells(const std::optional<Tensor3>& tensor, double mass) {
+    if (!tensor) return;
+    const PrincipalInertia principal = PrincipalOf(*tensor);
+    principal_moments = principal.moments;
+    principal_axes = MatrixValue(principal.axes);
+    if (const std::optional<Vector3> k = RadiiOfGyration(*tensor, mass))
+      radii = *k;
+  }
+};
+
+// The six distinct terms of a tensor, for the CSV: xx, yy, zz, xy, xz, yz.
+std::vector<Value> TensorTerms(const std::optional<Tensor3>& tensor) {
+  if (!tensor) return std::vector<Value>(6);
+  const Tensor3& t = *tensor;
+  return {t[0][0], t[1][1], t[2][2], t[0][1], t[0][2], t[1][2]};
+}
+
+// The CSV's columns of the six terms, "ixx_kg_m2" with `prefix` "i".
+std::vector<Column> TensorColumns(const std::string& prefix,
+                                  const std::string& name) {
+  std::vector<Column> columns;
+  for (const char* term : {"xx", "yy", "zz", "xy", "xz", "yz"}) {
+    columns.push_back(Column(prefix + term + "_kg_m2", name + " " + term, "",
+                             Dimension::kInertia, kCsvForm));
+  }
+  return columns;
+}
+
+}  // namespace
 
 Sheet MeasurementSheet(const Measurement& m, bool list,
                        std::vector<Note> notes) {
@@ -48,6 +95,22 @@ Sheet MeasurementSheet(const Measurement& m, bool list,
   e.push_back(
       QuantityEntry("com_to_cov_m", "Center of mass to center of volume",
                     Dimension::kLength, Minus(t.VolumeCenter, t.MassCenter)));
+  Section inertia;
+  inertia.key = "inertia";
+  inertia.absent = !m.inertia;
+  if (m.inertia) {
+    const InertiaCells cells(m.inertia, t.TotalMass);
+    inertia.entries = {
+        QuantityEntry("about_center_of_mass_kg_m2", "Inertia about G",
+                      Dimension::kInertia, MatrixValue(m.inertia)),
+        QuantityEntry("principal_moments_kg_m2", "Principal moments",
+                      Dimension::kInertia, cells.principal_moments),
+        QuantityEntry("principal_axes", "Principal axes", Dimension::kNumber,
+                      cells.principal_axes),
+        QuantityEntry("radii_of_gyration_m", "Radii of gyration",
+                      Dimension::kLength, cells.radii)};
+  }
+  e.push_back(Entry{inertia});
 
   // The centroid is one vector in JSON, three columns in CSV.
   Table bodies;
@@ -59,11 +122,44 @@ Sheet MeasurementSheet(const Measurement& m, bool list,
       {"y_m", "Y", "", Dimension::kLength, kCsvForm},
       {"z_m", "Z", "", Dimension::kLength, kCsvForm},
       {"volume_m3", "Volume", "", Dimension::kVolume},
-      {"mass_kg", "Mass", "", Dimension::kMass}};
+      {"mass_kg", "Mass", "", Dimension::kMass},
+      // The inertia: matrices and vectors in JSON, their terms in CSV.
+      {"inertia_kg_m2", "Inertia", "", Dimension::kInertia, kJsonForm},
+      {"inertia_about_g_kg_m2", "Inertia about G", "", Dimension::kInertia,
+       kJsonForm},
+      {"principal_moments_kg_m2", "Principal moments", "", Dimension::kInertia,
+       kJsonForm},
+      {"principal_axes", "Principal axes", "", Dimension::kNumber, kJsonForm},
+      {"radii_of_gyration_m", "Radii of gyration", "", Dimension::kLength,
+       kJsonForm}};
+  for (Column& column : TensorColumns("i", "Inertia"))
+    bodies.columns.push_back(std::move(column));
+  for (Column& column : TensorColumns("g_i", "Inertia about G"))
+    bodies.columns.push_back(std::move(column));
+  for (const char* axis : {"kx_m", "ky_m", "kz_m"}) {
+    bodies.columns.push_back(
+        Column(axis, "Radius of gyration", "", Dimension::kLength, kCsvForm));
+  }
   for (const MeasuredBody& body : m.bodies) {
     const BodyRecord& r = body.record;
-    bodies.rows.push_back({{body.component, r.Centroid, r.Centroid.X,
-                            r.Centroid.Y, r.Centroid.Z, r.Volume, r.Mass}});
+    std::optional<Tensor3> about_g;
+    if (body.inertia) {
+      about_g =
+          ShiftedTensor(*body.inertia, r.Mass, Minus(r.Centroid, t.MassCenter));
+    }
+    const InertiaCells cells(body.inertia, r.Mass);
+    Row row{{body.component, r.Centroid, r.Centroid.X, r.Centroid.Y,
+             r.Centroid.Z, r.Volume, r.Mass, MatrixValue(body.inertia),
+             MatrixValue(about_g), cells.principal_moments,
+             cells.principal_axes, cells.radii}};
+    for (Value& term : TensorTerms(body.inertia))
+      row.cells.push_back(std::move(term));
+    for (Value& term : TensorTerms(about_g))
+      row.cells.push_back(std::move(term));
+    const Vector3* k = std::get_if<Vector3>(&cells.radii);
+    for (double radius : {k ? k->X : 0, k ? k->Y : 0, k ? k->Z : 0})
+      row.cells.push_back(k ? Value(radius) : Value());
+    bodies.rows.push_back(std::move(row));
   }
   e.push_back(Entry{bodies});
   sheet.csv_table = "bodies";

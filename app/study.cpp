@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/inertia.h"
 #include "formats/assembly_file.h"
 #include "formats/printable_text.h"
 
@@ -124,7 +125,8 @@ void Study::Load() {
   // structure only at first.
   const bool triangulate_again = step_input && options_.deflection;
   InputOptions input_options = options_.input;
-  input_options.keep_geometry = options_.geometry && !triangulate_again;
+  input_options.keep_geometry =
+      (options_.geometry || options_.inertia) && !triangulate_again;
 
   LoadedInput input =
       LoadInput(options_.file, input_options, options_.progress);
@@ -178,6 +180,13 @@ void Study::Measure() {
         error.kind(),
         FailureContext(input_, session_, error, fault_component) + message,
         error.cause());
+  }
+  if (options_.inertia) {
+    for (Note& note : Named([&] {
+           return FindInertia(measurement_, Geometry(), options_.input.threads);
+         })) {
+      notes_.push_back(std::move(note));
+    }
   }
 }
 

@@ -151,6 +151,20 @@ MeshSecondMoments MeasureSecondMoments(const TriangleSource& source,
   return m;
 }
 
+MeshSecondMoments MeasureSecondMoments(const TriangleSource& source,
+                                       int threads) {
+  Vector3 origin;
+  bool found = false;
+  for (size_t slice = 0; slice < source.SliceCount() && !found; ++slice) {
+    source.VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      if (found || count == 0) return;
+      origin = t[0].A;
+      found = true;
+    });
+  }
+  return MeasureSecondMoments(source, origin, threads);
+}
+
 Tensor3 ShiftedTensor(const Tensor3& tensor, double amount,
                       const Vector3& offset) {
   const double d[3] = {offset.X, offset.Y, offset.Z};

@@ -36,6 +36,10 @@ struct MeshSecondMoments {
 // source's errors; kBadInput when the sums are not finite.
 MeshSecondMoments MeasureSecondMoments(const TriangleSource& source,
                                        const Vector3& origin, int threads = 1);
+// The same from the first corner of the first triangle, a point on the
+// mesh; all zero for no triangles.
+MeshSecondMoments MeasureSecondMoments(const TriangleSource& source,
+                                       int threads = 1);
 
 // `tensor` about a point `offset` from the centre of the `amount` it
 // integrates (the parallel-axis terms added): amount (|d|² 1 - d dᵀ).
