@@ -144,6 +144,41 @@ std::vector<Note> FindInertia(Measurement& measurement, BodyGeometry& geometry,
   return notes;
 }
 
+Tensor3 TensorInAxes(const Tensor3& tensor, const Vector3& a, const Vector3& b,
+                     const Vector3& c) {
+  const double e[3][3] = {{a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, {c.X, c.Y, c.Z}};
+  Tensor3 turned{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) sum += e[i][k] * tensor[k][l] * e[j][l];
+      turned[i][j] = sum;
+    }
+  }
+  return turned;
+}
+
+Tensor3 FloatingInertia(const FloatingModel& model,
+                        const std::vector<bool>& shells) {
+  std::vector<Tensor3> own;
+  std::vector<double> masses;
+  std::vector<Vector3> centers;
+  for (size_t k = 0; k < model.Bodies.size(); ++k) {
+    const FloatingBody& body = model.Bodies[k];
+    Tensor3 tensor{};
+    if (body.Geometry) {
+      tensor = MeshBodyInertia(
+          MeasureSecondMoments(*body.Geometry, body.Centroid, model.Threads),
+          k < shells.size() && shells[k], body.Mass, body.Centroid);
+    }
+    own.push_back(tensor);
+    masses.push_back(body.Mass);
+    centers.push_back(body.Centroid);
+  }
+  return TensorAbout(own, masses, centers, model.MassCenter);
+}
+
 PrincipalInertia PrincipalOf(const Tensor3& tensor) {
   // Cyclic Jacobi rotations: each zeroes one product of inertia; a few
   // sweeps bring a 3 × 3 tensor to its last bits.

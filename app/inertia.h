@@ -25,6 +25,7 @@
 #include "app/measurement.h"
 #include "app/note.h"
 #include "base/geometry.h"
+#include "hydrostatics/floating_model.h"
 #include "mesh/mesh_inertia.h"
 #include "mesh/triangle_source.h"
 
@@ -55,6 +56,18 @@ Tensor3 TensorAbout(const std::vector<Tensor3>& inertia,
 // makes a uniform solid's inertia doubtful, or whose inertia is a shell's.
 std::vector<Note> FindInertia(Measurement& measurement, BodyGeometry& geometry,
                               int threads);
+
+// `tensor` in the axes `a`, `b` and `c`, unit vectors in its own frame:
+// the term ij is e_iᵀ T e_j.
+Tensor3 TensorInAxes(const Tensor3& tensor, const Vector3& a, const Vector3& b,
+                     const Vector3& c);
+
+// The inertia tensor about G (`model.MassCenter`) of a floating model's
+// bodies in the body frame: a body with geometry a uniform solid of its
+// mass about its centroid, or a skin where `shells` (one a body) says; a
+// point body its mass at its centroid. Raises the sources' errors.
+Tensor3 FloatingInertia(const FloatingModel& model,
+                        const std::vector<bool>& shells);
 
 // A tensor's principal moments, smallest first, and their axes: unit
 // vectors, one a row, in the tensor's axes; the first two with their

@@ -12,27 +12,16 @@
 #include "formats/testing/scratch_folder.h"
 #include "host/sim/testing/sim_document_builder.h"
 #include "mesh/mesh_measure.h"
+#include "mesh/testing/box_inertia.h"
 #include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
 namespace {
 
-Tensor3 Diagonal(double xx, double yy, double zz) {
-  Tensor3 t{};
-  t[0][0] = xx;
-  t[1][1] = yy;
-  t[2][2] = zz;
-  return t;
-}
-
-void ExpectTensorNear(const Tensor3& expected, const Tensor3& actual,
-                      double tolerance) {
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      EXPECT_NEAR(expected[i][j], actual[i][j], tolerance) << "term " << i << j;
-    }
-  }
-}
+using testing::BoxSkinMoment;
+using testing::BoxSolidPerMass;
+using testing::Diagonal;
+using testing::ExpectTensorNear;
 
 // Each test reads the stored settings from its own empty folder.
 class InertiaTest : public ScratchFolderTest {
@@ -72,20 +61,9 @@ class InertiaTest : public ScratchFolderTest {
   std::unique_ptr<Study> study_;
 };
 
-// A 2 × 1 × 4 box from the origin: V (b² + c², a² + c², a² + b²) / 12 per
-// unit density, and the thin skin's six faces.
+// A 2 × 1 × 4 box from the origin.
 constexpr double kA = 2, kB = 1, kC = 4, kV = kA * kB * kC;
 constexpr double kArea = 2 * (kA * kB + kA * kC + kB * kC);
-
-Tensor3 BoxPerMass() {
-  return Diagonal((kB * kB + kC * kC) / 12, (kA * kA + kC * kC) / 12,
-                  (kA * kA + kB * kB) / 12);
-}
-
-double SkinMoment(double u, double v, double w) {
-  return 2 * (v * w * (v * v + w * w) / 12 + u * w * (v * v / 4 + w * w / 12) +
-              u * v * (v * v / 12 + w * w / 4));
-}
 
 // The rotation of 0.7 rad about (1, 2, 2) / 3 as the host's transform rows
 // (p' = p · R, so R is the column rotation transposed), moved by `offset`.
@@ -128,7 +106,7 @@ TEST_F(InertiaTest, BodiesAreSolidsShellsOrPointsAboutTheirCentres) {
   ASSERT_EQ(6u, m.bodies.size());
   for (const MeasuredBody& body : m.bodies) ASSERT_TRUE(body.inertia);
   const double solid = 500 * kV;
-  const Tensor3 per_mass = BoxPerMass();
+  const Tensor3 per_mass = BoxSolidPerMass(kA, kB, kC);
   {
     SCOPED_TRACE("a quarter turn trades the moments about x and y");
     ExpectTensorNear(Diagonal(solid * per_mass[1][1], solid * per_mass[0][0],
@@ -142,9 +120,9 @@ TEST_F(InertiaTest, BodiesAreSolidsShellsOrPointsAboutTheirCentres) {
   }
   {
     SCOPED_TRACE("a skin of a given mass");
-    ExpectTensorNear(Diagonal(100 * SkinMoment(kA, kB, kC) / kArea,
-                              100 * SkinMoment(kB, kA, kC) / kArea,
-                              100 * SkinMoment(kC, kA, kB) / kArea),
+    ExpectTensorNear(Diagonal(100 * BoxSkinMoment(kA, kB, kC) / kArea,
+                              100 * BoxSkinMoment(kB, kA, kC) / kArea,
+                              100 * BoxSkinMoment(kC, kA, kB) / kArea),
                      *m.bodies[3].inertia, 1e-9);
   }
   {
@@ -189,8 +167,9 @@ TEST_F(InertiaTest, ComponentsOfOnePartTurnItsTensorEachTheirWay) {
   Study& study = Measured({first, second});
   const Measurement& m = study.Measured();
   const Tensor3 expected =
-      Diagonal(500 * kV * BoxPerMass()[0][0], 500 * kV * BoxPerMass()[1][1],
-               500 * kV * BoxPerMass()[2][2]);
+      Diagonal(500 * kV * BoxSolidPerMass(kA, kB, kC)[0][0],
+               500 * kV * BoxSolidPerMass(kA, kB, kC)[1][1],
+               500 * kV * BoxSolidPerMass(kA, kB, kC)[2][2]);
   ExpectTensorNear(expected, *m.bodies[0].inertia, 1e-9);
   const Tensor3& turned = *m.bodies[1].inertia;
   EXPECT_NEAR(expected[0][0] + expected[1][1] + expected[2][2],

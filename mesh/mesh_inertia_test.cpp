@@ -6,12 +6,17 @@
 #include <string>
 
 #include "base/error.h"
+#include "mesh/testing/box_inertia.h"
 #include "mesh/testing/mesh_generators.h"
 
 namespace tarvenholm {
 namespace {
 
+using testing::BoxSkinMoment;
+using testing::BoxSolidPerMass;
+using testing::Diagonal;
 using testing::Diagonals;
+using testing::ExpectTensorNear;
 using testing::MakeBox;
 using testing::MakePrism;
 using testing::MakeTorus;
@@ -26,44 +31,14 @@ MeshSecondMoments Measure(const TriangleList& mesh, const Vector3& origin = {},
   return MeasureSecondMoments(view, origin, threads);
 }
 
-Tensor3 Diagonal(double xx, double yy, double zz) {
-  Tensor3 t{};
-  t[0][0] = xx;
-  t[1][1] = yy;
-  t[2][2] = zz;
-  return t;
-}
-
-// Each term within `tolerance` of `expected`'s largest term.
-void ExpectTensorNear(const Tensor3& expected, const Tensor3& actual,
-                      double tolerance) {
-  double largest = 0;
-  for (const auto& row : expected)
-    for (double v : row) largest = std::max(largest, std::abs(v));
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      SCOPED_TRACE("term " + std::to_string(i) + std::to_string(j));
-      EXPECT_NEAR(expected[i][j], actual[i][j], tolerance * largest);
-    }
-  }
-}
-
-// A 2 × 1 × 4 box: I = V (b² + c², a² + c², a² + b²) / 12 per unit density
-// for the solid, and for the skin the six faces' sums.
+// A 2 × 1 × 4 box, per unit density.
 constexpr double kA = 2, kB = 1, kC = 4;
 const Vector3 kLo{1, 2, 3}, kHi{1 + kA, 2 + kB, 3 + kC};
 
 Tensor3 BoxSolid() {
+  const Tensor3 per_mass = BoxSolidPerMass(kA, kB, kC);
   const double v = kA * kB * kC;
-  return Diagonal(v * (kB * kB + kC * kC) / 12, v * (kA * kA + kC * kC) / 12,
-                  v * (kA * kA + kB * kB) / 12);
-}
-
-// ∫ (v² + w²) dA over a box's skin, u the axis the moment is about: the two
-// faces across u, the two across v, the two across w.
-double SkinMoment(double u, double v, double w) {
-  return 2 * (v * w * (v * v + w * w) / 12 + u * w * (v * v / 4 + w * w / 12) +
-              u * v * (v * v / 12 + w * w / 4));
+  return Diagonal(v * per_mass[0][0], v * per_mass[1][1], v * per_mass[2][2]);
 }
 
 TEST(MeshSecondMomentsTest, ABoxIsExactHoweverItsFacesAreCut) {
@@ -91,9 +66,10 @@ TEST(MeshSecondMomentsTest, ABoxIsExactHoweverItsFacesAreCut) {
     ExpectTensorNear(BoxSolid(), m.volume_inertia, 1e-12);
     EXPECT_NEAR(2 * (kA * kB + kA * kC + kB * kC), m.area, 1e-12);
     EXPECT_NEAR(5, m.area_centroid.Z, 1e-12);
-    ExpectTensorNear(Diagonal(SkinMoment(kA, kB, kC), SkinMoment(kB, kA, kC),
-                              SkinMoment(kC, kA, kB)),
-                     m.area_inertia, 1e-12);
+    ExpectTensorNear(
+        Diagonal(BoxSkinMoment(kA, kB, kC), BoxSkinMoment(kB, kA, kC),
+                 BoxSkinMoment(kC, kA, kB)),
+        m.area_inertia, 1e-12);
   }
 }
 
