@@ -136,6 +136,18 @@ std::shared_ptr<const TriangleSource> BodyGeometry::PartTriangles(
   return it->second->TriangleCount() == 0 ? nullptr : it->second;
 }
 
+std::optional<MeshSecondMoments> BodyGeometry::MeasuredSecondMoments(
+    const MeasuredBody& body) {
+  const SimBodySource& source = body.source;
+  if (!body.simulated || source.kind != "mesh" || source.path.empty() ||
+      !input_.catalogue || input_.meshes.count(body.component) > 0) {
+    return std::nullopt;
+  }
+  const LengthUnit unit =
+      MeshUnitOfWord(source.units).value_or(LengthUnit::kMetre);
+  return input_.catalogue->MeasureMesh(source.path, unit).second_moments;
+}
+
 TriangleList BodyGeometry::Read(const SimBodySource& source) {
   if (source.kind == "mesh") {
     const LengthUnit unit =

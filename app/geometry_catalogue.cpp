@@ -60,6 +60,7 @@ MeshProperties GeometryCatalogue::MeasureMesh(
   ++parses_;
   MeshOptions options;
   options.threads = threads_;
+  options.second_moments = second_moments_;
   if (progress) {
     options.progress = [&](double fraction) {
       progress(std::min(0.99, fraction));

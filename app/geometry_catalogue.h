@@ -41,8 +41,13 @@ class GeometryCatalogue {
   // kept from the parse that measures it.
   // `threads`: how many threads measure a mesh, the calling thread
   // included.
-  explicit GeometryCatalogue(bool keep_geometry = false, int threads = 1)
-      : keep_geometry_(keep_geometry), threads_(threads) {}
+  // `second_moments`: each mesh's measure gathers its second moments too,
+  // in the same pass (MeshProperties::second_moments).
+  explicit GeometryCatalogue(bool keep_geometry = false, int threads = 1,
+                             bool second_moments = false)
+      : keep_geometry_(keep_geometry),
+        threads_(threads),
+        second_moments_(second_moments) {}
 
   // The measure of the mesh at `path` in `unit`, parsed on the first call.
   // `progress`, when set, is told the fraction read of that parse.
@@ -91,6 +96,7 @@ class GeometryCatalogue {
 
   bool keep_geometry_;
   int threads_;
+  bool second_moments_;
   int parses_ = 0;
   std::vector<std::string> notes_;
   std::map<std::string, Mesh> meshes_;  // by absolute path and unit

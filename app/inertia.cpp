@@ -55,6 +55,25 @@ Vector3 Oriented(Vector3 v) {
   return largest < 0 ? Times(-1, v) : v;
 }
 
+// The second moments of `body`'s part: from the catalogue's measure of its
+// mesh file, else from its triangles, each part's integrated once into
+// `parts`; nothing for a body without geometry.
+std::optional<MeshSecondMoments> SecondMomentsOf(
+    const MeasuredBody& body, BodyGeometry& geometry, int threads,
+    std::map<const TriangleSource*, MeshSecondMoments>& parts) {
+  if (std::optional<MeshSecondMoments> measured =
+          geometry.MeasuredSecondMoments(body))
+    return measured;
+  const std::shared_ptr<const TriangleSource> part =
+      geometry.PartTriangles(body);
+  if (!part) return std::nullopt;
+  auto known = parts.find(part.get());
+  if (known == parts.end())
+    known =
+        parts.emplace(part.get(), MeasureSecondMoments(*part, threads)).first;
+  return known->second;
+}
+
 }  // namespace
 
 Tensor3 MeshBodyInertia(const MeshSecondMoments& m, bool shell, double mass,
@@ -114,17 +133,11 @@ std::vector<Note> FindInertia(Measurement& measurement, BodyGeometry& geometry,
         tensor = Scaled(PlacedTensor(*body.spread.solid_m5, body.transform),
                         r.Mass / r.Volume);
       }
-    } else if (const std::shared_ptr<const TriangleSource> part =
-                   geometry.PartTriangles(body)) {
-      auto known = parts.find(part.get());
-      if (known == parts.end()) {
-        known = parts.emplace(part.get(), MeasureSecondMoments(*part, threads))
-                    .first;
-      }
+    } else if (const std::optional<MeshSecondMoments> m =
+                   SecondMomentsOf(body, geometry, threads, parts)) {
       // About the part's centre of volume, which its placement carries to
       // the record's centroid.
-      const MeshSecondMoments& m = known->second;
-      tensor = PlacedTensor(MeshBodyInertia(m, shell, r.Mass, m.centroid),
+      tensor = PlacedTensor(MeshBodyInertia(*m, shell, r.Mass, m->centroid),
                             body.transform);
     }
     if (!tensor) {

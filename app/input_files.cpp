@@ -193,8 +193,8 @@ std::string InputName(const LoadedInput& input) {
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       const ProgressCallback& progress) {
   LoadedInput input;
-  auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
-                                                       options.threads);
+  auto catalogue = std::make_shared<GeometryCatalogue>(
+      options.keep_geometry, options.threads, options.second_moments);
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();
     input.model = std::move(yacht.document);

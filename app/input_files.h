@@ -56,6 +56,9 @@ struct InputOptions {
   // The threads that measure a large bare mesh, the calling thread
   // included.
   int threads = 1;
+  // Whether measuring a mesh file gathers its second moments too, for the
+  // bodies' inertia.
+  bool second_moments = false;
 };
 
 struct LoadedInput {

@@ -125,8 +125,8 @@ void Study::Load() {
   // structure only at first.
   const bool triangulate_again = step_input && options_.deflection;
   InputOptions input_options = options_.input;
-  input_options.keep_geometry =
-      (options_.geometry || options_.inertia) && !triangulate_again;
+  input_options.keep_geometry = options_.geometry && !triangulate_again;
+  input_options.second_moments = options_.inertia;
 
   LoadedInput input =
       LoadInput(options_.file, input_options, options_.progress);

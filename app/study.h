@@ -44,7 +44,8 @@ struct StudyOptions {
   // Whether the bodies' geometry will be read after measuring.
   bool geometry = false;
   // Whether measuring also finds each body's inertia and the total's
-  // (app/inertia.h), reading the geometry as `geometry` does.
+  // (app/inertia.h): a mesh file's second moments come from the pass that
+  // measures it, other geometry is read again for them.
   bool inertia = true;
   // Triangulates STEP solids this finely instead of the readers' default;
   // a STEP input is then triangulated again after its structure is read.
