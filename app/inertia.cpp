@@ -90,17 +90,10 @@ Tensor3 MeshBodyInertia(const MeshSecondMoments& m, bool shell, double mass,
 
 Tensor3 PlacedTensor(const Tensor3& tensor, const std::vector<double>& xform) {
   if (xform.size() < 9) return tensor;
-  Tensor3 placed{};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      double sum = 0;
-      for (int k = 0; k < 3; ++k)
-        for (int l = 0; l < 3; ++l)
-          sum += xform[3 * k + i] * tensor[k][l] * xform[3 * l + j];
-      placed[i][j] = sum;
-    }
-  }
-  return placed;
+  // p' = p · R: the placed axes are the columns of R in the part's frame.
+  const double* r = xform.data();
+  return TensorInAxes(tensor, {r[0], r[3], r[6]}, {r[1], r[4], r[7]},
+                      {r[2], r[5], r[8]});
 }
 
 Tensor3 TensorAbout(const std::vector<Tensor3>& inertia,
