@@ -1,9 +1,10 @@
 // The figures of a closed triangle mesh: volume, centroid and area by the
 // divergence theorem (signed tetrahedra from the first vertex, with
-// compensated sums), and the closed-surface rule: every edge is run as
-// often in one direction as in the other (an edge may be shared by more
-// than two triangles, which a note counts), no triangle appears twice with
-// the same corners in the same order, and the volume is positive.
+// compensated sums), when asked its second moments in the same sums, and
+// the closed-surface rule: every edge is run as often in one direction as
+// in the other (an edge may be shared by more than two triangles, which a
+// note counts), no triangle appears twice with the same corners in the
+// same order, and the volume is positive.
 // Degenerate (zero-area) triangles are allowed and counted in a note.
 //
 // MeshMeasure takes the triangles one at a time and checks them exactly in
