@@ -157,8 +157,10 @@ Sheet MeasurementSheet(const Measurement& m, bool list,
     for (Value& term : TensorTerms(about_g))
       row.cells.push_back(std::move(term));
     const Vector3* k = std::get_if<Vector3>(&cells.radii);
-    for (double radius : {k ? k->X : 0, k ? k->Y : 0, k ? k->Z : 0})
-      row.cells.push_back(k ? Value(radius) : Value());
+    for (double Vector3::*axis : {&Vector3::X, &Vector3::Y, &Vector3::Z}) {
+      row.cells.push_back(
+          ValueOf(k ? std::optional<double>(k->*axis) : std::nullopt));
+    }
     bodies.rows.push_back(std::move(row));
   }
   e.push_back(Entry{bodies});
