@@ -100,6 +100,7 @@ TriangleList BodyGeometry::Placed(const MeasuredBody& body) {
 
 std::shared_ptr<const TriangleSource> BodyGeometry::PartTriangles(
     const MeasuredBody& body) {
+  if (!body.simulated) return nullptr;
   auto known = input_.meshes.find(body.component);
   if (known != input_.meshes.end()) {
     if (!known->second || known->second->empty()) return nullptr;
@@ -133,6 +134,18 @@ std::shared_ptr<const TriangleSource> BodyGeometry::PartTriangles(
              .first;
   }
   return it->second->TriangleCount() == 0 ? nullptr : it->second;
+}
+
+std::optional<MeshSecondMoments> BodyGeometry::MeasuredSecondMoments(
+    const MeasuredBody& body) {
+  const SimBodySource& source = body.source;
+  if (!body.simulated || source.kind != "mesh" || source.path.empty() ||
+      !input_.catalogue || input_.meshes.count(body.component) > 0) {
+    return std::nullopt;
+  }
+  const LengthUnit unit =
+      MeshUnitOfWord(source.units).value_or(LengthUnit::kMetre);
+  return input_.catalogue->MeasureMesh(source.path, unit).second_moments;
 }
 
 TriangleList BodyGeometry::Read(const SimBodySource& source) {

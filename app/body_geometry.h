@@ -18,6 +18,7 @@
 #include "app/note.h"
 #include "app/progress.h"
 #include "base/geometry.h"
+#include "mesh/mesh_measure.h"
 #include "mesh/triangle_source.h"
 
 namespace tarvenholm {
@@ -51,9 +52,16 @@ class BodyGeometry {
   // Whether a STEP file was triangulated here.
   bool ReadStep() const { return read_step_; }
 
- private:
-  // In its part's coordinates; null when it has none.
+  // The triangles of `body` in its part's coordinates, the same source for
+  // every body of one part; null when it has none or is not simulated.
   std::shared_ptr<const TriangleSource> PartTriangles(const MeasuredBody& body);
+
+  // The second moments of `body`'s mesh file in its part's coordinates,
+  // where the catalogue's measure of it gathered them; nothing otherwise.
+  std::optional<MeshSecondMoments> MeasuredSecondMoments(
+      const MeasuredBody& body);
+
+ private:
   TriangleList Read(const SimBodySource& source);
 
   const LoadedInput& input_;

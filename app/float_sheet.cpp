@@ -134,6 +134,21 @@ Sheet FloatSheet(const FloatReport& report, std::vector<Note> notes) {
     stiffness.emplace_back(row.begin(), row.end());
   add("stiffness_matrix", "Hydrostatic stiffness", Dimension::kStiffness,
       stiffness);
+  Matrix mass;
+  for (const auto& row : report.mass_matrix)
+    mass.emplace_back(row.begin(), row.end());
+  add("mass_matrix", "Rigid-body mass", Dimension::kMassMatrix, mass);
+  Section periods;
+  periods.key = "natural_periods";
+  periods.entries = {QuantityEntry("added_mass", "Added mass", kNumber,
+                                   std::string("not included")),
+                     QuantityEntry("heave_s", "Heave period", Dimension::kTime,
+                                   ValueOf(report.heave_period)),
+                     QuantityEntry("roll_s", "Roll period", Dimension::kTime,
+                                   ValueOf(report.roll_period)),
+                     QuantityEntry("pitch_s", "Pitch period", Dimension::kTime,
+                                   ValueOf(report.pitch_period))};
+  e.push_back(Entry{periods});
   add("iterations", "Iterations", kNumber,
       static_cast<long long>(r.Iterations));
   Section step;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/body_drawing.h"
+#include "app/inertia.h"
 #include "app/solving_progress.h"
 #include "base/error.h"
 #include "drawing/svg_drawing.h"
@@ -91,6 +92,39 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
   return p;
 }
 
+namespace {
+
+constexpr double kTwoPi = 2 * 3.14159265358979323846;
+
+// The mass matrix at the report's position and the periods it gives with
+// the stiffness there.
+void AddRigidBodyMass(const Study& study, const FloatingAssembly& assembly,
+                      FloatReport& report) {
+  const EquilibriumResult& r = report.result;
+  std::vector<bool> shells;
+  for (const MeasuredBody& body : study.Measured().bodies)
+    shells.push_back(body.spread.shell);
+  const WaterPlane& plane = r.Plane;
+  const Tensor3 inertia = TensorInAxes(FloatingInertia(assembly.model, shells),
+                                       plane.U, plane.V, plane.N);
+  StiffnessMatrix& m = report.mass_matrix;
+  m = {};
+  for (int i = 0; i < 3; ++i) {
+    m[i][i] = r.Mass;
+    for (int j = 0; j < 3; ++j) m[3 + i][3 + j] = inertia[i][j];
+  }
+  auto period = [&](int i) -> std::optional<double> {
+    const double stiffness = r.Stiffness[i][i];
+    if (!(stiffness > 0)) return std::nullopt;
+    return kTwoPi * std::sqrt(std::max(0.0, m[i][i]) / stiffness);
+  };
+  report.heave_period = period(2);
+  report.roll_period = period(3);
+  report.pitch_period = period(4);
+}
+
+}  // namespace
+
 FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
                           const FloatRequest& request) {
   const Measurement& m = study.Measured();
@@ -127,6 +161,7 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
         return SolveEquilibrium(model, solve);
       });
   report.position = DescribePosition(report.result, report.axes);
+  study.Named([&] { AddRigidBodyMass(study, assembly, report); });
   {
     const EquilibriumResult& r = report.result;
     FigureInputs figures;

@@ -85,6 +85,17 @@ struct FloatReport {
   // Set when the heel is free and the assembly lolls: GM transverse upright
   // (heel held at 0, trim free), which is negative.
   std::optional<double> upright_gm;
+  // The rigid-body mass matrix about G in the stiffness matrix's degrees of
+  // freedom and axes (the waterplane's along, across and up axes in the
+  // earth frame): the mass (kg) in surge, sway and heave, the bodies'
+  // inertia tensor about G (kg·m², app/inertia.h) in roll, pitch and yaw;
+  // built from the mass, G and geometry floated, a STEP body's from its
+  // triangulation. No added mass.
+  StiffnessMatrix mass_matrix{};
+  // The undamped natural periods in heave, roll and pitch (s),
+  // 2π √(M_ii / K_ii) from the two matrices' diagonals, without added
+  // mass; absent where the stiffness is not positive.
+  std::optional<double> heave_period, roll_period, pitch_period;
 };
 
 // The drafts and metacentric figures of a result.

@@ -74,6 +74,7 @@ MeshProperties GeometryCatalogue::MeasureMesh(
   ++parses_;
   MeshOptions options;
   options.threads = threads_;
+  options.second_moments = second_moments_;
   if (progress) {
     options.progress = [&](double fraction) {
       progress(std::min(0.99, fraction));
@@ -157,6 +158,7 @@ SimBodySpec GeometryCatalogue::StepBody(const std::string& path) {
   Step step;
   step.body.centroid = part.centroid_m;
   step.body.volume = part.volume_m3;
+  step.body.inertia.solid_m5 = part.inertia_m5;
   if (keep_geometry_) {
     step.outline =
         std::make_shared<const TriangleList>(std::move(part.outline));

@@ -41,8 +41,13 @@ class GeometryCatalogue {
   // kept from the parse that measures it.
   // `threads`: how many threads measure a mesh, the calling thread
   // included.
-  explicit GeometryCatalogue(bool keep_geometry = false, int threads = 1)
-      : keep_geometry_(keep_geometry), threads_(threads) {}
+  // `second_moments`: each mesh's measure gathers its second moments too,
+  // in the same pass (MeshProperties::second_moments).
+  explicit GeometryCatalogue(bool keep_geometry = false, int threads = 1,
+                             bool second_moments = false)
+      : keep_geometry_(keep_geometry),
+        threads_(threads),
+        second_moments_(second_moments) {}
 
   // Whether each mesh measured is then checked for shells that cross or
   // lie inside another, with a note of what was found.
@@ -96,6 +101,7 @@ class GeometryCatalogue {
   bool keep_geometry_;
   int threads_;
   bool check_overlap_ = false;
+  bool second_moments_;
   int parses_ = 0;
   std::vector<std::string> notes_;
   std::map<std::string, Mesh> meshes_;  // by absolute path and unit

@@ -95,6 +95,10 @@ TEST_F(Catalogue, AMeshSharedByAHundredComponentsIsParsedOnce) {
     ASSERT_EQ(100u, measured.bodies.size());
     ASSERT_TRUE(catalogue);
     EXPECT_EQ(1, catalogue->Parses());
+    // The inertia of every body, from the second moments that one parse
+    // gathered.
+    ASSERT_TRUE(measured.inertia);
+    EXPECT_TRUE(measured.bodies[99].inertia);
     if (!c.geometry) continue;
 
     BodyGeometry& geometry = study.Geometry();

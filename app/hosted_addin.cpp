@@ -35,6 +35,8 @@ MeasuredBody BodyOf(const MeasuredRecord& measured) {
           std::dynamic_pointer_cast<SimBody>(measured.body)) {
     body.source = sim_body->Source();
     body.shells = sim_body->Shells();
+    body.fixed_mass = sim_body->FixedMass().has_value();
+    body.spread = sim_body->Inertia();
   }
   return body;
 }

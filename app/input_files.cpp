@@ -236,8 +236,8 @@ void Finish(LoadedInput& input, std::shared_ptr<GeometryCatalogue> catalogue,
 LoadedInput LoadInput(const std::string& path, const InputOptions& options,
                       const ProgressCallback& progress) {
   LoadedInput input;
-  auto catalogue = std::make_shared<GeometryCatalogue>(options.keep_geometry,
-                                                       options.threads);
+  auto catalogue = std::make_shared<GeometryCatalogue>(
+      options.keep_geometry, options.threads, options.second_moments);
   catalogue->SetCheckOverlap(options.check_overlap);
   if (path.empty()) {
     SampleYacht yacht = MakeSampleYacht();

@@ -66,6 +66,9 @@ struct InputOptions {
   // Whether each mesh is also checked for shells that overlap, with a note
   // of what was found (mesh/shell_overlap.h).
   bool check_overlap = false;
+  // Whether measuring a mesh file gathers its second moments too, for the
+  // bodies' inertia.
+  bool second_moments = false;
 };
 
 struct LoadedInput {

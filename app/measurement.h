@@ -5,9 +5,11 @@
 #define TARVENHOLM_APP_MEASUREMENT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/note.h"
 #include "engine/body_table.h"
 #include "host/sim/sim_objects.h"
 
@@ -24,6 +26,14 @@ struct MeasuredBody {
   std::vector<double> transform;  // the component's placement
   SimBodySource source;           // where the body's figures came from
   int64_t shells = 0;             // a mesh's shells, when counted
+  // Whether the body fixes its mass rather than taking its density times
+  // its volume.
+  bool fixed_mass = false;
+  SimBodyInertia spread;  // how its mass is spread, for its inertia
+  // The inertia tensor about the body's centre of mass (its record's
+  // centroid), kg·m², in the assembly's axes; absent until the study finds
+  // it (app/inertia.h).
+  std::optional<Tensor3> inertia;
 };
 
 struct Measurement {
@@ -37,6 +47,13 @@ struct Measurement {
   std::string report;
   CalcTotals totals;
   std::vector<MeasuredBody> bodies;
+  // The inertia tensor of the measured bodies together about their centre
+  // of mass, totals.MassCenter, kg·m²; absent with the bodies' own.
+  std::optional<Tensor3> inertia;
+  // What the inertia could not take as measured (a body given by its
+  // centroid alone, a mass that is not its density times its volume):
+  // notes of this measurement only, not of floating what it measured.
+  std::vector<Note> inertia_notes;
 };
 
 }  // namespace tarvenholm

@@ -1,11 +1,14 @@
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "app/inertia.h"
 #include "app/sheet_writers.h"
 #include "app/sheets.h"
 #include "base/physics.h"
+#include "mesh/mesh_inertia.h"
 #include "report/units.h"
 
 namespace tarvenholm {
@@ -35,6 +38,46 @@ bool AllShow(const std::vector<ReportFigure>& figures, int16_t units_index,
     if (!Shows(figure, units_index, decimals)) return false;
   }
   return true;
+}
+
+Value MatrixValue(const std::optional<Tensor3>& tensor) {
+  if (!tensor) return std::monostate{};
+  Matrix matrix;
+  for (const auto& row : *tensor) matrix.emplace_back(row.begin(), row.end());
+  return matrix;
+}
+
+// A tensor's principal moments and axes and its radii of gyration for
+// `mass`, null each when there is no tensor (or, for the radii, no mass).
+struct InertiaCells {
+  Value principal_moments, principal_axes, radii;
+
+  InertiaCells(const std::optional<Tensor3>& tensor, double mass) {
+    if (!tensor) return;
+    const PrincipalInertia principal = PrincipalOf(*tensor);
+    principal_moments = principal.moments;
+    principal_axes = MatrixValue(principal.axes);
+    if (const std::optional<Vector3> k = RadiiOfGyration(*tensor, mass))
+      radii = *k;
+  }
+};
+
+// The six distinct terms of a tensor, for the CSV: xx, yy, zz, xy, xz, yz.
+std::vector<Value> TensorTerms(const std::optional<Tensor3>& tensor) {
+  if (!tensor) return std::vector<Value>(6);
+  const Tensor3& t = *tensor;
+  return {t[0][0], t[1][1], t[2][2], t[0][1], t[0][2], t[1][2]};
+}
+
+// The CSV's columns of the six terms, "ixx_kg_m2" with `prefix` "i".
+std::vector<Column> TensorColumns(const std::string& prefix,
+                                  const std::string& name) {
+  std::vector<Column> columns;
+  for (const char* term : {"xx", "yy", "zz", "xy", "xz", "yz"}) {
+    columns.push_back(Column(prefix + term + "_kg_m2", name + " " + term, "",
+                             Dimension::kInertia, kCsvForm));
+  }
+  return columns;
 }
 
 }  // namespace
@@ -96,6 +139,7 @@ std::optional<Note> RoundedAwayNote(const Measurement& m) {
 
 Sheet MeasurementSheet(const Measurement& m, bool list,
                        std::vector<Note> notes) {
+  notes.insert(notes.end(), m.inertia_notes.begin(), m.inertia_notes.end());
   const CalcTotals& t = m.totals;
   const double displacement = t.TotalVolume * kSeaWaterDensity;
   auto unit_name = [&](Dimension dimension) {
@@ -136,6 +180,22 @@ Sheet MeasurementSheet(const Measurement& m, bool list,
   e.push_back(
       QuantityEntry("com_to_cov_m", "Center of mass to center of volume",
                     Dimension::kLength, Minus(t.VolumeCenter, t.MassCenter)));
+  Section inertia;
+  inertia.key = "inertia";
+  inertia.absent = !m.inertia;
+  if (m.inertia) {
+    const InertiaCells cells(m.inertia, t.TotalMass);
+    inertia.entries = {
+        QuantityEntry("about_center_of_mass_kg_m2", "Inertia about G",
+                      Dimension::kInertia, MatrixValue(m.inertia)),
+        QuantityEntry("principal_moments_kg_m2", "Principal moments",
+                      Dimension::kInertia, cells.principal_moments),
+        QuantityEntry("principal_axes", "Principal axes", Dimension::kNumber,
+                      cells.principal_axes),
+        QuantityEntry("radii_of_gyration_m", "Radii of gyration",
+                      Dimension::kLength, cells.radii)};
+  }
+  e.push_back(Entry{inertia});
 
   // The centroid is one vector in JSON, three columns in CSV.
   Table bodies;
@@ -148,16 +208,50 @@ Sheet MeasurementSheet(const Measurement& m, bool list,
       {"z_m", "Z", "", Dimension::kLength, kCsvForm},
       {"volume_m3", "Volume", "", Dimension::kVolume},
       {"mass_kg", "Mass", "", Dimension::kMass},
-      {"shells", "Shells", "", Dimension::kNumber, kJsonForm}};
+      {"shells", "Shells", "", Dimension::kNumber, kJsonForm},
+      // The inertia: matrices and vectors in JSON, their terms in CSV.
+      {"inertia_kg_m2", "Inertia", "", Dimension::kInertia, kJsonForm},
+      {"inertia_about_g_kg_m2", "Inertia about G", "", Dimension::kInertia,
+       kJsonForm},
+      {"principal_moments_kg_m2", "Principal moments", "", Dimension::kInertia,
+       kJsonForm},
+      {"principal_axes", "Principal axes", "", Dimension::kNumber, kJsonForm},
+      {"radii_of_gyration_m", "Radii of gyration", "", Dimension::kLength,
+       kJsonForm}};
+  for (Column& column : TensorColumns("i", "Inertia"))
+    bodies.columns.push_back(std::move(column));
+  for (Column& column : TensorColumns("g_i", "Inertia about G"))
+    bodies.columns.push_back(std::move(column));
+  for (const char* axis : {"kx_m", "ky_m", "kz_m"}) {
+    bodies.columns.push_back(
+        Column(axis, "Radius of gyration", "", Dimension::kLength, kCsvForm));
+  }
   for (const MeasuredBody& body : m.bodies) {
     const BodyRecord& r = body.record;
+    std::optional<Tensor3> about_g;
+    if (body.inertia) {
+      about_g =
+          ShiftedTensor(*body.inertia, r.Mass, Minus(r.Centroid, t.MassCenter));
+    }
+    const InertiaCells cells(body.inertia, r.Mass);
     // Shells are counted only where a mesh's edges or faces are shared;
     // elsewhere the count is unknown, not zero.
     const Value shells =
         body.shells > 0 ? Value(static_cast<long long>(body.shells)) : Value();
-    bodies.rows.push_back(
-        {{body.component, r.Centroid, r.Centroid.X, r.Centroid.Y, r.Centroid.Z,
-          r.Volume, r.Mass, shells}});
+    Row row{{body.component, r.Centroid, r.Centroid.X, r.Centroid.Y,
+             r.Centroid.Z, r.Volume, r.Mass, shells, MatrixValue(body.inertia),
+             MatrixValue(about_g), cells.principal_moments,
+             cells.principal_axes, cells.radii}};
+    for (Value& term : TensorTerms(body.inertia))
+      row.cells.push_back(std::move(term));
+    for (Value& term : TensorTerms(about_g))
+      row.cells.push_back(std::move(term));
+    const Vector3* k = std::get_if<Vector3>(&cells.radii);
+    for (double Vector3::*axis : {&Vector3::X, &Vector3::Y, &Vector3::Z}) {
+      row.cells.push_back(
+          ValueOf(k ? std::optional<double>(k->*axis) : std::nullopt));
+    }
+    bodies.rows.push_back(std::move(row));
   }
   e.push_back(Entry{bodies});
   sheet.csv_table = "bodies";

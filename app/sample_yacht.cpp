@@ -52,9 +52,11 @@ SampleYacht MakeSampleYacht() {
   yacht.meshes["Hull-1"] = MakeSampleHull();
   yacht.meshes["Keel-1"] = MakeSampleKeel();
 
-  // The hull's mesh is its displacement; its mass is the laminate skin.
+  // The hull's mesh is its displacement; its mass is the laminate skin,
+  // and so is its inertia.
   SimBodySpec hull_body = MeshBody("hull", yacht.meshes["Hull-1"]);
   hull_body.mass = hull_body.area * kHullLaminateThickness * kLaminateDensity;
+  hull_body.inertia.shell = true;
   SimNode hull = Leaf("Hull-1", hull_body, kLaminateDensity);
 
   SimNode keel =

@@ -153,6 +153,7 @@ DisplayUnit DisplayUnitOf(Dimension dimension, int16_t units_index) {
   switch (dimension) {
     case Dimension::kNumber:
     case Dimension::kStiffness:
+    case Dimension::kMassMatrix:
       return {};
     case Dimension::kLength:
       return {u.length, u.word, u.length_name};
@@ -187,6 +188,11 @@ DisplayUnit DisplayUnitOf(Dimension dimension, int16_t units_index) {
       return {1, "m/s^2", "meters per second squared"};
     case Dimension::kSecondMoment:
       return {u.area * u.area, u.word + "^4", u.length_name + " to the fourth"};
+    case Dimension::kInertia:
+      return {u.mass * u.area, std::string(mass) + "-" + kArea[units_index],
+              u.mass_name + " " + u.area_name};
+    case Dimension::kTime:
+      return {1, "s", "seconds"};
   }
   return {};
 }

@@ -38,6 +38,9 @@ enum class Dimension {
   kAcceleration,  // m/s²
   kSecondMoment,  // m⁴
   kStiffness,     // a hydrostatic stiffness matrix, N/m, N and N·m/rad
+  kInertia,       // kg·m², a moment or product of inertia
+  kMassMatrix,    // a rigid-body mass matrix, kg and kg·m²
+  kTime,          // s
 };
 
 using Matrix = std::vector<std::vector<double>>;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/inertia.h"
 #include "formats/assembly_file.h"
 #include "formats/printable_text.h"
 
@@ -125,6 +126,7 @@ void Study::Load() {
   const bool triangulate_again = step_input && options_.deflection;
   InputOptions input_options = options_.input;
   input_options.keep_geometry = options_.geometry && !triangulate_again;
+  input_options.second_moments = options_.inertia;
 
   LoadedInput input =
       options_.file_text
@@ -181,6 +183,13 @@ void Study::Measure() {
         error.kind(),
         FailureContext(input_, session_, error, fault_component) + message,
         error.cause());
+  }
+  if (options_.inertia) {
+    for (Note& note : Named([&] {
+           return FindInertia(measurement_, Geometry(), options_.input.threads);
+         })) {
+      measurement_.inertia_notes.push_back(std::move(note));
+    }
   }
 }
 

@@ -46,6 +46,10 @@ struct StudyOptions {
   MeasureFlags flags;
   // Whether the bodies' geometry will be read after measuring.
   bool geometry = false;
+  // Whether measuring also finds each body's inertia and the total's
+  // (app/inertia.h): a mesh file's second moments come from the pass that
+  // measures it, other geometry is read again for them.
+  bool inertia = true;
   // Triangulates STEP solids this finely instead of the readers' default;
   // a STEP input is then triangulated again after its structure is read.
   std::optional<StepDeflection> deflection;
@@ -68,7 +72,9 @@ class Study {
   // a file, with the options' density and selection. Raises kBadInput for a
   // selected name it does not have.
   void Load(LoadedInput input);
-  // Opens the session (its call record off) and measures with the add-in.
+  // Opens the session (its call record off) and measures with the add-in,
+  // then finds the inertia when the options ask, its notes kept with the
+  // measurement (Measurement::inertia_notes).
   // Raises the measurement's error with its kind, the message headed by the
   // input's name and the component at fault ("boat.json (component
   // \"Keel\"): ..."); a stored setting the add-in cannot use names the

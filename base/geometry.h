@@ -10,6 +10,7 @@
 #ifndef TARVENHOLM_BASE_GEOMETRY_H_
 #define TARVENHOLM_BASE_GEOMETRY_H_
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct Triangle {
 };
 
 using TriangleList = std::vector<Triangle>;
+
+// A 3 × 3 matrix, rows first: an inertia tensor or a rotation.
+using Tensor3 = std::array<std::array<double, 3>, 3>;
 
 // a · b, summed x, y, z in that order.
 inline double Dot(const Vector3& a, const Vector3& b) {

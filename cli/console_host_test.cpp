@@ -270,8 +270,10 @@ TEST_F(ConsoleHostTest, FiguresThatRoundToZeroGetANoteThatQuietDrops) {
        "zero at 2 decimals with --units mm; --decimals 6 shows them.\n"},
       {{"measure", "tiny.json", "--units", "mm"}, ""},
       {{"measure", "tiny.json", "--quiet"}, ""},
-      // The other formats give every digit.
-      {{"measure", "tiny.json", "--format", "json"}, ""},
+      // The other formats give every digit, and the inertia.
+      {{"measure", "tiny.json", "--format", "json"},
+       "tarvenholm: note: R1 is given by a centroid alone: for the inertia, "
+       "its mass is taken at its centroid, with no inertia of its own.\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.back());
@@ -487,6 +489,14 @@ std::vector<double> ReportFigures(const std::string& report,
   return figures;
 }
 
+// The header measure's CSV writes, and the inertia cells of a point body
+// at the centre of mass (it has no inertia of its own, nor about G).
+constexpr char kCsvHeader[] =
+    "component,x_m,y_m,z_m,volume_m3,mass_kg,ixx_kg_m2,iyy_kg_m2,izz_kg_m2,"
+    "ixy_kg_m2,ixz_kg_m2,iyz_kg_m2,g_ixx_kg_m2,g_iyy_kg_m2,g_izz_kg_m2,"
+    "g_ixy_kg_m2,g_ixz_kg_m2,g_iyz_kg_m2,kx_m,ky_m,kz_m\n";
+constexpr char kNoInertia[] = ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+
 TEST_F(ConsoleHostTest, JsonAndCsvAgreeWithTheReport) {
   Write("boat.json", kBoat);
   const ProgramRun text = Run({"measure", "boat.json"});
@@ -500,12 +510,12 @@ TEST_F(ConsoleHostTest, JsonAndCsvAgreeWithTheReport) {
   std::vector<std::string> keys;
   for (const auto& item : ordered.items()) keys.push_back(item.key());
   const Json j = Json::parse(json_run.out);
-  EXPECT_EQ(
-      (std::vector<std::string>{
-          "format_version", "document", "units", "decimals", "report",
-          "mass_kg", "volume_m3", "displacement_kg", "center_of_mass_m",
-          "center_of_volume_m", "net_buoyancy_kg", "com_to_cov_m", "bodies"}),
-      keys);
+  EXPECT_EQ((std::vector<std::string>{
+                "format_version", "document", "units", "decimals", "report",
+                "mass_kg", "volume_m3", "displacement_kg", "center_of_mass_m",
+                "center_of_volume_m", "net_buoyancy_kg", "com_to_cov_m",
+                "inertia", "bodies"}),
+            keys);
   EXPECT_EQ(1, j["format_version"]);
   EXPECT_EQ("Boat", j["document"]);
   EXPECT_EQ(Json::parse(R"({"length": "meters", "mass": "kilograms",
@@ -527,18 +537,30 @@ TEST_F(ConsoleHostTest, JsonAndCsvAgreeWithTheReport) {
   }
   EXPECT_DOUBLE_EQ(2306.25 - 4000, j["net_buoyancy_kg"].get<double>());
   EXPECT_DOUBLE_EQ(0.75 / 2.25 + 0.25, j["com_to_cov_m"][2].get<double>());
+  // Two point bodies 0.75 m above and below G: 2000 kg × 0.75² each
+  // about G across the vertical.
+  Json bodies = j["bodies"];
+  for (Json& body : bodies) {
+    EXPECT_EQ(Json::parse("[[1125, 0, 0], [0, 1125, 0], [0, 0, 0]]"),
+              body["inertia_about_g_kg_m2"]);
+    for (const char* key :
+         {"inertia_kg_m2", "inertia_about_g_kg_m2", "principal_moments_kg_m2",
+          "principal_axes", "radii_of_gyration_m"})
+      body.erase(key);
+  }
   EXPECT_EQ(Json::parse(R"([
     {"component": "Hull-1", "centroid_m": [1, 0, 0.5], "volume_m3": 2,
      "mass_kg": 2000, "shells": null},
     {"component": "Keel-1", "centroid_m": [1, 0, -1], "volume_m3": 0.25,
      "mass_kg": 2000, "shells": null}])"),
-            j["bodies"]);
+            bodies);
+  EXPECT_EQ(Json::parse("[[2250, 0, 0], [0, 2250, 0], [0, 0, 0]]"),
+            j["inertia"]["about_center_of_mass_kg_m2"]);
 
-  EXPECT_EQ(
-      "component,x_m,y_m,z_m,volume_m3,mass_kg\n"
-      "Hull-1,1,0,0.5,2,2000\n"
-      "Keel-1,1,0,-1,0.25,2000\n",
-      csv_run.out);
+  const std::string about_g = ",0,0,0,0,0,0,1125,1125,0,0,0,0,0,0,0\n";
+  EXPECT_EQ(std::string(kCsvHeader) + "Hull-1,1,0,0.5,2,2000" + about_g +
+                "Keel-1,1,0,-1,0.25,2000" + about_g,
+            csv_run.out);
 }
 
 TEST_F(ConsoleHostTest, CsvQuotesAndRepeatsBodies) {
@@ -551,18 +573,15 @@ TEST_F(ConsoleHostTest, CsvQuotesAndRepeatsBodies) {
     "selection": ["Mast-1", "Rig, \"main\""]})");
   const ProgramRun csv = Run({"measure", "odd.json", "--format", "csv"});
   EXPECT_EQ(0, csv.status);
-  EXPECT_EQ(
-      "component,x_m,y_m,z_m,volume_m3,mass_kg\n"
-      "Mast-1,0.1,0,7,0.02,54\n"
-      "Mast-1,0.1,0,7,0.02,54\n",
-      csv.out);
+  EXPECT_EQ(std::string(kCsvHeader) + "Mast-1,0.1,0,7,0.02,54" + kNoInertia +
+                "\nMast-1,0.1,0,7,0.02,54" + kNoInertia + "\n",
+            csv.out);
   Write("named.json", R"({"root": {"name": "A", "components": [
     {"name": "Keel, \"lead\"", "body": {"centroid": [0, 0, -1],
                                         "volume": 0.1}}]}})");
-  EXPECT_EQ(
-      "component,x_m,y_m,z_m,volume_m3,mass_kg\n"
-      "\"Keel, \"\"lead\"\"\",0,0,-1,0.1,100\n",
-      Run({"measure", "named.json", "--format", "csv"}).out);
+  EXPECT_EQ(std::string(kCsvHeader) + "\"Keel, \"\"lead\"\"\",0,0,-1,0.1,100" +
+                kNoInertia + "\n",
+            Run({"measure", "named.json", "--format", "csv"}).out);
 }
 
 TEST_F(ConsoleHostTest, CsvNamesThatStartLikeFormulasStayText) {
@@ -589,8 +608,8 @@ TEST_F(ConsoleHostTest, CsvNamesThatStartLikeFormulasStayText) {
               R"(", "body": {"centroid": [-1, 0, -0.5], "volume": 0.1}}]}})");
     const ProgramRun run = Run({"measure", "named.json", "--format", "csv"});
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ("component,x_m,y_m,z_m,volume_m3,mass_kg\n" +
-                  std::string(c.cell) + ",-1,0,-0.5,0.1,100\n",
+    EXPECT_EQ(std::string(kCsvHeader) + c.cell + ",-1,0,-0.5,0.1,100" +
+                  kNoInertia + "\n",
               run.out);
   }
 }
@@ -612,7 +631,7 @@ TEST_F(ConsoleHostTest, CommaLocaleReachesTheTextOnly) {
   EXPECT_EQ(comma_report,
             Json::parse(json.out)["report"].get<std::string>() + "\n");
   EXPECT_THAT(Run({"measure", "boat.json", "--format", "csv"}).out,
-              ::testing::HasSubstr("Keel-1,1,0,-1,0.25,2000\n"));
+              ::testing::HasSubstr("\nKeel-1,1,0,-1,0.25,2000,"));
 }
 
 // An XDE document written as STEP: one 1 x 2 x 3 m box part placed twice.

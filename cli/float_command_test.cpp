@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using ::testing::HasSubstr;
 
+constexpr double kPi = 3.14159265358979323846;
+
 // `shape` as a one-part STEP file written in millimetres.
 void WriteStep(const std::string& path, const TopoDS_Shape& shape) {
   STEPCAFControl_Controller::Init();
@@ -145,7 +147,55 @@ TEST_F(FloatCommandTest, BoxBargeMatchesClosedForms) {
     ExpectNear(bm_l, r["bm_longitudinal_m"], "BM longitudinal");
     ExpectNear(draft / 2 + bm_t - c.depth / 2, r["gm_transverse_m"], "GMT");
     ExpectNear(draft / 2 + bm_l - c.depth / 2, r["gm_longitudinal_m"], "GML");
+    // The mass in translation and the box's inertia about G in rotation;
+    // heave, K33 = rho g L B over M = rho L B T, in 2 pi sqrt(T / g).
+    const Json& m = r["mass_matrix"];
+    const double depth2 = c.depth * c.depth;
+    const double inertia[3] = {mass * (across * across + depth2) / 12,
+                               mass * (along * along + depth2) / 12,
+                               mass * (across * across + along * along) / 12};
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 6; ++j) {
+        const double expected = i != j ? 0 : i < 3 ? mass : inertia[i - 3];
+        ExpectNear(expected, m[i][j], "mass matrix");
+      }
+    }
+    const Json& k = r["stiffness_matrix"];
+    const Json& periods = r["natural_periods"];
+    ExpectNear(2 * kPi * std::sqrt(draft / 9.80665), periods["heave_s"],
+               "heave period");
+    ExpectNear(2 * kPi * std::sqrt(inertia[0] / k[3][3].get<double>()),
+               periods["roll_s"], "roll period");
+    ExpectNear(2 * kPi * std::sqrt(inertia[1] / k[4][4].get<double>()),
+               periods["pitch_s"], "pitch period");
   }
+}
+
+// Held heeled, the mass matrix is in the earth frame's axes: the box's
+// moments across and up mix by the heel, its moment along stays. A box
+// too tall to stand upright has no roll period there.
+TEST_F(FloatCommandTest, TheMassMatrixTurnsWithTheHeel) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  const double mass = 512.5 * 8, heel = 30 * kPi / 180;
+  const double across = mass * (4 + 1) / 12, along = mass * (16 + 1) / 12,
+               up = mass * (16 + 4) / 12;
+  const Json r = RunJson({"float", "barge.stl", "--density", "512.5", "--heel",
+                          "30", "--trim", "0"});
+  const Json& m = r["mass_matrix"];
+  const double c = std::cos(heel), s = std::sin(heel);
+  ExpectNear(across, m[3][3], "roll");
+  ExpectNear(c * c * along + s * s * up, m[4][4], "pitch");
+  ExpectNear(s * s * along + c * c * up, m[5][5], "yaw");
+  EXPECT_NEAR(c * s * (up - along), std::abs(m[4][5].get<double>()), 1e-9);
+  EXPECT_EQ(m[4][5], m[5][4]);
+  ExpectNear(0, m[3][4], "roll and pitch");
+
+  Write("tower.stl", BoxStl(4, 1, 3));
+  const Json tall =
+      RunJson({"float", "tower.stl", "--density", "512.5", "--level"});
+  EXPECT_LT(tall["stiffness_matrix"][3][3].get<double>(), 0);
+  EXPECT_TRUE(tall["natural_periods"]["roll_s"].is_null());
+  EXPECT_TRUE(tall["natural_periods"]["heave_s"].is_number());
 }
 
 // A vertical cylinder of radius r read from STEP: T = M / (rho pi r^2),

@@ -94,6 +94,8 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   ProgressLine progress(err, env);
   StudyOptions options = StudyOptionsOf(a, env, progress);
   options.flags.marker = a.marker;
+  // The inertia is in the JSON and CSV forms only.
+  options.inertia = a.format != "text";
   options.geometry = !a.svg.empty();
   Study study(options);
   LoadAndMeasure(study, a, err);

@@ -91,6 +91,8 @@ StudyOptions GeometryStudyOptionsOf(
   StudyOptions options = StudyOptionsOf(args, env, progress);
   options.flags.marker = false;
   options.geometry = true;
+  // The floating commands find the inertia of what they float themselves.
+  options.inertia = false;
   if (deflection) options.deflection = ParseStepDeflection(*deflection);
   return options;
 }

@@ -24,6 +24,7 @@
 
 #include "app/floating_assembly.h"
 #include "app/hydrostatics_study.h"
+#include "app/inertia.h"
 #include "app/stability_study.h"
 #include "app/study.h"
 #include "cli/testing/program_files.h"
@@ -695,43 +696,113 @@ TEST_F(StabilityColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
   }
 }
 
+// A measured body and the centre of mass of all of them.
+struct MeasuredRow {
+  MeasuredBody body;
+  Vector3 g;
+};
+
+Json MatrixJson(const Tensor3& t) {
+  Json rows = Json::array();
+  for (const auto& row : t)
+    rows.push_back(Json::array({row[0], row[1], row[2]}));
+  return rows;
+}
+
+Json VectorJson(const Vector3& v) { return Json::array({v.X, v.Y, v.Z}); }
+
+Tensor3 AboutG(const MeasuredRow& b) {
+  return ShiftedTensor(*b.body.inertia, b.body.record.Mass,
+                       Minus(b.body.record.Centroid, b.g));
+}
+
 // The bodies' columns: the CSV's field (none: not in the CSV), the JSON key
 // (none: not in JSON), and the figure of a measured body.
 struct MeasureColumn {
   const char* csv;
   const char* json;
-  std::function<Json(const MeasuredBody&)> value;
+  std::function<Json(const MeasuredRow&)> value;
 };
 
 const std::vector<MeasureColumn>& MeasureColumns() {
-  using B = const MeasuredBody&;
-  static const std::vector<MeasureColumn> kColumns = {
-      {"component", "component", [](B b) { return Json(b.component); }},
-      {"x_m", nullptr, [](B b) { return Json(b.record.Centroid.X); }},
-      {"y_m", nullptr, [](B b) { return Json(b.record.Centroid.Y); }},
-      {"z_m", nullptr, [](B b) { return Json(b.record.Centroid.Z); }},
-      {nullptr, "centroid_m",
-       [](B b) {
-         const Vector3& c = b.record.Centroid;
-         return Json::array({c.X, c.Y, c.Z});
-       }},
-      {"volume_m3", "volume_m3", [](B b) { return Json(b.record.Volume); }},
-      {"mass_kg", "mass_kg", [](B b) { return Json(b.record.Mass); }},
-      {nullptr, "shells",
-       [](B b) { return b.shells > 0 ? Json(b.shells) : Json(nullptr); }},
-  };
+  using B = const MeasuredRow&;
+  static const std::vector<MeasureColumn> kColumns = [] {
+    std::vector<MeasureColumn> columns = {
+        {"component", "component", [](B b) { return Json(b.body.component); }},
+        {"x_m", nullptr, [](B b) { return Json(b.body.record.Centroid.X); }},
+        {"y_m", nullptr, [](B b) { return Json(b.body.record.Centroid.Y); }},
+        {"z_m", nullptr, [](B b) { return Json(b.body.record.Centroid.Z); }},
+        {nullptr, "centroid_m",
+         [](B b) { return VectorJson(b.body.record.Centroid); }},
+        {"volume_m3", "volume_m3",
+         [](B b) { return Json(b.body.record.Volume); }},
+        {"mass_kg", "mass_kg", [](B b) { return Json(b.body.record.Mass); }},
+        {nullptr, "shells",
+         [](B b) {
+           return b.body.shells > 0 ? Json(b.body.shells) : Json(nullptr);
+         }},
+        {nullptr, "inertia_kg_m2",
+         [](B b) { return MatrixJson(*b.body.inertia); }},
+        {nullptr, "inertia_about_g_kg_m2",
+         [](B b) { return MatrixJson(AboutG(b)); }},
+        {nullptr, "principal_moments_kg_m2",
+         [](B b) { return VectorJson(PrincipalOf(*b.body.inertia).moments); }},
+        {nullptr, "principal_axes",
+         [](B b) { return MatrixJson(PrincipalOf(*b.body.inertia).axes); }},
+        {nullptr, "radii_of_gyration_m",
+         [](B b) {
+           return VectorJson(
+               *RadiiOfGyration(*b.body.inertia, b.body.record.Mass));
+         }},
+    };
+    // The tensors' terms, about the body's own centre and about G.
+    const std::pair<const char*, int> kTerms[] = {
+        {"xx", 0}, {"yy", 4}, {"zz", 8}, {"xy", 1}, {"xz", 2}, {"yz", 5}};
+    static const std::vector<std::string> names = [&] {
+      std::vector<std::string> n;
+      for (const char* prefix : {"i", "g_i"})
+        for (const auto& term : kTerms)
+          n.push_back(std::string(prefix) + term.first + "_kg_m2");
+      return n;
+    }();
+    for (int about_g = 0; about_g < 2; ++about_g) {
+      for (int k = 0; k < 6; ++k) {
+        const int at = kTerms[k].second;
+        columns.push_back(
+            {names[about_g * 6 + k].c_str(), nullptr, [about_g, at](B b) {
+               const Tensor3 t = about_g ? AboutG(b) : *b.body.inertia;
+               return Json(t[at / 3][at % 3]);
+             }});
+      }
+    }
+    const char* const kRadii[] = {"kx_m", "ky_m", "kz_m"};
+    for (int axis = 0; axis < 3; ++axis) {
+      columns.push_back({kRadii[axis], nullptr, [axis](B b) {
+                           const Vector3 k = *RadiiOfGyration(
+                               *b.body.inertia, b.body.record.Mass);
+                           return Json(axis == 0 ? k.X : axis == 1 ? k.Y : k.Z);
+                         }});
+    }
+    return columns;
+  }();
   return kColumns;
 }
 
 class MeasureColumnsTest : public OutputColumnsTest {};
 
-// A mesh body and two point bodies, each with its own x, y, z, volume and
-// mass.
+// A mesh body turned about a slanting axis, so that each term of its
+// inertia differs, and two point bodies, each with its own x, y, z, volume
+// and mass.
 TEST_F(MeasureColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
   Write("hull.stl", BoxStlBetween({1, 0.5, 0.25}, {4, 1.5, 1.25}));
+  // 0.7 rad about (1, 2, 2) / 3, rows of the host's p' = p · R.
   Write("boat.json", R"({"title": "Boat", "density": 1000,
     "root": {"name": "Boat", "components": [
-      {"name": "Hull-1", "body": {"mesh": "hull.stl", "units": "m"}},
+      {"name": "Hull-1", "body": {"mesh": "hull.stl", "units": "m"},
+       "transform": [0.7909708331417675, -0.3772211664439025, 0.48173574987301876,
+                     0.48173574987301876, 0.8693567707136047, -0.11022464565011411,
+                     -0.3772211664439025, 0.3192538125083465, 0.8693567707136047,
+                     0.3, -0.2, 0.1, 1]},
       {"name": "Keel-1",
        "body": {"centroid": [3.25, -0.125, -0.8], "volume": 0.4,
                 "mass": 3600}},
@@ -744,17 +815,24 @@ TEST_F(MeasureColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
   Study study(options);
   study.Load();
   study.Measure();
-  const std::vector<MeasuredBody>& bodies = study.Measured().bodies;
+  std::vector<MeasuredRow> bodies;
+  for (const MeasuredBody& body : study.Measured().bodies)
+    bodies.push_back({body, study.Measured().totals.MassCenter});
   ASSERT_EQ(3u, bodies.size());
   const std::vector<MeasureColumn>& columns = MeasureColumns();
-  for (const MeasuredBody& body : bodies) {
-    SCOPED_TRACE(body.component + " tells the columns apart");
+  for (const MeasuredRow& body : bodies) {
+    SCOPED_TRACE(body.body.component + " tells the columns apart");
     std::vector<double> values;
     for (const MeasureColumn& column : columns) {
       const Json v = column.value(body);
       if (v.is_number_float()) values.push_back(v);
     }
-    ASSERT_EQ(5u, values.size());
+    ASSERT_EQ(20u, values.size());
+    // A point body has no inertia of its own: only its figures and its
+    // terms about G differ.
+    if (body.body.component != "Hull-1") {
+      values.resize(5);
+    }
     EXPECT_EQ(values.size(),
               std::set<double>(values.begin(), values.end()).size());
   }

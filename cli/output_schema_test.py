@@ -68,6 +68,9 @@ VARIANTS = [
 
     ("float", None, [], "a free position", lambda d: d["equilibrium"] == "free", False),
     ("float", None, ["--level"], "a level float", lambda d: d["equilibrium"] == "level", False),
+    ("float", "barge.json", ["--water-density", "2500"],
+     "natural periods without a restoring stiffness",
+     lambda d: d["natural_periods"]["roll_s"] is None, False),
     ("float", None, ["--heel", "10"], "a held heel",
      lambda d: d["equilibrium"] == "heel held", False),
     ("float", None, ["--trim", "1"], "a held trim",

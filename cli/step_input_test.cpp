@@ -26,6 +26,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,6 +277,63 @@ TEST_F(StepInputTest, NotesWhatABodysStepFileLeftOut) {
   EXPECT_EQ(0, floating.status);
   EXPECT_EQ(note, floating.err.substr(0, note.size()));
   EXPECT_EQ(std::string::npos, floating.err.find(note, note.size()));
+}
+
+// The inertia tensor of each body of `run`'s JSON, term [i][j] of body b.
+double InertiaTerm(const nlohmann::json& doc, size_t b, int i, int j) {
+  return doc.at("bodies").at(b).at("inertia_kg_m2").at(i).at(j).get<double>();
+}
+
+// A STEP box and cylinder against their closed forms: the exact solids'
+// inertia at the file's density, wherever their instances are placed, and
+// a box's skin from its triangulation, whose flat faces it covers exactly.
+TEST_F(StepInputTest, GivesTheInertiaOfTheExactSolidsAndOfASkin) {
+  const TopoDS_Shape block = BRepPrimAPI_MakeBox(2, 1, 0.5).Shape();
+  const TopoDS_Shape spar =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.3, 2)
+          .Shape();
+  WriteStep(Path("parts.step"),
+            {{"Block", block, "Block-1", 0}, {"Spar", spar, "Spar-1", 3}});
+  const ProgramRun solids = Run({"measure", "parts.step", "--format", "json"});
+  ASSERT_EQ(0, solids.status) << solids.err;
+  const nlohmann::json doc = nlohmann::json::parse(solids.out);
+  const double block_mass = 1000 * 2 * 1 * 0.5;
+  const double spar_mass = 1000 * 3.14159265358979323846 * 0.09 * 2;
+  struct Case {
+    size_t body;
+    int i, j;
+    double expected;
+  };
+  const Case kCases[] = {
+      {0, 0, 0, block_mass * (1 + 0.25) / 12},
+      {0, 1, 1, block_mass * (4 + 0.25) / 12},
+      {0, 2, 2, block_mass * (4 + 1) / 12},
+      {0, 0, 1, 0},
+      {1, 0, 0, spar_mass * (0.09 / 4 + 4.0 / 12)},
+      {1, 1, 1, spar_mass * (0.09 / 4 + 4.0 / 12)},
+      {1, 2, 2, spar_mass * 0.09 / 2},
+      {1, 1, 2, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("body " + std::to_string(c.body) + ", term " +
+                 std::to_string(c.i) + std::to_string(c.j));
+    EXPECT_NEAR(c.expected, InertiaTerm(doc, c.body, c.i, c.j), 1e-6);
+  }
+
+  WriteStep(Path("block.step"), {{"Block", block, "Block-1", 0}});
+  Write("skin.json", R"({"root": {"name": "Boat", "components": [
+    {"name": "Skin-1",
+     "body": {"step": "block.step", "mass": 70, "inertia": "shell"}}]}})");
+  const ProgramRun skin = Run({"measure", "skin.json", "--format", "json"});
+  ASSERT_EQ(0, skin.status) << skin.err;
+  const nlohmann::json shell = nlohmann::json::parse(skin.out);
+  // The box's faces, 2 × 1 × 0.5, as a skin of 70 kg: ∫ (y² + z²) dA
+  // over the faces across x, across y and across z.
+  const double area = 2 * (2 * 1 + 2 * 0.5 + 1 * 0.5);
+  const double xx =
+      2 * (1 * 0.5 * (1 + 0.25) / 12 + 2 * 0.5 * (1.0 / 4 + 0.25 / 12) +
+           2 * 1 * (1.0 / 12 + 0.25 / 4));
+  EXPECT_NEAR(70 * xx / area, InertiaTerm(shell, 0, 0, 0), 1e-9);
 }
 
 // Every command that reads geometry refuses the same part under --strict.

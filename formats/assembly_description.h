@@ -34,6 +34,17 @@ struct SimBodySource {
   std::string units;  // "m", "mm", "in" for meshes; else empty
 };
 
+// How a body's mass is spread, for its inertia; the add-in never asks.
+struct SimBodyInertia {
+  // The mass lies in a thin skin of even thickness over the body's surface
+  // ("inertia": "shell" in the assembly file), not through its solid.
+  bool shell = false;
+  // The exact solid's inertia tensor per unit density about the body's
+  // centroid, in its part's coordinates (m⁵), where its reader measured it
+  // (a STEP part); absent: taken from the body's mesh, or none.
+  std::optional<Tensor3> solid_m5;
+};
+
 struct SimBodySpec {
   Vector3 centroid;
   double volume = 0;
@@ -43,6 +54,7 @@ struct SimBodySpec {
   // MeshProperties::shells); else 0.
   int64_t shells = 0;
   SimBodySource source{"mass", "", ""};
+  SimBodyInertia inertia;
 };
 
 // One component and everything below it. No children makes a leaf.

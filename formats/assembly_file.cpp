@@ -391,7 +391,7 @@ class FileReader {
     const std::string context =
         path_ + ": at " + where + " (component \"" + component + "\"): ";
     if (value.contains("mesh")) {
-      CheckKnown(value, where, {"mesh", "units"});
+      CheckKnown(value, where, {"mesh", "units", "mass", "inertia"});
       SimBodySpec body;
       body.source.kind = "mesh";
       body.source.path = GeometryPath(value["mesh"], where + "/mesh");
@@ -422,11 +422,12 @@ class FileReader {
       } catch (const Error& error) {
         throw Error(error.kind(), context + error.what());
       }
+      MassAndInertia(value, where, true, body);
       return body;
     }
     for (const auto& [field, loader] : BodyKinds()) {
       if (!value.contains(field)) continue;
-      CheckKnown(value, where, {field.c_str()});
+      CheckKnown(value, where, {field.c_str(), "mass", "inertia"});
       const std::string path = GeometryPath(value[field], where + "/" + field);
       SimBodySpec body;
       try {
@@ -439,6 +440,7 @@ class FileReader {
         throw Error(error.kind(), context + error.what(), error.cause());
       }
       body.source = SimBodySource{field, path, ""};
+      MassAndInertia(value, where, true, body);
       return body;
     }
     if (!value.contains("centroid") && !value.contains("volume")) {
@@ -447,15 +449,39 @@ class FileReader {
         kinds += ", or \"" + entry.first + "\"";
       Fail(where, "a body needs " + kinds + ".");
     }
-    CheckKnown(value, where, {"centroid", "volume", "mass"});
+    CheckKnown(value, where, {"centroid", "volume", "mass", "inertia"});
     SimBodySpec body;
     body.centroid =
         Point(Required(value, "centroid", where), where + "/centroid");
     body.volume =
         Amount(Required(value, "volume", where), where + "/volume", "a volume");
+    MassAndInertia(value, where, false, body);
+    return body;
+  }
+
+  // A body's "mass" (instead of its density times its volume) and
+  // "inertia" ("solid", the default, or "shell": its mass in a thin skin
+  // over its surface, which only a body with geometry has).
+  void MassAndInertia(const Json& value, const std::string& where,
+                      bool has_surface, SimBodySpec& body) {
     if (value.contains("mass"))
       body.mass = Amount(value["mass"], where + "/mass", "a mass");
-    return body;
+    if (!value.contains("inertia")) return;
+    const Json& inertia = value["inertia"];
+    const std::string at = where + "/inertia";
+    if (!inertia.is_string()) Mistyped(at, inertia, "a string");
+    const std::string word = inertia.get<std::string>();
+    if (word != "solid" && word != "shell") {
+      Fail(at,
+           "unknown inertia \"" + Printable(word) + "\" (use solid or shell).");
+    }
+    if (word == "shell" && !has_surface) {
+      Fail(at,
+           "a shell's inertia is taken from the body's surface, and a body "
+           "given by its centroid and volume has none; give its geometry "
+           "file instead.");
+    }
+    body.inertia.shell = word == "shell";
   }
 
   void Selection(const Json& value, SimDocumentSpec& model) {
@@ -670,11 +696,15 @@ class FileWriter {
                   {"volume", body.volume}};
         if (body.mass) b["mass"] = *body.mass;
         c["body"] = b;
-      } else if (source.kind == "mesh") {
-        c["body"] = {{"mesh", GeometryPath(source, node.name)},
-                     {"units", source.units}};
       } else {
-        c["body"] = {{source.kind, GeometryPath(source, node.name)}};
+        if (source.kind == "mesh") {
+          c["body"] = {{"mesh", GeometryPath(source, node.name)},
+                       {"units", source.units}};
+        } else {
+          c["body"] = {{source.kind, GeometryPath(source, node.name)}};
+        }
+        if (body.mass) c["body"]["mass"] = *body.mass;
+        if (body.inertia.shell) c["body"]["inertia"] = "shell";
       }
     }
     if (!node.children.empty()) {

@@ -81,6 +81,18 @@ TEST_F(AssemblyFileTest, BadInputNamesFilePlaceAndFault) {
        "object - invalid literal; last read: '0x'; expected '}'."},
       {"{\"density\": 1e400, \"root\": null}",
        "malformed JSON: number overflow parsing '1e400'."},
+      {"{\"root\": {\"name\": \"A\", \"body\": {\"centroid\": [0, 0, 0], "
+       "\"volume\": 1, \"inertia\": \"shell\"}}}",
+       "at /root/body/inertia: a shell's inertia is taken from the body's "
+       "surface, and a body given by its centroid and volume has none; give "
+       "its geometry file instead."},
+      {"{\"root\": {\"name\": \"A\", \"body\": {\"centroid\": [0, 0, 0], "
+       "\"volume\": 1, \"inertia\": \"hollow\"}}}",
+       "at /root/body/inertia: unknown inertia \"hollow\" (use solid or "
+       "shell)."},
+      {"{\"root\": {\"name\": \"A\", \"body\": {\"centroid\": [0, 0, 0], "
+       "\"volume\": 1, \"inertia\": 1}}}",
+       "at /root/body/inertia: expected a string, found a number."},
       {"{\"root\": {\"name\": \"A\", \"body\": {\"volume\": 1}}}",
        "at /root/body: the field \"centroid\" is missing."},
       {"{\"root\": {\"name\": \"A\", \"body\": {\"centroid\": [1, 2], "

@@ -465,6 +465,8 @@ PartWork MeasurePart(const std::string& path, const PendingPart& pending,
   builder.MakeCompound(work.solids);
   double volume = 0;
   gp_XYZ moment(0, 0, 0);
+  // The part's solids together, for their inertia about the part's centre.
+  GProp_GProps together;
   // The volumes and centres of the part's own solids, and how many closed
   // shells only repeat one of them (a surface twin written beside it).
   std::vector<std::pair<double, gp_XYZ>> own;
@@ -477,7 +479,9 @@ PartWork MeasurePart(const std::string& path, const PendingPart& pending,
     if (solid_volume < 0 && found.from_shell[i]) {
       // A shell says nothing of which side is inside; the bounded side is.
       solid.Reverse();
-      solid_volume = -solid_volume;
+      properties = GProp_GProps();
+      BRepGProp::VolumeProperties(solid, properties);
+      solid_volume = properties.Mass();
     }
     const gp_XYZ centre = properties.CentreOfMass().XYZ();
     if (found.from_shell[i]) {
@@ -504,6 +508,7 @@ PartWork MeasurePart(const std::string& path, const PendingPart& pending,
     if (!(solid_volume > 0)) Fail(path, which + " encloses no volume.");
     volume += solid_volume;
     moment += centre * solid_volume;
+    together.Add(properties);
     builder.Add(work.solids, solid);
   }
   if (repeats > 0) {
@@ -527,6 +532,13 @@ PartWork MeasurePart(const std::string& path, const PendingPart& pending,
 
   part->volume_m3 = volume * unit_m * unit_m * unit_m;
   part->centroid_m = Scaled(gp_Pnt(moment / volume), unit_m);
+  // The volume integral of a squared length: five powers of the unit.
+  const gp_Mat inertia = together.MatrixOfInertia();
+  const double unit_m5 = std::pow(unit_m, 5);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j)
+      part->inertia_m5[i][j] = inertia.Value(i + 1, j + 1) * unit_m5;
+  }
   work.part = part;
   return work;
 }

@@ -43,6 +43,9 @@ struct StepPart {
   double volume_m3 = 0;
   // Centre of volume of all the part's solids together.
   Vector3 centroid_m;
+  // The inertia tensor of the solids per unit density about `centroid_m`,
+  // in m⁵: ∫ (|r|² 1 - r rᵀ) dV, products of inertia with their minus sign.
+  Tensor3 inertia_m5{};
   // A triangulation of the solids' faces, outward facing; empty when the
   // options ask for none.
   TriangleList outline;

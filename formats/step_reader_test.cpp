@@ -168,18 +168,32 @@ TEST(StepReaderTest, MeasuresSinglePartsExactlyInEveryFileUnit) {
     double unit_m;
     double volume;
     Vector3 centroid;
+    // The inertia tensor per unit volume about the centroid: the box's
+    // (b² + c², a² + c², a² + b²) / 12, the cylinder's r² / 4 + h² / 12
+    // across and r² / 2 along its axis.
+    Vector3 gyration;
   };
+  const Vector3 box_gyration{1.25 / 12, 4.25 / 12, 5.0 / 12};
+  const Vector3 cylinder_gyration{0.09 / 4 + 4.0 / 12, 0.09 / 4 + 4.0 / 12,
+                                  0.09 / 2};
   const Case kCases[] = {
-      {"box in metres", box, "M", 1, 1, {2, 2.5, 3.25}},
-      {"box in millimetres", box, "MM", 0.001, 1, {2, 2.5, 3.25}},
-      {"box in inches", box, "INCH", 0.0254, 1, {2, 2.5, 3.25}},
-      {"cylinder in metres", cylinder, "M", 1, kPi * 0.09 * 2, {0.5, -1, 1}},
+      {"box in metres", box, "M", 1, 1, {2, 2.5, 3.25}, box_gyration},
+      {"box in millimetres", box, "MM", 0.001, 1, {2, 2.5, 3.25}, box_gyration},
+      {"box in inches", box, "INCH", 0.0254, 1, {2, 2.5, 3.25}, box_gyration},
+      {"cylinder in metres",
+       cylinder,
+       "M",
+       1,
+       kPi * 0.09 * 2,
+       {0.5, -1, 1},
+       cylinder_gyration},
       {"cylinder in millimetres",
        cylinder,
        "MM",
        0.001,
        kPi * 0.09 * 2,
-       {0.5, -1, 1}},
+       {0.5, -1, 1},
+       cylinder_gyration},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -199,6 +213,17 @@ TEST(StepReaderTest, MeasuresSinglePartsExactlyInEveryFileUnit) {
     EXPECT_EQ(1, node.part->solid_count);
     EXPECT_NEAR(c.volume, node.part->volume_m3, 1e-9 * c.volume);
     EXPECT_THAT(node.part->centroid_m, NearVector(c.centroid, 1e-9));
+    const Tensor3& inertia = node.part->inertia_m5;
+    EXPECT_NEAR(c.gyration.X, inertia[0][0] / c.volume, 1e-9);
+    EXPECT_NEAR(c.gyration.Y, inertia[1][1] / c.volume, 1e-9);
+    EXPECT_NEAR(c.gyration.Z, inertia[2][2] / c.volume, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        if (i != j) {
+          EXPECT_NEAR(0, inertia[i][j], 1e-9) << i << j;
+        }
+      }
+    }
   }
 }
 
@@ -598,10 +623,38 @@ TEST(StepReaderTest, MeasuresAClosedShellBesideASolidOnceEach) {
     const StepAssembly assembly = ReadStepAssembly(file.path());
     ASSERT_EQ(1u, assembly.parts.size());
     EXPECT_NEAR(c.volume, assembly.parts[0]->volume_m3, 1e-9);
+    // Unit cubes: each 1/6 about its own centre, and the parallel-axis
+    // terms of their distance from the part's centre.
+    const double apart = (c.volume - 1) * 1.5;
+    const Tensor3& inertia = assembly.parts[0]->inertia_m5;
+    EXPECT_NEAR(c.volume / 6, inertia[0][0], 1e-9);
+    EXPECT_NEAR(c.volume / 6 + c.volume * apart * apart, inertia[1][1], 1e-9);
+    EXPECT_NEAR(c.volume / 6 + c.volume * apart * apart, inertia[2][2], 1e-9);
     std::vector<std::string> notes;
     for (const std::string& note : c.notes) notes.push_back(file.path() + note);
     EXPECT_EQ(notes, assembly.notes);
   }
+}
+
+// Products of inertia carry their minus sign: two unit cubes on a
+// diagonal of the x-y plane, each 1 off the part's centre along x and y.
+TEST(StepReaderTest, GivesThePartsProductsOfInertiaWithTheirSign) {
+  StepFixture fixture;
+  fixture.Part(
+      Compound({BRepPrimAPI_MakeBox(1, 1, 1).Shape(),
+                BRepPrimAPI_MakeBox(gp_Pnt(2, 2, 0), 1, 1, 1).Shape()}),
+      "Pair");
+  TempFile file("pair");
+  fixture.Write(file.path());
+
+  const StepAssembly assembly = ReadStepAssembly(file.path());
+  ASSERT_EQ(1u, assembly.parts.size());
+  const Tensor3& inertia = assembly.parts[0]->inertia_m5;
+  EXPECT_NEAR(2.0 / 6 + 2, inertia[0][0], 1e-9);
+  EXPECT_NEAR(2.0 / 6 + 4, inertia[2][2], 1e-9);
+  EXPECT_NEAR(-2, inertia[0][1], 1e-9);
+  EXPECT_NEAR(-2, inertia[1][0], 1e-9);
+  EXPECT_NEAR(0, inertia[0][2], 1e-9);
 }
 
 TEST(StepReaderTest, LeavesOutOpenSurfacesBesideSolidsWithANote) {

@@ -506,5 +506,60 @@ TEST_F(SlicedAsciiStl, ProgressOnlyRisesWhenTheReaderInOrderTakesOver) {
   for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
 }
 
+// Asked for, the second moments come from the measuring pass itself on
+// every path (binary slices, ASCII slices, ASCII in order), as the plain
+// sum gives them, the same bits on any number of threads, and leave the
+// other figures as they are.
+TEST_F(SlicedAsciiStl, SecondMomentsComeFromTheMeasuringPassOnEveryPath) {
+  std::string one_line = Ascii(AsciiTorus(), 1);
+  std::replace(one_line.begin(), one_line.end(), '\n', ' ');
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case kCases[] = {
+      {"binary", Write("binary.stl", BigTorus())},
+      {"ascii", WriteText("ascii.stl", Ascii(AsciiTorus(), 1))},
+      {"ascii on one line", WriteText("line.stl", one_line)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MeshMeasure plain(c.path, LengthUnitScale(LengthUnit::kMillimetre),
+                      StoredPrecision::kDouble, true);
+    ReadStlTriangles(c.path, 1,
+                     [&](const Triangle& t, int64_t) { plain.Add(t); });
+    const MeshSecondMoments expected = *plain.Finish().second_moments;
+
+    MeshOptions options = Sliced(1);
+    options.second_moments = true;
+    const MeshProperties one =
+        MeasureStl(c.path, LengthUnit::kMillimetre, options);
+    ASSERT_TRUE(one.second_moments);
+    const MeshSecondMoments& m = *one.second_moments;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR(expected.volume_inertia[i][j], m.volume_inertia[i][j],
+                    1e-12 * expected.volume_inertia[2][2]);
+        EXPECT_NEAR(expected.area_inertia[i][j], m.area_inertia[i][j],
+                    1e-12 * expected.area_inertia[2][2]);
+      }
+    }
+    EXPECT_NEAR(expected.area_centroid.Z, m.area_centroid.Z, 1e-12);
+
+    options.threads = 7;
+    const MeshProperties many =
+        MeasureStl(c.path, LengthUnit::kMillimetre, options);
+    EXPECT_EQ(m.volume_inertia, many.second_moments->volume_inertia);
+    EXPECT_EQ(m.area_inertia, many.second_moments->area_inertia);
+
+    const MeshProperties without =
+        MeasureStl(c.path, LengthUnit::kMillimetre, Sliced(1));
+    EXPECT_FALSE(without.second_moments);
+    EXPECT_EQ(without.volume, one.volume);
+    EXPECT_EQ(without.area, one.area);
+    EXPECT_EQ(without.centroid.Z, one.centroid.Z);
+  }
+}
+
 }  // namespace
 }  // namespace tarvenholm

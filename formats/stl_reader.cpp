@@ -698,6 +698,7 @@ void ReadStlTriangles(
 namespace {
 
 using Sums = MeshMeasure::Sums;
+using mesh_terms::AddSecondMomentTerms;
 using mesh_terms::AddTriangleTerms;
 using mesh_terms::RegisterSum;
 
@@ -786,10 +787,10 @@ Vector3 Scaled(const Vector3& v, double scale) {
 }
 
 // Adds the `count` binary records at `records` to `out`: the sums and the
-// signature when `first`, the forward-edge hashes of the share always.
-// False, with `out` incomplete, at a record with a coordinate that is not
-// finite.
-template <bool first>
+// signature when `first` (the second moments too when `second`), the
+// forward-edge hashes of the share always. False, with `out` incomplete, at
+// a record with a coordinate that is not finite.
+template <bool first, bool second>
 bool MeasureRecords(const unsigned char* records, size_t count, double scale,
                     const Vector3& origin, int keys, const Share& share,
                     SliceOutcome& out) {
@@ -832,6 +833,10 @@ bool MeasureRecords(const unsigned char* records, size_t count, double scale,
       }
       if (AddTriangleTerms(v[0], v[1], v[2], volume6, cx, cy, cz, area2)) {
         ++degenerate;
+      }
+      if constexpr (second) {
+        AddSecondMomentTerms(v[0], v[1], v[2], out.sums.solid,
+                             out.sums.skin_first, out.sums.skin);
       }
     }
     AddTopology(corners, first, keys, share, out, signature);
@@ -877,6 +882,7 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
     double scale;
     const Vector3& origin;
     bool first;
+    bool second_moments;
     int keys;
     const Share& share;
     std::vector<SliceOutcome>& results;
@@ -897,11 +903,15 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
                                 share.parts) +
             16);
         result.triangles = n;
+        result.sums.second_moments = first && second_moments;
         const bool finite =
-            first ? MeasureRecords<true>(buffer.data(), n, scale, origin, keys,
-                                         share, result)
-                  : MeasureRecords<false>(buffer.data(), n, scale, origin, keys,
-                                          share, result);
+            !first ? MeasureRecords<false, false>(buffer.data(), n, scale,
+                                                  origin, keys, share, result)
+            : second_moments
+                ? MeasureRecords<true, true>(buffer.data(), n, scale, origin,
+                                             keys, share, result)
+                : MeasureRecords<true, false>(buffer.data(), n, scale, origin,
+                                              keys, share, result);
         if (!finite) {
           // Find the record again, for its number.
           for (size_t i = 0;; ++i) {
@@ -926,7 +936,8 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
     }
   };
   const SliceRun run = RunSlices(slices, threads, progress, [&] {
-    return Worker{path, count, scale, origin, first, keys, share, results};
+    return Worker{path, count, scale,  origin, first, options.second_moments,
+                  keys, share, results};
   });
   for (uint64_t slice = 0; slice < slices; ++slice) {
     SliceOutcome& result = results[static_cast<size_t>(slice)];
@@ -1023,6 +1034,7 @@ bool AsciiPass(const std::string& path, uint64_t size, double scale,
     double scale;
     const Vector3& origin;
     bool first;
+    bool second_moments;
     int keys;
     const Share& share;
     std::vector<SliceOutcome>& results;
@@ -1044,6 +1056,7 @@ bool AsciiPass(const std::string& path, uint64_t size, double scale,
           const uint64_t end =
               nominal_end == size ? size : window.SliceStart(nominal_end, size);
           window.Reach(end);
+          result.sums.second_moments = first && second_moments;
           result.measured = MeasureAsciiSlice(
               window.Pointer(begin), window.Pointer(end), slice == 0,
               end == size, scale, origin, first, keys, share, result);
@@ -1059,7 +1072,8 @@ bool AsciiPass(const std::string& path, uint64_t size, double scale,
   // A thread that cannot open the file leaves its slices to the others;
   // slices no thread measured send the file to the reader in order.
   RunSlices(slices, threads, progress, [&] {
-    return Worker{path, size, scale, origin, first, keys, share, results};
+    return Worker{path, size,  scale,  origin, first, options.second_moments,
+                  keys, share, results};
   });
   for (const SliceOutcome& result : results) {
     if (!result.measured) return false;
@@ -1069,12 +1083,15 @@ bool AsciiPass(const std::string& path, uint64_t size, double scale,
 }
 
 // One pass over a file read in order, triangle by triangle, on the calling
-// thread: ASCII text that the slices cannot take (a file of one line, say).
+// thread: ASCII text that the slices cannot take (a file of one line, say);
+// the second moments too when `second_moments`.
 PassOutcome OrderedPass(const std::string& path, double scale,
                         const Vector3& origin, bool first, int keys,
                         const Share& share, double expected,
+                        bool second_moments,
                         const std::function<void(double)>& progress) {
   SliceOutcome out;
+  out.sums.second_moments = first && second_moments;
   ReadStlTriangles(path, 1, [&](const Triangle& t, int64_t number) {
     if (progress && expected > 0 && number % 4096 == 0) {
       progress(std::min(0.99, static_cast<double>(number) / expected));
@@ -1451,13 +1468,15 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
     } catch (const Found&) {
     }
   }
-  const MeshProperties result = MeasurePasses(
-      path, most, origin, StoredPrecision::kDouble, options,
-      [&](bool first, const Share& share) {
-        // About one triangle per 250 bytes, only to pace the progress.
-        return OrderedPass(path, scale, origin, first, keys, share,
-                           static_cast<double>(size) / 250, paced(first));
-      });
+  const MeshProperties result =
+      MeasurePasses(path, most, origin, StoredPrecision::kDouble, options,
+                    [&](bool first, const Share& share) {
+                      // About one triangle per 250 bytes, only to pace the
+                      // progress.
+                      return OrderedPass(path, scale, origin, first, keys,
+                                         share, static_cast<double>(size) / 250,
+                                         options.second_moments, paced(first));
+                    });
   report(1.0);
   return result;
 }

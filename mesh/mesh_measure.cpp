@@ -11,6 +11,7 @@ namespace tarvenholm {
 
 namespace {
 
+using mesh_terms::AddSecondMomentTerms;
 using mesh_terms::AddTriangleTerms;
 
 template <typename Number>
@@ -49,7 +50,56 @@ std::string Runs(int64_t times, int64_t first, int64_t second) {
   throw Error(ErrorKind::kBadInput, source + ": " + what);
 }
 
+// The amount, centre and central inertia tensor of what sums of `weight`,
+// first moments `first` and second moments `second` (xx, yy, zz, xy, xz,
+// yz) integrate, those divided by `divisors` (the tetrahedra's 6, 24 and
+// 120; the triangles' 2, 6 and 24).
+void FinishSecondMoments(const MeshMeasure::Sum& weight,
+                         const MeshMeasure::Sum (&first)[3],
+                         const MeshMeasure::Sum (&second)[6],
+                         const double (&divisors)[3], const Vector3& origin,
+                         double& amount, Vector3& centre, Tensor3& tensor) {
+  amount = weight.Value() / divisors[0];
+  double mean[3];
+  for (int i = 0; i < 3; ++i) mean[i] = first[i].Value() / divisors[1];
+  double moment[3][3];
+  int k = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i; j < 3; ++j, ++k)
+      moment[i][j] = moment[j][i] = second[k].Value() / divisors[2];
+  }
+  centre = origin;
+  tensor = {};
+  if (amount == 0) return;
+  for (double& m : mean) m /= amount;
+  centre = {origin.X + mean[0], origin.Y + mean[1], origin.Z + mean[2]};
+  // About the centre: ∫ r rᵀ less amount × mean meanᵀ.
+  double central[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j)
+      central[i][j] = moment[i][j] - amount * mean[i] * mean[j];
+  }
+  const double trace = central[0][0] + central[1][1] + central[2][2];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j)
+      tensor[i][j] = (i == j ? trace : 0) - central[i][j];
+  }
+}
+
+bool IsFiniteTensor(const Tensor3& tensor) {
+  for (const auto& row : tensor)
+    for (double value : row)
+      if (!std::isfinite(value)) return false;
+  return true;
+}
+
 }  // namespace
+
+bool IsFinite(const MeshSecondMoments& m) {
+  return std::isfinite(m.volume) && std::isfinite(m.area) &&
+         IsFinite(m.centroid) && IsFinite(m.area_centroid) &&
+         IsFiniteTensor(m.volume_inertia) && IsFiniteTensor(m.area_inertia);
+}
 
 std::string PointText(const Vector3& v, StoredPrecision precision) {
   return "(" + Number(v.X, precision) + ", " + Number(v.Y, precision) + ", " +
@@ -137,8 +187,10 @@ void MeshMeasure::Sum::Add(const Sum& other) {
 }
 
 MeshMeasure::MeshMeasure(std::string source, double scale,
-                         StoredPrecision precision)
-    : source_(std::move(source)), scale_(scale), precision_(precision) {}
+                         StoredPrecision precision, bool second_moments)
+    : source_(std::move(source)), scale_(scale), precision_(precision) {
+  sums_.second_moments = second_moments;
+}
 
 void MeshMeasure::Fail(const std::string& what) const { Bad(source_, what); }
 
@@ -154,6 +206,7 @@ bool MeshMeasure::Finite(const Triangle& triangle) {
 void MeshMeasure::Sums::AddMeasures(const Vector3& a, const Vector3& b,
                                     const Vector3& c) {
   if (AddTriangleTerms(a, b, c, volume6, cx, cy, cz, area2)) ++degenerate;
+  if (second_moments) AddSecondMomentTerms(a, b, c, solid, skin_first, skin);
 }
 
 void MeshMeasure::Sums::Add(const Sums& other) {
@@ -163,6 +216,24 @@ void MeshMeasure::Sums::Add(const Sums& other) {
   cz.Add(other.cz);
   area2.Add(other.area2);
   degenerate += other.degenerate;
+  if (!other.second_moments) return;
+  second_moments = true;
+  for (int k = 0; k < 6; ++k) {
+    solid[k].Add(other.solid[k]);
+    skin[k].Add(other.skin[k]);
+  }
+  for (int i = 0; i < 3; ++i) skin_first[i].Add(other.skin_first[i]);
+}
+
+MeshSecondMoments MeshMeasure::SecondMoments(const Vector3& origin,
+                                             const Sums& sums) {
+  MeshSecondMoments m;
+  const Sum first[3] = {sums.cx, sums.cy, sums.cz};
+  FinishSecondMoments(sums.volume6, first, sums.solid, {6, 24, 120}, origin,
+                      m.volume, m.centroid, m.volume_inertia);
+  FinishSecondMoments(sums.area2, sums.skin_first, sums.skin, {2, 6, 24},
+                      origin, m.area, m.area_centroid, m.area_inertia);
+  return m;
 }
 
 void MeshMeasure::Add(const Triangle& triangle) {
@@ -230,6 +301,15 @@ MeshProperties MeshMeasure::FinishSums(const std::string& source,
         " repeats triangle " + std::to_string(shape.shells.repeated) + ", " +
         Count(shape.shells.repeats, "repeat", "repeats") +
         " in all); a region inside two shells counts once for each.");
+  }
+  if (sums.second_moments) {
+    const MeshSecondMoments m = SecondMoments(origin, sums);
+    if (!IsFinite(m)) {
+      Bad(source,
+          "the mesh's coordinates are too large for its second "
+          "moments.");
+    }
+    result.second_moments = m;
   }
   if (shape.shared_edges > 0) {
     result.notes.push_back(source + ": the mesh is closed but not manifold: " +

@@ -1,10 +1,11 @@
 // The figures of a closed triangle mesh: volume, centroid and area by the
 // divergence theorem (signed tetrahedra from the first vertex, with
-// compensated sums), and the closed-surface rule: every edge is run as
-// often in one direction as in the other (an edge may be shared by more
-// than two triangles, which a note counts), no shell is written twice (its
-// every triangle repeating an earlier one; shells that share a face are
-// allowed and noted), and the volume is positive.
+// compensated sums), when asked its second moments in the same sums, and
+// the closed-surface rule: every edge is run as often in one direction as
+// in the other (an edge may be shared by more than two triangles, which a
+// note counts), no shell is written twice (its every triangle repeating an
+// earlier one; shells that share a face are allowed and noted), and the
+// volume is positive.
 // Degenerate (zero-area) triangles are allowed and counted in a note.
 //
 // MeshMeasure takes the triangles one at a time and checks them exactly in
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,26 @@
 #include "mesh/surface_check.h"
 
 namespace tarvenholm {
+
+// The second moments of a closed mesh, for its inertia: of the solid it
+// encloses and of its surface taken as a thin skin of even thickness, in
+// the coordinates of its triangles (metres). Tensors are inertia tensors
+// per unit density, ∫ (|r|² 1 - r rᵀ): the moments on the diagonal, the
+// products of inertia off it with their minus sign (Ixy = -∫ x y), about
+// the centre of what they integrate. Each is exact for the polyhedron.
+struct MeshSecondMoments {
+  // The enclosed solid: negative, with its tensor, for a mesh wound
+  // inward (the ratio of the two is the same either way).
+  double volume = 0;         // m³
+  Vector3 centroid;          // the centre of the volume
+  Tensor3 volume_inertia{};  // m⁵, about `centroid`
+  double area = 0;           // m²
+  Vector3 area_centroid;     // the centre of the surface
+  Tensor3 area_inertia{};    // m⁴, about `area_centroid`
+};
+
+// Whether every figure of `moments` is a finite number.
+bool IsFinite(const MeshSecondMoments& moments);
 
 // The figures of a closed, outward-wound triangle mesh, in metres.
 struct MeshProperties {
@@ -48,6 +70,8 @@ struct MeshProperties {
   // What the user should know about an accepted mesh, each headed by the
   // source ("hull.stl: the mesh is closed but not manifold: ...").
   std::vector<std::string> notes;
+  // When the measure was asked for them (MeshOptions::second_moments).
+  std::optional<MeshSecondMoments> second_moments;
 };
 
 struct MeshOptions {
@@ -62,6 +86,8 @@ struct MeshOptions {
   // When set, told the fraction of a file measured so far, always on the
   // calling thread.
   std::function<void(double fraction)> progress;
+  // Whether to gather the second moments too, in the same pass.
+  bool second_moments = false;
 };
 
 // How the coordinates of the triangles were stored, for messages: as
@@ -99,8 +125,10 @@ SurfaceShape JudgeShells(const std::string& source,
 // for the figures.
 class MeshMeasure {
  public:
+  // With `second_moments`, Finish gives them too.
   explicit MeshMeasure(std::string source, double scale = 1,
-                       StoredPrecision precision = StoredPrecision::kDouble);
+                       StoredPrecision precision = StoredPrecision::kDouble,
+                       bool second_moments = false);
 
   // Raises kBadInput naming the triangle when a coordinate is NaN or
   // infinite.
@@ -122,11 +150,20 @@ class MeshMeasure {
   struct Sums {
     Sum volume6, cx, cy, cz, area2;
     int64_t degenerate = 0;
+    // Gathered only when `second_moments`: the terms of
+    // mesh_terms::AddSecondMomentTerms.
+    bool second_moments = false;
+    Sum solid[6], skin_first[3], skin[6];
     void Add(const Sums& other);
     // Adds the triangle a, b, c, its vertices given from the origin of the
     // sums.
     void AddMeasures(const Vector3& a, const Vector3& b, const Vector3& c);
   };
+
+  // The second moments of sums taken from `origin` with `second_moments`
+  // set.
+  static MeshSecondMoments SecondMoments(const Vector3& origin,
+                                         const Sums& sums);
 
   static bool Finite(const Triangle& triangle);
 

@@ -46,6 +46,34 @@ inline bool AddTriangleTerms(const Vector3& a, const Vector3& b,
   return area == 0;
 }
 
+// The second-moment terms of the triangle a, b, c, given from the origin of
+// the sums, beside AddTriangleTerms': the triangle's two weights, six times
+// the signed volume of its tetrahedron with the origin (as volume6 has it)
+// and twice its area (as area2), times the six distinct terms xx, yy, zz,
+// xy, xz, yz of Σ v vᵀ + s sᵀ over its corners v, s their sum; and twice
+// its area times s. The tetrahedron's ∫ r rᵀ dV is its terms over 120, the
+// triangle's ∫ r rᵀ dA its terms over 24.
+template <typename SumType>
+inline void AddSecondMomentTerms(const Vector3& a, const Vector3& b,
+                                 const Vector3& c, SumType (&solid)[6],
+                                 SumType (&skin_first)[3], SumType (&skin)[6]) {
+  const double v6 = Dot(a, Cross(b, c));
+  const Vector3 n = Cross(Minus(b, a), Minus(c, a));
+  const double area2 = std::sqrt(Dot(n, n));
+  const double s[3] = {a.X + b.X + c.X, a.Y + b.Y + c.Y, a.Z + b.Z + c.Z};
+  const double p[3][3] = {{a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, {c.X, c.Y, c.Z}};
+  for (int i = 0; i < 3; ++i) skin_first[i].Add(area2 * s[i]);
+  int k = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i; j < 3; ++j, ++k) {
+      const double terms = s[i] * s[j] + p[0][i] * p[0][j] + p[1][i] * p[1][j] +
+                           p[2][i] * p[2][j];
+      solid[k].Add(v6 * terms);
+      skin[k].Add(area2 * terms);
+    }
+  }
+}
+
 }  // namespace mesh_terms
 }  // namespace tarvenholm
 

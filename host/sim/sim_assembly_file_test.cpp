@@ -105,7 +105,8 @@ TEST_F(SimAssemblyFileTest, SavedFileHoldsWhatAMeasurementChanged) {
       {"name": "Keel", "state": "lightweight", "measurable": false,
        "transform": [0, 1, 0, -1, 0, 0, 0, 0, 1, 0.5, 0.25, 0.125, 2],
        "body": {"centroid": [0.1, 0.2, 0.3], "volume": 0.5, "mass": 4000}},
-      {"name": "Hull", "state": 3, "density": 900, "body": {"mesh": "cube.stl"}}
+      {"name": "Hull", "state": 3, "density": 900,
+       "body": {"mesh": "cube.stl", "mass": 120, "inertia": "shell"}}
     ]},
     "selection": ["Keel", {"type": 2}],
     "features": [
@@ -114,6 +115,9 @@ TEST_F(SimAssemblyFileTest, SavedFileHoldsWhatAMeasurementChanged) {
     ]
   })");
   SimSession s = LoadAssemblyFile(path);
+  EXPECT_TRUE(s.Component("Hull")->Body()->Inertia().shell);
+  EXPECT_EQ(120, s.Component("Hull")->Body()->FixedMass());
+  EXPECT_FALSE(s.Component("Keel")->Body()->Inertia().shell);
   s.Component("Keel")->SetSuppression(kResolved);
   // A marker as a measurement places it.
   SimDocument& doc = *s.document;
@@ -171,7 +175,9 @@ TEST_F(SimAssemblyFileTest, SavedFileHoldsWhatAMeasurementChanged) {
         "density": 900.0,
         "body": {
           "mesh": "../cube.stl",
-          "units": "m"
+          "units": "m",
+          "mass": 120.0,
+          "inertia": "shell"
         }
       }
     ]

@@ -26,6 +26,7 @@ SimComponentPtr MakeComponent(const SimNode& node, double density,
                                      node.body->mass, node.body->area);
     body->SetSource(node.body->source);
     body->SetShells(node.body->shells);
+    body->SetInertia(node.body->inertia);
   }
   auto component = std::make_shared<SimComponent>(
       host, node.name, node.state, document, body, node.transform);
@@ -155,6 +156,7 @@ SimNode DescribeComponent(const SimComponent& component) {
     described.mass = body->FixedMass();
     described.area = body->Area();
     described.source = body->Source();
+    described.inertia = body->Inertia();
     node.body = described;
   }
   for (const SimComponentPtr& child : component.Children()) {

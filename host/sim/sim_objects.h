@@ -114,6 +114,8 @@ class SimBody : public HostBody {
   // The closed surfaces of a mesh body when they were counted, else 0.
   int64_t Shells() const { return shells_; }
   void SetShells(int64_t shells) { shells_ = shells; }
+  const SimBodyInertia& Inertia() const { return inertia_; }
+  void SetInertia(SimBodyInertia inertia) { inertia_ = std::move(inertia); }
 
  private:
   SimHostPtr host_;
@@ -124,6 +126,7 @@ class SimBody : public HostBody {
   double area_;
   SimBodySource source_{"mass", "", ""};
   int64_t shells_ = 0;
+  SimBodyInertia inertia_;
 };
 using SimBodyPtr = std::shared_ptr<SimBody>;
 

@@ -19,6 +19,7 @@ SimNode NodeOf(const StepNode& step, const std::string& path,
     body.centroid = step.part->centroid_m;
     body.volume = step.part->volume_m3;
     body.source = SimBodySource{"step", path, ""};
+    body.inertia.solid_m5 = step.part->inertia_m5;
     node.body = std::move(body);
     if (meshes && !step.part->outline.empty()) {
       (*meshes)[step.name] =
