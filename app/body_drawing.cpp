@@ -18,12 +18,19 @@ DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
   return outline;
 }
 
+std::string DrawingNumber(double value, int16_t decimals) {
+  std::string text = FormatNumber(value, decimals, ".");
+  const size_t digits = text.find_first_not_of('-');
+  if (digits < text.size() && text[digits] == '.') text.insert(digits, "0");
+  return text;
+}
+
 DrawingUnits DrawingUnitsOf(int16_t units_index, int16_t decimals) {
   const DisplayUnits display = DisplayUnitsOf(units_index);
   const double factor = display.length;
   DrawingUnits units;
   units.format = [factor, decimals](double metres) {
-    return FormatNumber(metres * factor, decimals, ".");
+    return DrawingNumber(metres * factor, decimals);
   };
   units.name = display.word;
   units.metres_per_unit = 1 / factor;

@@ -22,6 +22,10 @@ namespace tarvenholm {
 DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
                         const Vector3& centroid, int threads);
 
+// A number as the pictures write it: `decimals` places and a point, as the
+// text has it, but with the leading zero the dialog leaves out ("0.5").
+std::string DrawingNumber(double value, int16_t decimals);
+
 // Lengths in unit set `units_index` with `decimals` places and a point
 // whatever the locale, as every drawing labels them.
 DrawingUnits DrawingUnitsOf(int16_t units_index, int16_t decimals);

@@ -33,6 +33,15 @@ Vector3 EarthAxesPoint(const EquilibriumResult& r, const ShipAxes& axes,
           Dot(axes.UpAxis(), r.MassCenter) + q.Z - g_height};
 }
 
+}  // namespace
+
+double WaterlineHeight(const EquilibriumResult& r, const ShipAxes& axes) {
+  return Dot(axes.UpAxis(), r.MassCenter) -
+         (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin));
+}
+
+namespace {
+
 std::string JoinNames(const FloatingModel& floating,
                       const std::vector<size_t>& indices) {
   std::vector<std::string> names;
@@ -61,6 +70,7 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
   };
   const double g_height = Dot(n, r.MassCenter) - h;
   if (crosses) p.waterplane_z = Dot(up, r.MassCenter) - g_height / n_up;
+  p.waterline_earth_z = WaterlineHeight(r, axes);
   double middle = r.MassCenter.X;
   const PlaneIntegrals& s = r.Integrals;
   if (r.FlotationCenter && s.MinX <= s.MaxX) {
@@ -277,17 +287,22 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
   drawing.center_of_mass = earth(r.MassCenter);
   drawing.center_of_volume = earth(center_of_volume);
   const Vector3 b = earth(r.BuoyancyCenter);
+  constexpr double kDegree = 180 / 3.14159265358979323846;
+  const DrawingUnits units =
+      DrawingUnitsOf(report.units_index, report.decimals);
   drawing.waterline = DrawingWaterline{
-      Dot(report.axes.UpAxis(), r.MassCenter) -
-          (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin)),
-      b};
+      report.position.waterline_earth_z, b,
+      "Earth frame: the body frame turned about G by heel " +
+          DrawingNumber(r.Heel * kDegree, report.decimals) + "° and trim " +
+          DrawingNumber(r.Trim * kDegree, report.decimals) +
+          "°; x along, y across, z up; lengths in " + units.name};
   for (const FloatingBody& body : assembly.model.Bodies) {
     const MappedSource turned(body.Geometry.get(), earth);
     drawing.bodies.push_back(BodyOutline(body.Name,
                                          body.Geometry ? &turned : nullptr,
                                          earth(body.Centroid), threads));
   }
-  return BodyDrawingSvg(drawing, report.units_index, report.decimals);
+  return DrawSvg(drawing, units);
 }
 
 void WriteWettedSurface(const FloatingAssembly& assembly,

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "drawing/convex_hull.h"
+#include "drawing/label_placer.h"
 
 namespace tarvenholm {
 namespace {
@@ -17,7 +18,7 @@ constexpr double kViewWidth = 420;
 constexpr double kViewHeight = 300;
 constexpr double kMargin = 24;
 constexpr double kTitleHeight = 22;
-constexpr double kLegendHeight = 150;
+constexpr double kLegendHeight = 170;
 constexpr double kMarkerRadius = 6;
 
 // A number for an SVG attribute: two decimals and '.', whatever the locale.
@@ -172,30 +173,6 @@ std::string Coordinates(const Vector3& p, const DrawingUnits& units) {
   return "(" + format(p.X) + ", " + format(p.Y) + ", " + format(p.Z) + ")";
 }
 
-// A rectangle on the page, for keeping labels apart.
-struct PageBox {
-  double left, top, right, bottom;
-  // The area the two share.
-  double Overlap(const PageBox& other) const {
-    const double width =
-        std::min(right, other.right) - std::max(left, other.left);
-    const double height =
-        std::min(bottom, other.bottom) - std::max(top, other.top);
-    return width > 0 && height > 0 ? width * height : 0;
-  }
-};
-
-// Where a line of text lands: `x` at its start, middle or end, `baseline`
-// its base line. Sans-serif glyphs average about 0.6 of the font size.
-PageBox TextBounds(double x, double baseline, const std::string& text,
-                   double size, const char* anchor) {
-  const double width = 0.6 * size * static_cast<double>(text.size());
-  const double left = std::string(anchor) == "middle" ? x - width / 2
-                      : std::string(anchor) == "end"  ? x - width
-                                                      : x;
-  return PageBox{left, baseline - size, left + width, baseline + 0.25 * size};
-}
-
 // The quartered circle of a centre of mass: two opposite quarters filled.
 void MassSymbol(std::ostringstream& svg) {
   const std::string r = Num(kMarkerRadius);
@@ -224,18 +201,46 @@ void BuoyancySymbol(std::ostringstream& svg) {
 }
 
 void Marker(std::ostringstream& svg, const std::string& id, const Point2& at,
-            void (*symbol)(std::ostringstream&), const std::string& label,
-            double label_dy, bool label_left) {
+            void (*symbol)(std::ostringstream&)) {
   svg << "<g id=\"" << id << "\" transform=\"translate(" << Num(at.X) << ","
       << Num(at.Y) << ")\">";
   symbol(svg);
-  // The two markers of a view label on opposite sides, so labels of
-  // centres that lie close together do not overlap.
-  svg << "<text x=\""
-      << Num(label_left ? -(kMarkerRadius + 3) : kMarkerRadius + 3) << "\" y=\""
-      << Num(label_dy) << "\" font-size=\"10\""
-      << (label_left ? " text-anchor=\"end\"" : "") << ">" << Escape(label)
-      << "</text></g>\n";
+  svg << "</g>\n";
+}
+
+// The box a marker's symbol covers, the diamond's included.
+PageBox MarkerBox(const Point2& at) {
+  const double r = kMarkerRadius + 1;
+  return {at.X - r, at.Y - r, at.X + r, at.Y + r};
+}
+
+// Whether the polygon `corners` encloses `p`, by the crossings of a ray
+// from it; false for a polygon of fewer than three corners.
+bool Encloses(const std::vector<Point2>& corners, const Point2& p) {
+  bool in = false;
+  const size_t n = corners.size();
+  if (n < 3) return false;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point2 &a = corners[i], &b = corners[j];
+    if ((a.Y > p.Y) != (b.Y > p.Y) &&
+        p.X < a.X + (p.Y - a.Y) * (b.X - a.X) / (b.Y - a.Y))
+      in = !in;
+  }
+  return in;
+}
+
+// A label placed by the page's placer, with its leader when it has one.
+void Label(std::ostringstream& svg, const std::string& id,
+           const PlacedLabel& label, const std::string& text, double size,
+           const char* colour) {
+  if (label.leader)
+    svg << "<line class=\"leader\" x1=\"" << Num(label.leader_from.X)
+        << "\" y1=\"" << Num(label.leader_from.Y) << "\" x2=\""
+        << Num(label.leader_to.X) << "\" y2=\"" << Num(label.leader_to.Y)
+        << "\" stroke=\"#777777\" stroke-width=\"0.8\"/>\n";
+  svg << "<text id=\"" << id << "\" class=\"label\" x=\"" << Num(label.x)
+      << "\" y=\"" << Num(label.baseline) << "\" font-size=\"" << Num(size)
+      << "\" fill=\"" << colour << "\">" << Escape(text) << "</text>\n";
 }
 
 // The largest length of 1, 2 or 5 times a power of ten, in the drawing's
@@ -253,8 +258,11 @@ double RoundLength(double most) {
 std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   const bool floating = input.waterline.has_value();
   std::vector<View> views = {
-      {"side", "Side view (x, z)", Axis::kX, Axis::kZ},
-      {"front", "Front view (y, z)", Axis::kY, Axis::kZ}};
+      {"side", floating ? "Side view, earth frame (x, z)" : "Side view (x, z)",
+       Axis::kX, Axis::kZ},
+      {"front",
+       floating ? "Front view, earth frame (y, z)" : "Front view (y, z)",
+       Axis::kY, Axis::kZ}};
   if (!floating)
     views.push_back({"plan", "Plan view (x, y)", Axis::kX, Axis::kY});
 
@@ -349,15 +357,20 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
           << "\" stroke=\"#1f5fbf\" stroke-width=\"1.5\"/>\n";
     }
 
-    struct LabelPlace {
-      double x, baseline;
-      const char* anchor;
+    // Every stroke and marker goes to the placer before any label does.
+    LabelPlacer placer(
+        {view.left, view.top, view.left + kViewWidth, view.top + kViewHeight});
+    placer.Block({ax - 5, ay - 50, ax + 50, ay + 6});
+    if (floating) {
+      const double w_y = page.Place(view, Vector3{0, 0, input.waterline->z}).Y;
+      placer.BlockStroke({view.left, w_y}, {view.left + kViewWidth, w_y});
+    }
+    struct BodyTarget {
+      size_t index;
+      PageBox bounds;
+      std::vector<Point2> outline;  // empty for a point
     };
-    struct BodyLabel {
-      std::string text;
-      std::vector<LabelPlace> places;
-    };
-    std::vector<BodyLabel> labels;
+    std::vector<BodyTarget> targets;
     for (size_t b = 0; b < input.bodies.size(); ++b) {
       const DrawingBody& body = input.bodies[b];
       std::vector<Point2> projected;
@@ -371,106 +384,62 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       const std::vector<Point2> hull = ConvexHull(projected);
       if (hull.empty()) continue;
       const std::string id = "body-" + std::to_string(b) + "-" + view.id;
+      PageBox bounds{hull[0].X, hull[0].Y, hull[0].X, hull[0].Y};
+      for (const Point2& q : hull) {
+        bounds.left = std::min(bounds.left, q.X);
+        bounds.right = std::max(bounds.right, q.X);
+        bounds.top = std::min(bounds.top, q.Y);
+        bounds.bottom = std::max(bounds.bottom, q.Y);
+      }
       if (hull.size() == 1) {
         svg << "<circle id=\"" << id << "\" cx=\"" << Num(hull[0].X)
             << "\" cy=\"" << Num(hull[0].Y)
             << "\" r=\"2\" fill=\"#555555\"/>\n";
+        bounds = {hull[0].X - 2, hull[0].Y - 2, hull[0].X + 2, hull[0].Y + 2};
+        placer.Block(bounds);
       } else {
         svg << "<polygon id=\"" << id << "\" points=\"";
-        for (size_t i = 0; i < hull.size(); ++i)
+        for (size_t i = 0; i < hull.size(); ++i) {
           svg << (i ? " " : "") << Num(hull[i].X) << "," << Num(hull[i].Y);
+          placer.BlockStroke(hull[i], hull[(i + 1) % hull.size()]);
+        }
         svg << "\" fill=\"#e8eef7\" fill-opacity=\"0.6\" stroke=\"#333333\" "
                "stroke-width=\"1\"/>\n";
       }
-      double min_x = hull[0].X, max_x = hull[0].X, min_y = hull[0].Y,
-             max_y = hull[0].Y;
-      for (const Point2& q : hull) {
-        min_x = std::min(min_x, q.X);
-        max_x = std::max(max_x, q.X);
-        min_y = std::min(min_y, q.Y);
-        max_y = std::max(max_y, q.Y);
-      }
-      const double mid_x = (min_x + max_x) / 2, mid_y = (min_y + max_y) / 2;
-      // An outline's name inside it, else above, below or beside it; a
-      // point's beside it, else above or below.
-      const LabelPlace inside{mid_x, mid_y + 4, "middle"};
-      const LabelPlace above{mid_x, min_y - 4, "middle"};
-      const LabelPlace below{mid_x, max_y + 13, "middle"};
-      const LabelPlace right{max_x + 5, mid_y + 4, "start"};
-      const LabelPlace left{min_x - 5, mid_y + 4, "end"};
-      const LabelPlace higher{mid_x, min_y - 17, "middle"};
-      const LabelPlace lower{mid_x, max_y + 26, "middle"};
-      if (hull.size() == 1) {
-        labels.push_back(
-            {body.name, {right, left, above, below, higher, lower}});
-      } else {
-        labels.push_back(
-            {body.name, {inside, above, below, right, left, higher, lower}});
-      }
+      targets.push_back(
+          {b, bounds, hull.size() > 1 ? hull : std::vector<Point2>{}});
     }
 
-    // Body names go where they cover neither another name nor a centre and
-    // its label; when no place is free, the first place is taken.
     const Point2 com_at = page.Place(view, input.center_of_mass);
-    const Point2 other_at =
-        page.Place(view, floating ? input.waterline->center_of_buoyancy
-                                  : input.center_of_volume);
+    const Vector3& other =
+        floating ? input.waterline->center_of_buoyancy : input.center_of_volume;
+    const Point2 other_at = page.Place(view, other);
+    const std::string com_id = std::string("com-") + view.id;
+    const std::string other_id =
+        std::string(floating ? "cob-" : "cov-") + view.id;
+    Marker(svg, com_id, com_at, MassSymbol);
+    Marker(svg, other_id, other_at, floating ? BuoyancySymbol : VolumeSymbol);
+    placer.Block(MarkerBox(com_at));
+    placer.Block(MarkerBox(other_at));
+    // The centres first, each kept nearer its own marker than the other.
     const std::string com_label =
         "G " + Coordinates(input.center_of_mass, units);
+    Label(svg, "label-" + com_id,
+          placer.Place(com_label, 10, MarkerBox(com_at), {other_at}), com_label,
+          10, "#000000");
     const std::string other_label =
-        (floating ? "B " : "V ") +
-        Coordinates(floating ? input.waterline->center_of_buoyancy
-                             : input.center_of_volume,
-                    units);
-    std::vector<PageBox> taken = {
-        {com_at.X - kMarkerRadius, com_at.Y - kMarkerRadius,
-         com_at.X + kMarkerRadius, com_at.Y + kMarkerRadius},
-        {other_at.X - kMarkerRadius, other_at.Y - kMarkerRadius,
-         other_at.X + kMarkerRadius, other_at.Y + kMarkerRadius},
-        TextBounds(com_at.X + kMarkerRadius + 3, com_at.Y - 8, com_label, 10,
-                   "start"),
-        TextBounds(other_at.X - kMarkerRadius - 3, other_at.Y + 16, other_label,
-                   10, "end")};
-    const PageBox view_box{view.left, view.top, view.left + kViewWidth,
-                           view.top + kViewHeight};
-    for (const BodyLabel& label : labels) {
-      // The place whose text covers least of what is already there, and
-      // stays inside the view; the earlier place wins a tie.
-      const LabelPlace* chosen = &label.places.front();
-      double least = std::numeric_limits<double>::infinity();
-      for (const LabelPlace& place : label.places) {
-        const PageBox box =
-            TextBounds(place.x, place.baseline, label.text, 11, place.anchor);
-        double covered = 0;
-        for (const PageBox& other : taken) covered += box.Overlap(other);
-        if (box.left < view_box.left || box.right > view_box.right ||
-            box.top < view_box.top || box.bottom > view_box.bottom) {
-          covered += 1e6;
-        }
-        if (covered < least) {
-          least = covered;
-          chosen = &place;
-        }
-      }
-      taken.push_back(TextBounds(chosen->x, chosen->baseline, label.text, 11,
-                                 chosen->anchor));
-      svg << "<text x=\"" << Num(chosen->x) << "\" y=\""
-          << Num(chosen->baseline) << "\" font-size=\"11\" text-anchor=\""
-          << chosen->anchor << "\" fill=\"#333333\">" << Escape(label.text)
-          << "</text>\n";
-    }
-
-    Marker(svg, std::string("com-") + view.id,
-           page.Place(view, input.center_of_mass), MassSymbol,
-           "G " + Coordinates(input.center_of_mass, units), -8, false);
-    if (floating) {
-      const Vector3& b = input.waterline->center_of_buoyancy;
-      Marker(svg, std::string("cob-") + view.id, page.Place(view, b),
-             BuoyancySymbol, "B " + Coordinates(b, units), 16, true);
-    } else {
-      Marker(svg, std::string("cov-") + view.id,
-             page.Place(view, input.center_of_volume), VolumeSymbol,
-             "V " + Coordinates(input.center_of_volume, units), 16, true);
+        (floating ? "B " : "V ") + Coordinates(other, units);
+    Label(svg, "label-" + other_id,
+          placer.Place(other_label, 10, MarkerBox(other_at), {com_at}),
+          other_label, 10, "#000000");
+    // A body's name inside its outline where it fits, else beside it.
+    for (const BodyTarget& target : targets) {
+      const std::string& name = input.bodies[target.index].name;
+      Label(svg, "label-body-" + std::to_string(target.index) + "-" + view.id,
+            placer.Place(
+                name, 11, target.bounds, {com_at, other_at},
+                [&](const Point2& p) { return Encloses(target.outline, p); }),
+            name, 11, "#333333");
     }
     svg << "</g>\n";
   }
@@ -511,6 +480,11 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
     entry(VolumeSymbol, "Centre of volume V " +
                             Coordinates(input.center_of_volume, units) + " " +
                             units.name);
+  }
+  if (floating && !input.waterline->frame.empty()) {
+    svg << "<text id=\"frame\" x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4)
+        << "\">" << Escape(input.waterline->frame) << "</text>\n";
+    y += 22;
   }
   svg << "<text x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4) << "\">"
       << "Outlines: convex hulls of " << input.bodies.size()

@@ -35,6 +35,9 @@ struct DrawingUnits {
 struct DrawingWaterline {
   double z = 0;
   Vector3 center_of_buoyancy;
+  // What the coordinates are, written under the views: the frame's name,
+  // origin, axes and the turn applied to the bodies.
+  std::string frame;
 };
 
 struct DrawingInput {

@@ -214,7 +214,7 @@ TEST(SvgDrawingTest, WritesNumbersWithAPointInAnyLocale) {
 
 TEST(SvgDrawingTest, DrawsAFloatWithItsWaterlineInTwoViews) {
   DrawingInput input = BoxInput();
-  input.waterline = DrawingWaterline{0.4, {2, 0, 0.2}};
+  input.waterline = DrawingWaterline{0.4, {2, 0, 0.2}, "Earth frame: level"};
   const std::string svg = DrawSvg(input, Metres());
   EXPECT_THAT(svg, testing::Not(testing::HasSubstr("view-plan")));
   EXPECT_THAT(svg, testing::Not(testing::HasSubstr("id=\"cov-")));
@@ -235,6 +235,7 @@ TEST(SvgDrawingTest, DrawsAFloatWithItsWaterlineInTwoViews) {
     MarkerAt(svg, std::string("com-") + view);
   }
   EXPECT_THAT(svg, testing::HasSubstr(">Waterline z = 0.400 m</text>"));
+  EXPECT_THAT(svg, testing::HasSubstr(">Earth frame: level</text>"));
   EXPECT_TRUE(RendersCleanly(svg));
 }
 
