@@ -170,9 +170,12 @@ PlacedLabel LabelPlacer::Place(
   // Nearer its own target than any rival, so it cannot be read as naming
   // another marker.
   auto fair = [&](const PageBox& box) {
-    const double mine = std::min(box.DistanceTo(own), box.DistanceTo(target));
-    for (const Point2& rival : rivals)
+    const double mine = box.DistanceTo(own);
+    for (const Point2& rival : rivals) {
+      // A centre drawn on this one's place cannot be told apart by place.
+      if (std::hypot(rival.X - own.X, rival.Y - own.Y) < 1) continue;
       if (box.DistanceTo(rival) <= mine) return false;
+    }
     return true;
   };
 
@@ -248,7 +251,8 @@ PlacedLabel LabelPlacer::Place(
     }
   }
 
-  // The page is full: the place next to the target that covers least.
+  // The page is full: the place next to the target that covers least,
+  // left for the caller to take or to leave out.
   placed.crowded = true;
   const PageBox* least = &near.front();
   int64_t fewest = std::numeric_limits<int64_t>::max();
@@ -259,7 +263,10 @@ PlacedLabel LabelPlacer::Place(
       least = &box;
     }
   }
-  return finish(*least);
+  placed.box = *least;
+  placed.x = least->left;
+  placed.baseline = least->top + 0.8 * size;
+  return placed;
 }
 
 }  // namespace tarvenholm

@@ -3,7 +3,8 @@
 // nearer another marker than its own. When no free place lies next to its
 // target, the label goes to the nearest free place and a leader line joins
 // it to the target; only when the page has no free place left at all does
-// a label overlap, at the place next to its target it covers least.
+// a label come back crowded, for the drawing to leave out or to write over
+// what is there.
 //
 // What is taken is kept as a one-pixel occupancy grid over the area labels
 // may use, so a dense drawing costs the same per label as a sparse one.
@@ -47,7 +48,8 @@ struct PlacedLabel {
   // from `leader_from` (on the target) to `leader_to` (on the label).
   bool leader = false;
   Point2 leader_from, leader_to;
-  // Whether it overlaps what was there: no free place was left.
+  // Whether no free place was left: the label is at the place next to its
+  // target that covers least, and not marked taken.
   bool crowded = false;
 };
 
@@ -64,8 +66,8 @@ class LabelPlacer {
   // Places `text` at font size `size` next to `target` (a marker's box or
   // an outline's bounds), and marks it taken together with its leader. A
   // place is refused when the label would lie nearer one of `rivals`
-  // (other markers' centres) than `target`. With `inside`, places within
-  // the target whose centre `inside` accepts come first, nearest the
+  // (other markers' centres) than the middle of `target`. With `inside`, places
+  // within the target whose centre `inside` accepts come first, nearest the
   // target's middle first; their box must cross no stroke, so an outline's
   // test of the centre alone keeps the whole label within it.
   PlacedLabel Place(const std::string& text, double size, const PageBox& target,

@@ -18,7 +18,7 @@ constexpr double kViewWidth = 420;
 constexpr double kViewHeight = 300;
 constexpr double kMargin = 24;
 constexpr double kTitleHeight = 22;
-constexpr double kLegendHeight = 170;
+constexpr double kLegendHeight = 190;
 constexpr double kMarkerRadius = 6;
 
 // A number for an SVG attribute: two decimals and '.', whatever the locale.
@@ -315,6 +315,8 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       << "\" font-family=\"sans-serif\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 
+  // Per view, how many names found no free place.
+  std::vector<std::string> crowded_views;
   for (const View& view : page.views()) {
     svg << "<g id=\"view-" << view.id << "\">\n"
         << "<text x=\"" << Num(view.left) << "\" y=\"" << Num(view.top - 7)
@@ -424,23 +426,35 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
     // The centres first, each kept nearer its own marker than the other.
     const std::string com_label =
         "G " + Coordinates(input.center_of_mass, units);
-    Label(svg, "label-" + com_id,
-          placer.Place(com_label, 10, MarkerBox(com_at), {other_at}), com_label,
-          10, "#000000");
+    // A centre's label is written even over what is there.
+    auto centre_label = [&](const std::string& id, const std::string& text,
+                            const Point2& at, const Point2& rival) {
+      const PlacedLabel placed = placer.Place(text, 10, MarkerBox(at), {rival});
+      if (placed.crowded) placer.Block(placed.box);
+      Label(svg, "label-" + id, placed, text, 10, "#000000");
+    };
+    centre_label(com_id, com_label, com_at, other_at);
     const std::string other_label =
         (floating ? "B " : "V ") + Coordinates(other, units);
-    Label(svg, "label-" + other_id,
-          placer.Place(other_label, 10, MarkerBox(other_at), {com_at}),
-          other_label, 10, "#000000");
-    // A body's name inside its outline where it fits, else beside it.
+    centre_label(other_id, other_label, other_at, com_at);
+    // A body's name inside its outline where it fits, else beside it; left
+    // out where no free place is left, rather than covering another.
+    size_t left_out = 0;
     for (const BodyTarget& target : targets) {
       const std::string& name = input.bodies[target.index].name;
+      const PlacedLabel placed = placer.Place(
+          name, 11, target.bounds, {},
+          [&](const Point2& p) { return Encloses(target.outline, p); });
+      if (placed.crowded) {
+        ++left_out;
+        continue;
+      }
       Label(svg, "label-body-" + std::to_string(target.index) + "-" + view.id,
-            placer.Place(
-                name, 11, target.bounds, {com_at, other_at},
-                [&](const Point2& p) { return Encloses(target.outline, p); }),
-            name, 11, "#333333");
+            placed, name, 11, "#333333");
     }
+    if (left_out > 0)
+      crowded_views.push_back(std::to_string(left_out) + " in the " + view.id +
+                              " view");
     svg << "</g>\n";
   }
 
@@ -484,6 +498,18 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   if (floating && !input.waterline->frame.empty()) {
     svg << "<text id=\"frame\" x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4)
         << "\">" << Escape(input.waterline->frame) << "</text>\n";
+    y += 22;
+  }
+  if (!crowded_views.empty()) {
+    std::string where;
+    for (size_t i = 0; i < crowded_views.size(); ++i)
+      where += (i == 0                          ? ""
+                : i + 1 == crowded_views.size() ? " and "
+                                                : ", ") +
+               crowded_views[i];
+    svg << "<text id=\"names-left-out\" x=\"" << Num(kMargin) << "\" y=\""
+        << Num(y + 4) << "\">Names left out for want of room: " << where
+        << "</text>\n";
     y += 22;
   }
   svg << "<text x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4) << "\">"
