@@ -1,6 +1,9 @@
 #include "app/body_drawing.h"
 
+#include <algorithm>
+
 #include "drawing/outline_points.h"
+#include "drawing/silhouette.h"
 #include "report/number_format.h"
 #include "report/units.h"
 
@@ -16,6 +19,24 @@ DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
   }
   outline.vertices = OutlinePointsOf(*placed, threads);
   return outline;
+}
+
+void TraceBodyOutlines(DrawingInput& drawing,
+                       const std::vector<const TriangleSource*>& sources,
+                       int threads) {
+  const double cell = 0.5 / DrawingScale(drawing);
+  for (size_t b = 0; b < drawing.bodies.size() && b < sources.size(); ++b) {
+    DrawingBody& body = drawing.bodies[b];
+    if (!sources[b] || sources[b]->TriangleCount() == 0 ||
+        body.vertices.empty())
+      continue;
+    Vector3 lo = body.vertices.front(), hi = lo;
+    for (const Vector3& p : body.vertices) {
+      lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+      hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+    }
+    body.outlines = TraceOutlines(*sources[b], lo, hi, cell, threads);
+  }
 }
 
 std::string DrawingNumber(double value, int16_t decimals) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/geometry.h"
 #include "drawing/svg_drawing.h"
@@ -21,6 +22,15 @@ namespace tarvenholm {
 // `placed` is empty or null. Raises the source's errors.
 DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
                         const Vector3& centroid, int threads);
+
+// Traces the outline of each body of `drawing` in every view from its
+// triangles, `sources[i]` for body i (in the drawing's coordinates; null
+// for a body drawn as a point), at half a pixel of the drawing's scale, in
+// one more pass over each with its slices shared by `threads` threads.
+// Raises the sources' errors.
+void TraceBodyOutlines(DrawingInput& drawing,
+                       const std::vector<const TriangleSource*>& sources,
+                       int threads);
 
 // A number as the pictures write it: `decimals` places and a point, as the
 // text has it, but with the leading zero the dialog leaves out ("0.5").

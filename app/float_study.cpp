@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "app/body_drawing.h"
@@ -296,12 +297,16 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
           DrawingNumber(r.Heel * kDegree, report.decimals) + "° and trim " +
           DrawingNumber(r.Trim * kDegree, report.decimals) +
           "°; x along, y across, z up; lengths in " + units.name};
+  std::vector<std::unique_ptr<MappedSource>> turned;
+  std::vector<const TriangleSource*> traced;
   for (const FloatingBody& body : assembly.model.Bodies) {
-    const MappedSource turned(body.Geometry.get(), earth);
-    drawing.bodies.push_back(BodyOutline(body.Name,
-                                         body.Geometry ? &turned : nullptr,
-                                         earth(body.Centroid), threads));
+    turned.push_back(
+        std::make_unique<MappedSource>(body.Geometry.get(), earth));
+    traced.push_back(body.Geometry ? turned.back().get() : nullptr);
+    drawing.bodies.push_back(
+        BodyOutline(body.Name, traced.back(), earth(body.Centroid), threads));
   }
+  TraceBodyOutlines(drawing, traced, threads);
   return DrawSvg(drawing, units);
 }
 

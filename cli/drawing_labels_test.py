@@ -146,6 +146,13 @@ def check_view(view, where):
             outlines[ident] = corners
             strokes += [(corners[i], corners[(i + 1) % len(corners)])
                         for i in range(len(corners))]
+        elif e.tag == SVG + "path" and ident.startswith("body-"):
+            rings = [[tuple(float(v) for v in p.split(","))
+                      for p in ring.replace("L", " ").split()]
+                     for ring in e.get("d").replace("M", "").split("Z") if ring.strip()]
+            outlines[ident] = [p for ring in rings for p in ring]
+            strokes += [(ring[i], ring[(i + 1) % len(ring)])
+                        for ring in rings for i in range(len(ring))]
         elif e.tag == SVG + "circle" and ident.startswith("body-"):
             cx, cy = float(e.get("cx")), float(e.get("cy"))
             outlines[ident] = [(cx, cy)]

@@ -41,12 +41,16 @@ std::string DrawingText(Study& study) {
   DrawingInput drawing;
   drawing.center_of_mass = m.totals.MassCenter;
   drawing.center_of_volume = m.totals.VolumeCenter;
+  std::vector<std::shared_ptr<const TriangleSource>> sources;
+  std::vector<const TriangleSource*> traced;
+  const int threads = study.Options().input.threads;
   for (const MeasuredBody& body : m.bodies) {
-    const std::shared_ptr<const TriangleSource> placed = geometry.Source(body);
-    drawing.bodies.push_back(BodyOutline(body.component, placed.get(),
-                                         body.record.Centroid,
-                                         study.Options().input.threads));
+    sources.push_back(geometry.Source(body));
+    traced.push_back(sources.back().get());
+    drawing.bodies.push_back(BodyOutline(body.component, traced.back(),
+                                         body.record.Centroid, threads));
   }
+  TraceBodyOutlines(drawing, traced, threads);
   return BodyDrawingSvg(drawing, m.units_index, m.decimals);
 }
 

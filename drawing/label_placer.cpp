@@ -14,6 +14,9 @@ constexpr double kClearance = 1.5;
 // How far from its target a label may sit before it needs a leader.
 constexpr double kNearGaps[] = {3, 6, 10, 15};
 
+// How far from its target a label is joined to it by a leader.
+constexpr double kLeaderFrom = 9;
+
 // The step of the search for a free place far from the target.
 constexpr double kSearchStep = 2;
 
@@ -184,6 +187,13 @@ PlacedLabel LabelPlacer::Place(
     placed.box = box;
     placed.x = box.left;
     placed.baseline = box.top + 0.8 * size;
+    // A label outside its target and a little way off still gets a leader,
+    // so it reads as belonging there.
+    if (!placed.leader && box.DistanceTo(target) > kLeaderFrom) {
+      placed.leader = true;
+      placed.leader_to = Nearest(box, own);
+      placed.leader_from = Nearest(target, placed.leader_to);
+    }
     Mark(box);
     if (placed.leader) BlockStroke(placed.leader_from, placed.leader_to);
     return placed;
@@ -211,17 +221,25 @@ PlacedLabel LabelPlacer::Place(
   }
 
   std::vector<PageBox> near;
+  // Beside, above and below the target at each gap, and along its top and
+  // bottom slid from one end to the other; the nearest free one wins, the
+  // beside and centred ones first among equals.
   for (const double gap : kNearGaps) {
     const double mid_left = own.X - w / 2, mid_top = own.Y - h / 2;
     near.push_back(at(target.right + gap, mid_top));
     near.push_back(at(target.left - gap - w, mid_top));
     near.push_back(at(mid_left, target.top - gap - h));
     near.push_back(at(mid_left, target.bottom + gap));
-    near.push_back(at(target.right + gap, target.top - gap - h));
-    near.push_back(at(target.right + gap, target.bottom + gap));
-    near.push_back(at(target.left - gap - w, target.top - gap - h));
-    near.push_back(at(target.left - gap - w, target.bottom + gap));
+    for (double left = target.left - gap - w; left <= target.right + gap;
+         left += kSearchStep * 2) {
+      near.push_back(at(left, target.top - gap - h));
+      near.push_back(at(left, target.bottom + gap));
+    }
   }
+  std::stable_sort(near.begin(), near.end(),
+                   [&](const PageBox& a, const PageBox& b) {
+                     return a.DistanceTo(target) < b.DistanceTo(target);
+                   });
 
   for (const PageBox& box : near)
     if (Taken(Grown(box, kClearance)) == 0 && fair(box)) return finish(box);

@@ -123,6 +123,8 @@ struct View {
   const char* title;
   Axis across;
   Axis up;
+  // Where the view's traced outlines are in ViewOutlines.
+  int outline_index = 0;
   // Top-left corner of the drawing area on the page.
   double left = 0;
   double top = 0;
@@ -156,6 +158,13 @@ class Page {
         view.left + kViewWidth / 2 +
             (Along(p, view.across) - centre_u) * scale_,
         view.top + kViewHeight / 2 - (Along(p, view.up) - centre_v) * scale_};
+  }
+  // The page position of a point given in the view's coordinates.
+  Point2 Place(const View& view, const Point2& q) const {
+    Vector3 p;
+    (view.across == Axis::kX ? p.X : p.Y) = q.X;
+    (view.up == Axis::kZ ? p.Z : p.Y) = q.Y;
+    return Place(view, p);
   }
   const std::vector<View>& views() const { return views_; }
   double scale() const { return scale_; }
@@ -214,17 +223,19 @@ PageBox MarkerBox(const Point2& at) {
   return {at.X - r, at.Y - r, at.X + r, at.Y + r};
 }
 
-// Whether the polygon `corners` encloses `p`, by the crossings of a ray
-// from it; false for a polygon of fewer than three corners.
-bool Encloses(const std::vector<Point2>& corners, const Point2& p) {
+// Whether the rings, filled even-odd, enclose `p`: by the crossings of a
+// ray from it.
+bool Encloses(const std::vector<Ring>& rings, const Point2& p) {
   bool in = false;
-  const size_t n = corners.size();
-  if (n < 3) return false;
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const Point2 &a = corners[i], &b = corners[j];
-    if ((a.Y > p.Y) != (b.Y > p.Y) &&
-        p.X < a.X + (p.Y - a.Y) * (b.X - a.X) / (b.Y - a.Y))
-      in = !in;
+  for (const Ring& corners : rings) {
+    const size_t n = corners.size();
+    if (n < 3) continue;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+      const Point2 &a = corners[i], &b = corners[j];
+      if ((a.Y > p.Y) != (b.Y > p.Y) &&
+          p.X < a.X + (p.Y - a.Y) * (b.X - a.X) / (b.Y - a.Y))
+        in = !in;
+    }
   }
   return in;
 }
@@ -253,20 +264,18 @@ double RoundLength(double most) {
   return power;
 }
 
-}  // namespace
-
-std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
+std::vector<View> ViewsOf(const DrawingInput& input) {
   const bool floating = input.waterline.has_value();
   std::vector<View> views = {
       {"side", floating ? "Side view, earth frame (x, z)" : "Side view (x, z)",
-       Axis::kX, Axis::kZ},
+       Axis::kX, Axis::kZ, 0},
       {"front",
        floating ? "Front view, earth frame (y, z)" : "Front view (y, z)",
-       Axis::kY, Axis::kZ}};
+       Axis::kY, Axis::kZ, 1}};
   if (!floating)
-    views.push_back({"plan", "Plan view (x, y)", Axis::kX, Axis::kY});
+    views.push_back({"plan", "Plan view (x, y)", Axis::kX, Axis::kY, 2});
 
-  // Hulls are taken per view; the extents take in every marker too.
+  // The extents take in every body and every marker.
   for (View& view : views) {
     for (const DrawingBody& body : input.bodies)
       for (const Vector3& p : body.vertices) view.Include(p);
@@ -281,6 +290,10 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       view.Include(input.center_of_volume);
     }
   }
+  return views;
+}
+
+double ScaleOf(const std::vector<View>& views) {
   double scale = std::numeric_limits<double>::infinity();
   for (const View& view : views) {
     if (view.Empty()) continue;
@@ -292,7 +305,19 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   // Nothing with an extent: one metre fills a view.
   if (!std::isfinite(scale)) scale = kViewHeight;
   // Keep the outlines clear of the frame.
-  scale *= 0.85;
+  return scale * 0.85;
+}
+
+}  // namespace
+
+double DrawingScale(const DrawingInput& input) {
+  return ScaleOf(ViewsOf(input));
+}
+
+std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
+  const bool floating = input.waterline.has_value();
+  std::vector<View> views = ViewsOf(input);
+  const double scale = ScaleOf(views);
 
   for (size_t i = 0; i < views.size(); ++i) {
     views[i].left = kMargin + (i % 2) * (kViewWidth + kMargin);
@@ -315,6 +340,10 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       << "\" font-family=\"sans-serif\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 
+  bool any_traced = false;
+  for (const DrawingBody& body : input.bodies)
+    for (const std::vector<Ring>& rings : body.outlines)
+      any_traced = any_traced || !rings.empty();
   // Per view, how many names found no free place.
   std::vector<std::string> crowded_views;
   for (const View& view : page.views()) {
@@ -370,46 +399,72 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
     struct BodyTarget {
       size_t index;
       PageBox bounds;
-      std::vector<Point2> outline;  // empty for a point
+      std::vector<Ring> outline;  // empty for a point
     };
     std::vector<BodyTarget> targets;
     for (size_t b = 0; b < input.bodies.size(); ++b) {
       const DrawingBody& body = input.bodies[b];
-      std::vector<Point2> projected;
-      projected.reserve(body.vertices.size());
-      for (const Vector3& p : body.vertices) {
-        const Point2 q = page.Place(view, p);
-        if (std::isfinite(q.X) && std::isfinite(q.Y)) projected.push_back(q);
-      }
-      // On the page y grows downward, so the hull's order is reversed there;
-      // the outline is the same set of corners.
-      const std::vector<Point2> hull = ConvexHull(projected);
-      if (hull.empty()) continue;
       const std::string id = "body-" + std::to_string(b) + "-" + view.id;
-      PageBox bounds{hull[0].X, hull[0].Y, hull[0].X, hull[0].Y};
-      for (const Point2& q : hull) {
-        bounds.left = std::min(bounds.left, q.X);
-        bounds.right = std::max(bounds.right, q.X);
-        bounds.top = std::min(bounds.top, q.Y);
-        bounds.bottom = std::max(bounds.bottom, q.Y);
+      std::vector<Ring> rings;
+      for (const Ring& ring : body.outlines[view.outline_index]) {
+        Ring placed;
+        placed.reserve(ring.size());
+        for (const Point2& q : ring) placed.push_back(page.Place(view, q));
+        rings.push_back(std::move(placed));
       }
-      if (hull.size() == 1) {
-        svg << "<circle id=\"" << id << "\" cx=\"" << Num(hull[0].X)
-            << "\" cy=\"" << Num(hull[0].Y)
-            << "\" r=\"2\" fill=\"#555555\"/>\n";
-        bounds = {hull[0].X - 2, hull[0].Y - 2, hull[0].X + 2, hull[0].Y + 2};
+      const bool traced = !rings.empty();
+      if (!traced) {
+        std::vector<Point2> projected;
+        projected.reserve(body.vertices.size());
+        for (const Vector3& p : body.vertices) {
+          const Point2 q = page.Place(view, p);
+          if (std::isfinite(q.X) && std::isfinite(q.Y)) projected.push_back(q);
+        }
+        // On the page y grows downward, so the hull's order is reversed
+        // there; the outline is the same set of corners.
+        rings.push_back(ConvexHull(projected));
+        if (rings.back().empty()) continue;
+      }
+      const Point2 first = rings.front().front();
+      PageBox bounds{first.X, first.Y, first.X, first.Y};
+      for (const Ring& ring : rings) {
+        for (const Point2& q : ring) {
+          bounds.left = std::min(bounds.left, q.X);
+          bounds.right = std::max(bounds.right, q.X);
+          bounds.top = std::min(bounds.top, q.Y);
+          bounds.bottom = std::max(bounds.bottom, q.Y);
+        }
+      }
+      if (!traced && rings.front().size() == 1) {
+        svg << "<circle id=\"" << id << "\" cx=\"" << Num(first.X) << "\" cy=\""
+            << Num(first.Y) << "\" r=\"2\" fill=\"#555555\"/>\n";
+        bounds = {first.X - 2, first.Y - 2, first.X + 2, first.Y + 2};
         placer.Block(bounds);
+        targets.push_back({b, bounds, {}});
+        continue;
+      }
+      for (const Ring& ring : rings)
+        for (size_t i = 0; i < ring.size(); ++i)
+          placer.BlockStroke(ring[i], ring[(i + 1) % ring.size()]);
+      if (traced) {
+        // Holes are rings of their own, filled even-odd.
+        svg << "<path id=\"" << id << "\" d=\"";
+        for (const Ring& ring : rings) {
+          for (size_t i = 0; i < ring.size(); ++i)
+            svg << (i ? " L" : "M") << Num(ring[i].X) << "," << Num(ring[i].Y);
+          svg << " Z";
+        }
+        svg << "\" fill-rule=\"evenodd\"";
       } else {
         svg << "<polygon id=\"" << id << "\" points=\"";
-        for (size_t i = 0; i < hull.size(); ++i) {
+        const Ring& hull = rings.front();
+        for (size_t i = 0; i < hull.size(); ++i)
           svg << (i ? " " : "") << Num(hull[i].X) << "," << Num(hull[i].Y);
-          placer.BlockStroke(hull[i], hull[(i + 1) % hull.size()]);
-        }
-        svg << "\" fill=\"#e8eef7\" fill-opacity=\"0.6\" stroke=\"#333333\" "
-               "stroke-width=\"1\"/>\n";
+        svg << "\"";
       }
-      targets.push_back(
-          {b, bounds, hull.size() > 1 ? hull : std::vector<Point2>{}});
+      svg << " fill=\"#e8eef7\" fill-opacity=\"0.6\" stroke=\"#333333\" "
+             "stroke-width=\"1\"/>\n";
+      targets.push_back({b, bounds, std::move(rings)});
     }
 
     const Point2 com_at = page.Place(view, input.center_of_mass);
@@ -513,8 +568,10 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
     y += 22;
   }
   svg << "<text x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4) << "\">"
-      << "Outlines: convex hulls of " << input.bodies.size()
-      << (input.bodies.size() == 1 ? " body" : " bodies") << "</text>\n";
+      << "Outlines: "
+      << (any_traced ? "traced from the triangles" : "convex hulls") << " of "
+      << input.bodies.size() << (input.bodies.size() == 1 ? " body" : " bodies")
+      << "</text>\n";
   y += 26;
   const double per_unit_px = scale * units.metres_per_unit;
   const double bar_units = RoundLength(kViewWidth / 3 / per_unit_px);

@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "drawing/silhouette.h"
 
 namespace tarvenholm {
 
 struct DrawingBody {
   // The component's name, written as the body's label.
   std::string name;
-  // Points of the body in assembly coordinates, metres: mesh or
-  // triangulation vertices. Only their convex hull in each view is drawn.
+  // Points of the body in assembly coordinates, metres, that reach its
+  // extent in every view: its outline's corners or its centroid. Their
+  // convex hull is drawn in a view that has no traced outline.
   std::vector<Vector3> vertices;
+  // The body's traced outline in each view (side, front, plan), in the
+  // view's coordinates (drawing/silhouette.h); empty when not traced.
+  ViewOutlines outlines;
 };
 
 struct DrawingUnits {
@@ -49,6 +54,10 @@ struct DrawingInput {
   // of volume is left out.
   std::optional<DrawingWaterline> waterline;
 };
+
+// The drawing's scale, pixels a metre, which DrawSvg takes from the
+// bodies' vertices and the centres: what an outline is traced to.
+double DrawingScale(const DrawingInput& input);
 
 // Returns the SVG document. The views are side (x across, z up), plan
 // (x across, y up) and front (y across, z up), all at one scale. Each

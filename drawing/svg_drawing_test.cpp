@@ -23,7 +23,7 @@ namespace {
 // A box 4 long (x), 2 wide (y from -1 to 1) and 1 high (z), and two centres.
 DrawingInput BoxInput() {
   DrawingInput input;
-  DrawingBody box{"Hull", {}};
+  DrawingBody box{"Hull", {}, {}};
   for (double x : {0.0, 4.0})
     for (double y : {-1.0, 1.0})
       for (double z : {0.0, 1.0}) box.vertices.push_back({x, y, z});
@@ -190,7 +190,7 @@ TEST(SvgDrawingTest, DrawsARoundScaleBarInTheChosenUnits) {
 TEST(SvgDrawingTest, EscapesNamesIntoValidXml) {
   DrawingInput input = BoxInput();
   input.bodies[0].name = "Keel <A> & \"B\" 'C'";
-  input.bodies.push_back({"Mast\xff\x01", {{0, 0, 1}, {0, 0, 3}}});
+  input.bodies.push_back({"Mast\xff\x01", {{0, 0, 1}, {0, 0, 3}}, {}});
   const std::string svg = DrawSvg(input, Metres());
   EXPECT_THAT(svg,
               testing::HasSubstr(
@@ -241,7 +241,7 @@ TEST(SvgDrawingTest, DrawsAFloatWithItsWaterlineInTwoViews) {
 
 TEST(SvgDrawingTest, DrawsAnAssemblyWithoutExtentOrBodies) {
   DrawingInput input;
-  input.bodies.push_back({"Point", {{1, 1, 1}}});
+  input.bodies.push_back({"Point", {{1, 1, 1}}, {}});
   input.center_of_mass = {1, 1, 1};
   input.center_of_volume = {1, 1, 1};
   const std::string svg = DrawSvg(input, Metres());
