@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Draws the body drawings of measure --svg and float --svg for the sample,
 the examples, an assembly of 18 STEP parts and a dense random assembly of
-60 meshes, parses each SVG and checks what its labels promise the reader:
-in each view every label lies inside the view, overlaps no other label and
-no marker, crosses no outline, and a centre's label lies nearer its own
-marker than the other centre's; a label away from what it names is joined
-to it by a leader line. Text boxes are estimated as the placer does not:
-0.62 of the font size a character, from 0.8 of the size above the base
-line to a quarter below."""
+60 meshes, and the righting-lever plots of stability --svg, parses each
+SVG and checks what its labels promise the reader. In a body drawing, in
+each view, every label lies inside the view, overlaps no other label and no
+marker, crosses no outline, and a centre's label lies nearer its own marker
+than the other centre's; a label away from what it names is joined to it by
+a leader line. In a plot no two labels overlap. Text boxes are taken as
+0.62 of the font size a character wide, from 0.8 of the size above the
+base line to a quarter below."""
 
 import argparse
 import json
@@ -199,6 +200,27 @@ def check_view(view, where):
     return errors
 
 
+def check_plot(path, where):
+    """The righting-lever plot: its labels, each in its group's frame, clear
+    of one another."""
+    root = ET.parse(path).getroot()
+    boxes = []
+    for group in root.iter(SVG + "g"):
+        dx, dy = translate(group) if group.get("transform", "").startswith("translate(") else (0, 0)
+        for e in group:
+            if e.tag == SVG + "text" and e.get("class") == "label":
+                b = text_box(e)
+                boxes.append((e.text, (b[0] + dx, b[1] + dy, b[2] + dx, b[3] + dy)))
+    errors = []
+    for i, (text, box) in enumerate(boxes):
+        for other, other_box in boxes[i + 1:]:
+            if overlap(box, other_box):
+                errors.append("%s: label %r overlaps label %r" % (where, text, other))
+    if not boxes:
+        errors.append("%s: no labels" % where)
+    return errors
+
+
 def check_svg(path, where):
     root = ET.parse(path).getroot()
     views = [g for g in root.iter(SVG + "g") if g.get("id", "").startswith("view-")]
@@ -242,6 +264,20 @@ def main():
                     continue
                 drawn += 1
                 errors += check_svg(out, where)
+        for source in [None] + sorted(
+                os.path.join(folder, f) for f in os.listdir(folder)
+                if f in ("catamaran.json", "pontoon.stl", "marked.json")):
+            out = os.path.join(scratch, "plot.svg")
+            run = subprocess.run(
+                [program, "stability"] + ([source] if source else []) + ["--svg", out],
+                cwd=folder, env=env, capture_output=True, text=True)
+            where = "stability %s" % (os.path.basename(source) if source else "sample")
+            if not os.path.exists(out):
+                errors.append("%s drew nothing: %s" % (where, run.stderr.strip()))
+                continue
+            drawn += 1
+            errors += check_plot(out, where)
+            os.remove(out)
         for line in errors:
             print(line)
         print("%d drawings checked, %d faults" % (drawn, len(errors)))
