@@ -92,9 +92,6 @@ std::string HydrostaticsSvg(const Sheet& sheet) {
                 std::get<std::string>(QuantityAt(sheet, "document")->value);
   input.draft_unit =
       DisplayUnitOf(Dimension::kLength, sheet.units_index).short_name;
-  input.format = [&sheet](double v) {
-    return FormatNumber(v, sheet.decimals, ".");
-  };
   const double draft_factor =
       DisplayUnitOf(rows.columns[0].dimension, sheet.units_index).factor;
   for (const Row& row : rows.rows)

@@ -5,6 +5,7 @@
 #include <locale>
 #include <sstream>
 
+#include "drawing/axis_ticks.h"
 #include "drawing/label_placer.h"
 
 namespace tarvenholm {
@@ -29,17 +30,6 @@ std::string Plain(double value) {
   out.precision(6);
   out << (std::abs(value) < 1e-12 ? 0.0 : value);
   return out.str();
-}
-
-// A step of 1, 2 or 5 times a power of ten that parts `span` into about
-// `parts`.
-double NiceStep(double span, double parts) {
-  if (!(span > 0)) return 1;
-  const double raw = span / parts;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * power >= raw) return m * power;
-  return 10 * power;
 }
 
 }  // namespace
@@ -95,22 +85,21 @@ std::string DrawStabilitySvg(const StabilityDrawingInput& input,
 
   // Grid, ticks and axis titles.
   svg += "<g id=\"axes\" font-size=\"11\" fill=\"#333\">\n";
-  for (double v = y_lo; v <= y_hi + y_step / 2; v += y_step) {
+  for (const double v : Ticks(y_lo, y_hi, y_step)) {
     svg += "<line x1=\"" + SvgNumber(kLeft) + "\" y1=\"" + SvgNumber(py(v)) +
            "\" x2=\"" + SvgNumber(kLeft + plot_w) + "\" y2=\"" +
            SvgNumber(py(v)) + "\" stroke=\"#ddd\" stroke-width=\"1\"/>";
     svg += "<text x=\"" + SvgNumber(kLeft - 6) + "\" y=\"" +
-           SvgNumber(py(v) + 4) + "\" text-anchor=\"end\">" + Plain(v) +
-           "</text>\n";
+           SvgNumber(py(v) + 4) + "\" text-anchor=\"end\">" +
+           TickText(v, y_step) + "</text>\n";
   }
-  for (double d = std::ceil(x_lo / x_step) * x_step; d <= x_hi + 1e-9;
-       d += x_step) {
+  for (const double d : Ticks(x_lo, x_hi, x_step)) {
     svg += "<line x1=\"" + SvgNumber(px(d)) + "\" y1=\"" + SvgNumber(kTop) +
            "\" x2=\"" + SvgNumber(px(d)) + "\" y2=\"" +
            SvgNumber(kTop + plot_h) + "\" stroke=\"#eee\" stroke-width=\"1\"/>";
     svg += "<text x=\"" + SvgNumber(px(d)) + "\" y=\"" +
            SvgNumber(kTop + plot_h + 16) + "\" text-anchor=\"middle\">" +
-           Plain(d) + "</text>\n";
+           TickText(d, x_step) + "</text>\n";
   }
   svg += "<rect x=\"" + SvgNumber(kLeft) + "\" y=\"" + SvgNumber(kTop) +
          "\" width=\"" + SvgNumber(plot_w) + "\" height=\"" +
