@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 
 #include "app/body_drawing.h"
 #include "base/error.h"
+#include "drawing/lines_plan.h"
 #include "drawing/svg_drawing.h"
 #include "formats/stl_writer.h"
 #include "hydrostatics/metacentres.h"
@@ -21,6 +23,8 @@
 namespace tarvenholm {
 
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A body point in the earth frame, given along, across and up (up the
 // third coordinate whichever axis the model has up).
@@ -307,6 +311,32 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
         BodyOutline(body.Name, traced.back(), earth(body.Centroid), threads));
   }
   TraceBodyOutlines(drawing, traced, threads);
+  // The lines, when a waterline gives the stations their ends: waterlines
+  // every fifth of the draft, two buttocks a side.
+  const PlaneIntegrals& s = r.Integrals;
+  if (r.FlotationCenter && s.MinX <= s.MaxX) {
+    Vector3 lo{kInfinity, kInfinity, kInfinity},
+        hi{-kInfinity, -kInfinity, -kInfinity};
+    for (size_t b = 0; b < drawing.bodies.size(); ++b) {
+      if (!traced[b]) continue;
+      for (const Vector3& p : drawing.bodies[b].vertices) {
+        lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+        hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+      }
+    }
+    if (lo.Z <= hi.Z) {
+      const double g_x = drawing.center_of_mass.X;
+      LinesRequest request;
+      request.aft_x = g_x + s.MinX;
+      request.forward_x = g_x + s.MaxX;
+      request.keel_z = lo.Z;
+      request.water_z = report.position.waterline_earth_z;
+      request.waterline_step = (request.water_z - lo.Z) / 5;
+      request.centre_y = (lo.Y + hi.Y) / 2;
+      request.half_beam = (hi.Y - lo.Y) / 2;
+      drawing.lines = TakeLines(traced, request, hi.Z);
+    }
+  }
   return DrawSvg(drawing, units);
 }
 

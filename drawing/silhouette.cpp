@@ -33,28 +33,36 @@ double OffLine(const Point2& p, const Point2& a, const Point2& b) {
   return std::fabs((p.X - a.X) * dy - (p.Y - a.Y) * dx) / length;
 }
 
-// Douglas-Peucker over ring[first..last] (indices into `ring`, last
-// included), adding the corners kept after `first` to `out`.
-void Simplify(const Ring& ring, size_t first, size_t last, double tolerance,
-              Ring& out) {
+// Douglas-Peucker over line[first..last] (last included), adding the
+// corners kept after `first` to `out`.
+void Simplify(const std::vector<Point2>& line, size_t first, size_t last,
+              double tolerance, std::vector<Point2>& out) {
   double farthest = -1;
   size_t at = first;
   for (size_t k = first + 1; k < last; ++k) {
-    const double d = OffLine(ring[k], ring[first], ring[last]);
+    const double d = OffLine(line[k], line[first], line[last]);
     if (d > farthest) {
       farthest = d;
       at = k;
     }
   }
   if (farthest > tolerance) {
-    Simplify(ring, first, at, tolerance, out);
-    Simplify(ring, at, last, tolerance, out);
+    Simplify(line, first, at, tolerance, out);
+    Simplify(line, at, last, tolerance, out);
   } else {
-    out.push_back(ring[last]);
+    out.push_back(line[last]);
   }
 }
 
 }  // namespace
+
+std::vector<Point2> Simplified(const std::vector<Point2>& line,
+                               double tolerance) {
+  if (line.size() < 3) return line;
+  std::vector<Point2> out{line.front()};
+  Simplify(line, 0, line.size() - 1, tolerance, out);
+  return out;
+}
 
 CellGrid::CellGrid(double u0, double v0, double cell, int width, int height)
     : u0_(u0),

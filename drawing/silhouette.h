@@ -29,6 +29,12 @@ using Ring = std::vector<Point2>;
 // and the boundaries of holes, to be filled even-odd.
 using ViewOutlines = std::array<std::vector<Ring>, 3>;
 
+// The polyline `line` with the corners left out that lie within
+// `tolerance` of the line through the corners kept around them
+// (Douglas-Peucker); its ends are kept.
+std::vector<Point2> Simplified(const std::vector<Point2>& line,
+                               double tolerance);
+
 // The filled cells of one view: `cell` metres square, cell (i, j) covering
 // [u0 + i cell, u0 + (i + 1) cell] × [v0 + j cell, v0 + (j + 1) cell].
 class CellGrid {

@@ -20,6 +20,8 @@ constexpr double kMargin = 24;
 constexpr double kTitleHeight = 22;
 constexpr double kLegendHeight = 190;
 constexpr double kMarkerRadius = 6;
+// The lines sheet: its heading and two rows of panels.
+constexpr double kLinesHeight = 24 + 2 * (kTitleHeight + kViewHeight + kMargin);
 
 // A number for an SVG attribute: two decimals and '.', whatever the locale.
 std::string Num(double value) {
@@ -308,6 +310,120 @@ double ScaleOf(const std::vector<View>& views) {
   return scale * 0.85;
 }
 
+// The lines sheet's panel: its title, the plane of its cuts and the cuts
+// whose places it marks across (u) and up (v).
+struct LinesPanel {
+  const char* id;
+  const char* title;
+  const std::vector<LineCut>* cuts;
+  std::vector<double> across_marks, up_marks;
+};
+
+// Draws the lines sheet, kLinesHeight high, from `top` down.
+void DrawLines(std::ostringstream& svg, const LinesPlan& lines, double top) {
+  auto levels = [](const std::vector<LineCut>& cuts) {
+    std::vector<double> at;
+    for (const LineCut& cut : cuts) at.push_back(cut.at);
+    return at;
+  };
+  std::vector<double> water_levels = levels(lines.waterlines);
+  const LinesPanel panels[] = {
+      {"lines-profile", "Profile: buttocks (x, z)", &lines.buttocks,
+       levels(lines.stations), water_levels},
+      {"lines-body-plan", "Body plan: stations (y, z)", &lines.stations,
+       levels(lines.buttocks), water_levels},
+      {"lines-half-breadth", "Half-breadth plan: waterlines (x, y)",
+       &lines.waterlines, levels(lines.stations), levels(lines.buttocks)},
+  };
+  // One scale for every panel, from the cuts' extents.
+  struct Extent {
+    double lo_u = std::numeric_limits<double>::infinity(), hi_u = -lo_u;
+    double lo_v = std::numeric_limits<double>::infinity(), hi_v = -lo_v;
+  };
+  Extent extents[3];
+  double scale = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    Extent& e = extents[k];
+    for (const LineCut& cut : *panels[k].cuts)
+      for (const std::vector<Point2>& line : cut.polylines)
+        for (const Point2& p : line) {
+          e.lo_u = std::min(e.lo_u, p.X);
+          e.hi_u = std::max(e.hi_u, p.X);
+          e.lo_v = std::min(e.lo_v, p.Y);
+          e.hi_v = std::max(e.hi_v, p.Y);
+        }
+    if (e.hi_u > e.lo_u)
+      scale = std::min(scale, kViewWidth / (e.hi_u - e.lo_u));
+    if (e.hi_v > e.lo_v)
+      scale = std::min(scale, kViewHeight / (e.hi_v - e.lo_v));
+  }
+  if (!std::isfinite(scale)) scale = kViewHeight;
+  scale *= 0.85;
+  svg << "<g id=\"lines\">\n<text x=\"" << Num(kMargin) << "\" y=\""
+      << Num(top + 16) << "\" font-size=\"15\" font-weight=\"bold\">Lines, "
+      << "earth frame: " << lines.stations.size() << " stations, "
+      << lines.waterlines.size() << " waterlines, " << lines.buttocks.size()
+      << " buttocks</text>\n";
+  const double panels_top = top + 24 + kTitleHeight;
+  for (int k = 0; k < 3; ++k) {
+    const LinesPanel& panel = panels[k];
+    const Extent& e = extents[k];
+    const double left = kMargin + (k % 2) * (kViewWidth + kMargin);
+    const double panel_top =
+        panels_top + (k / 2) * (kViewHeight + kMargin + kTitleHeight);
+    const double mid_u = std::isfinite(e.lo_u) ? (e.lo_u + e.hi_u) / 2 : 0;
+    const double mid_v = std::isfinite(e.lo_v) ? (e.lo_v + e.hi_v) / 2 : 0;
+    auto x_of = [&](double u) {
+      return left + kViewWidth / 2 + (u - mid_u) * scale;
+    };
+    auto y_of = [&](double v) {
+      return panel_top + kViewHeight / 2 - (v - mid_v) * scale;
+    };
+    svg << "<g id=\"" << panel.id << "\">\n<text x=\"" << Num(left) << "\" y=\""
+        << Num(panel_top - 7) << "\" font-size=\"13\" font-weight=\"bold\">"
+        << panel.title << "</text>\n<rect x=\"" << Num(left) << "\" y=\""
+        << Num(panel_top) << "\" width=\"" << Num(kViewWidth) << "\" height=\""
+        << Num(kViewHeight) << "\" fill=\"none\" stroke=\"#999999\"/>\n";
+    // The other cuts' places, thin, within the panel.
+    for (const double u : panel.across_marks) {
+      const double x = x_of(u);
+      if (x <= left || x >= left + kViewWidth) continue;
+      svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(panel_top)
+          << "\" x2=\"" << Num(x) << "\" y2=\"" << Num(panel_top + kViewHeight)
+          << "\" stroke=\"#dddddd\" stroke-width=\"0.8\"/>\n";
+    }
+    for (const double v : panel.up_marks) {
+      const double y = y_of(v);
+      if (y <= panel_top || y >= panel_top + kViewHeight) continue;
+      svg << "<line x1=\"" << Num(left) << "\" y1=\"" << Num(y) << "\" x2=\""
+          << Num(left + kViewWidth) << "\" y2=\"" << Num(y)
+          << "\" stroke=\"#dddddd\" stroke-width=\"0.8\"/>\n";
+    }
+    if (k != 2) {
+      const double y = y_of(lines.water_z);
+      if (y > panel_top && y < panel_top + kViewHeight)
+        svg << "<line class=\"water\" x1=\"" << Num(left) << "\" y1=\""
+            << Num(y) << "\" x2=\"" << Num(left + kViewWidth) << "\" y2=\""
+            << Num(y) << "\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"/>\n";
+    }
+    // Each cut simplified to a third of a pixel.
+    for (const LineCut& cut : *panel.cuts) {
+      for (const std::vector<Point2>& line : cut.polylines) {
+        std::vector<Point2> page;
+        page.reserve(line.size());
+        for (const Point2& p : line) page.push_back({x_of(p.X), y_of(p.Y)});
+        page = Simplified(page, 0.3);
+        svg << "<polyline class=\"cut\" points=\"";
+        for (size_t i = 0; i < page.size(); ++i)
+          svg << (i ? " " : "") << Num(page[i].X) << "," << Num(page[i].Y);
+        svg << "\" fill=\"none\" stroke=\"#333333\" stroke-width=\"1\"/>\n";
+      }
+    }
+    svg << "</g>\n";
+  }
+  svg << "</g>\n";
+}
+
 }  // namespace
 
 double DrawingScale(const DrawingInput& input) {
@@ -329,7 +445,8 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   const double rows = floating ? 1 : 2;
   const double legend_top =
       kMargin + rows * (kTitleHeight + kViewHeight + kMargin);
-  const double page_height = legend_top + kLegendHeight;
+  const double page_height =
+      legend_top + kLegendHeight + (input.lines ? kLinesHeight : 0);
 
   std::ostringstream svg;
   svg.imbue(std::locale::classic());
@@ -584,7 +701,9 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       << "\" stroke=\"black\" stroke-width=\"1.5\" fill=\"none\"/>"
       << "<text x=\"" << Num(kMargin + bar_px + 8) << "\" y=\"" << Num(y + 4)
       << "\">" << Plain(bar_units) << " " << unit << "</text></g>\n";
-  svg << "</g>\n</svg>\n";
+  svg << "</g>\n";
+  if (input.lines) DrawLines(svg, *input.lines, legend_top + kLegendHeight);
+  svg << "</svg>\n";
   return svg.str();
 }
 

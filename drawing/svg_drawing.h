@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "drawing/lines_plan.h"
 #include "drawing/silhouette.h"
 
 namespace tarvenholm {
@@ -53,6 +54,10 @@ struct DrawingInput {
   // waterline, the centre of mass G and the centre of buoyancy B; the centre
   // of volume is left out.
   std::optional<DrawingWaterline> waterline;
+  // When present, a sheet of the lines below the views: the profile with
+  // the buttocks, the half-breadth plan with the waterlines and the body
+  // plan with the stations, each with the other cuts' places drawn thin.
+  std::optional<LinesPlan> lines;
 };
 
 // The drawing's scale, pixels a metre, which DrawSvg takes from the
