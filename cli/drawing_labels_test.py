@@ -52,6 +52,15 @@ def placed(x, y, z):
     return [1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z, 1]
 
 
+def write_assembly(folder, title, density, components):
+    """The JSON assembly TITLE.json (lower case) of the components."""
+    path = os.path.join(folder, title.lower() + ".json")
+    with open(path, "w") as f:
+        json.dump({"title": title, "density": density,
+                   "root": {"name": title, "components": components}}, f)
+    return path
+
+
 def step_assembly(folder):
     """18 STEP boxes in three rows of six, named like fasteners."""
     sizes = [(0.02, 0.02, 0.01), (0.3, 0.05, 0.05), (0.04, 0.04, 0.2)]
@@ -66,11 +75,7 @@ def step_assembly(folder):
             "name": ["nut", "rail", "bolt"][kind] + "-%d" % (i + 1),
             "transform": placed(0.08 * (i % 6), 0.1 * (i // 6), 0.02 * kind),
             "body": {"step": "part%d.step" % kind}})
-    path = os.path.join(folder, "fasteners.json")
-    with open(path, "w") as f:
-        json.dump({"title": "Fasteners", "density": 600,
-                   "root": {"name": "Fasteners", "components": components}}, f)
-    return path
+    return write_assembly(folder, "Fasteners", 600, components)
 
 
 def random_assembly(folder):
@@ -84,11 +89,7 @@ def random_assembly(folder):
         box_stl(os.path.join(folder, name), lo, hi)
         components.append({"name": "Block-%d" % (i + 1),
                            "body": {"mesh": name, "units": "m"}})
-    path = os.path.join(folder, "crowd.json")
-    with open(path, "w") as f:
-        json.dump({"title": "Crowd", "density": 500,
-                   "root": {"name": "Crowd", "components": components}}, f)
-    return path
+    return write_assembly(folder, "Crowd", 500, components)
 
 
 def text_box(element):
