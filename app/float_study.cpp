@@ -303,14 +303,14 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
           "°; x along, y across, z up; lengths in " + units.name};
   std::vector<std::unique_ptr<MappedSource>> turned;
   std::vector<const TriangleSource*> traced;
+  std::vector<BodyToDraw> bodies;
   for (const FloatingBody& body : assembly.model.Bodies) {
     turned.push_back(
         std::make_unique<MappedSource>(body.Geometry.get(), earth));
     traced.push_back(body.Geometry ? turned.back().get() : nullptr);
-    drawing.bodies.push_back(
-        BodyOutline(body.Name, traced.back(), earth(body.Centroid), threads));
+    bodies.push_back({body.Name, traced.back(), earth(body.Centroid)});
   }
-  TraceBodyOutlines(drawing, traced, threads);
+  AddDrawingBodies(drawing, bodies, threads);
   // The lines, when a waterline gives the stations their ends: waterlines
   // every fifth of the draft, two buttocks a side.
   const PlaneIntegrals& s = r.Integrals;

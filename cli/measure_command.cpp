@@ -42,15 +42,13 @@ std::string DrawingText(Study& study) {
   drawing.center_of_mass = m.totals.MassCenter;
   drawing.center_of_volume = m.totals.VolumeCenter;
   std::vector<std::shared_ptr<const TriangleSource>> sources;
-  std::vector<const TriangleSource*> traced;
-  const int threads = study.Options().input.threads;
+  std::vector<BodyToDraw> bodies;
   for (const MeasuredBody& body : m.bodies) {
     sources.push_back(geometry.Source(body));
-    traced.push_back(sources.back().get());
-    drawing.bodies.push_back(BodyOutline(body.component, traced.back(),
-                                         body.record.Centroid, threads));
+    bodies.push_back(
+        {body.component, sources.back().get(), body.record.Centroid});
   }
-  TraceBodyOutlines(drawing, traced, threads);
+  AddDrawingBodies(drawing, bodies, study.Options().input.threads);
   return BodyDrawingSvg(drawing, m.units_index, m.decimals);
 }
 

@@ -17,6 +17,11 @@ constexpr double kNearGaps[] = {3, 6, 10, 15};
 // How far from its target a label is joined to it by a leader.
 constexpr double kLeaderFrom = 9;
 
+// The step of the search for a place away from the target, and how many
+// of the nearest free places a leader is tried to.
+constexpr double kFarStep = 5;
+constexpr size_t kLeaderTries = 256;
+
 // The step of the search for a free place far from the target.
 constexpr double kSearchStep = 2;
 
@@ -80,7 +85,7 @@ LabelPlacer::LabelPlacer(const PageBox& area)
       height_(std::max(1, static_cast<int>(std::ceil(area.bottom - area.top)))),
       cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0) {}
 
-void LabelPlacer::Mark(const PageBox& box) {
+void LabelPlacer::Mark(const PageBox& box, uint8_t kind) {
   const int x0 =
       std::max(0, static_cast<int>(std::floor(box.left - area_.left)));
   const int y0 = std::max(0, static_cast<int>(std::floor(box.top - area_.top)));
@@ -90,7 +95,7 @@ void LabelPlacer::Mark(const PageBox& box) {
       height_ - 1, static_cast<int>(std::ceil(box.bottom - area_.top)) - 1);
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x)
-      cells_[static_cast<size_t>(y) * width_ + x] = 1;
+      cells_[static_cast<size_t>(y) * width_ + x] |= kind;
   stale_ = true;
 }
 
@@ -98,7 +103,7 @@ void LabelPlacer::Block(const PageBox& box) {
   if (box.right < area_.left || box.left > area_.right ||
       box.bottom < area_.top || box.top > area_.bottom)
     return;
-  Mark(box);
+  Mark(box, kStrokeCell);
 }
 
 void LabelPlacer::BlockStroke(const Point2& a, const Point2& b) {
@@ -126,8 +131,23 @@ void LabelPlacer::BlockStroke(const Point2& a, const Point2& b) {
   for (int i = 0; i <= steps; ++i) {
     const double t = t0 + (t1 - t0) * i / steps;
     const double x = a.X + d[0] * t, y = a.Y + d[1] * t;
-    Mark({x - 0.75, y - 0.75, x + 0.75, y + 0.75});
+    Mark({x - 0.75, y - 0.75, x + 0.75, y + 0.75}, kStrokeCell);
   }
+}
+
+bool LabelPlacer::CrossesLabel(const Point2& a, const Point2& b) const {
+  const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+  const int steps = std::max(1, static_cast<int>(std::ceil(length * 2)));
+  for (int i = 0; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    const int x =
+        static_cast<int>(std::floor(a.X + (b.X - a.X) * t - area_.left));
+    const int y =
+        static_cast<int>(std::floor(a.Y + (b.Y - a.Y) * t - area_.top));
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) continue;
+    if (cells_[static_cast<size_t>(y) * width_ + x] & kLabelCell) return true;
+  }
+  return false;
 }
 
 void LabelPlacer::Refresh() {
@@ -137,7 +157,7 @@ void LabelPlacer::Refresh() {
   for (int y = 0; y < height_; ++y) {
     int64_t line = 0;
     for (int x = 0; x < width_; ++x) {
-      line += cells_[static_cast<size_t>(y) * width_ + x];
+      line += cells_[static_cast<size_t>(y) * width_ + x] != 0;
       sums_[(y + 1) * row + x + 1] = sums_[y * row + x + 1] + line;
     }
   }
@@ -194,7 +214,7 @@ PlacedLabel LabelPlacer::Place(
       placed.leader_to = Nearest(box, own);
       placed.leader_from = Nearest(target, placed.leader_to);
     }
-    Mark(box);
+    Mark(box, kLabelCell);
     if (placed.leader) BlockStroke(placed.leader_from, placed.leader_to);
     return placed;
   };
@@ -244,28 +264,34 @@ PlacedLabel LabelPlacer::Place(
   for (const PageBox& box : near)
     if (Taken(Grown(box, kClearance)) == 0 && fair(box)) return finish(box);
 
-  // The nearest free place anywhere, fair ones first.
+  // The nearest free place anywhere, fair ones first, whose leader crosses
+  // no other label; the places lie on a coarse grid, and only the nearest
+  // of them are tried.
   for (const bool need_fair : {true, false}) {
-    double best = std::numeric_limits<double>::infinity();
-    PageBox chosen;
+    std::vector<std::pair<double, PageBox>> free;
     for (double top = area_.top + kClearance;
-         top + h + kClearance <= area_.bottom; top += kSearchStep) {
+         top + h + kClearance <= area_.bottom; top += kFarStep) {
       for (double left = area_.left + kClearance;
-           left + w + kClearance <= area_.right; left += kSearchStep) {
+           left + w + kClearance <= area_.right; left += kFarStep) {
         const PageBox box = at(left, top);
-        const double distance = box.DistanceTo(target);
-        if (distance >= best) continue;
         if (Taken(Grown(box, kClearance)) != 0) continue;
         if (need_fair && !fair(box)) continue;
-        best = distance;
-        chosen = box;
+        free.push_back({box.DistanceTo(target), box});
       }
     }
-    if (std::isfinite(best)) {
+    const size_t tried = std::min(free.size(), kLeaderTries);
+    std::partial_sort(
+        free.begin(), free.begin() + tried, free.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t k = 0; k < tried; ++k) {
+      const PageBox& box = free[k].second;
+      const Point2 to = Nearest(box, own);
+      const Point2 from = Nearest(target, to);
+      if (CrossesLabel(from, to)) continue;
       placed.leader = true;
-      placed.leader_to = Nearest(chosen, own);
-      placed.leader_from = Nearest(target, placed.leader_to);
-      return finish(chosen);
+      placed.leader_to = to;
+      placed.leader_from = from;
+      return finish(box);
     }
   }
 

@@ -1,10 +1,10 @@
 // Where the labels of a drawing go: each next to what it names, clear of
 // every other label, marker and stroke already on the page, and never
 // nearer another marker than its own. When no free place lies next to its
-// target, the label goes to the nearest free place and a leader line joins
-// it to the target; only when the page has no free place left at all does
-// a label come back crowded, for the drawing to leave out or to write over
-// what is there.
+// target, the label goes to the nearest free place that a leader line can
+// join to the target without crossing another label; only when there is
+// none does a label come back crowded, for the drawing to leave out or to
+// write over what is there.
 //
 // What is taken is kept as a one-pixel occupancy grid over the area labels
 // may use, so a dense drawing costs the same per label as a sparse one.
@@ -78,7 +78,11 @@ class LabelPlacer {
   // The number of taken pixels under `box`; a box outside the area counts
   // as wholly taken.
   int64_t Taken(const PageBox& box);
-  void Mark(const PageBox& box);
+  // What a cell holds: bits of a stroke or marker, and of a label.
+  static constexpr uint8_t kStrokeCell = 1, kLabelCell = 2;
+  void Mark(const PageBox& box, uint8_t kind);
+  // Whether the segment passes over a label.
+  bool CrossesLabel(const Point2& a, const Point2& b) const;
   void Refresh();
 
   PageBox area_;
