@@ -864,8 +864,10 @@ TEST_F(FloatCommandTest, DrawingWithTheWaterline) {
     plain.resize(plain.size() - 2);
     EXPECT_EQ(Run(plain).out, run.out);
     const std::string svg = Slurp(folder_ / svg_name);
-    for (const char* id : {"waterline-side", "waterline-front", "cob-side",
-                           "cob-front", "com-side", "com-front"}) {
+    for (const char* id :
+         {"waterline-side", "waterline-front", "cob-side", "cob-front",
+          "com-side", "com-front", "lines-profile", "lines-body-plan",
+          "lines-half-breadth"}) {
       EXPECT_THAT(svg, HasSubstr(std::string("id=\"") + id + "\"")) << id;
     }
     EXPECT_THAT(svg, ::testing::Not(HasSubstr("cov-side")));

@@ -67,7 +67,8 @@ std::string DrawCurvesSvg(const CurvesInput& input) {
   const int count = static_cast<int>(input.curves.size());
   const int rows = std::max(1, (count + kColumns - 1) / kColumns);
   const double width = kColumns * kPanelWidth + 20;
-  const double height = kHeading + rows * kPanelHeight + 10;
+  const double panels_height = kHeading + rows * kPanelHeight + 10;
+  const double height = panels_height + (input.lines ? LinesSheetHeight() : 0);
 
   // Both axes run between round values, with ticks and a light grid at
   // each step: five or so up the draft, three or so across.
@@ -170,6 +171,8 @@ std::string DrawCurvesSvg(const CurvesInput& input) {
     if (open) svg << "\"/>\n";
     svg << "</g>\n";
   }
+  if (input.lines)
+    svg << LinesSheetSvg(*input.lines, panels_height, input.lines_frame);
   svg << "</svg>\n";
   return svg.str();
 }

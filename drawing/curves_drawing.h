@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "drawing/lines_plan.h"
+
 namespace tarvenholm {
 
 struct Curve {
@@ -25,6 +27,9 @@ struct CurvesInput {
   std::string draft_unit;  // "m"
   std::vector<double> drafts;
   std::vector<Curve> curves;
+  // When present, the lines sheet below the panels, in the frame named.
+  std::optional<LinesPlan> lines;
+  std::string lines_frame;
 };
 
 // The sheet: one panel a curve, four to a row, the draft up the side of

@@ -79,9 +79,15 @@ LinesPlan TakeLines(const std::vector<const TriangleSource*>& sources,
   Family waterlines{2, 0, 1, {}, {}};
   Family buttocks{1, 0, 2, {}, {}};
   const int count = std::max(2, request.stations);
+  // The end stations a millionth of the length inside the ends, so that a
+  // flat end (a transom, a barge's end) is cut as its section rather than
+  // lying on the plane.
+  const double length = request.forward_x - request.aft_x;
   for (int i = 0; i < count; ++i) {
+    const double inset = i == 0 ? 1e-6 : i == count - 1 ? -1e-6 : 0;
     stations.levels.push_back(
-        request.aft_x + (request.forward_x - request.aft_x) * i / (count - 1));
+        request.aft_x +
+        length * (static_cast<double>(i) / (count - 1) + inset));
   }
   if (request.waterline_step > 0) {
     for (int k = 1; k <= 1000; ++k) {

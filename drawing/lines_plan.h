@@ -31,11 +31,11 @@ struct LinesPlan {
   double water_z = 0;
 };
 
-// Where the lines are taken: the stations at `stations` evenly from
-// `aft_x` to `forward_x` (ends included), the waterlines every
-// `waterline_step` up from `keel_z` to the highest point, the buttocks at
-// `buttocks` evenly spaced offsets each side of the centre plane y =
-// `centre_y` within `half_beam`.
+// Where the lines are taken: `stations` stations evenly from `aft_x` to
+// `forward_x` (the end ones a millionth of the length inside), waterlines
+// every `waterline_step` up from `keel_z` to the highest point, and
+// `buttocks` buttocks a side, evenly spaced within `half_beam` of the
+// centre plane y = `centre_y`.
 struct LinesRequest {
   double aft_x = 0, forward_x = 0;
   int stations = 11;

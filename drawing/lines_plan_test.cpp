@@ -67,8 +67,8 @@ TEST(LinesPlanTest, CutsAClosedBoxIntoClosedRectangles) {
       EXPECT_NEAR(c.perimeter, Length(line), 1e-9);
     }
   }
-  EXPECT_NEAR(0.5, plan.stations[0].at, 1e-12);
-  EXPECT_NEAR(3.5, plan.stations[3].at, 1e-12);
+  EXPECT_NEAR(0.5, plan.stations[0].at, 1e-5);
+  EXPECT_NEAR(3.5, plan.stations[3].at, 1e-5);
 }
 
 }  // namespace

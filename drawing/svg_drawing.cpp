@@ -320,7 +320,8 @@ struct LinesPanel {
 };
 
 // Draws the lines sheet, kLinesHeight high, from `top` down.
-void DrawLines(std::ostringstream& svg, const LinesPlan& lines, double top) {
+void DrawLines(std::ostringstream& svg, const LinesPlan& lines, double top,
+               const std::string& frame) {
   auto levels = [](const std::vector<LineCut>& cuts) {
     std::vector<double> at;
     for (const LineCut& cut : cuts) at.push_back(cut.at);
@@ -361,7 +362,7 @@ void DrawLines(std::ostringstream& svg, const LinesPlan& lines, double top) {
   scale *= 0.85;
   svg << "<g id=\"lines\">\n<text x=\"" << Num(kMargin) << "\" y=\""
       << Num(top + 16) << "\" font-size=\"15\" font-weight=\"bold\">Lines, "
-      << "earth frame: " << lines.stations.size() << " stations, "
+      << Escape(frame) << ": " << lines.stations.size() << " stations, "
       << lines.waterlines.size() << " waterlines, " << lines.buttocks.size()
       << " buttocks</text>\n";
   const double panels_top = top + 24 + kTitleHeight;
@@ -702,10 +703,21 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       << "<text x=\"" << Num(kMargin + bar_px + 8) << "\" y=\"" << Num(y + 4)
       << "\">" << Plain(bar_units) << " " << unit << "</text></g>\n";
   svg << "</g>\n";
-  if (input.lines) DrawLines(svg, *input.lines, legend_top + kLegendHeight);
+  if (input.lines)
+    DrawLines(svg, *input.lines, legend_top + kLegendHeight, "earth frame");
   svg << "</svg>\n";
   return svg.str();
 }
+
+std::string LinesSheetSvg(const LinesPlan& lines, double top,
+                          const std::string& frame) {
+  std::ostringstream svg;
+  svg.imbue(std::locale::classic());
+  DrawLines(svg, lines, top, frame);
+  return svg.str();
+}
+
+double LinesSheetHeight() { return kLinesHeight; }
 
 std::string SvgNumber(double value) { return Num(value); }
 

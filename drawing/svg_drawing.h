@@ -73,6 +73,12 @@ double DrawingScale(const DrawingInput& input);
 // '.' whatever the locale.
 std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units);
 
+// The lines sheet alone, as a group to go into another drawing from `top`
+// down, LinesSheetHeight() high, its heading naming `frame`.
+std::string LinesSheetSvg(const LinesPlan& lines, double top,
+                          const std::string& frame);
+double LinesSheetHeight();
+
 // The primitives every drawing writes with: a number for an attribute (two
 // decimals and '.', whatever the locale), and text as XML character data
 // or attribute value, bytes that are not UTF-8 and control characters XML
