@@ -69,14 +69,10 @@ double PageBox::DistanceTo(const PageBox& other) const {
   return std::hypot(dx, dy);
 }
 
-PageBox TextBox(double x, double baseline, const std::string& text, double size,
-                const std::string& anchor) {
+PageBox TextBox(double x, double baseline, const std::string& text,
+                double size) {
   const double width = 0.62 * size * static_cast<double>(CodePoints(text));
-  const double left = anchor == "middle" ? x - width / 2
-                      : anchor == "end"  ? x - width
-                                         : x;
-  return PageBox{left, baseline - 0.8 * size, left + width,
-                 baseline + 0.25 * size};
+  return PageBox{x, baseline - 0.8 * size, x + width, baseline + 0.25 * size};
 }
 
 LabelPlacer::LabelPlacer(const PageBox& area)
@@ -184,7 +180,7 @@ PlacedLabel LabelPlacer::Place(
     const std::string& text, double size, const PageBox& target,
     const std::vector<Point2>& rivals,
     const std::function<bool(const Point2&)>& inside) {
-  const PageBox shape = TextBox(0, 0, text, size, "start");
+  const PageBox shape = TextBox(0, 0, text, size);
   const double w = shape.right - shape.left, h = shape.bottom - shape.top;
   const Point2 own = Centre(target);
   auto at = [&](double left, double top) {

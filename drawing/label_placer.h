@@ -33,16 +33,16 @@ struct PageBox {
   double DistanceTo(const PageBox& other) const;
 };
 
-// The box a line of sans-serif text takes: `x` at its start, middle or end
-// as `anchor` says ("start", "middle", "end"), `baseline` its base line.
-// Glyphs are taken as 0.62 of the font size wide, a little more than the
-// average of digits and capitals, so the box errs on the large side.
-PageBox TextBox(double x, double baseline, const std::string& text, double size,
-                const std::string& anchor);
+// The box a line of sans-serif text takes from `x` at its start, its base
+// line at `baseline`. Glyphs are taken as 0.62 of the font size wide, a
+// little more than the average of digits and capitals, so the box errs on
+// the large side.
+PageBox TextBox(double x, double baseline, const std::string& text,
+                double size);
 
+// A label placed: where its text starts and its base line, and its box.
 struct PlacedLabel {
   double x = 0, baseline = 0;
-  std::string anchor = "start";
   PageBox box;
   // Whether the label sits away from its target, joined to it by the line
   // from `leader_from` (on the target) to `leader_to` (on the label).
@@ -66,10 +66,10 @@ class LabelPlacer {
   // Places `text` at font size `size` next to `target` (a marker's box or
   // an outline's bounds), and marks it taken together with its leader. A
   // place is refused when the label would lie nearer one of `rivals`
-  // (other markers' centres) than the middle of `target`. With `inside`, places
-  // within the target whose centre `inside` accepts come first, nearest the
-  // target's middle first; their box must cross no stroke, so an outline's
-  // test of the centre alone keeps the whole label within it.
+  // (other markers' centres) than the middle of `target`. With `inside`,
+  // places within the target whose centre `inside` accepts come first,
+  // nearest the target's middle first; their box must cross no stroke, so
+  // an outline's test of the centre alone keeps the whole label within it.
   PlacedLabel Place(const std::string& text, double size, const PageBox& target,
                     const std::vector<Point2>& rivals = {},
                     const std::function<bool(const Point2&)>& inside = {});
