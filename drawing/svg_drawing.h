@@ -68,8 +68,13 @@ double DrawingScale(const DrawingInput& input);
 // (x across, y up) and front (y across, z up), all at one scale. Each
 // marker is a group with the id "<what>-<view>", what being "com", "cov" or
 // "cob" and view "side", "plan" or "front", placed by
-// transform="translate(X,Y)" at its point; each body's outline carries the
-// id "body-<index>-<view>", the waterline "waterline-<view>". Numbers use
+// transform="translate(X,Y)" at its point, its label a text of the class
+// "label" with the id "label-<marker id>"; each body's outline (a path of
+// its traced rings, a polygon of its hull or a circle for a point) carries
+// the id "body-<index>-<view>" and its name the id "label-body-<index>-
+// <view>"; a label away from what it names follows a line of the class
+// "leader". The waterline is "waterline-<view>", the lines sheet's panels
+// "lines-profile", "lines-body-plan" and "lines-half-breadth". Numbers use
 // '.' whatever the locale.
 std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units);
 
