@@ -6,7 +6,8 @@ SVG and checks what its labels promise the reader. In a body drawing, in
 each view, every label lies inside the view, overlaps no other label and no
 marker, crosses no outline, and a centre's label lies nearer its own marker
 than the other centre's; a label away from what it names is joined to it by
-a leader line. In a plot no two labels overlap. Text boxes are taken as
+a leader line. In a plot no two labels overlap, on the curves of form no
+two texts. Text boxes are taken as
 0.62 of the font size a character wide, from 0.8 of the size above the
 base line to a quarter below."""
 
@@ -222,6 +223,19 @@ def check_plot(path, where):
     return errors
 
 
+def check_sheet(path, where):
+    """The curves of form: no two of its texts (titles, ticks) overlap."""
+    root = ET.parse(path).getroot()
+    boxes = [(e.text, text_box(e)) for e in root.iter(SVG + "text")
+             if e.get("x") is not None and e.get("transform") is None]
+    errors = []
+    for i, (text, box) in enumerate(boxes):
+        for other, other_box in boxes[i + 1:]:
+            if overlap(box, other_box):
+                errors.append("%s: text %r overlaps text %r" % (where, text, other))
+    return errors
+
+
 def check_svg(path, where):
     root = ET.parse(path).getroot()
     views = [g for g in root.iter(SVG + "g") if g.get("id", "").startswith("view-")]
@@ -265,6 +279,20 @@ def main():
                     continue
                 drawn += 1
                 errors += check_svg(out, where)
+        for source, drafts in ((None, "1.4:2.2:0.05"),
+                               (os.path.join(folder, "pontoon.stl"), "0.1:0.5:0.05")):
+            out = os.path.join(scratch, "curves.svg")
+            run = subprocess.run(
+                [program, "hydrostatics"] + ([source] if source else []) +
+                ["--drafts", drafts, "--svg", out],
+                cwd=folder, env=env, capture_output=True, text=True)
+            where = "hydrostatics %s" % (os.path.basename(source) if source else "sample")
+            if not os.path.exists(out):
+                errors.append("%s drew nothing: %s" % (where, run.stderr.strip()))
+                continue
+            drawn += 1
+            errors += check_sheet(out, where)
+            os.remove(out)
         for source in [None] + sorted(
                 os.path.join(folder, f) for f in os.listdir(folder)
                 if f in ("catamaran.json", "pontoon.stl", "marked.json")):
