@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Draws the body drawings of measure --svg and float --svg for the sample,
 the examples, an assembly of 18 STEP parts and a dense random assembly of
-60 meshes, and the righting-lever plots of stability --svg, parses each
-SVG and checks what its labels promise the reader. In a body drawing, in
-each view, every label lies inside the view, overlaps no other label and no
-marker, crosses no outline, and a centre's label lies nearer its own marker
-than the other centre's; a label away from what it names is joined to it by
-a leader line. In a plot no two labels overlap, on the curves of form no
-two texts. Text boxes are taken as
-0.62 of the font size a character wide, from 0.8 of the size above the
-base line to a quarter below."""
+60 meshes, the righting-lever plots of stability --svg and the curves of
+form of hydrostatics --svg, parses each SVG and checks what its labels
+promise the reader. In a body drawing, in each view, every label lies
+inside the view, overlaps no other label and no marker, crosses no outline,
+and a centre's label lies nearer its own marker than the other centre's; a
+label away from what it names is joined to it by a leader line. In a plot
+no two labels overlap, on the curves of form no two texts. Text boxes are
+taken as 0.62 of the font size a character wide, from 0.8 of the size
+above the base line to a quarter below."""
 
 import argparse
 import json
