@@ -81,15 +81,23 @@ void CellGrid::MarkRow(int j, double u_lo, double u_hi) {
 }
 
 void CellGrid::Fill(const Point2& a, const Point2& b, const Point2& c) {
-  const Point2 p[3] = {{(a.X - u0_) / cell_, (a.Y - v0_) / cell_},
-                       {(b.X - u0_) / cell_, (b.Y - v0_) / cell_},
-                       {(c.X - u0_) / cell_, (c.Y - v0_) / cell_}};
+  const double per = 1 / cell_;
+  const Point2 p[3] = {{(a.X - u0_) * per, (a.Y - v0_) * per},
+                       {(b.X - u0_) * per, (b.Y - v0_) * per},
+                       {(c.X - u0_) * per, (c.Y - v0_) * per}};
   for (const Point2& q : p)
     if (!std::isfinite(q.X) || !std::isfinite(q.Y)) return;
   const double y_lo = std::min(p[0].Y, std::min(p[1].Y, p[2].Y));
   const double y_hi = std::max(p[0].Y, std::max(p[1].Y, p[2].Y));
   const int first = std::max(0, static_cast<int>(std::floor(y_lo)));
   const int last = std::min(height_ - 1, static_cast<int>(std::floor(y_hi)));
+  // A triangle within one row, the common case of a fine mesh, covers the
+  // cells of its extent across.
+  if (first == last) {
+    MarkRow(first, std::min(p[0].X, std::min(p[1].X, p[2].X)),
+            std::max(p[0].X, std::max(p[1].X, p[2].X)));
+    return;
+  }
   for (int j = first; j <= last; ++j) {
     // The triangle's extent across within the row's band: the ends of each
     // edge cut to the band.
