@@ -880,5 +880,48 @@ TEST_F(FloatCommandTest, DrawingWithTheWaterline) {
   }
 }
 
+// The figures the float drawing labels are the text's: G and B in the
+// earth frame and the water's height there, to the same decimals (the
+// picture adding the leading zero the text leaves out).
+TEST_F(FloatCommandTest, TheDrawingLabelsFiguresTheTextPrints) {
+  const ProgramRun run = Run({"float", "--svg", "sample.svg"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string svg = Slurp(folder_ / "sample.svg");
+  // The text's way of writing a number: no zero before the point.
+  auto as_text = [](std::string number) {
+    const size_t digits = number.find_first_not_of('-');
+    if (number.compare(digits, 2, "0.") == 0) number.erase(digits, 1);
+    return number;
+  };
+  struct Case {
+    const char* label;  // the start of the label's text in the drawing
+    const char* line;   // the text's line, before " X", " Y" or " Z"
+  };
+  const Case kCases[] = {
+      {">G (", "Center of mass (earth frame)"},
+      {">B (", "Center of buoyancy (earth frame)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const size_t at = svg.find(c.label);
+    ASSERT_NE(std::string::npos, at);
+    std::istringstream numbers(svg.substr(at + 4, svg.find(')', at) - at - 4));
+    std::string number;
+    for (const char* axis : {" X = ", " Y = ", " Z = "}) {
+      ASSERT_TRUE(std::getline(numbers, number, ','));
+      number.erase(0, number.find_first_not_of(' '));
+      EXPECT_THAT(run.out, HasSubstr(std::string(c.line) + axis +
+                                     as_text(number) + " meters\n"));
+    }
+  }
+  const size_t water = svg.find(">Waterline z = ");
+  ASSERT_NE(std::string::npos, water);
+  const std::string z =
+      svg.substr(water + 15, svg.find(' ', water + 15) - water - 15);
+  EXPECT_THAT(run.out, HasSubstr("Waterline Z (earth frame) = " + as_text(z) +
+                                 " meters\n"));
+  EXPECT_THAT(svg, HasSubstr("Earth frame: the body frame turned about G"));
+}
+
 }  // namespace
 }  // namespace tarvenholm
