@@ -263,50 +263,36 @@ def main():
             if f.endswith((".json", ".stl")))
         inputs += [step_assembly(folder), random_assembly(folder)]
         errors, drawn = [], 0
+
+        def draw(command, source, extra, check, may_fail=False):
+            """Runs COMMAND on SOURCE (None: the sample) with --svg and
+            checks the drawing; a run that may fail (a float that sinks)
+            draws nothing without a fault."""
+            nonlocal drawn
+            out = os.path.join(scratch, "drawing.svg")
+            if os.path.exists(out):
+                os.remove(out)
+            run = subprocess.run(
+                [program, command] + ([source] if source else []) + extra + ["--svg", out],
+                cwd=folder, env=env, capture_output=True, text=True)
+            where = "%s %s" % (command, os.path.basename(source) if source else "sample")
+            if not os.path.exists(out):
+                if not (may_fail and run.returncode != 0):
+                    errors.append("%s drew nothing: %s" % (where, run.stderr.strip()))
+                return
+            drawn += 1
+            errors.extend(check(out, where))
+
         for source in inputs:
-            for command in ("measure", "float"):
-                out = os.path.join(scratch, "drawing.svg")
-                if os.path.exists(out):
-                    os.remove(out)
-                run = subprocess.run(
-                    [program, command] + ([source] if source else []) + ["--svg", out],
-                    cwd=folder, env=env, capture_output=True, text=True)
-                where = "%s %s" % (command, os.path.basename(source) if source else "sample")
-                if not os.path.exists(out):
-                    # A float that fails (an assembly that sinks) draws nothing.
-                    if command == "measure" or run.returncode == 0:
-                        errors.append("%s drew nothing: %s" % (where, run.stderr.strip()))
-                    continue
-                drawn += 1
-                errors += check_svg(out, where)
-        for source, drafts in ((None, "1.4:2.2:0.05"),
-                               (os.path.join(folder, "pontoon.stl"), "0.1:0.5:0.05")):
-            out = os.path.join(scratch, "curves.svg")
-            run = subprocess.run(
-                [program, "hydrostatics"] + ([source] if source else []) +
-                ["--drafts", drafts, "--svg", out],
-                cwd=folder, env=env, capture_output=True, text=True)
-            where = "hydrostatics %s" % (os.path.basename(source) if source else "sample")
-            if not os.path.exists(out):
-                errors.append("%s drew nothing: %s" % (where, run.stderr.strip()))
-                continue
-            drawn += 1
-            errors += check_sheet(out, where)
-            os.remove(out)
-        for source in [None] + sorted(
-                os.path.join(folder, f) for f in os.listdir(folder)
-                if f in ("catamaran.json", "pontoon.stl", "marked.json")):
-            out = os.path.join(scratch, "plot.svg")
-            run = subprocess.run(
-                [program, "stability"] + ([source] if source else []) + ["--svg", out],
-                cwd=folder, env=env, capture_output=True, text=True)
-            where = "stability %s" % (os.path.basename(source) if source else "sample")
-            if not os.path.exists(out):
-                errors.append("%s drew nothing: %s" % (where, run.stderr.strip()))
-                continue
-            drawn += 1
-            errors += check_plot(out, where)
-            os.remove(out)
+            draw("measure", source, [], check_svg)
+            draw("float", source, [], check_svg, may_fail=True)
+        draw("hydrostatics", None, ["--drafts", "1.4:2.2:0.05"], check_sheet)
+        draw("hydrostatics", os.path.join(folder, "pontoon.stl"),
+             ["--drafts", "0.1:0.5:0.05"], check_sheet)
+        for source in (None, os.path.join(folder, "catamaran.json"),
+                       os.path.join(folder, "marked.json"),
+                       os.path.join(folder, "pontoon.stl")):
+            draw("stability", source, [], check_plot)
         for line in errors:
             print(line)
         print("%d drawings checked, %d faults" % (drawn, len(errors)))
