@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/geometry.h"
 #include "drawing/svg_drawing.h"
@@ -15,12 +16,27 @@
 
 namespace tarvenholm {
 
-// The body named `name`: the vertices of `placed` (assembly coordinates)
-// that may be corners of its outline (drawing/outline_points.h), read in
-// one pass with its slices shared by `threads` threads, or `centroid` when
-// `placed` is empty or null. Raises the source's errors.
-DrawingBody BodyOutline(const std::string& name, const TriangleSource* placed,
-                        const Vector3& centroid, int threads);
+// A body to draw: its name, its triangles in the drawing's coordinates
+// (null for a body drawn as its centroid alone) and its centroid.
+struct BodyToDraw {
+  std::string name;
+  const TriangleSource* placed = nullptr;
+  Vector3 centroid;
+};
+
+// Adds the bodies to `drawing` (its centres set): for each, the vertices
+// that may be corners of its outline (drawing/outline_points.h), then, at
+// half a pixel of the drawing's scale, its outline traced in every view
+// (drawing/silhouette.h), two passes over its triangles with their slices
+// shared by `threads` threads. A mesh placed by several components
+// (mesh/placed_source.h) is outlined once for each distinct rotation and
+// scale, and the outline moved to each place. Raises the sources' errors.
+void AddDrawingBodies(DrawingInput& drawing,
+                      const std::vector<BodyToDraw>& bodies, int threads);
+
+// A number as the pictures write it: `decimals` places and a point, as the
+// text has it, but with the leading zero the dialog leaves out ("0.5").
+std::string DrawingNumber(double value, int16_t decimals);
 
 // Lengths in unit set `units_index` with `decimals` places and a point
 // whatever the locale, as every drawing labels them.

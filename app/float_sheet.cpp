@@ -169,6 +169,9 @@ Sheet FloatSheet(const FloatReport& report, std::vector<Note> notes) {
         key, name + " from aft end of waterline", kLength,
         p.aft_x ? Value(report.axes.forward_sign * (x - *p.aft_x)) : no_value));
   };
+  // The earth frame's height of the water, as the drawing shows it.
+  e.push_back(TextOnly("waterline_earth_z_m", "Waterline Z (earth frame)",
+                       kLength, p.waterline_earth_z));
   from_aft("lcb_from_aft_m", "LCB", r.BuoyancyCenter.X);
   from_aft("lcg_from_aft_m", "LCG", r.MassCenter.X);
   if (r.FlotationCenter)
@@ -202,6 +205,20 @@ Sheet FloatSheet(const FloatReport& report, std::vector<Note> notes) {
       "g_to_b_m", report.axes.up == ShipAxes::Up::kY ? 2 : 1, "G to B Y"));
   lines({"waterline_aft_x_m", "waterline_forward_x_m", "lcb_from_aft_m",
          "lcg_from_aft_m"});
+  t.push_back(Gap());
+  // B, G and the water where the drawing shows them: G keeps its place,
+  // the bodies turn about it.
+  for (int k = 0; k < 3; ++k) {
+    t.push_back(ComponentLine(
+        "center_of_buoyancy_earth_m", k,
+        std::string("Center of buoyancy (earth frame) ") + "XYZ"[k]));
+  }
+  for (int k = 0; k < 3; ++k) {
+    t.push_back(
+        ComponentLine("center_of_mass_earth_m", k,
+                      std::string("Center of mass (earth frame) ") + "XYZ"[k]));
+  }
+  lines({"waterline_earth_z_m"});
   t.push_back(Gap());
   if (r.FlotationCenter) {
     lines({"waterplane_area_m2"});

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
 #include <utility>
 
 #include "app/body_drawing.h"
 #include "app/inertia.h"
 #include "app/solving_progress.h"
 #include "base/error.h"
+#include "drawing/lines_plan.h"
 #include "drawing/svg_drawing.h"
 #include "formats/stl_writer.h"
 #include "hydrostatics/metacentres.h"
@@ -24,6 +27,8 @@ namespace tarvenholm {
 
 namespace {
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 // A body point in the earth frame, given along, across and up (up the
 // third coordinate whichever axis the model has up).
 Vector3 EarthAxesPoint(const EquilibriumResult& r, const ShipAxes& axes,
@@ -35,6 +40,15 @@ Vector3 EarthAxesPoint(const EquilibriumResult& r, const ShipAxes& axes,
           Dot(axes.Across(), r.MassCenter) + q.Y,
           Dot(axes.UpAxis(), r.MassCenter) + q.Z - g_height};
 }
+
+}  // namespace
+
+double WaterlineHeight(const EquilibriumResult& r, const ShipAxes& axes) {
+  return Dot(axes.UpAxis(), r.MassCenter) -
+         (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin));
+}
+
+namespace {
 
 std::string JoinNames(const FloatingModel& floating,
                       const std::vector<size_t>& indices) {
@@ -64,6 +78,7 @@ FloatPosition DescribePosition(const EquilibriumResult& r,
   };
   const double g_height = Dot(n, r.MassCenter) - h;
   if (crosses) p.waterplane_z = Dot(up, r.MassCenter) - g_height / n_up;
+  p.waterline_earth_z = WaterlineHeight(r, axes);
   double middle = r.MassCenter.X;
   const PlaneIntegrals& s = r.Integrals;
   if (r.FlotationCenter && s.MinX <= s.MaxX) {
@@ -316,17 +331,52 @@ std::string FloatDrawingSvg(const FloatingAssembly& assembly,
   drawing.center_of_mass = earth(r.MassCenter);
   drawing.center_of_volume = earth(center_of_volume);
   const Vector3 b = earth(r.BuoyancyCenter);
+  constexpr double kDegree = 180 / 3.14159265358979323846;
+  const DrawingUnits units =
+      DrawingUnitsOf(report.units_index, report.decimals);
   drawing.waterline = DrawingWaterline{
-      Dot(report.axes.UpAxis(), r.MassCenter) -
-          (Dot(r.Plane.N, r.MassCenter) - Dot(r.Plane.N, r.Plane.Origin)),
-      b};
+      report.position.waterline_earth_z, b,
+      "Earth frame: the body frame turned about G by heel " +
+          DrawingNumber(r.Heel * kDegree, report.decimals) + "° and trim " +
+          DrawingNumber(r.Trim * kDegree, report.decimals) +
+          "°; x along, y across, z up; lengths in " + units.name};
+  std::vector<std::unique_ptr<MappedSource>> turned;
+  std::vector<const TriangleSource*> traced;
+  std::vector<BodyToDraw> bodies;
   for (const FloatingBody& body : assembly.model.Bodies) {
-    const MappedSource turned(body.Geometry.get(), earth);
-    drawing.bodies.push_back(BodyOutline(body.Name,
-                                         body.Geometry ? &turned : nullptr,
-                                         earth(body.Centroid), threads));
+    turned.push_back(
+        std::make_unique<MappedSource>(body.Geometry.get(), earth));
+    traced.push_back(body.Geometry ? turned.back().get() : nullptr);
+    bodies.push_back({body.Name, traced.back(), earth(body.Centroid)});
   }
-  return BodyDrawingSvg(drawing, report.units_index, report.decimals);
+  AddDrawingBodies(drawing, bodies, threads);
+  // The lines, when a waterline gives the stations their ends: waterlines
+  // every fifth of the draft, two buttocks a side.
+  const PlaneIntegrals& s = r.Integrals;
+  if (r.FlotationCenter && s.MinX <= s.MaxX) {
+    Vector3 lo{kInfinity, kInfinity, kInfinity},
+        hi{-kInfinity, -kInfinity, -kInfinity};
+    for (size_t b = 0; b < drawing.bodies.size(); ++b) {
+      if (!traced[b]) continue;
+      for (const Vector3& p : drawing.bodies[b].vertices) {
+        lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+        hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+      }
+    }
+    if (lo.Z <= hi.Z) {
+      const double g_x = drawing.center_of_mass.X;
+      LinesRequest request;
+      request.aft_x = g_x + s.MinX;
+      request.forward_x = g_x + s.MaxX;
+      request.keel_z = lo.Z;
+      request.water_z = report.position.waterline_earth_z;
+      request.waterline_step = (request.water_z - lo.Z) / 5;
+      request.centre_y = (lo.Y + hi.Y) / 2;
+      request.half_beam = (hi.Y - lo.Y) / 2;
+      drawing.lines = TakeLines(traced, request, hi.Z);
+    }
+  }
+  return DrawSvg(drawing, units);
 }
 
 namespace {

@@ -57,6 +57,8 @@ struct FloatPosition {
   std::optional<double> draft_aft, draft_forward;
   // Aft draft minus forward draft: positive by the stern.
   std::optional<double> trim;
+  // WaterlineHeight: the water's height in the earth frame.
+  double waterline_earth_z = 0;
   // B - G in the earth frame, the vertical part 0.
   Vector3 g_to_b;
   // Vertical heights above K in the earth frame.
@@ -102,9 +104,9 @@ struct FloatReport {
 FloatPosition DescribePosition(const EquilibriumResult& result,
                                const ShipAxes& axes);
 
-// The drafts and metacentric figures of a result.
-FloatPosition DescribePosition(const EquilibriumResult& result,
-                               const ShipAxes& axes);
+// The height of the water in the earth frame, along its up axis: G keeps
+// its body-frame place there and the bodies turn about it.
+double WaterlineHeight(const EquilibriumResult& result, const ShipAxes& axes);
 
 // Floats `assembly` (its axes, keel and threads set) as `request` asks and
 // describes the position in the study's unit set and decimals. Raises the

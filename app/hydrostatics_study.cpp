@@ -1,14 +1,87 @@
 #include "app/hydrostatics_study.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
 #include "app/floating_assembly.h"
 #include "app/solving_progress.h"
+#include "mesh/mapped_sources.h"
 #include "report/number_format.h"
 #include "report/units.h"
 
 namespace tarvenholm {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The lines of the model's meshes in the ship's frame, the water at the
+// deepest of `drafts` above `keel_z`.
+LinesPlan ShipLines(const FloatingModel& model, double keel_z,
+                    const std::vector<double>& drafts, double trim) {
+  const ShipAxes& axes = model.Axes;
+  const Vector3 along = axes.Along(), across = axes.Across(),
+                up = axes.UpAxis();
+  std::vector<std::unique_ptr<MappedSource>> mapped;
+  std::vector<const TriangleSource*> sources;
+  Vector3 lo{kInfinity, kInfinity, kInfinity};
+  Vector3 hi{-kInfinity, -kInfinity, -kInfinity};
+  for (const FloatingBody& body : model.Bodies) {
+    if (!body.Geometry) continue;
+    mapped.push_back(std::make_unique<MappedSource>(
+        body.Geometry.get(), [=](const Vector3& p) {
+          return Vector3{Dot(along, p), Dot(across, p), Dot(up, p)};
+        }));
+    sources.push_back(mapped.back().get());
+    for (size_t slice = 0; slice < mapped.back()->SliceCount(); ++slice) {
+      mapped.back()->VisitSlice(slice, [&](const Triangle* t, size_t n) {
+        for (size_t k = 0; k < n; ++k) {
+          for (const Vector3* p : {&t[k].A, &t[k].B, &t[k].C}) {
+            lo = {std::min(lo.X, p->X), std::min(lo.Y, p->Y),
+                  std::min(lo.Z, p->Z)};
+            hi = {std::max(hi.X, p->X), std::max(hi.Y, p->Y),
+                  std::max(hi.Z, p->Z)};
+          }
+        }
+      });
+    }
+  }
+  LinesRequest request;
+  if (!(lo.X <= hi.X)) return LinesPlan{};
+  request.aft_x = lo.X;
+  request.forward_x = hi.X;
+  request.keel_z = keel_z;
+  request.water_z = keel_z + *std::max_element(drafts.begin(), drafts.end());
+  request.waterline_step = (request.water_z - keel_z) / 5;
+  request.centre_y = (lo.Y + hi.Y) / 2;
+  request.half_beam = (hi.Y - lo.Y) / 2;
+  if (trim == 0) {
+    // The stations run between the ends of the deepest waterline.
+    LinesRequest water = request;
+    water.waterline_step = request.water_z - keel_z;
+    water.buttocks = 0;
+    const LinesPlan at_water = TakeLines(sources, water, request.water_z);
+    double aft = kInfinity, forward = -kInfinity;
+    for (const LineCut& cut : at_water.waterlines)
+      for (const std::vector<Point2>& line : cut.polylines)
+        for (const Point2& p : line) {
+          aft = std::min(aft, p.X);
+          forward = std::max(forward, p.X);
+        }
+    if (aft <= forward) {
+      request.aft_x = aft;
+      request.forward_x = forward;
+    }
+  } else {
+    // At a trim the water is not level in the ship's frame.
+    request.water_z = std::numeric_limits<double>::quiet_NaN();
+  }
+  return TakeLines(sources, request, hi.Z);
+}
+
+}  // namespace
 
 HydrostaticsReport TabulateHydrostatics(Study& study,
                                         const HydrostaticsRequest& request) {
@@ -36,6 +109,8 @@ HydrostaticsReport TabulateHydrostatics(Study& study,
       SolveWithProgress(study, model, [&](const FloatingModel& counted) {
         return ComputeHydrostaticTable(counted, trim, request.drafts);
       });
+  if (request.lines && !request.drafts.empty())
+    report.lines = ShipLines(model, report.table.KeelZ, request.drafts, trim);
   return report;
 }
 

@@ -9,12 +9,14 @@
 #define TARVENHOLM_APP_HYDROSTATICS_STUDY_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/note.h"
 #include "app/study.h"
 #include "base/physics.h"
+#include "drawing/lines_plan.h"
 #include "hydrostatics/floating_model.h"
 #include "hydrostatics/hydrostatic_table.h"
 
@@ -27,6 +29,8 @@ struct HydrostaticsRequest {
   // Metres above the keel, the lowest point of the geometry along the up
   // axis; at a trim, at the middle of the geometry's length.
   std::vector<double> drafts;
+  // Whether to take the lines too, at the deepest draft.
+  bool lines = false;
 };
 
 struct HydrostaticsReport {
@@ -44,6 +48,11 @@ struct HydrostaticsReport {
   std::vector<std::string> point_names;
   std::vector<Vector3> point_centroids;
   ShipAxes axes;
+  // When asked for: the lines in the ship's frame (x along, y across, z
+  // up, the body's coordinates along those axes), the water at the deepest
+  // draft and the stations between its waterline's ends when level, the
+  // geometry's ends at a trim.
+  std::optional<LinesPlan> lines;
 };
 
 // Tabulates the study's assembly. Raises BodyGeometry::Floating's errors and

@@ -270,6 +270,14 @@ TEST_F(FloatCommandTest, TextInTheReportsStyle) {
       "LCB from aft end of waterline = 2.0000 meters\n"
       "LCG from aft end of waterline = 2.0000 meters\n"
       "\n"
+      "Center of buoyancy (earth frame) X = 2.0000 meters\n"
+      "Center of buoyancy (earth frame) Y = .0000 meters\n"
+      "Center of buoyancy (earth frame) Z = .2500 meters\n"
+      "Center of mass (earth frame) X = 2.0000 meters\n"
+      "Center of mass (earth frame) Y = .0000 meters\n"
+      "Center of mass (earth frame) Z = .5000 meters\n"
+      "Waterline Z (earth frame) = .5000 meters\n"
+      "\n"
       "Waterplane area = 8.0000 square meters\n"
       "Center of flotation X = 2.0000 meters\n"
       "Center of flotation Y = .0000 meters\n"
@@ -907,8 +915,10 @@ TEST_F(FloatCommandTest, DrawingWithTheWaterline) {
     plain.resize(plain.size() - 2);
     EXPECT_EQ(Run(plain).out, run.out);
     const std::string svg = Slurp(folder_ / svg_name);
-    for (const char* id : {"waterline-side", "waterline-front", "cob-side",
-                           "cob-front", "com-side", "com-front"}) {
+    for (const char* id :
+         {"waterline-side", "waterline-front", "cob-side", "cob-front",
+          "com-side", "com-front", "lines-profile", "lines-body-plan",
+          "lines-half-breadth"}) {
       EXPECT_THAT(svg, HasSubstr(std::string("id=\"") + id + "\"")) << id;
     }
     EXPECT_THAT(svg, ::testing::Not(HasSubstr("cov-side")));
@@ -919,6 +929,49 @@ TEST_F(FloatCommandTest, DrawingWithTheWaterline) {
     EXPECT_EQ("", render.err);
     EXPECT_GT(fs::file_size(folder_ / (svg_name + ".png")), 0u);
   }
+}
+
+// The figures the float drawing labels are the text's: G and B in the
+// earth frame and the water's height there, to the same decimals (the
+// picture adding the leading zero the text leaves out).
+TEST_F(FloatCommandTest, TheDrawingLabelsFiguresTheTextPrints) {
+  const ProgramRun run = Run({"float", "--svg", "sample.svg"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string svg = Slurp(folder_ / "sample.svg");
+  // The text's way of writing a number: no zero before the point.
+  auto as_text = [](std::string number) {
+    const size_t digits = number.find_first_not_of('-');
+    if (number.compare(digits, 2, "0.") == 0) number.erase(digits, 1);
+    return number;
+  };
+  struct Case {
+    const char* label;  // the start of the label's text in the drawing
+    const char* line;   // the text's line, before " X", " Y" or " Z"
+  };
+  const Case kCases[] = {
+      {">G (", "Center of mass (earth frame)"},
+      {">B (", "Center of buoyancy (earth frame)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const size_t at = svg.find(c.label);
+    ASSERT_NE(std::string::npos, at);
+    std::istringstream numbers(svg.substr(at + 4, svg.find(')', at) - at - 4));
+    std::string number;
+    for (const char* axis : {" X = ", " Y = ", " Z = "}) {
+      ASSERT_TRUE(std::getline(numbers, number, ','));
+      number.erase(0, number.find_first_not_of(' '));
+      EXPECT_THAT(run.out, HasSubstr(std::string(c.line) + axis +
+                                     as_text(number) + " meters\n"));
+    }
+  }
+  const size_t water = svg.find(">Waterline z = ");
+  ASSERT_NE(std::string::npos, water);
+  const std::string z =
+      svg.substr(water + 15, svg.find(' ', water + 15) - water - 15);
+  EXPECT_THAT(run.out, HasSubstr("Waterline Z (earth frame) = " + as_text(z) +
+                                 " meters\n"));
+  EXPECT_THAT(svg, HasSubstr("Earth frame: the body frame turned about G"));
 }
 
 }  // namespace

@@ -87,16 +87,14 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
   return cmd;
 }
 
-std::string HydrostaticsSvg(const Sheet& sheet) {
+std::string HydrostaticsSvg(const Sheet& sheet,
+                            const std::optional<LinesPlan>& lines) {
   const Table& rows = *TableAt(sheet, "rows");
   CurvesInput input;
   input.title = "Curves of form: " +
                 std::get<std::string>(QuantityAt(sheet, "document")->value);
   input.draft_unit =
       DisplayUnitOf(Dimension::kLength, sheet.units_index).short_name;
-  input.format = [&sheet](double v) {
-    return FormatNumber(v, sheet.decimals, ".");
-  };
   const double draft_factor =
       DisplayUnitOf(rows.columns[0].dimension, sheet.units_index).factor;
   for (const Row& row : rows.rows)
@@ -119,6 +117,8 @@ std::string HydrostaticsSvg(const Sheet& sheet) {
     }
     input.curves.push_back(std::move(curve));
   }
+  input.lines = lines;
+  input.lines_frame = "ship's frame at the deepest draft";
   return DrawCurvesSvg(input);
 }
 
@@ -138,6 +138,7 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   request.axes = ShipAxesOf(a.forward, a.up);
   request.trim_deg = a.trim_deg;
   for (double d : drafts_in_units) request.drafts.push_back(d / units.length);
+  request.lines = !a.svg.empty();
   const HydrostaticsReport report = TabulateHydrostatics(study, request);
 
   std::vector<Note> notes = study.Notes();
@@ -145,7 +146,8 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
     notes.push_back(std::move(note));
   const Sheet sheet = HydrostaticsSheet(report, std::move(notes));
   if (!a.svg.empty())
-    outputs.Write(a.svg, HydrostaticsSvg(sheet), "write the drawing");
+    outputs.Write(a.svg, HydrostaticsSvg(sheet, report.lines),
+                  "write the drawing");
   return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
                       sheet, a, study, out, err);
 }

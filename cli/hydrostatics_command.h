@@ -18,6 +18,7 @@
 #define TARVENHOLM_CLI_HYDROSTATICS_COMMAND_H_
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "base/physics.h"
 #include "cli/console_host.h"
 #include "cli/measuring_command.h"
+#include "drawing/lines_plan.h"
 
 namespace CLI {
 class App;
@@ -59,8 +61,10 @@ std::vector<double> ParseDraftRange(const std::string& text);
 int RunHydrostatics(const HydrostaticsArgs& args, std::ostream& out,
                     std::ostream& err, const ConsoleEnvironment& env);
 
-// The curves of form of the sheet's table, labelled in its unit set.
-std::string HydrostaticsSvg(const Sheet& sheet);
+// The curves of form of the sheet's table, labelled in its unit set, and
+// the lines sheet below them when there are lines.
+std::string HydrostaticsSvg(const Sheet& sheet,
+                            const std::optional<LinesPlan>& lines = {});
 
 }  // namespace tarvenholm
 

@@ -496,6 +496,11 @@ TEST_F(HydrostaticsCommandTest, CurvesOfFormAndFailedWrites) {
   EXPECT_THAT(svg, HasSubstr(">Displacement (kg)<"));
   EXPECT_THAT(svg, HasSubstr(">MCT 1cm (from BML) (t-m/cm)<"));
   EXPECT_THAT(svg, HasSubstr("<g id=\"curve-19\">"));
+  // The barge's lines: 11 stations, waterlines every fifth of the deepest
+  // draft to its deck, two buttocks a side.
+  EXPECT_THAT(svg, HasSubstr("11 stations"));
+  EXPECT_THAT(svg, HasSubstr("4 buttocks"));
+  EXPECT_THAT(svg, HasSubstr("<g id=\"lines-body-plan\">"));
   EXPECT_FALSE(fs::exists(folder_ / "c.svg.writing"));
   const std::string render = "cd '" + folder_.string() +
                              "' && xmllint --noout c.svg && rsvg-convert -o "

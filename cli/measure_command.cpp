@@ -45,12 +45,14 @@ std::string DrawingText(Study& study) {
   DrawingInput drawing;
   drawing.center_of_mass = m.totals.MassCenter;
   drawing.center_of_volume = m.totals.VolumeCenter;
+  std::vector<std::shared_ptr<const TriangleSource>> sources;
+  std::vector<BodyToDraw> bodies;
   for (const MeasuredBody& body : m.bodies) {
-    const std::shared_ptr<const TriangleSource> placed = geometry.Source(body);
-    drawing.bodies.push_back(BodyOutline(body.component, placed.get(),
-                                         body.record.Centroid,
-                                         study.Options().input.threads));
+    sources.push_back(geometry.Source(body));
+    bodies.push_back(
+        {body.component, sources.back().get(), body.record.Centroid});
   }
+  AddDrawingBodies(drawing, bodies, study.Options().input.threads);
   return BodyDrawingSvg(drawing, m.units_index, m.decimals);
 }
 

@@ -124,6 +124,32 @@ std::string StabilitySvg(const StabilityReport& report) {
     if (f->VanishingHeelDeg)
       drawing.vanishing_deg = sign * *f->VanishingHeelDeg;
   }
+  // The port side's features too, when the curve has both sides.
+  if (r.Starboard && r.Port && lowest < 0) {
+    drawing.port_maximum = LeverPoint{-r.Port->MaxGZHeelDeg, -r.Port->MaxGZ};
+    if (r.Port->VanishingHeelDeg)
+      drawing.port_vanishing_deg = -*r.Port->VanishingHeelDeg;
+  }
+  // The criteria as the text states them, to the same decimals.
+  const int16_t decimals = std::max<int16_t>(report.decimals, 3);
+  for (const auto& [side, figures] :
+       {std::pair<const char*, const std::optional<CurveFigures>*>{
+            "Starboard", &r.Starboard},
+        {"Port", &r.Port}}) {
+    if (!*figures) continue;
+    const std::string prefix =
+        r.Starboard && r.Port ? std::string(side) + ": " : std::string();
+    for (const StabilityCriterion& c : (*figures)->Criteria) {
+      drawing.criteria.push_back(
+          {prefix + c.Name + ": required " +
+               DrawingNumber(c.Required, decimals) + " " + c.Unit +
+               ", attained " +
+               (std::isfinite(c.Attained)
+                    ? DrawingNumber(c.Attained, decimals) + " " + c.Unit
+                    : std::string("none")),
+           c.Passed});
+    }
+  }
   drawing.downflooding_deg = report.downflooding;
   return DrawStabilitySvg(drawing,
                           DrawingUnitsOf(report.units_index, report.decimals));

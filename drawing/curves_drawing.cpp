@@ -6,6 +6,7 @@
 #include <locale>
 #include <sstream>
 
+#include "drawing/axis_ticks.h"
 #include "drawing/svg_drawing.h"
 
 namespace tarvenholm {
@@ -44,6 +45,16 @@ struct Range {
     hi = middle + pad;
   }
   double Fraction(double v) const { return (v - lo) / (hi - lo); }
+  // Widens the range to multiples of a round step parting it into about
+  // `parts`, and returns the step.
+  double Round(double parts) {
+    if (Empty()) return 1;
+    const double step = NiceStep(hi - lo, parts);
+    lo = std::floor(lo / step + 1e-9) * step;
+    hi = std::ceil(hi / step - 1e-9) * step;
+    if (hi <= lo) hi = lo + step;
+    return step;
+  }
 };
 
 std::string Label(const Curve& curve) {
@@ -53,17 +64,18 @@ std::string Label(const Curve& curve) {
 }  // namespace
 
 std::string DrawCurvesSvg(const CurvesInput& input) {
-  const auto format = [&](double v) {
-    return input.format ? input.format(v) : SvgNumber(v);
-  };
   const int count = static_cast<int>(input.curves.size());
   const int rows = std::max(1, (count + kColumns - 1) / kColumns);
   const double width = kColumns * kPanelWidth + 20;
-  const double height = kHeading + rows * kPanelHeight + 10;
+  const double panels_height = kHeading + rows * kPanelHeight + 10;
+  const double height = panels_height + (input.lines ? LinesSheetHeight() : 0);
 
+  // Both axes run between round values, with ticks and a light grid at
+  // each step: five or so up the draft, three or so across.
   Range drafts;
   for (double d : input.drafts) drafts.Include(d);
   drafts.Widen();
+  const double draft_step = drafts.Round(5);
 
   std::ostringstream svg;
   svg.imbue(std::locale::classic());
@@ -100,15 +112,19 @@ std::string DrawCurvesSvg(const CurvesInput& input) {
       if (curve.values[i]) values.Include(*curve.values[i]);
     }
     if (!drafts.Empty()) {
-      svg << "<text x=\"" << SvgNumber(left - 4) << "\" y=\""
-          << SvgNumber(bottom) << "\" font-size=\"10\" text-anchor=\"end\">"
-          << SvgEscape(format(drafts.lo)) << "</text>\n"
-          << "<text x=\"" << SvgNumber(left - 4) << "\" y=\""
-          << SvgNumber(top + 8) << "\" font-size=\"10\" text-anchor=\"end\">"
-          << SvgEscape(format(drafts.hi)) << "</text>\n"
-          << "<text x=\"" << SvgNumber(left - 4) << "\" y=\""
-          << SvgNumber(top + kPlotHeight / 2 + 4)
-          << "\" font-size=\"10\" text-anchor=\"end\">T ("
+      for (const double d : Ticks(drafts.lo, drafts.hi, draft_step)) {
+        const double y = bottom - drafts.Fraction(d) * kPlotHeight;
+        svg << "<line class=\"grid\" x1=\"" << SvgNumber(left - 3) << "\" y1=\""
+            << SvgNumber(y) << "\" x2=\"" << SvgNumber(left + kPlotWidth)
+            << "\" y2=\"" << SvgNumber(y)
+            << "\" stroke=\"#e4e4e4\" stroke-width=\"1\"/>"
+            << "<text x=\"" << SvgNumber(left - 5) << "\" y=\""
+            << SvgNumber(y + 3.5) << "\" font-size=\"10\" text-anchor=\"end\">"
+            << TickText(d, draft_step) << "</text>\n";
+      }
+      svg << "<text transform=\"translate(" << SvgNumber(left - 40) << ","
+          << SvgNumber(top + kPlotHeight / 2)
+          << ") rotate(-90)\" font-size=\"10\" text-anchor=\"middle\">T ("
           << SvgEscape(input.draft_unit) << ")</text>\n";
     }
     if (values.Empty() || drafts.Empty()) {
@@ -119,12 +135,17 @@ std::string DrawCurvesSvg(const CurvesInput& input) {
       continue;
     }
     values.Widen();
-    svg << "<text x=\"" << SvgNumber(left) << "\" y=\""
-        << SvgNumber(bottom + 14) << "\" font-size=\"10\">"
-        << SvgEscape(format(values.lo)) << "</text>\n"
-        << "<text x=\"" << SvgNumber(left + kPlotWidth) << "\" y=\""
-        << SvgNumber(bottom + 14) << "\" font-size=\"10\" text-anchor=\"end\">"
-        << SvgEscape(format(values.hi)) << "</text>\n";
+    const double value_step = values.Round(3);
+    for (const double v : Ticks(values.lo, values.hi, value_step)) {
+      const double x = left + values.Fraction(v) * kPlotWidth;
+      svg << "<line class=\"grid\" x1=\"" << SvgNumber(x) << "\" y1=\""
+          << SvgNumber(top) << "\" x2=\"" << SvgNumber(x) << "\" y2=\""
+          << SvgNumber(bottom + 3)
+          << "\" stroke=\"#e4e4e4\" stroke-width=\"1\"/>"
+          << "<text x=\"" << SvgNumber(x) << "\" y=\"" << SvgNumber(bottom + 14)
+          << "\" font-size=\"10\" text-anchor=\"middle\">"
+          << TickText(v, value_step) << "</text>\n";
+    }
 
     // One polyline a run of drafts with a value.
     bool open = false;
@@ -150,6 +171,8 @@ std::string DrawCurvesSvg(const CurvesInput& input) {
     if (open) svg << "\"/>\n";
     svg << "</g>\n";
   }
+  if (input.lines)
+    svg << LinesSheetSvg(*input.lines, panels_height, input.lines_frame);
   svg << "</svg>\n";
   return svg.str();
 }

@@ -6,10 +6,11 @@
 #ifndef TARVENHOLM_DRAWING_CURVES_DRAWING_H_
 #define TARVENHOLM_DRAWING_CURVES_DRAWING_H_
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "drawing/lines_plan.h"
 
 namespace tarvenholm {
 
@@ -26,12 +27,14 @@ struct CurvesInput {
   std::string draft_unit;  // "m"
   std::vector<double> drafts;
   std::vector<Curve> curves;
-  // Writes a value for the axis labels (the report's decimals and symbol).
-  std::function<std::string(double)> format;
+  // When present, the lines sheet below the panels, in the frame named.
+  std::optional<LinesPlan> lines;
+  std::string lines_frame;
 };
 
 // The sheet: one panel a curve, four to a row, the draft up the side of
-// each panel and the curve's value across, the ends of both axes labelled.
+// each panel and the curve's value across, both axes between round values
+// with ticks, labelled to the decimals their step needs, and a light grid.
 // Each panel is a group with the id "curve-<index>"; its line is a
 // polyline (one a run of present values) with the class "curve", and a
 // panel with no value says so in place of a line. Numbers use '.' whatever

@@ -27,7 +27,7 @@ std::vector<Vector3> Vertices(const TriangleList& mesh) {
 std::string Svg(const std::vector<std::vector<Vector3>>& bodies) {
   DrawingInput input;
   for (size_t b = 0; b < bodies.size(); ++b)
-    input.bodies.push_back({"body " + std::to_string(b), bodies[b]});
+    input.bodies.push_back({"body " + std::to_string(b), bodies[b], {}});
   return DrawSvg(input, DrawingUnits());
 }
 

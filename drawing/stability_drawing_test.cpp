@@ -186,6 +186,40 @@ TEST(StabilityDrawingTest, TheMaximumSitsOnTheCurve) {
   EXPECT_NE(std::string::npos, max.find("max GZ 0.50 m at 45°"));
 }
 
+TEST(StabilityDrawingTest, MarksBothSidesAndEachCriterionsVerdict) {
+  // GZ = 0.5 sin 2φ from -90° to 90°: the port side mirrors the starboard.
+  StabilityDrawingInput input;
+  for (int deg = -90; deg <= 90; deg += 5)
+    input.curve.push_back({double(deg), 0.5 * std::sin(2 * deg * kPi / 180)});
+  input.initial_gm = 1.0;
+  input.maximum = LeverPoint{45, 0.5};
+  input.port_maximum = LeverPoint{-45, -0.5};
+  input.port_vanishing_deg = -90;
+  input.criteria = {{"Initial GM: required 0.150 m, attained 1.000 m", true},
+                    {"Area 0 to 30 degrees: required 0.055 m.rad, attained "
+                     "0.010 m.rad",
+                     false}};
+  const std::string svg = DrawStabilitySvg(input, Units(1, "m"));
+  EXPECT_TRUE(RendersCleanly(svg));
+  struct Case {
+    const char* id;
+    const char* label;
+  };
+  const Case kCases[] = {
+      {"max-gz", "starboard max GZ 0.50 m at 45°"},
+      {"port-max-gz", "port max GZ 0.50 m at 45°"},
+      {"port-vanishing", "port vanishing 90°"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_NE(std::string::npos, Element(svg, c.id).find(c.label));
+  }
+  EXPECT_NE(std::string::npos,
+            svg.find("Initial GM: required 0.150 m, attained 1.000 m: pass"));
+  EXPECT_NE(std::string::npos, svg.find("attained 0.010 m.rad: FAIL"));
+  EXPECT_NE(std::string::npos, svg.find("Limits of the intact-stability"));
+}
+
 TEST(StabilityDrawingTest, NumbersUseAPointInAnyLocale) {
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE";
   std::locale::global(std::locale("de_DE.UTF-8"));

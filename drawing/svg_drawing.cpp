@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "drawing/convex_hull.h"
+#include "drawing/label_placer.h"
 
 namespace tarvenholm {
 namespace {
@@ -17,8 +18,10 @@ constexpr double kViewWidth = 420;
 constexpr double kViewHeight = 300;
 constexpr double kMargin = 24;
 constexpr double kTitleHeight = 22;
-constexpr double kLegendHeight = 150;
+constexpr double kLegendHeight = 190;
 constexpr double kMarkerRadius = 6;
+// The lines sheet: its heading and two rows of panels.
+constexpr double kLinesHeight = 24 + 2 * (kTitleHeight + kViewHeight + kMargin);
 
 // A number for an SVG attribute: two decimals and '.', whatever the locale.
 std::string Num(double value) {
@@ -122,6 +125,8 @@ struct View {
   const char* title;
   Axis across;
   Axis up;
+  // Where the view's traced outlines are in ViewOutlines.
+  int outline_index = 0;
   // Top-left corner of the drawing area on the page.
   double left = 0;
   double top = 0;
@@ -156,6 +161,13 @@ class Page {
             (Along(p, view.across) - centre_u) * scale_,
         view.top + kViewHeight / 2 - (Along(p, view.up) - centre_v) * scale_};
   }
+  // The page position of a point given in the view's coordinates.
+  Point2 Place(const View& view, const Point2& q) const {
+    Vector3 p;
+    (view.across == Axis::kX ? p.X : p.Y) = q.X;
+    (view.up == Axis::kZ ? p.Z : p.Y) = q.Y;
+    return Place(view, p);
+  }
   const std::vector<View>& views() const { return views_; }
   double scale() const { return scale_; }
 
@@ -170,30 +182,6 @@ std::string Coordinates(const Vector3& p, const DrawingUnits& units) {
                         : Plain(metres / units.metres_per_unit);
   };
   return "(" + format(p.X) + ", " + format(p.Y) + ", " + format(p.Z) + ")";
-}
-
-// A rectangle on the page, for keeping labels apart.
-struct PageBox {
-  double left, top, right, bottom;
-  // The area the two share.
-  double Overlap(const PageBox& other) const {
-    const double width =
-        std::min(right, other.right) - std::max(left, other.left);
-    const double height =
-        std::min(bottom, other.bottom) - std::max(top, other.top);
-    return width > 0 && height > 0 ? width * height : 0;
-  }
-};
-
-// Where a line of text lands: `x` at its start, middle or end, `baseline`
-// its base line. Sans-serif glyphs average about 0.6 of the font size.
-PageBox TextBounds(double x, double baseline, const std::string& text,
-                   double size, const char* anchor) {
-  const double width = 0.6 * size * static_cast<double>(text.size());
-  const double left = std::string(anchor) == "middle" ? x - width / 2
-                      : std::string(anchor) == "end"  ? x - width
-                                                      : x;
-  return PageBox{left, baseline - size, left + width, baseline + 0.25 * size};
 }
 
 // The quartered circle of a centre of mass: two opposite quarters filled.
@@ -224,18 +212,48 @@ void BuoyancySymbol(std::ostringstream& svg) {
 }
 
 void Marker(std::ostringstream& svg, const std::string& id, const Point2& at,
-            void (*symbol)(std::ostringstream&), const std::string& label,
-            double label_dy, bool label_left) {
+            void (*symbol)(std::ostringstream&)) {
   svg << "<g id=\"" << id << "\" transform=\"translate(" << Num(at.X) << ","
       << Num(at.Y) << ")\">";
   symbol(svg);
-  // The two markers of a view label on opposite sides, so labels of
-  // centres that lie close together do not overlap.
-  svg << "<text x=\""
-      << Num(label_left ? -(kMarkerRadius + 3) : kMarkerRadius + 3) << "\" y=\""
-      << Num(label_dy) << "\" font-size=\"10\""
-      << (label_left ? " text-anchor=\"end\"" : "") << ">" << Escape(label)
-      << "</text></g>\n";
+  svg << "</g>\n";
+}
+
+// The box a marker's symbol covers, the diamond's included.
+PageBox MarkerBox(const Point2& at) {
+  const double r = kMarkerRadius + 1;
+  return {at.X - r, at.Y - r, at.X + r, at.Y + r};
+}
+
+// Whether the rings, filled even-odd, enclose `p`: by the crossings of a
+// ray from it.
+bool Encloses(const std::vector<Ring>& rings, const Point2& p) {
+  bool in = false;
+  for (const Ring& corners : rings) {
+    const size_t n = corners.size();
+    if (n < 3) continue;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+      const Point2 &a = corners[i], &b = corners[j];
+      if ((a.Y > p.Y) != (b.Y > p.Y) &&
+          p.X < a.X + (p.Y - a.Y) * (b.X - a.X) / (b.Y - a.Y))
+        in = !in;
+    }
+  }
+  return in;
+}
+
+// A label placed by the page's placer, with its leader when it has one.
+void Label(std::ostringstream& svg, const std::string& id,
+           const PlacedLabel& label, const std::string& text, double size,
+           const char* colour) {
+  if (label.leader)
+    svg << "<line class=\"leader\" x1=\"" << Num(label.leader_from.X)
+        << "\" y1=\"" << Num(label.leader_from.Y) << "\" x2=\""
+        << Num(label.leader_to.X) << "\" y2=\"" << Num(label.leader_to.Y)
+        << "\" stroke=\"#777777\" stroke-width=\"0.8\"/>\n";
+  svg << "<text id=\"" << id << "\" class=\"label\" x=\"" << Num(label.x)
+      << "\" y=\"" << Num(label.baseline) << "\" font-size=\"" << Num(size)
+      << "\" fill=\"" << colour << "\">" << Escape(text) << "</text>\n";
 }
 
 // The largest length of 1, 2 or 5 times a power of ten, in the drawing's
@@ -248,17 +266,18 @@ double RoundLength(double most) {
   return power;
 }
 
-}  // namespace
-
-std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
+std::vector<View> ViewsOf(const DrawingInput& input) {
   const bool floating = input.waterline.has_value();
   std::vector<View> views = {
-      {"side", "Side view (x, z)", Axis::kX, Axis::kZ},
-      {"front", "Front view (y, z)", Axis::kY, Axis::kZ}};
+      {"side", floating ? "Side view, earth frame (x, z)" : "Side view (x, z)",
+       Axis::kX, Axis::kZ, 0},
+      {"front",
+       floating ? "Front view, earth frame (y, z)" : "Front view (y, z)",
+       Axis::kY, Axis::kZ, 1}};
   if (!floating)
-    views.push_back({"plan", "Plan view (x, y)", Axis::kX, Axis::kY});
+    views.push_back({"plan", "Plan view (x, y)", Axis::kX, Axis::kY, 2});
 
-  // Hulls are taken per view; the extents take in every marker too.
+  // The extents take in every body and every marker.
   for (View& view : views) {
     for (const DrawingBody& body : input.bodies)
       for (const Vector3& p : body.vertices) view.Include(p);
@@ -273,6 +292,10 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       view.Include(input.center_of_volume);
     }
   }
+  return views;
+}
+
+double ScaleOf(const std::vector<View>& views) {
   double scale = std::numeric_limits<double>::infinity();
   for (const View& view : views) {
     if (view.Empty()) continue;
@@ -284,7 +307,134 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   // Nothing with an extent: one metre fills a view.
   if (!std::isfinite(scale)) scale = kViewHeight;
   // Keep the outlines clear of the frame.
+  return scale * 0.85;
+}
+
+// The lines sheet's panel: its title, the plane of its cuts and the cuts
+// whose places it marks across (u) and up (v).
+struct LinesPanel {
+  const char* id;
+  const char* title;
+  const std::vector<LineCut>* cuts;
+  std::vector<double> across_marks, up_marks;
+};
+
+// Draws the lines sheet, kLinesHeight high, from `top` down.
+void DrawLines(std::ostringstream& svg, const LinesPlan& lines, double top,
+               const std::string& frame) {
+  auto levels = [](const std::vector<LineCut>& cuts) {
+    std::vector<double> at;
+    for (const LineCut& cut : cuts) at.push_back(cut.at);
+    return at;
+  };
+  std::vector<double> water_levels = levels(lines.waterlines);
+  const LinesPanel panels[] = {
+      {"lines-profile", "Profile: buttocks (x, z)", &lines.buttocks,
+       levels(lines.stations), water_levels},
+      {"lines-body-plan", "Body plan: stations (y, z)", &lines.stations,
+       levels(lines.buttocks), water_levels},
+      {"lines-half-breadth", "Half-breadth plan: waterlines (x, y)",
+       &lines.waterlines, levels(lines.stations), levels(lines.buttocks)},
+  };
+  // One scale for every panel, from the cuts' extents.
+  struct Extent {
+    double lo_u = std::numeric_limits<double>::infinity(), hi_u = -lo_u;
+    double lo_v = std::numeric_limits<double>::infinity(), hi_v = -lo_v;
+  };
+  Extent extents[3];
+  double scale = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    Extent& e = extents[k];
+    for (const LineCut& cut : *panels[k].cuts)
+      for (const std::vector<Point2>& line : cut.polylines)
+        for (const Point2& p : line) {
+          e.lo_u = std::min(e.lo_u, p.X);
+          e.hi_u = std::max(e.hi_u, p.X);
+          e.lo_v = std::min(e.lo_v, p.Y);
+          e.hi_v = std::max(e.hi_v, p.Y);
+        }
+    if (e.hi_u > e.lo_u)
+      scale = std::min(scale, kViewWidth / (e.hi_u - e.lo_u));
+    if (e.hi_v > e.lo_v)
+      scale = std::min(scale, kViewHeight / (e.hi_v - e.lo_v));
+  }
+  if (!std::isfinite(scale)) scale = kViewHeight;
   scale *= 0.85;
+  svg << "<g id=\"lines\">\n<text x=\"" << Num(kMargin) << "\" y=\""
+      << Num(top + 16) << "\" font-size=\"15\" font-weight=\"bold\">Lines, "
+      << Escape(frame) << ": " << lines.stations.size() << " stations, "
+      << lines.waterlines.size() << " waterlines, " << lines.buttocks.size()
+      << " buttocks</text>\n";
+  const double panels_top = top + 24 + kTitleHeight;
+  for (int k = 0; k < 3; ++k) {
+    const LinesPanel& panel = panels[k];
+    const Extent& e = extents[k];
+    const double left = kMargin + (k % 2) * (kViewWidth + kMargin);
+    const double panel_top =
+        panels_top + (k / 2) * (kViewHeight + kMargin + kTitleHeight);
+    const double mid_u = std::isfinite(e.lo_u) ? (e.lo_u + e.hi_u) / 2 : 0;
+    const double mid_v = std::isfinite(e.lo_v) ? (e.lo_v + e.hi_v) / 2 : 0;
+    auto x_of = [&](double u) {
+      return left + kViewWidth / 2 + (u - mid_u) * scale;
+    };
+    auto y_of = [&](double v) {
+      return panel_top + kViewHeight / 2 - (v - mid_v) * scale;
+    };
+    svg << "<g id=\"" << panel.id << "\">\n<text x=\"" << Num(left) << "\" y=\""
+        << Num(panel_top - 7) << "\" font-size=\"13\" font-weight=\"bold\">"
+        << panel.title << "</text>\n<rect x=\"" << Num(left) << "\" y=\""
+        << Num(panel_top) << "\" width=\"" << Num(kViewWidth) << "\" height=\""
+        << Num(kViewHeight) << "\" fill=\"none\" stroke=\"#999999\"/>\n";
+    // The other cuts' places, thin, within the panel.
+    for (const double u : panel.across_marks) {
+      const double x = x_of(u);
+      if (x <= left || x >= left + kViewWidth) continue;
+      svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(panel_top)
+          << "\" x2=\"" << Num(x) << "\" y2=\"" << Num(panel_top + kViewHeight)
+          << "\" stroke=\"#dddddd\" stroke-width=\"0.8\"/>\n";
+    }
+    for (const double v : panel.up_marks) {
+      const double y = y_of(v);
+      if (y <= panel_top || y >= panel_top + kViewHeight) continue;
+      svg << "<line x1=\"" << Num(left) << "\" y1=\"" << Num(y) << "\" x2=\""
+          << Num(left + kViewWidth) << "\" y2=\"" << Num(y)
+          << "\" stroke=\"#dddddd\" stroke-width=\"0.8\"/>\n";
+    }
+    if (k != 2) {
+      const double y = y_of(lines.water_z);
+      if (y > panel_top && y < panel_top + kViewHeight)
+        svg << "<line class=\"water\" x1=\"" << Num(left) << "\" y1=\""
+            << Num(y) << "\" x2=\"" << Num(left + kViewWidth) << "\" y2=\""
+            << Num(y) << "\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"/>\n";
+    }
+    // Each cut simplified to a third of a pixel.
+    for (const LineCut& cut : *panel.cuts) {
+      for (const std::vector<Point2>& line : cut.polylines) {
+        std::vector<Point2> page;
+        page.reserve(line.size());
+        for (const Point2& p : line) page.push_back({x_of(p.X), y_of(p.Y)});
+        page = Simplified(page, 0.3);
+        svg << "<polyline class=\"cut\" points=\"";
+        for (size_t i = 0; i < page.size(); ++i)
+          svg << (i ? " " : "") << Num(page[i].X) << "," << Num(page[i].Y);
+        svg << "\" fill=\"none\" stroke=\"#333333\" stroke-width=\"1\"/>\n";
+      }
+    }
+    svg << "</g>\n";
+  }
+  svg << "</g>\n";
+}
+
+}  // namespace
+
+double DrawingScale(const DrawingInput& input) {
+  return ScaleOf(ViewsOf(input));
+}
+
+std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
+  const bool floating = input.waterline.has_value();
+  std::vector<View> views = ViewsOf(input);
+  const double scale = ScaleOf(views);
 
   for (size_t i = 0; i < views.size(); ++i) {
     views[i].left = kMargin + (i % 2) * (kViewWidth + kMargin);
@@ -296,7 +446,8 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
   const double rows = floating ? 1 : 2;
   const double legend_top =
       kMargin + rows * (kTitleHeight + kViewHeight + kMargin);
-  const double page_height = legend_top + kLegendHeight;
+  const double page_height =
+      legend_top + kLegendHeight + (input.lines ? kLinesHeight : 0);
 
   std::ostringstream svg;
   svg.imbue(std::locale::classic());
@@ -307,6 +458,12 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       << "\" font-family=\"sans-serif\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 
+  bool any_traced = false;
+  for (const DrawingBody& body : input.bodies)
+    for (const std::vector<Ring>& rings : body.outlines)
+      any_traced = any_traced || !rings.empty();
+  // Per view, how many names found no free place.
+  std::vector<std::string> crowded_views;
   for (const View& view : page.views()) {
     svg << "<g id=\"view-" << view.id << "\">\n"
         << "<text x=\"" << Num(view.left) << "\" y=\"" << Num(view.top - 7)
@@ -349,129 +506,128 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
           << "\" stroke=\"#1f5fbf\" stroke-width=\"1.5\"/>\n";
     }
 
-    struct LabelPlace {
-      double x, baseline;
-      const char* anchor;
+    // Every stroke and marker goes to the placer before any label does.
+    LabelPlacer placer(
+        {view.left, view.top, view.left + kViewWidth, view.top + kViewHeight});
+    placer.Block({ax - 5, ay - 50, ax + 50, ay + 6});
+    if (floating) {
+      const double w_y = page.Place(view, Vector3{0, 0, input.waterline->z}).Y;
+      placer.BlockStroke({view.left, w_y}, {view.left + kViewWidth, w_y});
+    }
+    struct BodyTarget {
+      size_t index;
+      PageBox bounds;
+      std::vector<Ring> outline;  // empty for a point
     };
-    struct BodyLabel {
-      std::string text;
-      std::vector<LabelPlace> places;
-    };
-    std::vector<BodyLabel> labels;
+    std::vector<BodyTarget> targets;
     for (size_t b = 0; b < input.bodies.size(); ++b) {
       const DrawingBody& body = input.bodies[b];
-      std::vector<Point2> projected;
-      projected.reserve(body.vertices.size());
-      for (const Vector3& p : body.vertices) {
-        const Point2 q = page.Place(view, p);
-        if (std::isfinite(q.X) && std::isfinite(q.Y)) projected.push_back(q);
-      }
-      // On the page y grows downward, so the hull's order is reversed there;
-      // the outline is the same set of corners.
-      const std::vector<Point2> hull = ConvexHull(projected);
-      if (hull.empty()) continue;
       const std::string id = "body-" + std::to_string(b) + "-" + view.id;
-      if (hull.size() == 1) {
-        svg << "<circle id=\"" << id << "\" cx=\"" << Num(hull[0].X)
-            << "\" cy=\"" << Num(hull[0].Y)
-            << "\" r=\"2\" fill=\"#555555\"/>\n";
+      std::vector<Ring> rings;
+      for (const Ring& ring : body.outlines[view.outline_index]) {
+        Ring placed;
+        placed.reserve(ring.size());
+        for (const Point2& q : ring) placed.push_back(page.Place(view, q));
+        rings.push_back(std::move(placed));
+      }
+      const bool traced = !rings.empty();
+      if (!traced) {
+        std::vector<Point2> projected;
+        projected.reserve(body.vertices.size());
+        for (const Vector3& p : body.vertices) {
+          const Point2 q = page.Place(view, p);
+          if (std::isfinite(q.X) && std::isfinite(q.Y)) projected.push_back(q);
+        }
+        // On the page y grows downward, so the hull's order is reversed
+        // there; the outline is the same set of corners.
+        rings.push_back(ConvexHull(projected));
+        if (rings.back().empty()) continue;
+      }
+      const Point2 first = rings.front().front();
+      PageBox bounds{first.X, first.Y, first.X, first.Y};
+      for (const Ring& ring : rings) {
+        for (const Point2& q : ring) {
+          bounds.left = std::min(bounds.left, q.X);
+          bounds.right = std::max(bounds.right, q.X);
+          bounds.top = std::min(bounds.top, q.Y);
+          bounds.bottom = std::max(bounds.bottom, q.Y);
+        }
+      }
+      if (!traced && rings.front().size() == 1) {
+        svg << "<circle id=\"" << id << "\" cx=\"" << Num(first.X) << "\" cy=\""
+            << Num(first.Y) << "\" r=\"2\" fill=\"#555555\"/>\n";
+        bounds = {first.X - 2, first.Y - 2, first.X + 2, first.Y + 2};
+        placer.Block(bounds);
+        targets.push_back({b, bounds, {}});
+        continue;
+      }
+      for (const Ring& ring : rings)
+        for (size_t i = 0; i < ring.size(); ++i)
+          placer.BlockStroke(ring[i], ring[(i + 1) % ring.size()]);
+      if (traced) {
+        // Holes are rings of their own, filled even-odd.
+        svg << "<path id=\"" << id << "\" d=\"";
+        for (const Ring& ring : rings) {
+          for (size_t i = 0; i < ring.size(); ++i)
+            svg << (i ? " L" : "M") << Num(ring[i].X) << "," << Num(ring[i].Y);
+          svg << " Z";
+        }
+        svg << "\" fill-rule=\"evenodd\"";
       } else {
         svg << "<polygon id=\"" << id << "\" points=\"";
+        const Ring& hull = rings.front();
         for (size_t i = 0; i < hull.size(); ++i)
           svg << (i ? " " : "") << Num(hull[i].X) << "," << Num(hull[i].Y);
-        svg << "\" fill=\"#e8eef7\" fill-opacity=\"0.6\" stroke=\"#333333\" "
-               "stroke-width=\"1\"/>\n";
+        svg << "\"";
       }
-      double min_x = hull[0].X, max_x = hull[0].X, min_y = hull[0].Y,
-             max_y = hull[0].Y;
-      for (const Point2& q : hull) {
-        min_x = std::min(min_x, q.X);
-        max_x = std::max(max_x, q.X);
-        min_y = std::min(min_y, q.Y);
-        max_y = std::max(max_y, q.Y);
-      }
-      const double mid_x = (min_x + max_x) / 2, mid_y = (min_y + max_y) / 2;
-      // An outline's name inside it, else above, below or beside it; a
-      // point's beside it, else above or below.
-      const LabelPlace inside{mid_x, mid_y + 4, "middle"};
-      const LabelPlace above{mid_x, min_y - 4, "middle"};
-      const LabelPlace below{mid_x, max_y + 13, "middle"};
-      const LabelPlace right{max_x + 5, mid_y + 4, "start"};
-      const LabelPlace left{min_x - 5, mid_y + 4, "end"};
-      const LabelPlace higher{mid_x, min_y - 17, "middle"};
-      const LabelPlace lower{mid_x, max_y + 26, "middle"};
-      if (hull.size() == 1) {
-        labels.push_back(
-            {body.name, {right, left, above, below, higher, lower}});
-      } else {
-        labels.push_back(
-            {body.name, {inside, above, below, right, left, higher, lower}});
-      }
+      svg << " fill=\"#e8eef7\" fill-opacity=\"0.6\" stroke=\"#333333\" "
+             "stroke-width=\"1\"/>\n";
+      targets.push_back({b, bounds, std::move(rings)});
     }
 
-    // Body names go where they cover neither another name nor a centre and
-    // its label; when no place is free, the first place is taken.
     const Point2 com_at = page.Place(view, input.center_of_mass);
-    const Point2 other_at =
-        page.Place(view, floating ? input.waterline->center_of_buoyancy
-                                  : input.center_of_volume);
+    const Vector3& other =
+        floating ? input.waterline->center_of_buoyancy : input.center_of_volume;
+    const Point2 other_at = page.Place(view, other);
+    const std::string com_id = std::string("com-") + view.id;
+    const std::string other_id =
+        std::string(floating ? "cob-" : "cov-") + view.id;
+    Marker(svg, com_id, com_at, MassSymbol);
+    Marker(svg, other_id, other_at, floating ? BuoyancySymbol : VolumeSymbol);
+    placer.Block(MarkerBox(com_at));
+    placer.Block(MarkerBox(other_at));
+    // The centres first, each kept nearer its own marker than the other.
     const std::string com_label =
         "G " + Coordinates(input.center_of_mass, units);
+    // A centre's label is written even over what is there.
+    auto centre_label = [&](const std::string& id, const std::string& text,
+                            const Point2& at, const Point2& rival) {
+      const PlacedLabel placed = placer.Place(text, 10, MarkerBox(at), {rival});
+      if (placed.crowded) placer.Block(placed.box);
+      Label(svg, "label-" + id, placed, text, 10, "#000000");
+    };
+    centre_label(com_id, com_label, com_at, other_at);
     const std::string other_label =
-        (floating ? "B " : "V ") +
-        Coordinates(floating ? input.waterline->center_of_buoyancy
-                             : input.center_of_volume,
-                    units);
-    std::vector<PageBox> taken = {
-        {com_at.X - kMarkerRadius, com_at.Y - kMarkerRadius,
-         com_at.X + kMarkerRadius, com_at.Y + kMarkerRadius},
-        {other_at.X - kMarkerRadius, other_at.Y - kMarkerRadius,
-         other_at.X + kMarkerRadius, other_at.Y + kMarkerRadius},
-        TextBounds(com_at.X + kMarkerRadius + 3, com_at.Y - 8, com_label, 10,
-                   "start"),
-        TextBounds(other_at.X - kMarkerRadius - 3, other_at.Y + 16, other_label,
-                   10, "end")};
-    const PageBox view_box{view.left, view.top, view.left + kViewWidth,
-                           view.top + kViewHeight};
-    for (const BodyLabel& label : labels) {
-      // The place whose text covers least of what is already there, and
-      // stays inside the view; the earlier place wins a tie.
-      const LabelPlace* chosen = &label.places.front();
-      double least = std::numeric_limits<double>::infinity();
-      for (const LabelPlace& place : label.places) {
-        const PageBox box =
-            TextBounds(place.x, place.baseline, label.text, 11, place.anchor);
-        double covered = 0;
-        for (const PageBox& other : taken) covered += box.Overlap(other);
-        if (box.left < view_box.left || box.right > view_box.right ||
-            box.top < view_box.top || box.bottom > view_box.bottom) {
-          covered += 1e6;
-        }
-        if (covered < least) {
-          least = covered;
-          chosen = &place;
-        }
+        (floating ? "B " : "V ") + Coordinates(other, units);
+    centre_label(other_id, other_label, other_at, com_at);
+    // A body's name inside its outline where it fits, else beside it; left
+    // out where no free place is left, rather than covering another.
+    size_t left_out = 0;
+    for (const BodyTarget& target : targets) {
+      const std::string& name = input.bodies[target.index].name;
+      const PlacedLabel placed = placer.Place(
+          name, 11, target.bounds, {},
+          [&](const Point2& p) { return Encloses(target.outline, p); });
+      if (placed.crowded) {
+        ++left_out;
+        continue;
       }
-      taken.push_back(TextBounds(chosen->x, chosen->baseline, label.text, 11,
-                                 chosen->anchor));
-      svg << "<text x=\"" << Num(chosen->x) << "\" y=\""
-          << Num(chosen->baseline) << "\" font-size=\"11\" text-anchor=\""
-          << chosen->anchor << "\" fill=\"#333333\">" << Escape(label.text)
-          << "</text>\n";
+      Label(svg, "label-body-" + std::to_string(target.index) + "-" + view.id,
+            placed, name, 11, "#333333");
     }
-
-    Marker(svg, std::string("com-") + view.id,
-           page.Place(view, input.center_of_mass), MassSymbol,
-           "G " + Coordinates(input.center_of_mass, units), -8, false);
-    if (floating) {
-      const Vector3& b = input.waterline->center_of_buoyancy;
-      Marker(svg, std::string("cob-") + view.id, page.Place(view, b),
-             BuoyancySymbol, "B " + Coordinates(b, units), 16, true);
-    } else {
-      Marker(svg, std::string("cov-") + view.id,
-             page.Place(view, input.center_of_volume), VolumeSymbol,
-             "V " + Coordinates(input.center_of_volume, units), 16, true);
-    }
+    if (left_out > 0)
+      crowded_views.push_back(std::to_string(left_out) + " in the " + view.id +
+                              " view");
     svg << "</g>\n";
   }
 
@@ -512,9 +668,28 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
                             Coordinates(input.center_of_volume, units) + " " +
                             units.name);
   }
+  if (floating && !input.waterline->frame.empty()) {
+    svg << "<text id=\"frame\" x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4)
+        << "\">" << Escape(input.waterline->frame) << "</text>\n";
+    y += 22;
+  }
+  if (!crowded_views.empty()) {
+    std::string where;
+    for (size_t i = 0; i < crowded_views.size(); ++i)
+      where += (i == 0                          ? ""
+                : i + 1 == crowded_views.size() ? " and "
+                                                : ", ") +
+               crowded_views[i];
+    svg << "<text id=\"names-left-out\" x=\"" << Num(kMargin) << "\" y=\""
+        << Num(y + 4) << "\">Names left out for want of room: " << where
+        << "</text>\n";
+    y += 22;
+  }
   svg << "<text x=\"" << Num(kMargin) << "\" y=\"" << Num(y + 4) << "\">"
-      << "Outlines: convex hulls of " << input.bodies.size()
-      << (input.bodies.size() == 1 ? " body" : " bodies") << "</text>\n";
+      << "Outlines: "
+      << (any_traced ? "traced from the triangles" : "convex hulls") << " of "
+      << input.bodies.size() << (input.bodies.size() == 1 ? " body" : " bodies")
+      << "</text>\n";
   y += 26;
   const double per_unit_px = scale * units.metres_per_unit;
   const double bar_units = RoundLength(kViewWidth / 3 / per_unit_px);
@@ -527,9 +702,22 @@ std::string DrawSvg(const DrawingInput& input, const DrawingUnits& units) {
       << "\" stroke=\"black\" stroke-width=\"1.5\" fill=\"none\"/>"
       << "<text x=\"" << Num(kMargin + bar_px + 8) << "\" y=\"" << Num(y + 4)
       << "\">" << Plain(bar_units) << " " << unit << "</text></g>\n";
-  svg << "</g>\n</svg>\n";
+  svg << "</g>\n";
+  if (input.lines)
+    DrawLines(svg, *input.lines, legend_top + kLegendHeight, "earth frame");
+  svg << "</svg>\n";
   return svg.str();
 }
+
+std::string LinesSheetSvg(const LinesPlan& lines, double top,
+                          const std::string& frame) {
+  std::ostringstream svg;
+  svg.imbue(std::locale::classic());
+  DrawLines(svg, lines, top, frame);
+  return svg.str();
+}
+
+double LinesSheetHeight() { return kLinesHeight; }
 
 std::string SvgNumber(double value) { return Num(value); }
 

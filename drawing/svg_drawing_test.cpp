@@ -23,7 +23,7 @@ namespace {
 // A box 4 long (x), 2 wide (y from -1 to 1) and 1 high (z), and two centres.
 DrawingInput BoxInput() {
   DrawingInput input;
-  DrawingBody box{"Hull", {}};
+  DrawingBody box{"Hull", {}, {}};
   for (double x : {0.0, 4.0})
     for (double y : {-1.0, 1.0})
       for (double z : {0.0, 1.0}) box.vertices.push_back({x, y, z});
@@ -190,7 +190,7 @@ TEST(SvgDrawingTest, DrawsARoundScaleBarInTheChosenUnits) {
 TEST(SvgDrawingTest, EscapesNamesIntoValidXml) {
   DrawingInput input = BoxInput();
   input.bodies[0].name = "Keel <A> & \"B\" 'C'";
-  input.bodies.push_back({"Mast\xff\x01", {{0, 0, 1}, {0, 0, 3}}});
+  input.bodies.push_back({"Mast\xff\x01", {{0, 0, 1}, {0, 0, 3}}, {}});
   const std::string svg = DrawSvg(input, Metres());
   EXPECT_THAT(svg,
               testing::HasSubstr(
@@ -214,7 +214,7 @@ TEST(SvgDrawingTest, WritesNumbersWithAPointInAnyLocale) {
 
 TEST(SvgDrawingTest, DrawsAFloatWithItsWaterlineInTwoViews) {
   DrawingInput input = BoxInput();
-  input.waterline = DrawingWaterline{0.4, {2, 0, 0.2}};
+  input.waterline = DrawingWaterline{0.4, {2, 0, 0.2}, "Earth frame: level"};
   const std::string svg = DrawSvg(input, Metres());
   EXPECT_THAT(svg, testing::Not(testing::HasSubstr("view-plan")));
   EXPECT_THAT(svg, testing::Not(testing::HasSubstr("id=\"cov-")));
@@ -235,12 +235,13 @@ TEST(SvgDrawingTest, DrawsAFloatWithItsWaterlineInTwoViews) {
     MarkerAt(svg, std::string("com-") + view);
   }
   EXPECT_THAT(svg, testing::HasSubstr(">Waterline z = 0.400 m</text>"));
+  EXPECT_THAT(svg, testing::HasSubstr(">Earth frame: level</text>"));
   EXPECT_TRUE(RendersCleanly(svg));
 }
 
 TEST(SvgDrawingTest, DrawsAnAssemblyWithoutExtentOrBodies) {
   DrawingInput input;
-  input.bodies.push_back({"Point", {{1, 1, 1}}});
+  input.bodies.push_back({"Point", {{1, 1, 1}}, {}});
   input.center_of_mass = {1, 1, 1};
   input.center_of_volume = {1, 1, 1};
   const std::string svg = DrawSvg(input, Metres());

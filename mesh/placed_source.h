@@ -22,6 +22,11 @@ class PlacedSource : public TriangleSource {
 
   // Whether the placement leaves every point where it is.
   bool Identity() const { return identity_; }
+  // The source placed, and the placement's 13 values.
+  const std::shared_ptr<const TriangleSource>& Unplaced() const {
+    return source_;
+  }
+  const std::vector<double>& Transform() const { return transform_; }
 
   size_t TriangleCount() const override { return source_->TriangleCount(); }
   size_t SliceCount() const override { return source_->SliceCount(); }
