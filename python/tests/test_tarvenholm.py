@@ -57,6 +57,17 @@ def test_a_box_in_memory_is_measured_exactly():
     assert m.report.splitlines()[0] == "Mass = 1000.0000 kilograms"
     assert len(m.report.splitlines()) == 15
 
+    # A uniform box's inertia about its centre: m (b² + c²) / 12 and so on,
+    # exact for a box; as numpy arrays, the body's and the total's alike.
+    expected = np.diag([1000 * (1 + 1) / 12, 1000 * (4 + 1) / 12, 1000 * (4 + 1) / 12])
+    total = m.inertia["about_center_of_mass_kg_m2"]
+    assert isinstance(total, np.ndarray) and total.shape == (3, 3)
+    np.testing.assert_allclose(total, expected, rtol=1e-14, atol=1e-12)
+    np.testing.assert_allclose(m.bodies[0]["inertia_kg_m2"], expected, rtol=1e-14, atol=1e-12)
+    np.testing.assert_allclose(
+        m.bodies[0]["radii_of_gyration_m"], np.sqrt(np.diag(expected) / 1000), rtol=1e-14
+    )
+
 
 def test_a_box_floats_at_its_draft_with_its_wetted_surface():
     # Half the water's density, and beamy enough to float upright.
@@ -68,6 +79,12 @@ def test_a_box_floats_at_its_draft_with_its_wetted_surface():
     assert f.stiffness.shape == (6, 6)
     # Heave stiffness: rho g times the waterplane area.
     assert f.stiffness[2, 2] == pytest.approx(1025 * f.gravity_m_s2 * 4.0)
+    # The rigid-body mass matrix beside it, and the heave period from the two.
+    assert f.mass_matrix.shape == (6, 6)
+    np.testing.assert_allclose(np.diag(f.mass_matrix)[:3], [f.mass_kg] * 3)
+    assert f.natural_periods["heave_s"] == pytest.approx(
+        2 * np.pi * np.sqrt(f.mass_matrix[2, 2] / f.stiffness[2, 2])
+    )
 
     vertices, faces = f.wetted_mesh
     assert vertices.dtype == np.float64 and vertices.shape[1] == 3
