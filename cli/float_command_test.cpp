@@ -163,9 +163,12 @@ TEST_F(FloatCommandTest, SteppedCylinderFollowsTheDeflection) {
   const double pi = 3.14159265358979323846;
   const double mass = density * pi * r * r * h;
   const double draft = mass / (1025 * pi * r * r);
+  // Upright the can is unstable (it floats on its side), so it is held
+  // level: these are the figures of its triangulated waterplane.
   for (const std::vector<std::string>& input :
-       {std::vector<std::string>{"float", "can.step", "--density", "400"},
-        {"float", "can.json"}}) {
+       {std::vector<std::string>{"float", "can.step", "--density", "400",
+                                 "--level"},
+        {"float", "can.json", "--level"}}) {
     SCOPED_TRACE(input[1]);
     std::vector<std::string> coarse = input;
     coarse.insert(coarse.end(), {"--deflection", "0.02,0.5"});
@@ -807,6 +810,24 @@ TEST_F(FloatCommandTest, SampleYachtFloatsUprightAndStable) {
       "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
       "centroid lies above the water, so it counts as dry.\n",
       run.err);
+}
+
+// Heeled about 32°, the sample trims until its rudder, a body without
+// geometry, lies on the water: the position is at the jump it makes, with
+// the note the level float gives there.
+TEST_F(FloatCommandTest, SampleYachtHeeledTrimsToTheRuddersJump) {
+  for (const char* heel : {"31.2", "32", "33.2"}) {
+    SCOPED_TRACE(heel);
+    const ProgramRun run = Run({"float", "--heel", heel, "--format", "json"});
+    ASSERT_EQ(0, run.status) << run.err;
+    const Json r = Json::parse(run.out);
+    EXPECT_LT(r["displacement_kg"].get<double>(), r["mass_kg"].get<double>());
+    EXPECT_THAT(run.err,
+                HasSubstr("tarvenholm: note: no waterplane displaces the mass "
+                          "exactly: it falls inside the jump that Rudder-1 (no "
+                          "geometry) makes in the submerged volume at its "
+                          "centroid"));
+  }
 }
 
 // The sample yacht floats freely trimmed by the stern. Its F does not lie

@@ -32,31 +32,56 @@ std::string Figure(double value) {
 using detail::Batch;
 using detail::CheckedModel;
 using detail::Matrix3;
+using detail::PartlyWet;
 using detail::Position;
 using detail::SolveState;
 using Stage = SolveState::Stage;
+
+// The derivatives of the water's normal (body frame) with heel and trim.
+std::array<Vector3, 2> NormalTurns(const ShipAxes& axes, const Position& at) {
+  const Vector3 f = axes.Forward(), u = axes.UpAxis(), s = axes.Starboard();
+  const double ch = std::cos(at.heel), sh = std::sin(at.heel);
+  const double ct = std::cos(at.trim), st = std::sin(at.trim);
+  return {Plus(Times(-ct * ch, s), Times(-ct * sh, u)),
+          Plus(Plus(Times(ct, f), Times(st * sh, s)), Times(-st * ch, u))};
+}
 
 // How a change of heel, trim and height moves the body in the earth frame:
 // column p gives (heave, roll, pitch) per unit of parameter p.
 Matrix3 Motions(const CheckedModel& bodies, const Position& at,
                 const WaterPlane& plane) {
-  const ShipAxes& axes = bodies.Axes();
-  const Vector3 f = axes.Forward(), u = axes.UpAxis(), s = axes.Starboard();
-  const double ch = std::cos(at.heel), sh = std::sin(at.heel);
-  const double ct = std::cos(at.trim), st = std::sin(at.trim);
-  const Vector3 dn_heel = Plus(Times(-ct * ch, s), Times(-ct * sh, u));
-  const Vector3 dn_trim =
-      Plus(Plus(Times(ct, f), Times(st * sh, s)), Times(-st * ch, u));
+  const std::array<Vector3, 2> dn = NormalTurns(bodies.Axes(), at);
   Matrix3 t{};
   // Height: the body heaves down by the rise of the plane.
   t[0][0] = -1;
-  const Vector3* dn[2] = {&dn_heel, &dn_trim};
   for (int p = 0; p < 2; ++p) {
-    t[0][p + 1] = Dot(*dn[p], bodies.G());
-    t[1][p + 1] = Dot(*dn[p], plane.V);
-    t[2][p + 1] = -Dot(*dn[p], plane.U);
+    t[0][p + 1] = Dot(dn[p], bodies.G());
+    t[1][p + 1] = Dot(dn[p], plane.V);
+    t[2][p + 1] = -Dot(dn[p], plane.U);
   }
   return t;
+}
+
+// The height of the plane through `point` at the angles of `at`: the same
+// product Evaluate tests a point body against, so that a body there lies
+// exactly on that plane (and counts dry there).
+double HeightThrough(const CheckedModel& model, const Position& at,
+                     const Vector3& point) {
+  return Dot(model.Plane(at).N, point);
+}
+
+// The volume of the bodies at a jump and their centre.
+double JumpVolume(const CheckedModel& model, const PartlyWet& wet) {
+  double volume = 0;
+  for (size_t i : wet.bodies) volume += model.Body(i).Volume;
+  return volume;
+}
+Vector3 JumpCentre(const CheckedModel& model, const PartlyWet& wet) {
+  if (wet.bodies.size() == 1) return model.Body(wet.bodies[0]).Centroid;
+  Vector3 sum;
+  for (size_t i : wet.bodies)
+    sum = Plus(sum, Times(model.Body(i).Volume, model.Body(i).Centroid));
+  return Times(1 / JumpVolume(model, wet), sum);
 }
 
 // Whether the rows and columns `keep` of `k` form a matrix that is
@@ -114,15 +139,38 @@ bool Solve(std::array<std::array<double, 3>, 3> a, std::array<double, 3> b,
   return true;
 }
 
-// The free unknowns of a request, as rows and columns of a Matrix3: heave
-// with height always, roll with heel and pitch with trim where free.
-// Returns how many.
-int FreeDegrees(const EquilibriumRequest& request, int keep[3]) {
+// Whether a change of heel turns the plane at `at`: not when the body
+// stands on its end (trimmed a quarter turn), where heel only turns it
+// about the vertical.
+bool HeelTurnsThePlane(const Position& at) {
+  return std::abs(std::cos(at.trim)) > 1e-9;
+}
+
+// The free unknowns of a solve, as rows and columns of a Matrix3: heave
+// with height always, roll with heel and pitch with trim where free (heel
+// not on end, where it does not turn the plane). Returns how many.
+int FreeDegrees(const SolveState& s, int keep[3]) {
   int n = 0;
   keep[n++] = 0;
-  if (!request.Heel) keep[n++] = 1;
-  if (!request.Trim) keep[n++] = 2;
+  if (!s.request.Heel && HeelTurnsThePlane(s.at)) keep[n++] = 1;
+  if (!s.request.Trim) keep[n++] = 2;
   return n;
+}
+
+// Solves the rows and columns `keep` (n of them) of a x = f; the others of
+// x are 0. False when singular.
+bool SolveFree(const Matrix3& a, const std::array<double, 3>& f,
+               const int* keep, int n, std::array<double, 3>& x) {
+  std::array<std::array<double, 3>, 3> reduced{};
+  std::array<double, 3> rhs{}, y{};
+  for (int r = 0; r < n; ++r) {
+    rhs[r] = f[keep[r]];
+    for (int c = 0; c < n; ++c) reduced[r][c] = a[keep[r]][keep[c]];
+  }
+  if (!Solve(reduced, rhs, n, y)) return false;
+  x = {};
+  for (int c = 0; c < n; ++c) x[keep[c]] = y[c];
+  return true;
 }
 
 // The largest move from `s.at` to `p`: the height's, or the angles' times
@@ -264,10 +312,18 @@ void CheckedModel::Evaluate(PlaneEvaluator& evaluator, Batch& batch) const {
                                    : evaluator.Evaluate(planes);
   for (size_t k = 0; k < planes.size(); ++k) {
     PlaneIntegrals& sums = batch.integrals[k];
+    const std::optional<PartlyWet>& wet = batch.partly_wet[k];
     for (size_t i : points_) {
       const FloatingBody& point = Body(i);
-      if (Dot(planes[k].N, point.Centroid) < batch.positions[k].height)
+      const bool partly =
+          wet && std::find(wet->bodies.begin(), wet->bodies.end(), i) !=
+                     wet->bodies.end();
+      if (partly) {
+        sums.AddVolume(wet->fraction * point.Volume,
+                       planes[k].ToPlane(point.Centroid));
+      } else if (Dot(planes[k].N, point.Centroid) < batch.positions[k].height) {
         sums.AddVolume(point.Volume, planes[k].ToPlane(point.Centroid));
+      }
     }
   }
 }
@@ -363,13 +419,23 @@ void TakeStart(const CheckedModel& model, SolveState& s, const Batch& batch) {
         at_h.push_back(i);
       }
     }
-    if (rho * below < mass && mass < rho * (below + step)) {
+    if (!(rho * below < mass && mass < rho * (below + step))) continue;
+    if (s.request.Heel && s.request.Trim) {
       s.at.height = h;
       s.at_jump = true;
       s.jump_bodies = at_h;
       s.stage = Stage::kFinal;
       return;
     }
+    // With an angle free the start's angles are no answer: Newton steps at
+    // the jump turn them.
+    s.jump = PartlyWet{at_h, (mass / rho - below) / step};
+    s.at.height = HeightThrough(model, s.at, JumpCentre(model, *s.jump));
+    ++s.jump_entries;
+    s.steps = 0;
+    s.known = false;
+    s.stage = Stage::kNewton;
+    return;
   }
   s.fa = -mass;
   s.fb = rho * whole - mass;
@@ -480,40 +546,101 @@ Matrix3 Stiffness3(const CheckedModel& model, const SolveState& s) {
   return m;
 }
 
-Position NewtonStep(const CheckedModel& model, const SolveState& s) {
-  const WaterPlane plane = model.Plane(s.at);
-  const std::array<double, 3> f = Residuals(model, s.current);
+// Minus the change of the residuals (rows heave, roll, pitch) with the
+// height, the heel and the trim (columns), at the state's position.
+Matrix3 NewtonMatrix(const CheckedModel& model, const SolveState& s) {
   const Matrix3 k = Stiffness3(model, s);
-  const Matrix3 t = Motions(model, s.at, plane);
+  const Matrix3 t = Motions(model, s.at, model.Plane(s.at));
   Matrix3 j{};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
       for (int m = 0; m < 3; ++m) j[r][c] += k[r][m] * t[m][c];
     }
   }
+  return j;
+}
+
+Position NewtonStep(const CheckedModel& model, const SolveState& s) {
+  const std::array<double, 3> f = Residuals(model, s.current);
   int keep[3];
-  const int n = FreeDegrees(s.request, keep);
-  Matrix3 a{};
-  std::array<double, 3> rhs{}, x{};
-  for (int r = 0; r < n; ++r) {
-    rhs[r] = f[keep[r]];
-    for (int c = 0; c < n; ++c) a[r][c] = j[keep[r]][keep[c]];
-  }
-  if (Solve(a, rhs, n, x)) {
-    double d[3] = {x[0], 0, 0};
-    for (int c = 1; c < n; ++c) d[keep[c]] = x[c];
-    return {d[1], d[2], d[0]};
-  }
+  const int n = FreeDegrees(s, keep);
+  std::array<double, 3> x{};
+  if (SolveFree(NewtonMatrix(model, s), f, keep, n, x))
+    return {x[1], x[2], x[0]};
   // No waterplane to steer by: move the height towards the volume that
   // balances the mass.
-  const auto span = model.Span(plane.N);
+  const auto span = model.Span(model.Plane(s.at).N);
   const double target = f[0] < 0 ? span.second : span.first;
   return {0, 0, (target - s.at.height) / 2};
 }
 
+std::optional<JumpStep> JumpNewtonStep(const CheckedModel& model,
+                                       const SolveState& s) {
+  const Matrix3 j = NewtonMatrix(model, s);
+  const std::array<Vector3, 2> dn = NormalTurns(model.Axes(), s.at);
+  const Vector3 centre = JumpCentre(model, *s.jump);
+  const Vector3 c = model.Plane(s.at).ToPlane(centre);
+  const double wet = model.Density() * JumpVolume(model, *s.jump);
+  // Column 0: minus the residuals' change with the fraction, the body's
+  // buoyancy at its centroid; an angle's column takes in the rise of the
+  // plane that keeps it through the centroid.
+  Matrix3 a{};
+  const double fraction_column[3] = {-wet, -wet * c.Y, wet * c.X};
+  for (int r = 0; r < 3; ++r) {
+    a[r][0] = fraction_column[r];
+    for (int p = 0; p < 2; ++p)
+      a[r][p + 1] = j[r][p + 1] + j[r][0] * Dot(dn[p], centre);
+  }
+  int keep[3];
+  const int n = FreeDegrees(s, keep);
+  const std::array<double, 3> f = Residuals(model, s.current);
+  std::array<double, 3> x{};
+  // Where the angles do not move the levers (nothing but the body below,
+  // on the vertical through G), the fraction alone.
+  if (!SolveFree(a, f, keep, n, x) && !SolveFree(a, f, keep, 1, x))
+    return std::nullopt;
+  return JumpStep{x[1], x[2], x[0]};
+}
+
+bool EnterJump(const CheckedModel& model, SolveState& s, const Position& step) {
+  if (s.jump_entries >= kMaxJumpEntries) return false;
+  const Position to = TrialPosition(model, s, step, 1);
+  const double target = model.Mass() / model.Density();
+  std::optional<PartlyWet> nearest;
+  double nearest_height = 0, distance = kInf;
+  for (size_t i : model.Points()) {
+    const FloatingBody& body = model.Body(i);
+    if (!(body.Volume > 0)) continue;
+    const double here = HeightThrough(model, s.at, body.Centroid);
+    const bool wet = here < s.at.height;
+    if (wet == (HeightThrough(model, to, body.Centroid) < to.height)) continue;
+    // The volume without the body at the plane through it, linear in the
+    // height from here.
+    const double dry = s.current.Volume - (wet ? body.Volume : 0) +
+                       s.current.Area * (here - s.at.height);
+    const double fraction = (target - dry) / body.Volume;
+    if (fraction > 0 && fraction < 1 &&
+        std::abs(here - s.at.height) < distance) {
+      distance = std::abs(here - s.at.height);
+      nearest = PartlyWet{{i}, fraction};
+      nearest_height = here;
+    }
+  }
+  if (!nearest) return false;
+  s.jump = nearest;
+  s.at.height = nearest_height;
+  s.known = false;
+  ++s.jump_entries;
+  return true;
+}
+
 void PlanNewton(const CheckedModel& model, SolveState& s, Batch& batch) {
   if (!s.known) {
-    s.slots.push_back(batch.Add(s.at));
+    s.slots.push_back(batch.Add(s.at, s.jump));
+    return;
+  }
+  if (s.jump) {
+    PlanJumpNewton(model, s, batch);
     return;
   }
   const Position step = NewtonStep(model, s);
@@ -528,16 +655,68 @@ void PlanNewton(const CheckedModel& model, SolveState& s, Batch& batch) {
     Restart(model, s, &batch);
     return;
   }
-  PlanLineSearch(model, s, step, batch);
+  if (EnterJump(model, s, step)) {
+    s.slots.push_back(batch.Add(s.at, s.jump));
+    return;
+  }
+  PlanLineSearch(model, s, step, 0, batch);
+}
+
+void PlanJumpNewton(const CheckedModel& model, SolveState& s, Batch& batch) {
+  const std::optional<JumpStep> step = JumpNewtonStep(model, s);
+  if (!step || ++s.steps > kMaxSteps) {
+    Restart(model, s, &batch);
+    return;
+  }
+  const double volume = JumpVolume(model, *s.jump);
+  const double size = std::max(
+      std::abs(step->fraction) * volume / s.merit_area,
+      model.Length() * std::max(std::abs(step->heel), std::abs(step->trim)));
+  if (size <= kTolerance / 4) {
+    Converged(model, s, &batch);
+    return;
+  }
+  const double fraction = s.jump->fraction + step->fraction;
+  if (!(fraction > 0 && fraction < 1)) {
+    // The mass leaves the jump: the height is free again, the body dry
+    // on the plane or wet just above it as the fraction went.
+    if (fraction >= 1) {
+      s.at.height +=
+          std::max(kTolerance, std::abs(s.at.height) * 8 *
+                                   std::numeric_limits<double>::epsilon());
+    }
+    s.jump.reset();
+    s.known = false;
+    s.slots.push_back(batch.Add(s.at));
+    return;
+  }
+  PlanLineSearch(model, s, {step->heel, step->trim, 0}, step->fraction, batch);
+}
+
+Position TrialPosition(const CheckedModel& model, const SolveState& s,
+                       const Position& step, double lambda) {
+  Position p{s.at.heel + lambda * step.heel, s.at.trim + lambda * step.trim,
+             s.at.height + lambda * step.height};
+  // A free heel within a turn either way, a free trim within a quarter turn;
+  // a held angle stays as held.
+  if (!s.request.Heel) {
+    if (p.heel > kPi) p.heel -= 2 * kPi;
+    if (p.heel <= -kPi) p.heel += 2 * kPi;
+  }
+  if (!s.request.Trim) p.trim = std::clamp(p.trim, -kPi / 2, kPi / 2);
+  const auto span = model.Span(model.Plane(p).N);
+  p.height = std::clamp(p.height, span.first, span.second);
+  return p;
 }
 
 void PlanLineSearch(const CheckedModel& model, SolveState& s, Position step,
-                    Batch& batch) {
+                    double fraction_step, Batch& batch) {
   // A long turn is cut short: the levers are far from linear.
   const double turn = std::max(std::abs(step.heel), std::abs(step.trim));
   if (turn > kMaxTurn) {
     const double k = kMaxTurn / turn;
     step = {k * step.heel, k * step.trim, k * step.height};
+    fraction_step *= k;
   }
   // With the heel held and the last full step taken, the full step alone
   // is tried: near the solution it is taken, and the shorter ones would
@@ -546,15 +725,16 @@ void PlanLineSearch(const CheckedModel& model, SolveState& s, Position step,
       s.request.Heel && s.full_steps ? 1 : std::size(kTrialSteps);
   for (size_t trial = 0; trial < trials; ++trial) {
     const double lambda = kTrialSteps[trial];
-    Position p{s.at.heel + lambda * step.heel, s.at.trim + lambda * step.trim,
-               s.at.height + lambda * step.height};
-    // Heel within a turn either way, trim short of upright.
-    if (p.heel > kPi) p.heel -= 2 * kPi;
-    if (p.heel <= -kPi) p.heel += 2 * kPi;
-    p.trim = std::clamp(p.trim, -kPi / 2 + 0.05, kPi / 2 - 0.05);
-    const auto span = model.Span(model.Plane(p).N);
-    p.height = std::clamp(p.height, span.first, span.second);
-    s.slots.push_back(batch.Add(p));
+    Position p = TrialPosition(model, s, step, lambda);
+    if (!s.jump) {
+      s.slots.push_back(batch.Add(p));
+      continue;
+    }
+    const PartlyWet wet{
+        s.jump->bodies,
+        std::clamp(s.jump->fraction + lambda * fraction_step, 0.0, 1.0)};
+    p.height = HeightThrough(model, p, JumpCentre(model, wet));
+    s.slots.push_back(batch.Add(p, wet));
   }
 }
 
@@ -606,31 +786,84 @@ void TakeNewton(const CheckedModel& model, SolveState& s, const Batch& batch) {
   }
   s.at = batch.positions[s.slots[best]];
   s.current = got[s.slots[best]];
+  if (s.jump) s.jump = batch.partly_wet[s.slots[best]];
 }
 
 bool StableInFreeDegrees(const CheckedModel& model, const SolveState& s) {
-  const Matrix3 k = Stiffness3(model, s);
+  Matrix3 k = Stiffness3(model, s);
   int keep[3];
-  const int n = FreeDegrees(s.request, keep);
+  int n = FreeDegrees(s, keep);
   const double slack = kNeutral * model.Mass() * model.Length();
+  if (s.jump) {
+    // The jump holds the heave: the stiffness is that of the turns that
+    // keep the plane through the body, each with the heave it takes.
+    const Matrix3 t = Motions(model, s.at, model.Plane(s.at));
+    const std::array<Vector3, 2> dn = NormalTurns(model.Axes(), s.at);
+    const Vector3 c = JumpCentre(model, *s.jump);
+    std::array<std::array<double, 3>, 2> motion{};
+    for (int p = 0; p < 2; ++p) {
+      for (int i = 0; i < 3; ++i)
+        motion[p][i] = t[i][p + 1] + t[i][0] * Dot(dn[p], c);
+    }
+    Matrix3 turns{};
+    for (int a = 0; a < 2; ++a) {
+      for (int b = 0; b < 2; ++b) {
+        for (int i = 0; i < 3; ++i) {
+          for (int j = 0; j < 3; ++j)
+            turns[a + 1][b + 1] += motion[a][i] * k[i][j] * motion[b][j];
+        }
+      }
+    }
+    k = turns;
+    for (int i = 1; i < n; ++i) keep[i - 1] = keep[i];
+    --n;
+    return NotUnstable(k, keep, n, model.Length(), slack);
+  }
   return n == 1 || NotUnstable(k, keep, n, model.Length(), slack);
 }
 
 void Converged(const CheckedModel& model, SolveState& s, Batch* batch) {
+  bool apart = false;
+  if (s.jump) {
+    const Vector3 n = model.Plane(s.at).N;
+    for (size_t i : s.jump->bodies) {
+      apart = apart || !(std::abs(Dot(n, model.Body(i).Centroid) -
+                                  s.at.height) <= 64 * kTolerance);
+    }
+  }
+  const bool off_across = !s.request.Heel && !HeelTurnsThePlane(s.at) &&
+                          !(std::abs(s.current.Vy) * model.Density() <=
+                            1e-7 * model.Length() * model.Mass());
+  if (apart || off_across) {
+    // Bodies sharing a jump that parted, or on end, where the heel does
+    // not move, B off G across: no equilibrium.
+    Restart(model, s, batch);
+    return;
+  }
   if (StableInFreeDegrees(model, s)) {
     s.stage = Stage::kFinal;
+    if (s.jump) {
+      s.at_jump = true;
+      s.jump_bodies = s.jump->bodies;
+    }
     if (batch) PlanFinal(s, *batch);
     return;
   }
-  if (!s.unstable) s.unstable = s.at;
+  if (!s.unstable) {
+    s.unstable = s.at;
+    s.unstable_jump = s.jump;
+  }
   Restart(model, s, batch);
 }
 
 void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
+  s.jump.reset();
+  s.jump_entries = 0;
   if (s.warm) {
     // The guess led nowhere stable: solve as without one.
     s.warm = false;
     s.unstable.reset();
+    s.unstable_jump.reset();
     s.start = 0;
     s.at.trim = s.request.Trim.value_or(0);
     s.steps = 0;
@@ -639,9 +872,12 @@ void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
     if (batch) PlanStart(model, s, *batch);
     return;
   }
-  const bool heel_free = !s.request.Heel;
-  const size_t count =
-      heel_free ? std::size(kHeelStarts) : std::size(kTrimStarts);
+  // With both angles free, every heel start at each trim start in turn.
+  const bool heel_free = !s.request.Heel, trim_free = !s.request.Trim;
+  const size_t heels = std::size(kHeelStarts);
+  const size_t count = !heel_free  ? std::size(kTrimStarts)
+                       : trim_free ? heels * std::size(kTrimStarts)
+                                   : heels;
   if (++s.start >= count) {
     if (!s.unstable) {
       BadInput("The free equilibrium" + RequestName(s.request) +
@@ -650,13 +886,17 @@ void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
     }
     // No stable position found: the first equilibrium it is.
     s.at = *s.unstable;
+    if (s.unstable_jump) {
+      s.at_jump = true;
+      s.jump_bodies = s.unstable_jump->bodies;
+    }
     s.stage = Stage::kFinal;
     if (batch) PlanFinal(s, *batch);
     return;
   }
   if (heel_free) {
-    s.at.heel = kHeelStarts[s.start];
-    s.at.trim = s.request.Trim.value_or(0);
+    s.at.heel = kHeelStarts[s.start % heels];
+    s.at.trim = trim_free ? kTrimStarts[s.start / heels] : *s.request.Trim;
   } else {
     s.at.trim = kTrimStarts[s.start];
   }

@@ -281,7 +281,7 @@ TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
   {
     SCOPED_TRACE("an unstable equilibrium was found");
     SolveState s = StartRequest(model, {}, std::nullopt);
-    s.start = std::size(kHeelStarts) - 1;
+    s.start = std::size(kHeelStarts) * std::size(kTrimStarts) - 1;
     s.unstable = Position{0, 0, kT};
     s.at = {kHeelStarts[s.start], 0, 0.5};
     Batch batch;
@@ -298,14 +298,19 @@ TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
     const char* message;
   };
   const Case kCases[] = {
-      {"heel free",
+      {"both free",
        {},
-       std::size(kHeelStarts),
-       "The free equilibrium did not converge from any of 10 starting "
+       std::size(kHeelStarts) * std::size(kTrimStarts),
+       "The free equilibrium did not converge from any of 90 starting "
        "positions."},
+      {"trim held",
+       {std::nullopt, 0.1, std::nullopt},
+       std::size(kHeelStarts),
+       "The free equilibrium at a trim of 5.72957795130823° did not converge "
+       "from any of 10 starting positions."},
       {"heel held", EquilibriumRequest::AtHeel(0.5), std::size(kTrimStarts),
        "The free equilibrium at a heel of 28.6478897565412° did not converge "
-       "from any of 5 starting positions."},
+       "from any of 9 starting positions."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

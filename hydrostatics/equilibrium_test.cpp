@@ -15,9 +15,11 @@ namespace tarvenholm {
 namespace {
 
 using testing::BoxBarge;
+using testing::BoxWithPointBody;
 using testing::MakeBox;
 using testing::MakePrism;
 using testing::MeshBody;
+using testing::MissOf;
 using testing::Moved;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -298,6 +300,43 @@ TEST(EquilibriumTest, PointBodiesFloatAtTheirJump) {
     EXPECT_EQ(0, r.Heel);
     EXPECT_EQ(0, r.Trim);
   }
+}
+
+// Balanced in the free degrees of freedom to within the solver's tolerance.
+void ExpectBalanced(const FloatingModel& model, const EquilibriumRequest& held,
+                    const EquilibriumResult& r) {
+  const testing::EquilibriumMiss miss = MissOf(model, r);
+  EXPECT_NEAR(0, miss.sinkage, 1e-8);
+  if (!held.Heel) {
+    EXPECT_NEAR(0, miss.starboard, 1e-8);
+  }
+  if (!held.Trim) {
+    EXPECT_NEAR(0, miss.forward, 1e-8);
+  }
+}
+
+TEST(EquilibriumTest, PointBodyCrossesTheWaterAsTheTrimTurns) {
+  // Heeled, the box trims until the point body's centroid lies on the
+  // water: the mass falls inside the jump it makes, and the trim balances
+  // with the part of it that carries the mass.
+  const FloatingModel model = BoxWithPointBody();
+  const Vector3 weight = model.Bodies[1].Centroid;
+  for (double degrees : {50.0, 57.0, 58.0}) {
+    SCOPED_TRACE(degrees);
+    const EquilibriumRequest request =
+        EquilibriumRequest::AtHeel(degrees * kPi / 180);
+    const EquilibriumResult r = SolveEquilibrium(model, request);
+    EXPECT_EQ(*request.Heel, r.Heel);
+    ExpectBalanced(model, request, r);
+    if (r.AtPointBodyJump) {
+      EXPECT_EQ(std::vector<size_t>{1}, r.JumpBodies);
+      EXPECT_NEAR(Dot(r.Plane.N, r.Plane.Origin), Dot(r.Plane.N, weight),
+                  1e-12);
+    }
+  }
+  // Free in heel too, the box comes upright with the point below the water.
+  const EquilibriumResult free = SolveEquilibrium(model, {});
+  ExpectBalanced(model, {}, free);
 }
 
 TEST(EquilibriumTest, NegativeUprightStabilityLolls) {
