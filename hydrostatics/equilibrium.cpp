@@ -32,6 +32,7 @@ std::string Figure(double value) {
 using detail::Batch;
 using detail::CheckedModel;
 using detail::Matrix3;
+using detail::Matrix34;
 using detail::PartlyWet;
 using detail::Position;
 using detail::SolveState;
@@ -46,12 +47,13 @@ std::array<Vector3, 2> NormalTurns(const ShipAxes& axes, const Position& at) {
           Plus(Plus(Times(ct, f), Times(st * sh, s)), Times(-st * ch, u))};
 }
 
-// How a change of heel, trim and height moves the body in the earth frame:
-// column p gives (heave, roll, pitch) per unit of parameter p.
-Matrix3 Motions(const CheckedModel& bodies, const Position& at,
-                const WaterPlane& plane) {
+// How a change of height, heel and trim moves the body in the earth frame:
+// column p gives (heave, roll, pitch, yaw) per unit of parameter p.
+using MotionMatrix = std::array<std::array<double, 3>, 4>;
+MotionMatrix Motions(const CheckedModel& bodies, const Position& at,
+                     const WaterPlane& plane) {
   const std::array<Vector3, 2> dn = NormalTurns(bodies.Axes(), at);
-  Matrix3 t{};
+  MotionMatrix t{};
   // Height: the body heaves down by the rise of the plane.
   t[0][0] = -1;
   for (int p = 0; p < 2; ++p) {
@@ -59,6 +61,11 @@ Matrix3 Motions(const CheckedModel& bodies, const Position& at,
     t[1][p + 1] = Dot(dn[p], plane.V);
     t[2][p + 1] = -Dot(dn[p], plane.U);
   }
+  // Heel turns the body about its trimmed forward axis, which rises out of
+  // the horizontal with the trim: it yaws by sin(trim) per radian of heel
+  // (the along axis towards the across one). Trim turns it about the
+  // horizontal across axis, without yaw.
+  t[3][1] = std::sin(at.trim);
   return t;
 }
 
@@ -110,6 +117,43 @@ bool NotUnstable(const Matrix3& k, const int* keep, int n, double length,
     }
   }
   return true;
+}
+
+// Whether the position `at` is stable in the parameters `params` (n of
+// them: 0 the height, 1 the heel, 2 the trim) at the stiffness `k` (divided
+// by g): the stiffness of the parameters themselves, the work of the
+// restoring forces over the motions each makes (yaw included: a held trim
+// turns the heel's axis out of the horizontal, where B off G along the ship
+// couples it), is positive semi-definite to within kNeutral (neutral.h).
+// With the plane held through `pinned` (a jump) each turn takes the rise
+// that keeps it there, and the height is no parameter.
+bool StableIn(const CheckedModel& model, const Position& at, const Matrix34& k,
+              const int* params, int n, const std::optional<Vector3>& pinned) {
+  const MotionMatrix t = Motions(model, at, model.Plane(at));
+  const std::array<Vector3, 2> dn = NormalTurns(model.Axes(), at);
+  std::array<std::array<double, 4>, 3> motion{};
+  int rows[3];
+  for (int c = 0; c < n; ++c) {
+    const int p = params[c];
+    for (int i = 0; i < 4; ++i) {
+      motion[c][i] = t[i][p];
+      if (pinned && p > 0) motion[c][i] += t[i][0] * Dot(dn[p - 1], *pinned);
+    }
+    rows[c] = c;
+  }
+  Matrix3 h{};
+  for (int a = 0; a < n; ++a) {
+    for (int b = 0; b < n; ++b) {
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j)
+          h[a][b] += motion[a][i] * k[i][j] * motion[b][j];
+      }
+    }
+  }
+  const double slack = kNeutral * model.Mass() * model.Length();
+  // The height's row is scaled by the size so that every entry is a moment;
+  // at a jump row 0 is a turn's.
+  return NotUnstable(h, rows, n, pinned ? 1 : model.Length(), slack);
 }
 
 // Solves a x = b for the first `n` unknowns by elimination with partial
@@ -534,27 +578,30 @@ double Merit(const CheckedModel& model, const SolveState& s,
   return m;
 }
 
-Matrix3 Stiffness3(const CheckedModel& model, const SolveState& s) {
-  const WaterPlane plane = model.Plane(s.at);
-  const double g_height = Dot(plane.N, model.G()) - s.at.height;
-  const StiffnessMatrix k =
-      HydrostaticStiffness(s.current, g_height, model.Density());
-  Matrix3 m{};
+Matrix34 StiffnessRows(const StiffnessMatrix& k) {
+  Matrix34 m{};
   for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) m[i][j] = k[i + 2][j + 2] / kStandardGravity;
+    for (int j = 0; j < 4; ++j) m[i][j] = k[i + 2][j + 2] / kStandardGravity;
   }
   return m;
+}
+
+Matrix34 Stiffness3(const CheckedModel& model, const SolveState& s) {
+  const WaterPlane plane = model.Plane(s.at);
+  const double g_height = Dot(plane.N, model.G()) - s.at.height;
+  return StiffnessRows(
+      HydrostaticStiffness(s.current, g_height, model.Density()));
 }
 
 // Minus the change of the residuals (rows heave, roll, pitch) with the
 // height, the heel and the trim (columns), at the state's position.
 Matrix3 NewtonMatrix(const CheckedModel& model, const SolveState& s) {
-  const Matrix3 k = Stiffness3(model, s);
-  const Matrix3 t = Motions(model, s.at, model.Plane(s.at));
+  const Matrix34 k = Stiffness3(model, s);
+  const MotionMatrix t = Motions(model, s.at, model.Plane(s.at));
   Matrix3 j{};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
-      for (int m = 0; m < 3; ++m) j[r][c] += k[r][m] * t[m][c];
+      for (int m = 0; m < 4; ++m) j[r][c] += k[r][m] * t[m][c];
     }
   }
   return j;
@@ -790,36 +837,12 @@ void TakeNewton(const CheckedModel& model, SolveState& s, const Batch& batch) {
 }
 
 bool StableInFreeDegrees(const CheckedModel& model, const SolveState& s) {
-  Matrix3 k = Stiffness3(model, s);
   int keep[3];
-  int n = FreeDegrees(s, keep);
-  const double slack = kNeutral * model.Mass() * model.Length();
-  if (s.jump) {
-    // The jump holds the heave: the stiffness is that of the turns that
-    // keep the plane through the body, each with the heave it takes.
-    const Matrix3 t = Motions(model, s.at, model.Plane(s.at));
-    const std::array<Vector3, 2> dn = NormalTurns(model.Axes(), s.at);
-    const Vector3 c = JumpCentre(model, *s.jump);
-    std::array<std::array<double, 3>, 2> motion{};
-    for (int p = 0; p < 2; ++p) {
-      for (int i = 0; i < 3; ++i)
-        motion[p][i] = t[i][p + 1] + t[i][0] * Dot(dn[p], c);
-    }
-    Matrix3 turns{};
-    for (int a = 0; a < 2; ++a) {
-      for (int b = 0; b < 2; ++b) {
-        for (int i = 0; i < 3; ++i) {
-          for (int j = 0; j < 3; ++j)
-            turns[a + 1][b + 1] += motion[a][i] * k[i][j] * motion[b][j];
-        }
-      }
-    }
-    k = turns;
-    for (int i = 1; i < n; ++i) keep[i - 1] = keep[i];
-    --n;
-    return NotUnstable(k, keep, n, model.Length(), slack);
-  }
-  return n == 1 || NotUnstable(k, keep, n, model.Length(), slack);
+  const int n = FreeDegrees(s, keep);
+  if (n == 1) return true;
+  if (!s.jump) return StableIn(model, s.at, Stiffness3(model, s), keep, n, {});
+  return StableIn(model, s.at, Stiffness3(model, s), keep + 1, n - 1,
+                  JumpCentre(model, *s.jump));
 }
 
 void Converged(const CheckedModel& model, SolveState& s, Batch* batch) {
@@ -879,6 +902,11 @@ void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
                        : trim_free ? heels * std::size(kTrimStarts)
                                    : heels;
   if (++s.start >= count) {
+    if (!s.unstable && heel_free != trim_free) {
+      // One angle free: its lever is bracketed instead.
+      s.stage = Stage::kBracketAngle;
+      return;
+    }
     if (!s.unstable) {
       BadInput("The free equilibrium" + RequestName(s.request) +
                " did not converge from any of " + Figure(count) +
@@ -1002,6 +1030,95 @@ EquilibriumResult Finish(const CheckedModel& model, const SolveState& s,
   return r;
 }
 
+EquilibriumResult BracketFreeAngle(const FloatingModel& input,
+                                   const EquilibriumRequest& request) {
+  const bool heel_free = !request.Heel;
+  // The free angle's lever: positive where it turns the angle down.
+  auto lever = [&](const EquilibriumResult& r) {
+    return heel_free ? r.LeverStarboard : -r.LeverForward;
+  };
+  auto held = [&](double angle) {
+    EquilibriumRequest both = request;
+    (heel_free ? both.Heel : both.Trim) = angle;
+    return both;
+  };
+  const double lo = heel_free ? -kPi : -kPi / 2;
+  const double hi = heel_free ? kPi : kPi / 2;
+  std::vector<double> angles;
+  std::vector<EquilibriumRequest> grid;
+  for (int k = 0; k <= kAngleGrid; ++k) {
+    angles.push_back(lo + (hi - lo) * k / kAngleGrid);
+    grid.push_back(held(angles.back()));
+  }
+  const std::vector<EquilibriumResult> at = SolveEquilibria(input, grid);
+  // Where the lever changes sign, nearest 0 first, those where it rights
+  // the body (falls through 0) before the others.
+  struct Crossing {
+    size_t k;
+    bool rights;
+    double distance;
+  };
+  std::vector<Crossing> crossings;
+  for (size_t k = 0; k + 1 < at.size(); ++k) {
+    const double a = lever(at[k]), b = lever(at[k + 1]);
+    if ((a <= 0) == (b <= 0)) continue;
+    crossings.push_back(
+        {k, b < a, std::min(std::abs(angles[k]), std::abs(angles[k + 1]))});
+  }
+  if (crossings.empty()) {
+    BadInput("The free equilibrium" + RequestName(request) +
+             " has no position where B lies under G: the lever keeps its "
+             "sign over the whole range of the " +
+             (heel_free ? "heel." : "trim."));
+  }
+  std::stable_sort(crossings.begin(), crossings.end(),
+                   [](const Crossing& x, const Crossing& y) {
+                     if (x.rights != y.rights) return x.rights;
+                     return x.distance < y.distance;
+                   });
+  const CheckedModel model(input);
+  const double tolerance = kTolerance / model.Length();
+  auto stable = [&](const EquilibriumResult& r) {
+    const int params[2] = {0, heel_free ? 1 : 2};
+    const Position at{r.Heel, r.Trim, Dot(r.Plane.N, r.Plane.Origin)};
+    return StableIn(model, at, StiffnessRows(r.Stiffness), params, 2,
+                    std::nullopt);
+  };
+  std::optional<EquilibriumResult> first;
+  for (size_t c = 0; c < crossings.size() && c < 4; ++c) {
+    // Each round evaluates kAngleGrid - 1 angles inside the bracket
+    // together and keeps the interval where the lever changes sign.
+    double a = angles[crossings[c].k], b = angles[crossings[c].k + 1];
+    EquilibriumResult ra = at[crossings[c].k], rb = at[crossings[c].k + 1];
+    int rounds = 0;
+    while (b - a > tolerance && rounds < 40) {
+      ++rounds;
+      std::vector<EquilibriumRequest> inside;
+      std::vector<double> inner;
+      for (int k = 1; k < kAngleGrid; ++k) {
+        inner.push_back(a + (b - a) * k / kAngleGrid);
+        inside.push_back(held(inner.back()));
+      }
+      std::vector<EquilibriumResult> got = SolveEquilibria(input, inside);
+      inner.push_back(b);
+      got.push_back(rb);
+      size_t k = 0;
+      while ((lever(ra) <= 0) == (lever(got[k]) <= 0)) {
+        a = inner[k];
+        ra = got[k];
+        ++k;
+      }
+      b = inner[k];
+      rb = std::move(got[k]);
+    }
+    EquilibriumResult r = std::abs(lever(ra)) <= std::abs(lever(rb)) ? ra : rb;
+    r.Iterations = rounds;
+    if (stable(r)) return r;
+    if (!first) first = std::move(r);
+  }
+  return *first;
+}
+
 PassPlan PlanPass(const CheckedModel& model, std::vector<SolveState>& solves,
                   Batch& batch) {
   PassPlan plan;
@@ -1028,6 +1145,7 @@ PassPlan PlanPass(const CheckedModel& model, std::vector<SolveState>& solves,
         break;
       case Stage::kFinal:
       case Stage::kDone:
+      case Stage::kBracketAngle:
         break;
     }
     if (s.stage == Stage::kFinal && s.slots.empty()) PlanFinal(s, batch);
@@ -1055,6 +1173,7 @@ void TakePass(const CheckedModel& model, std::vector<SolveState>& solves,
         TakeFinal(model, s, batch);
         break;
       case Stage::kDone:
+      case Stage::kBracketAngle:
         break;
     }
   }
@@ -1122,8 +1241,13 @@ StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
   m[3][3] = k * (s.Ayy + restoring);
   m[4][4] = k * (s.Axx + restoring);
   m[3][4] = m[4][3] = -k * s.Axy;
-  m[3][5] = m[5][3] = -k * s.Vx;
-  m[4][5] = m[5][4] = -k * s.Vy;
+  // B off the vertical through G: a yaw turns the lever of the buoyancy,
+  // so it changes the roll and pitch moments; but the forces are
+  // vertical and have no moment about the vertical, whatever the motion,
+  // so the yaw row stays 0. Away from equilibrium the matrix is not
+  // symmetric.
+  m[3][5] = -k * s.Vx;
+  m[4][5] = -k * s.Vy;
   return m;
 }
 
@@ -1153,7 +1277,13 @@ std::vector<EquilibriumResult> SolveEquilibria(
   }
   std::vector<EquilibriumResult> results;
   results.reserve(solves.size());
-  for (SolveState& s : solves) results.push_back(std::move(s.result));
+  for (SolveState& s : solves) {
+    if (s.stage == Stage::kBracketAngle) {
+      results.push_back(detail::BracketFreeAngle(input, s.request));
+    } else {
+      results.push_back(std::move(s.result));
+    }
+  }
   return results;
 }
 

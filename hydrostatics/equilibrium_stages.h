@@ -37,7 +37,10 @@
 //            free degrees of freedom, and a start that stalls or ends
 //            unstable restarts from another heel (or trim);
 //   final    the position and just below and above it, from which the
-//            result is assembled.
+//            result is assembled;
+//   bracket angle  with one angle free and every start failed: that
+//            angle's lever bracketed over its range, outside the passes
+//            (BracketFreeAngle).
 
 #ifndef TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_STAGES_H_
 #define TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_STAGES_H_
@@ -70,6 +73,9 @@ inline constexpr double kHeelStarts[] = {
     0, 0.5, -0.5, 1.0, -1.0, 1.6, -1.6, 2.4, -2.4, 3.14159265358979323846};
 inline constexpr double kTrimStarts[] = {0,   0.2,  -0.2, 0.5, -0.5,
                                          1.0, -1.0, 1.4,  -1.4};
+// The intervals a free angle's range is cut into when its lever is
+// bracketed (BracketFreeAngle), and each bracket in every round after.
+inline constexpr int kAngleGrid = 72;
 // How many times one start may come to a point body's jump.
 inline constexpr int kMaxJumpEntries = 8;
 // The step lengths each line search tries, as fractions of the Newton
@@ -172,6 +178,8 @@ class CheckedModel {
 // Heave, roll and pitch, in that order: rows of the residuals and of the
 // stiffness, columns of its unknowns (height, heel, trim).
 using Matrix3 = std::array<std::array<double, 3>, 3>;
+// Rows heave, roll and pitch; columns heave, roll, pitch and yaw.
+using Matrix34 = std::array<std::array<double, 4>, 3>;
 
 // One request on its way to a result.
 struct SolveState {
@@ -179,7 +187,7 @@ struct SolveState {
   // The current position: the held angles, and the free ones and the
   // height as far as the solve has come.
   Position at;
-  enum class Stage { kStart, kBracket, kNewton, kFinal, kDone };
+  enum class Stage { kStart, kBracket, kNewton, kFinal, kDone, kBracketAngle };
   Stage stage = Stage::kStart;
   // The start: the heights (m) of the point bodies' centroids along the
   // start's normal, sorted, each once; the volume is evaluated at each.
@@ -329,9 +337,12 @@ void PlanLineSearch(const CheckedModel& model, SolveState& s, Position step,
 void TakeNewton(const CheckedModel& model, SolveState& s, const Batch& batch);
 
 // The stiffness divided by g at the state's current position and
-// integrals, heave, roll and pitch: kg/m for heave, kg per radian between
-// heave and an angle, kg m per radian for roll and pitch.
-Matrix3 Stiffness3(const CheckedModel& model, const SolveState& s);
+// integrals, rows heave, roll and pitch, columns those and yaw: kg/m for
+// heave, kg per radian between heave and an angle, kg m per radian between
+// angles.
+Matrix34 Stiffness3(const CheckedModel& model, const SolveState& s);
+// The same rows and columns of a stiffness matrix, divided by g.
+Matrix34 StiffnessRows(const StiffnessMatrix& k);
 // Whether the converged position of `s` is stable in its free degrees of
 // freedom (heave always, heel and trim when free): its stiffness restricted
 // to them is positive semi-definite to within kNeutral (neutral.h). Heave
@@ -348,6 +359,17 @@ void Converged(const CheckedModel& model, SolveState& s, Batch* batch);
 // Raises kBadInput when none is left and none was found. With a batch,
 // plans the next stage's first pass into it at once.
 void Restart(const CheckedModel& model, SolveState& s, Batch* batch);
+
+// With one angle free and no start converged: the position where that
+// angle's lever (B's distance from G across the ship for the heel, along it
+// for the trim) is 0, each lever taken at both angles held. The lever is
+// evaluated over the whole range of the angle (the heel's is periodic with
+// zero mean, so it changes sign), the change of sign nearest 0 where it
+// rights the body (else any) is kept, and the bracket is cut down, its
+// angles solved together each round, to the tolerance over the body's
+// size. Raises kBadInput when the lever keeps its sign.
+EquilibriumResult BracketFreeAngle(const FloatingModel& input,
+                                   const EquilibriumRequest& request);
 
 // Final: plans the position, just below and just above it (by the
 // tolerance, or 8 ulps of the height when more).

@@ -235,7 +235,7 @@ TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
     const FloatingModel barge = BoxBarge::Model({0, 0, c.kg});
     const CheckedModel model(barge);
     const SolveState s = KnownAt(model, c.request, {0, 0, kT});
-    const Matrix3 k = Stiffness3(model, s);
+    const Matrix34 k = Stiffness3(model, s);
     EXPECT_NEAR(BoxBarge::kMass * UprightGm(c.kg), k[1][1], 1e-6);
     EXPECT_EQ(c.stable, StableInFreeDegrees(model, s));
   }
@@ -303,14 +303,13 @@ TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
        std::size(kHeelStarts) * std::size(kTrimStarts),
        "The free equilibrium did not converge from any of 90 starting "
        "positions."},
+      // With one angle free its lever is bracketed instead.
       {"trim held",
        {std::nullopt, 0.1, std::nullopt},
        std::size(kHeelStarts),
-       "The free equilibrium at a trim of 5.72957795130823° did not converge "
-       "from any of 10 starting positions."},
+       nullptr},
       {"heel held", EquilibriumRequest::AtHeel(0.5), std::size(kTrimStarts),
-       "The free equilibrium at a heel of 28.6478897565412° did not converge "
-       "from any of 9 starting positions."},
+       nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -318,10 +317,42 @@ TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
     s.start = c.starts - 1;
     try {
       Restart(model, s, nullptr);
-      ADD_FAILURE() << "no error";
+      EXPECT_FALSE(c.message) << "no error";
+      EXPECT_EQ(Stage::kBracketAngle, s.stage);
     } catch (const Error& e) {
+      ASSERT_TRUE(c.message) << e.what();
       EXPECT_EQ(ErrorKind::kBadInput, e.kind());
       EXPECT_STREQ(c.message, e.what());
+    }
+  }
+}
+
+TEST(EquilibriumStagesTest, BracketedLeverFindsTheHeelNewtonMisses) {
+  // Two boxes side by side, held at a steep trim: the heel where B lies
+  // under G across, from the lever over the whole turn.
+  FloatingModel model;
+  model.Bodies.push_back(
+      testing::MeshBody("Long", 5000, testing::MakeBox({0, 0, 0}, {10, 1, 1})));
+  model.Bodies.push_back(testing::MeshBody(
+      "Flat", 3750, testing::MakeBox({0, 1, 0}, {10, 3.5, 0.3})));
+  model.MassCenter = {5, (5000 * 0.5 + 3750 * 2.25) / 8750,
+                      (5000 * 0.5 + 3750 * 0.15) / 8750};
+  model.WaterDensity = 1025;
+  for (double trim : {0.6, -1.0, 1.5}) {
+    SCOPED_TRACE(trim);
+    const EquilibriumRequest request{std::nullopt, trim, std::nullopt};
+    const EquilibriumResult r = BracketFreeAngle(model, request);
+    EXPECT_EQ(trim, r.Trim);
+    EXPECT_NEAR(0, r.LeverStarboard, 1e-9);
+    EXPECT_NEAR(8750 / 1025.0, r.Volume, 1e-9);
+    // Stable: a little more heel and B lies to starboard of G, turning it
+    // back, a little less and to port. (At a held trim the heel turns about
+    // an axis out of the horizontal: the earth's roll stiffness K44 is no
+    // test of it.)
+    for (double more : {-0.01, 0.01}) {
+      const EquilibriumResult near = SolveEquilibrium(
+          model, EquilibriumRequest{r.Heel + more, trim, std::nullopt});
+      EXPECT_GT(near.LeverStarboard * more, 0) << more;
     }
   }
 }

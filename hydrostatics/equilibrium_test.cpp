@@ -360,6 +360,41 @@ TEST(EquilibriumTest, NegativeUprightStabilityLolls) {
   EXPECT_NEAR(kRhoG * kL * kB * kT * gm_t, upright.Stiffness[3][3], 1e-3);
 }
 
+TEST(EquilibriumTest, UnstableInPitchFindsTheStablePosition) {
+  // Upright, the wall (thin along x) is unstable in pitch and falls on its
+  // face; the cube, unstable upright and edge down, floats vertex up. Both
+  // are found only by starts over trim as well as heel.
+  // The water's normal in the body frame, by the size of each component
+  // (either way up): the wall's thin axis, the cube's diagonal. (On its
+  // face the wall's heel only turns it about the vertical.)
+  struct Case {
+    const char* name;
+    Vector3 high;
+    Vector3 normal;
+  };
+  const double third = 1 / std::sqrt(3.0);
+  const Case kCases[] = {
+      {"wall", {1, 4, 3}, {1, 0, 0}},
+      {"cube", {1, 1, 1}, {third, third, third}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FloatingModel model;
+    model.Bodies.push_back(MeshBody("Body",
+                                    500 * c.high.X * c.high.Y * c.high.Z,
+                                    MakeBox({0, 0, 0}, c.high)));
+    model.MassCenter = Times(0.5, c.high);
+    model.WaterDensity = kRho;
+    const EquilibriumResult r = SolveEquilibrium(model, {});
+    EXPECT_NEAR(c.normal.X, std::abs(r.Plane.N.X), 1e-9);
+    EXPECT_NEAR(c.normal.Y, std::abs(r.Plane.N.Y), 1e-9);
+    EXPECT_NEAR(c.normal.Z, std::abs(r.Plane.N.Z), 1e-9);
+    ExpectBalanced(model, {}, r);
+    EXPECT_GT(r.Stiffness[3][3], 0);
+    EXPECT_GT(r.Stiffness[4][4], 0);
+  }
+}
+
 TEST(EquilibriumTest, PrefersTheStablePosition) {
   // G to starboard and high: from upright Newton may reach an unstable
   // equilibrium heeled to port; the stable one heels to starboard, where
