@@ -185,6 +185,33 @@ TEST_F(StabilityCommandTest, OffCentreBallastHeelsToItsSide) {
   }
 }
 
+// Ballast above the deck on the centre plane: GM negative, the lever 0
+// upright and below it at once. The angle of loll is the equilibrium heel,
+// with a note; the areas are from upright and the GM criterion fails.
+TEST_F(StabilityCommandTest, LollIsTheEquilibriumHeel) {
+  Write("barge.json", BargeAssembly(25000, 0, 2.53));
+  const ProgramRun run = Run({"stability", "barge.json", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json doc = Json::parse(run.out);
+  const double bm = 16.0 / 12;
+  const double gm = 0.5 + bm - doc["kg_m"].get<double>();
+  ASSERT_LT(gm, -0.05);
+  const double loll = std::atan(std::sqrt(-2 * gm / bm)) * 180 / kPi;
+  const Json& starboard = doc["starboard"];
+  EXPECT_NEAR(loll, starboard["equilibrium_heel_deg"].get<double>(), 1e-6);
+  EXPECT_NEAR(gm, starboard["initial_gm_m"].get<double>(), 1e-6);
+  EXPECT_THAT(run.err, HasSubstr("tarvenholm: note: the assembly lolls: its "
+                                 "initial GM is -"));
+  EXPECT_THAT(run.err, HasSubstr(" meters, so it is unstable upright and "
+                                 "settles at an angle of loll of "));
+  EXPECT_THAT(run.err, HasSubstr(" degrees to starboard, the equilibrium "
+                                 "heel; the areas are taken from upright.\n"));
+  const Json both = Json::parse(Run({"stability", "barge.json", "--heel",
+                                     "-180:180:5", "--format", "json"})
+                                    .out);
+  EXPECT_NEAR(loll, both["port"]["equilibrium_heel_deg"].get<double>(), 1e-6);
+}
+
 TEST_F(StabilityCommandTest, FailedCriteriaAreAResult) {
   // Ballast high above the deck: GM is small and the criteria fail, but
   // the run succeeds.

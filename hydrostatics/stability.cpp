@@ -232,10 +232,15 @@ CurveFigures AnalyseCurve(const std::vector<CurvePoint>& points, int side,
     }
   }
   // A lever within the solver's tolerance of 0 at the first angle (a
-  // symmetric body upright) is rounding, not a heel to starboard or port.
+  // symmetric body upright) is rounding, not a heel to starboard or port;
+  // but where the lever falls below 0 from there (a negative GM), the
+  // body lolls, and its angle of loll is its equilibrium heel.
   constexpr double kLeverTolerance = 1e-9;  // m
-  if (p.front().GZ < -kLeverTolerance) {
-    for (size_t i = 0; i + 1 < p.size(); ++i) {
+  const bool lolls = p.size() > 1 &&
+                     std::abs(p.front().GZ) <= kLeverTolerance &&
+                     p[1].GZ < -kLeverTolerance;
+  if (p.front().GZ < -kLeverTolerance || lolls) {
+    for (size_t i = lolls ? 1 : 0; i + 1 < p.size(); ++i) {
       if (p[i].GZ < 0 && p[i + 1].GZ >= 0) {
         f.EquilibriumHeelDeg =
             p[i + 1].GZ == 0 ? p[i + 1].HeelDeg : RootIn(p, m, i);

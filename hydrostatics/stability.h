@@ -58,7 +58,9 @@ struct CurveFigures {
   // stays positive to the end of the curve.
   std::optional<double> VanishingHeelDeg;
   // The smallest angle of the side where the lever rises through zero: the
-  // equilibrium heel of a body that is not upright at rest.
+  // equilibrium heel of a body that is not upright at rest, with G off the
+  // centre plane (the lever below 0 at upright) or lolling (0 there and
+  // below 0 at the next angle).
   std::optional<double> EquilibriumHeelDeg;
   // The upper limit of the second and third areas: 40°, or the downflooding
   // angle when it is less.
