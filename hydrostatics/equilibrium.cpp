@@ -124,7 +124,8 @@ bool NotUnstable(const Matrix3& k, const int* keep, int n, double length,
 // by g): the stiffness of the parameters themselves, the work of the
 // restoring forces over the motions each makes (yaw included: a held trim
 // turns the heel's axis out of the horizontal, where B off G along the ship
-// couples it), is positive semi-definite to within kNeutral (neutral.h).
+// couples it), is positive semi-definite to within the mass times the GM
+// faceting can produce (neutral.h).
 // With the plane held through `pinned` (a jump) each turn takes the rise
 // that keeps it there, and the height is no parameter.
 bool StableIn(const CheckedModel& model, const Position& at, const Matrix34& k,
@@ -150,7 +151,7 @@ bool StableIn(const CheckedModel& model, const Position& at, const Matrix34& k,
       }
     }
   }
-  const double slack = kNeutral * model.Mass() * model.Length();
+  const double slack = model.Mass() * model.NeutralGm();
   // The height's row is scaled by the size so that every entry is a moment;
   // at a jump row 0 is a turn's.
   return NotUnstable(h, rows, n, pinned ? 1 : model.Length(), slack);
@@ -253,6 +254,7 @@ CheckedModel::CheckedModel(const FloatingModel& input) : input_(input) {
     BadInput("The centre of mass is not a finite point.");
   const Vector3 up = input.Axes.UpAxis();
   double mesh_lo = kInf, point_lo = kInf;
+  FacetingBound faceting;
   auto extend = [&](const Vector3& p) {
     lo_ = {std::min(lo_.X, p.X), std::min(lo_.Y, p.Y), std::min(lo_.Z, p.Z)};
     hi_ = {std::max(hi_.X, p.X), std::max(hi_.Y, p.Y), std::max(hi_.Z, p.Z)};
@@ -276,9 +278,11 @@ CheckedModel::CheckedModel(const FloatingModel& input) : input_(input) {
       continue;
     }
     bool finite = true;
+    faceting.StartMesh();
     for (size_t s = 0; s < body.Geometry->SliceCount(); ++s) {
       body.Geometry->VisitSlice(s, [&](const Triangle* t, size_t count) {
         for (size_t k = 0; k < count; ++k) {
+          faceting.Add(t[k]);
           for (const Vector3* p : {&t[k].A, &t[k].B, &t[k].C}) {
             if (!IsFinite(*p)) {
               finite = false;
@@ -306,6 +310,7 @@ CheckedModel::CheckedModel(const FloatingModel& input) : input_(input) {
     if (!std::isfinite(keel_)) keel_ = Dot(up, input.MassCenter);
   }
   length_ = std::max({hi_.X - lo_.X, hi_.Y - lo_.Y, hi_.Z - lo_.Z, 1e-9});
+  neutral_gm_ = faceting.Gm(length_);
 }
 
 std::pair<double, double> CheckedModel::Span(const Vector3& n) const {
@@ -865,6 +870,13 @@ void Converged(const CheckedModel& model, SolveState& s, Batch* batch) {
   }
   if (StableInFreeDegrees(model, s)) {
     s.stage = Stage::kFinal;
+    if (!s.request.Heel && !s.request.Trim &&
+        kPi / 2 - std::abs(s.at.trim) <= kTolerance / model.Length()) {
+      // On end the heel only turns the body about the vertical: the
+      // position is given trimmed a quarter turn exactly, without heel.
+      s.at.trim = std::copysign(kPi / 2, s.at.trim);
+      s.at.heel = 0;
+    }
     if (s.jump) {
       s.at_jump = true;
       s.jump_bodies = s.jump->bodies;
@@ -1024,6 +1036,7 @@ EquilibriumResult Finish(const CheckedModel& model, const SolveState& s,
       if (h == s.at.height) r.PointBodiesOnPlane.push_back(i);
     }
   }
+  r.NeutralGm = model.NeutralGm();
   r.AtPointBodyJump = s.at_jump;
   r.JumpBodies = s.jump_bodies;
   r.Iterations = s.steps;

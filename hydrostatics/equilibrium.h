@@ -102,6 +102,10 @@ struct EquilibriumResult {
   double LeverForward = 0;
 
   StiffnessMatrix Stiffness{};
+  // The largest GM (m) the faceting of the meshes can produce
+  // (hydrostatics/neutral.h): a GM within it either way is neutral, and the
+  // position counts as stable in a free angle where it is.
+  double NeutralGm = 0;
 
   // The integrals just below and just above the plane when it lies on a
   // horizontal face (a flat bottom, a shelf, a deck awash), where the

@@ -146,6 +146,9 @@ class CheckedModel {
   const std::vector<const TriangleSource*>& Sources() const { return sources_; }
   // Indices into the model's bodies of the point bodies.
   const std::vector<size_t>& Points() const { return points_; }
+  // The largest GM the faceting of the meshes can produce (neutral.h), at
+  // least a billionth of the size.
+  double NeutralGm() const { return neutral_gm_; }
   const FloatingBody& Body(size_t i) const { return input_.Bodies[i]; }
 
   // The lowest and highest N·p (m) of the box's corners, for a unit `n`.
@@ -173,6 +176,7 @@ class CheckedModel {
               -std::numeric_limits<double>::infinity()};
   double keel_ = 0;
   double length_ = 1;
+  double neutral_gm_ = 0;
 };
 
 // Heave, roll and pitch, in that order: rows of the residuals and of the
@@ -345,7 +349,8 @@ Matrix34 Stiffness3(const CheckedModel& model, const SolveState& s);
 Matrix34 StiffnessRows(const StiffnessMatrix& k);
 // Whether the converged position of `s` is stable in its free degrees of
 // freedom (heave always, heel and trim when free): its stiffness restricted
-// to them is positive semi-definite to within kNeutral (neutral.h). Heave
+// to them is positive semi-definite to within the mass times the model's
+// NeutralGm. Heave
 // alone is always stable. At a jump the heave is held by it, and the
 // stiffness is that of the turns that keep the plane through the body.
 bool StableInFreeDegrees(const CheckedModel& model, const SolveState& s);

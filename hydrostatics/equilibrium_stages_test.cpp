@@ -211,8 +211,12 @@ TEST(EquilibriumStagesTest, NewtonStepFromAKnownHeelReducesTheResidual) {
 
 TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
   // Upright at the draft, the roll stiffness over g is ρ ∇ GM_T: within
-  // kNeutral of the barge's length it counts as neutral, so stable.
+  // the GM faceting can produce it counts as neutral, so stable. The
+  // barge's flat facets produce none: the bound is the rounding's.
   const double neutral_kg = kT / 2 + kB * kB / (12 * kT);
+  const FloatingModel plain = BoxBarge::Model({0, 0, 1.5});
+  const double bound = CheckedModel(plain).NeutralGm();
+  EXPECT_NEAR(1e-9 * kL, bound, 1e-15);
   struct Case {
     const char* name;
     double kg;
@@ -222,9 +226,9 @@ TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
   const Case kCases[] = {
       {"positive GM", 1.5, EquilibriumRequest::Free(), true},
       {"negative GM", 1.9, EquilibriumRequest::Free(), false},
-      {"GM a little below 0, neutral", neutral_kg + 0.5 * kNeutral * kL,
+      {"GM a little below 0, neutral", neutral_kg + 0.5 * bound,
        EquilibriumRequest::Free(), true},
-      {"GM below the neutral bound", neutral_kg + 2 * kNeutral * kL,
+      {"GM below the neutral bound", neutral_kg + 2 * bound,
        EquilibriumRequest::Free(), false},
       {"negative GM with the heel held", 1.9, EquilibriumRequest::AtHeel(0),
        true},

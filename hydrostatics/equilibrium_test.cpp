@@ -395,6 +395,52 @@ TEST(EquilibriumTest, UnstableInPitchFindsTheStablePosition) {
   }
 }
 
+TEST(EquilibriumTest, FacetedNeutralBodiesStayUprightTrueNegativeGmLolls) {
+  // A cylinder of 128 sides about its axis and a sphere of 48 × 24 facets
+  // about its centre are neutral in theory; their facets leave a GM of a
+  // few tenths of a millimetre, of either sign, within what faceting can
+  // produce: they float as placed. A smooth box with GM -0.2 m lolls, one
+  // with GM +0.001 m floats upright.
+  const double bm = kB * kB / (12 * kT), neutral_kg = kT / 2 + bm;
+  struct Case {
+    const char* name;
+    FloatingModel model;
+    bool lolls;
+  };
+  auto neutral = [](TriangleList mesh, double volume) {
+    FloatingModel model;
+    model.Bodies.push_back(MeshBody("Body", 0.5 * kRho * volume, mesh));
+    model.MassCenter = {0, 0, 1};
+    model.WaterDensity = kRho;
+    return model;
+  };
+  const Case kCases[] = {
+      {"cylinder",
+       neutral(
+           Moved(MakePrism(0, 0, 1, 128, -3, 3), {0, 1, 0}, kPi / 2, {0, 0, 1}),
+           6 * 64 * std::sin(2 * kPi / 128)),
+       false},
+      {"sphere", neutral(testing::MakeUvSphere({0, 0, 1}, 1, 48, 24), 4.1),
+       false},
+      {"box, GM -0.2 m", Barge({0, 0, neutral_kg + 0.2}), true},
+      {"box, GM +0.001 m", Barge({0, 0, neutral_kg - 0.001}), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const EquilibriumResult upright =
+        SolveEquilibrium(c.model, EquilibriumRequest::Level());
+    const double gm = upright.Stiffness[3][3] / (kRhoG * upright.Volume);
+    const EquilibriumResult r = SolveEquilibrium(c.model, {});
+    EXPECT_EQ(c.lolls, -gm > r.NeutralGm) << gm << " " << r.NeutralGm;
+    if (c.lolls) {
+      EXPECT_GT(std::abs(r.Heel), 0.1);
+    } else {
+      EXPECT_NEAR(0, r.Heel, 1e-9);
+    }
+    ExpectBalanced(c.model, {}, r);
+  }
+}
+
 TEST(EquilibriumTest, PrefersTheStablePosition) {
   // G to starboard and high: from upright Newton may reach an unstable
   // equilibrium heeled to port; the stable one heels to starboard, where
