@@ -859,12 +859,18 @@ void Converged(const CheckedModel& model, SolveState& s, Batch* batch) {
                                   s.at.height) <= 64 * kTolerance);
     }
   }
-  const bool off_across = !s.request.Heel && !HeelTurnsThePlane(s.at) &&
-                          !(std::abs(s.current.Vy) * model.Density() <=
-                            1e-7 * model.Length() * model.Mass());
-  if (apart || off_across) {
-    // Bodies sharing a jump that parted, or on end, where the heel does
-    // not move, B off G across: no equilibrium.
+  // A step cut to nothing by the clamps (a trim on end, a height at the
+  // span's end) stops the steps short of a root; so does a heel on end,
+  // which does not move the plane.
+  const double target = model.Mass() / model.Density();
+  const double miss =
+      std::max({std::abs(s.current.Volume - target) /
+                    std::max(s.current.Area, s.merit_area),
+                s.request.Heel ? 0 : std::abs(s.current.Vy) / target,
+                s.request.Trim ? 0 : std::abs(s.current.Vx) / target});
+  if (apart || !(miss <= 1e-7 * model.Length())) {
+    // Bodies sharing a jump that parted, or no equilibrium: the start
+    // failed.
     Restart(model, s, batch);
     return;
   }

@@ -356,8 +356,9 @@ Matrix34 StiffnessRows(const StiffnessMatrix& k);
 bool StableInFreeDegrees(const CheckedModel& model, const SolveState& s);
 // A converged position: final when stable (at a jump, with its body), else
 // kept in `unstable` (the first such) while the next start looks further.
-// On end with the heel free and B off G across, the start failed. With a batch,
-// plans the next stage's first pass into it at once.
+// A position whose residuals are not within 1e-7 of the size (m) of 0, the
+// steps cut short by the clamps or a heel on end, failed its start. With a
+// batch, plans the next stage's first pass into it at once.
 void Converged(const CheckedModel& model, SolveState& s, Batch* batch);
 // Starts again: a warm start from the first start of its own; else the
 // next start, or, when none is left, the first unstable equilibrium found.
