@@ -65,7 +65,7 @@ def main():
     write_stl(os.path.join(args.out, "wigley.stl"), triangles(args.along, args.down))
     # Hull at 250 kg/m³ and a point weight on the centre plane amidships:
     # low it floats upright, high it lolls.
-    for name, z in (("wigley-low.json", -0.5), ("wigley-high.json", 1.2)):
+    for name, z in (("wigley-low.json", -0.5), ("wigley-high.json", -0.1)):
         assembly = {"title": "Wigley", "density": 250, "root": {"name": "Wigley", "components": [
             {"name": "Hull-1", "body": {"mesh": "wigley.stl", "units": "m"}},
             {"name": "Weight-1", "body": {"centroid": [0, 0, z], "volume": 0, "mass": 300}}]}}

@@ -948,6 +948,16 @@ void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
   }
   s.steps = 0;
   s.known = false;
+  if (s.unstable) {
+    // G keeps the height above the water it had at the equilibrium found:
+    // Newton steps from there, without a bracket of the sinkage.
+    const double g_height =
+        Dot(model.Plane(*s.unstable).N, model.G()) - s.unstable->height;
+    s.at.height = Dot(model.Plane(s.at).N, model.G()) - g_height;
+    s.stage = Stage::kNewton;
+    if (batch) PlanNewton(model, s, *batch);
+    return;
+  }
   s.stage = Stage::kStart;
   if (batch) PlanStart(model, s, *batch);
 }

@@ -361,7 +361,9 @@ bool StableInFreeDegrees(const CheckedModel& model, const SolveState& s);
 // batch, plans the next stage's first pass into it at once.
 void Converged(const CheckedModel& model, SolveState& s, Batch* batch);
 // Starts again: a warm start from the first start of its own; else the
-// next start, or, when none is left, the first unstable equilibrium found.
+// next start (once an unstable equilibrium was found, straight to Newton
+// steps with G as high above the water as there), or, when none is left,
+// the first unstable equilibrium found.
 // Raises kBadInput when none is left and none was found. With a batch,
 // plans the next stage's first pass into it at once.
 void Restart(const CheckedModel& model, SolveState& s, Batch* batch);

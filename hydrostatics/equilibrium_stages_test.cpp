@@ -247,7 +247,9 @@ TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
 
 TEST(EquilibriumStagesTest, RestartFromAnUnstableUprightPicksTheStableLoll) {
   // G so high that upright, an equilibrium, is unstable: the solve keeps
-  // it and starts again from the next heel, which leads to the loll.
+  // it and starts again from the next heel, which leads to the loll. The
+  // start takes Newton steps at once, G as high above the water as it was
+  // upright.
   const double kg = 1.9;
   const double bm = kB * kB / (12 * kT);
   const double loll = std::atan(std::sqrt(-2 * UprightGm(kg) / bm));
@@ -261,9 +263,11 @@ TEST(EquilibriumStagesTest, RestartFromAnUnstableUprightPicksTheStableLoll) {
   ASSERT_TRUE(s.unstable);
   EXPECT_EQ(0, s.unstable->heel);
   EXPECT_EQ(kT, s.unstable->height);
-  EXPECT_EQ(Stage::kStart, s.stage);
+  EXPECT_EQ(Stage::kNewton, s.stage);
   EXPECT_EQ(1u, s.start);
   EXPECT_EQ(kHeelStarts[1], s.at.heel);
+  const WaterPlane plane = model.Plane(s.at);
+  EXPECT_NEAR(kg - kT, Dot(plane.N, barge.MassCenter) - s.at.height, 1e-12);
   EXPECT_FALSE(s.slots.empty());  // the new start planned at once
 
   Evaluators evaluators(model);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 
 namespace tarvenholm {
 
@@ -22,13 +23,16 @@ bool FacetingBound::Edge::operator==(const Edge& o) const {
 }
 
 size_t FacetingBound::EdgeHash::operator()(const Edge& e) const {
-  size_t h = 0;
+  uint64_t h = 0;
   for (double v : {e.a.X, e.a.Y, e.a.Z, e.b.X, e.b.Y, e.b.Z}) {
     // + 0.0 makes -0 and 0, equal as coordinates, hash alike.
-    h ^= std::hash<double>()(v + 0.0) + 0x9e3779b97f4a7c15ULL + (h << 6) +
-         (h >> 2);
+    const double value = v + 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    h = (h ^ bits) * 0x100000001b3ULL;
+    h ^= h >> 29;
   }
-  return h;
+  return static_cast<size_t>(h);
 }
 
 void FacetingBound::StartMesh() { open_.clear(); }
@@ -52,11 +56,11 @@ void FacetingBound::Add(const Triangle& t) {
       open_.emplace(key, side);
       continue;
     }
-    const double turn =
-        std::acos(std::clamp(Dot(found->second.normal, unit), -1.0, 1.0));
-    if (turn <= kSmoothTurn) {
-      largest_ = std::max(largest_,
-                          std::max(found->second.width, side.width) * turn / 8);
+    // The turn's sine stands in for it: within 2% up to kSmoothTurn.
+    if (Dot(found->second.normal, unit) >= std::cos(kSmoothTurn)) {
+      const Vector3 across = Cross(found->second.normal, unit);
+      largest_ = std::max(largest_, std::max(found->second.width, side.width) *
+                                        std::sqrt(Dot(across, across)) / 8);
     }
     open_.erase(found);
   }

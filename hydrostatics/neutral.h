@@ -21,12 +21,12 @@ inline constexpr double kSmoothTurn = 0.35;  // 20°
 
 // The largest GM (m) the faceting of closed meshes can produce: the
 // largest sagitta of a facet, w θ / 8 over every edge two facets share, θ
-// the turn of their normals (at most kSmoothTurn) and w the wider one's
-// width across the edge. A polygon of N sides inscribed in a circle of
-// radius R has facets w = 2R sin(π/N) wide turning by θ = 2π/N, and a
-// sagitta of R (1 - cos(π/N)) ≈ w θ / 8; the metacentre of the polygon lies
-// off the circle's centre by about that much. Fed the triangles of each
-// mesh in turn, in the pass that reads them for something else.
+// the turn of their normals (at most kSmoothTurn; its sine, within 2% of
+// it there) and w the wider one's width across the edge. A polygon of N sides
+// inscribed in a circle of radius R has facets w = 2R sin(π/N) wide turning by
+// θ = 2π/N, and a sagitta of R (1 - cos(π/N)) ≈ w θ / 8; the metacentre of the
+// polygon lies off the circle's centre by about that much. Fed the triangles of
+// each mesh in turn, in the pass that reads them for something else.
 class FacetingBound {
  public:
   // The triangles that follow are another mesh's.
