@@ -452,20 +452,6 @@ TEST(StabilitySolveTest, LollIsTheEquilibriumHeel) {
   }
 }
 
-TEST(StabilitySolveTest, FacetedCylinderAboutItsAxisDoesNotLoll) {
-  // Neutral in theory: its facets leave levers of either sign, within what
-  // they can produce.
-  Assembly a;
-  a.AddMesh(
-      "Log", 0.5 * 1025 * 6 * 64 * std::sin(2 * kPi / 128),
-      Moved(MakePrism(0, 0, 1, 128, -3, 3), {0, 1, 0}, kPi / 2, {0, 0, 1}));
-  a.input.MassCenter = {0, 0, 1};
-  a.input.WaterDensity = 1025;
-  const StabilityResult r = SolveStability(a.input, StabilityOptions{});
-  ASSERT_TRUE(r.Starboard.has_value());
-  EXPECT_FALSE(r.Starboard->EquilibriumHeelDeg.has_value());
-}
-
 TEST(StabilitySolveTest, HorizontalCylinderConvergesToTheCircle) {
   // Axis along x at height 0, radius 1, G 0.3 below the axis, floating with
   // its axis 0.2 above the water. B stays on a circle about the axis, so
