@@ -879,9 +879,14 @@ void Converged(const CheckedModel& model, SolveState& s, Batch* batch) {
     if (!s.request.Heel && !s.request.Trim &&
         kPi / 2 - std::abs(s.at.trim) <= kTolerance / model.Length()) {
       // On end the heel only turns the body about the vertical: the
-      // position is given trimmed a quarter turn exactly, without heel.
+      // position is given trimmed a quarter turn exactly, without heel, G
+      // as high above the water (the plane through the bodies at a jump).
+      const double g_height = Dot(model.Plane(s.at).N, model.G()) - s.at.height;
       s.at.trim = std::copysign(kPi / 2, s.at.trim);
       s.at.heel = 0;
+      s.at.height = s.jump
+                        ? HeightThrough(model, s.at, JumpCentre(model, *s.jump))
+                        : Dot(model.Plane(s.at).N, model.G()) - g_height;
     }
     if (s.jump) {
       s.at_jump = true;
