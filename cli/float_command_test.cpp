@@ -577,9 +577,13 @@ TEST_F(FloatCommandTest, HeldAnglesOneRule) {
       EXPECT_TRUE(r["draft_m"].is_null());
     }
   }
-  const ProgramRun level = Run(
+  const ProgramRun on_end = Run(
       {"hydrostatics", "barge.stl", "--drafts", "0.5:0.5:1", "--trim", "-90"});
-  EXPECT_EQ(0, level.status) << level.err;
+  EXPECT_EQ(0, on_end.status) << on_end.err;
+  EXPECT_THAT(on_end.err,
+              HasSubstr("tarvenholm: note: trimmed a quarter turn the up axis "
+                        "lies in the waterplane: every draft gives the same "
+                        "waterplane"));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"float", "barge.stl", "--trim", "90.01"},
         {"float", "barge.stl", "--heel", "-180.5"},
