@@ -1067,9 +1067,27 @@ EquilibriumResult Finish(const CheckedModel& model, const SolveState& s,
 EquilibriumResult BracketFreeAngle(const FloatingModel& input,
                                    const EquilibriumRequest& request) {
   const bool heel_free = !request.Heel;
-  // The free angle's lever: positive where it turns the angle down.
+  const CheckedModel model(input);
+  // The free angle's lever (m): positive where it turns the angle down. At
+  // a point body's jump the bodies there count with the part of their
+  // volume that carries the mass.
   auto lever = [&](const EquilibriumResult& r) {
-    return heel_free ? r.LeverStarboard : -r.LeverForward;
+    double volume = r.Integrals.Volume, vx = r.Integrals.Vx,
+           vy = r.Integrals.Vy;
+    if (r.AtPointBodyJump) {
+      double jump = 0;
+      for (size_t i : r.JumpBodies) jump += model.Body(i).Volume;
+      const double fraction = std::clamp(
+          (model.Mass() / model.Density() - volume) / jump, 0.0, 1.0);
+      for (size_t i : r.JumpBodies) {
+        const Vector3 c = r.Plane.ToPlane(model.Body(i).Centroid);
+        volume += fraction * model.Body(i).Volume;
+        vx += fraction * model.Body(i).Volume * c.X;
+        vy += fraction * model.Body(i).Volume * c.Y;
+      }
+    }
+    const int sign = model.Axes().forward_sign;
+    return (heel_free ? -sign * vy : -sign * vx) / volume;
   };
   auto held = [&](double angle) {
     EquilibriumRequest both = request;
@@ -1110,7 +1128,6 @@ EquilibriumResult BracketFreeAngle(const FloatingModel& input,
                      if (x.rights != y.rights) return x.rights;
                      return x.distance < y.distance;
                    });
-  const CheckedModel model(input);
   const double tolerance = kTolerance / model.Length();
   auto stable = [&](const EquilibriumResult& r) {
     const int params[2] = {0, heel_free ? 1 : 2};
