@@ -974,7 +974,11 @@ void PlanFinal(SolveState& s, Batch& batch) {
   Position below = s.at, above = s.at;
   below.height -= delta;
   above.height += delta;
-  s.slots.push_back(batch.Add(s.at));
+  // At a jump its bodies count dry, though the rounding of the plane
+  // through their centre may put one a hair below it.
+  std::optional<PartlyWet> dry;
+  if (s.at_jump) dry = PartlyWet{s.jump_bodies, 0};
+  s.slots.push_back(batch.Add(s.at, dry));
   s.slots.push_back(batch.Add(below));
   s.slots.push_back(batch.Add(above));
 }
@@ -1050,11 +1054,13 @@ EquilibriumResult Finish(const CheckedModel& model, const SolveState& s,
   }
   for (size_t i : model.Points()) {
     const double h = Dot(plane.N, model.Body(i).Centroid);
-    if (h < s.at.height) {
+    const bool at_jump = std::find(s.jump_bodies.begin(), s.jump_bodies.end(),
+                                   i) != s.jump_bodies.end();
+    if (h < s.at.height && !at_jump) {
       r.SubmergedPointBodies.push_back(i);
     } else {
       r.DryPointBodies.push_back(i);
-      if (h == s.at.height) r.PointBodiesOnPlane.push_back(i);
+      if (h == s.at.height || at_jump) r.PointBodiesOnPlane.push_back(i);
     }
   }
   r.NeutralGm = model.NeutralGm();

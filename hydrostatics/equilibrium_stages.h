@@ -379,8 +379,8 @@ void Restart(const CheckedModel& model, SolveState& s, Batch* batch);
 EquilibriumResult BracketFreeAngle(const FloatingModel& input,
                                    const EquilibriumRequest& request);
 
-// Final: plans the position, just below and just above it (by the
-// tolerance, or 8 ulps of the height when more).
+// Final: plans the position (at a jump, its bodies dry), just below and
+// just above it (by the tolerance, or 8 ulps of the height when more).
 void PlanFinal(SolveState& s, Batch& batch);
 // Raises kBadInput when nothing lies below the plane (but at a jump);
 // else assembles the result and moves to done.
