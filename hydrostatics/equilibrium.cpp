@@ -1170,8 +1170,18 @@ EquilibriumResult BracketFreeAngle(const FloatingModel& input,
     }
     EquilibriumResult r = std::abs(lever(ra)) <= std::abs(lever(rb)) ? ra : rb;
     r.Iterations = rounds;
+    // Where bodies without geometry cross the water the lever may jump
+    // through 0 rather than pass it: no equilibrium there.
+    if (!(std::abs(lever(r)) <= 1e-7 * model.Length())) continue;
     if (stable(r)) return r;
     if (!first) first = std::move(r);
+  }
+  if (!first) {
+    BadInput("The free equilibrium" + RequestName(request) +
+             " has no position where B lies under G: the lever of the " +
+             (heel_free ? "heel" : "trim") +
+             " changes sign only where it jumps, as bodies without geometry "
+             "cross the water.");
   }
   return *first;
 }

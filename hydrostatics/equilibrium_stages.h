@@ -375,7 +375,9 @@ void Restart(const CheckedModel& model, SolveState& s, Batch* batch);
 // zero mean, so it changes sign), the change of sign nearest 0 where it
 // rights the body (else any) is kept, and the bracket is cut down, its
 // angles solved together each round, to the tolerance over the body's
-// size. Raises kBadInput when the lever keeps its sign.
+// size; a change of sign that is a jump (bodies without geometry crossing
+// the water) is no root. Raises kBadInput when the lever keeps its sign or
+// only jumps.
 EquilibriumResult BracketFreeAngle(const FloatingModel& input,
                                    const EquilibriumRequest& request);
 

@@ -291,7 +291,8 @@ TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
     SolveState s = StartRequest(model, {}, std::nullopt);
     s.start = std::size(kHeelStarts) * std::size(kTrimStarts) - 1;
     s.unstable = Position{0, 0, kT};
-    s.at = {kHeelStarts[s.start], 0, 0.5};
+    s.at = {kHeelStarts[std::size(kHeelStarts) - 1],
+            kTrimStarts[std::size(kTrimStarts) - 1], 0.5};
     Batch batch;
     Restart(model, s, &batch);
     EXPECT_EQ(Stage::kFinal, s.stage);
