@@ -17,7 +17,6 @@
 #include "formats/stl_writer.h"
 #include "hydrostatics/metacentres.h"
 #include "hydrostatics/midship_section.h"
-#include "hydrostatics/neutral.h"
 #include "hydrostatics/wetted_surface.h"
 #include "mesh/mapped_sources.h"
 #include "report/number_format.h"
@@ -204,8 +203,7 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
         floating.WaterDensity * kStandardGravity * held.Volume;
     if (held.Stiffness[3][3] < 0 && rho_g_volume > 0) {
       const FloatPosition at = DescribePosition(held, report.axes);
-      if (at.gm_t && *at.gm_t < -NeutralGm(report.figures))
-        report.upright_gm = at.gm_t;
+      if (at.gm_t && *at.gm_t < -held.NeutralGm) report.upright_gm = at.gm_t;
     }
   }
   return report;
@@ -307,12 +305,23 @@ std::vector<Note> FloatNotes(const FloatingAssembly& assembly,
         " degrees to " + (r.Heel > 0 ? "starboard" : "port") +
         ", the position found from upright; it may loll to the other side "
         "as well.");
-  } else if (report.equilibrium == "free" && report.position.gm_t &&
-             *report.position.gm_t < -NeutralGm(report.figures)) {
-    result_note(
-        "GM transverse is negative here and no stable position was found: "
-        "this is the equilibrium found from upright, and it is unstable in "
-        "heel.");
+  } else if (report.equilibrium == "free") {
+    // Beyond the GM faceting can produce, in heel, in trim, or both.
+    const FloatPosition& at = report.position;
+    const bool across = at.gm_t && *at.gm_t < -r.NeutralGm;
+    const bool along = at.gm_l && *at.gm_l < -r.NeutralGm;
+    if (across || along) {
+      result_note(std::string(across && along
+                                  ? "GM transverse and GM longitudinal are"
+                              : across ? "GM transverse is"
+                                       : "GM longitudinal is") +
+                  " negative here and no stable position was found: this is "
+                  "the equilibrium found from upright, and it is unstable "
+                  "in " +
+                  (across && along ? "heel and trim."
+                   : across        ? "heel."
+                                   : "trim."));
+    }
   }
   if (auto step = StepGeometryNote(assembly, "float", report.units_index,
                                    report.decimals, decimal_symbol))

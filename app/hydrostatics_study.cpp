@@ -1,6 +1,7 @@
 #include "app/hydrostatics_study.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -140,6 +141,13 @@ std::vector<Note> HydrostaticsNotes(const HydrostaticsReport& report,
             " (the assembly lies wholly below or above it, or touches "
             "it only along an edge or a face): its waterplane figures "
             "are absent there."});
+  }
+  if (std::abs(report.trim_deg) == 90) {
+    notes.push_back(Note{
+        NoteKind::kResult, "",
+        "trimmed a quarter turn the up axis lies in the waterplane: every "
+        "draft gives the same waterplane, through the middle of the length, "
+        "and the drafts' figures (Cb, Cm) are not those of a draft."});
   }
   for (size_t i = 0; i < report.point_names.size(); ++i) {
     // Wet where the waterplane lies strictly above the centroid.

@@ -158,6 +158,37 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
         "the assembly is not symmetric about its centre plane, so the curve "
         "runs from -180 to 180 degrees.");
   }
+  {
+    // A side whose lever is 0 upright and falls below 0 from there: the
+    // angle of loll is where it rises through 0 again.
+    std::string angles;
+    double gm = 0;
+    for (const Side& side : SidesOf(r)) {
+      const CurveFigures& f = *side.figures;
+      if (!f.EquilibriumHeelDeg || !(f.InitialGM < 0)) continue;
+      bool upright_balanced = false;
+      for (const HeeledPosition& p : r.Points)
+        upright_balanced |= p.HeelDeg == 0 && std::abs(p.GZ) <= 1e-9;
+      if (!upright_balanced) continue;
+      gm = f.InitialGM;
+      angles +=
+          std::string(angles.empty() ? "" : " or ") +
+          FormatNumber(*f.EquilibriumHeelDeg, report.decimals, decimal_symbol) +
+          " degrees to " + side.name;
+    }
+    if (!angles.empty()) {
+      const DisplayUnits units = DisplayUnitsOf(report.units_index);
+      result_note(
+          "the assembly lolls: its initial GM is " +
+          FormatNumber(gm * units.length, report.decimals, decimal_symbol) +
+          " " + units.length_name +
+          ", so it is unstable upright and settles at an angle of "
+          "loll of " +
+          angles +
+          ", the equilibrium heel; the areas are taken from "
+          "upright.");
+    }
+  }
   double last_heel = 0, first_heel = 0;
   for (const HeeledPosition& p : r.Points) {
     last_heel = std::max(last_heel, p.HeelDeg);

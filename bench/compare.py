@@ -842,6 +842,44 @@ def main():
                                 "1 read", f"{reads:.2f}", round(reads, 2) <= 1.0,
                                 command_cost(label, tool), "must"))
 
+    # --- restarts of the free float ---
+    w("## Restarts of the free float: a Wigley hull")
+    w("")
+    high = os.path.join(data, "wigley-high.json")
+    low = os.path.join(data, "wigley-low.json")
+    if float_ok and os.path.exists(high) and os.path.exists(low):
+        w("A Wigley hull of 160 × 80 panels a side (bench/make_wigley.py) with a weight on its "
+          "centre plane: low, it floats upright; high, upright is unstable, so the free float "
+          "keeps that equilibrium, starts again from other heels and settles at its angle of "
+          "loll, and the float solves the upright position again for its note. Each command "
+          "alternated round by round with `measure` of the lolling assembly.")
+        w("")
+        w(load_line())
+        w("")
+        tools = {"measure": ["measure", high], "float (upright)": ["float", low],
+                 "float (lolls)": ["float", high]}
+        if has_stability:
+            tools["stability (lolls)"] = ["stability", high, "--heel", "0:180:5"]
+        res = compare({n: [ours] + a for n, a in tools.items()}, args.rounds, "Wigley restarts")
+        base = med(res["measure"])
+        w("| command | time | × measure | peak RSS |")
+        w("|---|---:|---:|---:|")
+        for tool, r in res.items():
+            t = stats(r["wall"])
+            w(f"| `{tool}` | {fmt_time(t)} | {t[0] / base:.2f}× | {fmt_rss(stats(r['rss']))} |")
+        w("")
+        ratio = med(res["float (lolls)"]) / base
+        targets.append(("`float` of a lolling Wigley hull (restarts): time relative to `measure`",
+                        "≤ 10×", f"{ratio:.2f}×", ratio <= 10,
+                        f"the upright float takes {med(res['float (upright)']) / base:.2f}×"))
+        if has_stability:
+            ratio = med(res["stability (lolls)"]) / base
+            targets.append(("`stability` 37 angles of a lolling Wigley hull: time relative to "
+                            "`measure`", "≤ 30×", f"{ratio:.2f}×", ratio <= 30, ""))
+    else:
+        w("Skipped: the hull was not made, or this build has no `float`.")
+    w("")
+
     # --- one mesh shared by 100 components ---
     w("## One mesh shared by 100 components")
     w("")

@@ -100,6 +100,9 @@ PY
 # holds.
 python3 "$root/bench/make_big_assembly.py" "$data/assembly-1e5.json" \
   --components 100000 --selected 25000 --depth nested
+# The Wigley hull whose free float restarts (wigley-high.json) and its
+# upright twin.
+python3 "$root/bench/make_wigley.py" "$data"
 step_volume="$("$bin/make_step_assembly" "$data/fleet.step" 1000 | tail -n 1 | awk '{ print $4 }')"
 
 echo "in-process benchmarks"

@@ -128,6 +128,19 @@ CLI::Validator Finite(const std::string& what) {
       "");
 }
 
+CLI::Validator HeldDegrees(int limit) {
+  return CLI::Validator(
+      [limit](std::string& text) {
+        const std::optional<double> value = FiniteDecimal(text);
+        return value && std::abs(*value) <= limit
+                   ? std::string()
+                   : "must be a number of degrees between -" +
+                         std::to_string(limit) + " and " +
+                         std::to_string(limit) + ", not '" + text + "'";
+      },
+      "");
+}
+
 CLI::Validator Positive() {
   return CLI::Validator(
       [](std::string& text) {

@@ -37,6 +37,10 @@ std::optional<double> FiniteDecimal(const std::string& text);
 std::optional<std::array<double, 3>> DecimalRange(const std::string& text);
 // A validator for FiniteDecimal text: "must be WHAT, not 'TEXT'".
 CLI::Validator Finite(const std::string& what);
+// A held angle: FiniteDecimal text of at most `limit` degrees either way
+// (90 for a trim, 180 for a heel), else "must be a number of degrees
+// between -LIMIT and LIMIT, not 'TEXT'".
+CLI::Validator HeldDegrees(int limit);
 
 // "--NAME" sets `target` to true, "--no-NAME" to false; neither leaves it
 // empty, so the stored setting applies. Giving both is a usage error.

@@ -66,9 +66,11 @@ TEST_F(CommandLineTest, NumbersAreStrictlyDecimal) {
        "tarvenholm: --water-density" + positive + "0x400'"},
       {{"float", "--draft", "0x1"}, "tarvenholm: --draft" + positive + "0x1'"},
       {{"float", "--heel", "0x1"},
-       "tarvenholm: --heel: must be a number of degrees, not '0x1'"},
+       "tarvenholm: --heel: must be a number of degrees between -180 and 180, "
+       "not '0x1'"},
       {{"float", "--trim", "+1"},
-       "tarvenholm: --trim: must be a number of degrees, not '+1'"},
+       "tarvenholm: --trim: must be a number of degrees between -90 and 90, "
+       "not '+1'"},
       {{"float", "--keel-z", "0x1p2"},
        "tarvenholm: --keel-z: must be a number, not '0x1p2'"},
       {{"stability", "--keel-z", "nan"},

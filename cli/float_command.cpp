@@ -32,16 +32,18 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       ->type_name("T");
   cmd->add_flag("--level", a.level,
                 "float level (no heel, no trim), solving the sinkage only");
-  const CLI::Validator finite = Finite("a number of degrees");
-  cmd->add_option("--heel", a.heel_deg,
-                  "hold this heel, degrees, positive with starboard down; "
-                  "sinkage and trim stay free (default: the heel is free)")
-      ->check(finite)
+  cmd->add_option(
+         "--heel", a.heel_deg,
+         "hold this heel, degrees (-180 to 180), positive with "
+         "starboard down; sinkage and trim stay free (default: the heel is "
+         "free)")
+      ->check(HeldDegrees(180))
       ->type_name("DEG");
-  cmd->add_option("--trim", a.trim_deg,
-                  "hold this trim, degrees, positive by the stern; sinkage "
-                  "and heel stay free (default: the trim is free)")
-      ->check(finite)
+  cmd->add_option(
+         "--trim", a.trim_deg,
+         "hold this trim, degrees (-90 to 90), positive by the "
+         "stern; sinkage and heel stay free (default: the trim is free)")
+      ->check(HeldDegrees(90))
       ->type_name("DEG");
   AddShipAxesOptions(cmd, a.forward, a.up,
                      "the way the bow points along x (default -x)",

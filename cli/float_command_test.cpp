@@ -213,9 +213,12 @@ TEST_F(FloatCommandTest, SteppedCylinderFollowsTheDeflection) {
   const double pi = 3.14159265358979323846;
   const double mass = density * pi * r * r * h;
   const double draft = mass / (1025 * pi * r * r);
+  // Upright the can is unstable (it floats on its side), so it is held
+  // level: these are the figures of its triangulated waterplane.
   for (const std::vector<std::string>& input :
-       {std::vector<std::string>{"float", "can.step", "--density", "400"},
-        {"float", "can.json"}}) {
+       {std::vector<std::string>{"float", "can.step", "--density", "400",
+                                 "--level"},
+        {"float", "can.json", "--level"}}) {
     SCOPED_TRACE(input[1]);
     std::vector<std::string> coarse = input;
     coarse.insert(coarse.end(), {"--deflection", "0.02,0.5"});
@@ -554,10 +557,12 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
        "tarvenholm: --level cannot be given with --heel or --trim."},
       {{"float", "barge.stl", "--heel", "nan"},
        2,
-       "tarvenholm: --heel: must be a number of degrees, not 'nan'"},
+       "tarvenholm: --heel: must be a number of degrees between -180 and 180, "
+       "not 'nan'"},
       {{"float", "barge.stl", "--trim", "1e999"},
        2,
-       "tarvenholm: --trim: must be a number of degrees, not '1e999'"},
+       "tarvenholm: --trim: must be a number of degrees between -90 and 90, "
+       "not '1e999'"},
       {{"float", "barge.stl", "--forward", "y"}, 2, nullptr},
       {{"float", "barge.stl", "--up", "-z"}, 2, nullptr},
       {{"float", "barge.stl", "--keel-z", "inf"},
@@ -583,6 +588,69 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
       EXPECT_THAT(line, ::testing::StartsWith("tarvenholm: "));
       EXPECT_THAT(line, ::testing::EndsWith(hint));
     }
+  }
+}
+
+// A held heel is any up to half a turn either way, a held trim any up to a
+// quarter turn (the drafts then absent), each held exactly; beyond is a
+// usage error, in float as in hydrostatics. The two boxes side by side
+// find their heel at every held trim, the heeling lever bracketed where
+// Newton steps do not reach it.
+TEST_F(FloatCommandTest, HeldAnglesOneRule) {
+  Write("barge.stl", BoxStl(4, 2, 1));
+  Write("long.stl", BoxStlBetween({0, 0, 0}, {10, 1, 1}));
+  Write("flat.stl", BoxStlBetween({0, 1, 0}, {10, 3.5, 0.3}));
+  Write("two.json", R"({"density": 500, "root": {"name": "Two",
+    "components": [{"name": "Long-1", "body": {"mesh": "long.stl"}},
+                   {"name": "Flat-1", "body": {"mesh": "flat.stl"}}]}})");
+  struct Case {
+    std::vector<std::string> args;
+    const char* held;
+    double degrees;
+  };
+  const Case kCases[] = {
+      {{"barge.stl", "--trim", "89.9"}, "trim_deg", 89.9},
+      {{"barge.stl", "--trim", "90"}, "trim_deg", 90},
+      {{"barge.stl", "--trim", "-90"}, "trim_deg", -90},
+      {{"barge.stl", "--heel", "180"}, "heel_deg", 180},
+      {{"barge.stl", "--heel", "-180"}, "heel_deg", -180},
+      {{"two.json", "--trim", "30"}, "trim_deg", 30},
+      {{"two.json", "--trim", "-45"}, "trim_deg", -45},
+      {{"two.json", "--trim", "60"}, "trim_deg", 60},
+      {{"two.json", "--trim", "85"}, "trim_deg", 85},
+      {{"two.json", "--trim", "-89.9"}, "trim_deg", -89.9},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = {"float", "--density", "500"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    const Json r = RunJson(args);
+    if (r.empty()) continue;
+    EXPECT_NEAR(c.degrees, r[c.held].get<double>(), 1e-12);
+    EXPECT_NEAR(r["mass_kg"].get<double>(), r["displacement_kg"].get<double>(),
+                1e-6 * r["mass_kg"].get<double>());
+    const char* lever = std::string(c.held) == "trim_deg" ? "righting_lever_m"
+                                                          : "trimming_lever_m";
+    EXPECT_NEAR(0, r[lever].get<double>(), 1e-8);
+    if (std::abs(c.degrees) == 90) {
+      EXPECT_TRUE(r["draft_m"].is_null());
+    }
+  }
+  const ProgramRun on_end = Run(
+      {"hydrostatics", "barge.stl", "--drafts", "0.5:0.5:1", "--trim", "-90"});
+  EXPECT_EQ(0, on_end.status) << on_end.err;
+  EXPECT_THAT(on_end.err,
+              HasSubstr("tarvenholm: note: trimmed a quarter turn the up axis "
+                        "lies in the waterplane: every draft gives the same "
+                        "waterplane"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"float", "barge.stl", "--trim", "90.01"},
+        {"float", "barge.stl", "--heel", "-180.5"},
+        {"hydrostatics", "barge.stl", "--drafts", "1:1:1", "--trim", "-91"}}) {
+    SCOPED_TRACE(args[2] + " " + args.back());
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(2, run.status);
+    EXPECT_THAT(run.err, HasSubstr("must be a number of degrees between -"));
   }
 }
 
@@ -647,8 +715,18 @@ TEST_F(FloatCommandTest, FreeTrimAndTheShipsAxes) {
   EXPECT_GT(heeled["trim_rad"].get<double>(), 0.01);
   const Json& k = heeled["stiffness_matrix"];
   EXPECT_GT(std::abs(k[2][3].get<double>()), 100);
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 6; ++j) EXPECT_EQ(k[i][j], k[j][i]) << i << j;
+  // Held away from equilibrium, B lies off the vertical through G: a yaw
+  // turns that lever and changes the roll moment (K56 = -ρg∇ (y_B - y_G)),
+  // but the forces, vertical, have no moment about the vertical (K65 = 0).
+  // The rest is symmetric.
+  const double rho_g_volume =
+      1025 * 9.80665 * heeled["submerged_volume_m3"].get<double>();
+  EXPECT_GT(std::abs(heeled["righting_lever_m"].get<double>()), 0.01);
+  EXPECT_NEAR(-rho_g_volume * heeled["righting_lever_m"].get<double>(),
+              k[4][5].get<double>(), 1e-9 * rho_g_volume);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(0, k[5][i].get<double>()) << i;
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(k[i][j], k[j][i]) << i << j;
   }
 }
 
@@ -866,6 +944,24 @@ TEST_F(FloatCommandTest, SampleYachtFloatsUprightAndStable) {
       "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
       "centroid lies above the water, so it counts as dry.\n",
       run.err);
+}
+
+// Heeled about 32°, the sample trims until its rudder, a body without
+// geometry, lies on the water: the position is at the jump it makes, with
+// the note the level float gives there.
+TEST_F(FloatCommandTest, SampleYachtHeeledTrimsToTheRuddersJump) {
+  for (const char* heel : {"31.2", "32", "33.2"}) {
+    SCOPED_TRACE(heel);
+    const ProgramRun run = Run({"float", "--heel", heel, "--format", "json"});
+    ASSERT_EQ(0, run.status) << run.err;
+    const Json r = Json::parse(run.out);
+    EXPECT_LT(r["displacement_kg"].get<double>(), r["mass_kg"].get<double>());
+    EXPECT_THAT(run.err,
+                HasSubstr("tarvenholm: note: no waterplane displaces the mass "
+                          "exactly: it falls inside the jump that Rudder-1 (no "
+                          "geometry) makes in the submerged volume at its "
+                          "centroid"));
+  }
 }
 
 // The sample yacht floats freely trimmed by the stern. Its F does not lie

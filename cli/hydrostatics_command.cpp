@@ -61,16 +61,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
          "--trim", a.trim_deg,
          "hold this trim, degrees, positive by the stern; the "
          "drafts are then taken at the middle of the length (default 0)")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            const std::optional<double> value = FiniteDecimal(text);
-            return value && std::abs(*value) < 90
-                       ? std::string()
-                       : "must be a number of degrees between -90 and 90, "
-                         "not '" +
-                             text + "'";
-          },
-          ""))
+      ->check(HeldDegrees(90))
       ->type_name("DEG");
   AddShipAxesOptions(cmd, a.forward, a.up,
                      "the way the bow points along x (default -x)",

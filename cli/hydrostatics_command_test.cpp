@@ -400,11 +400,11 @@ TEST_F(HydrostaticsCommandTest, HeldTrimOfABox) {
               row["bm_longitudinal_m"].get<double>(), 1e-9);
 
   const ProgramRun bad =
-      Run({"hydrostatics", "barge.stl", "--drafts", "1:1:1", "--trim", "90"});
+      Run({"hydrostatics", "barge.stl", "--drafts", "1:1:1", "--trim", "90.5"});
   EXPECT_EQ(2, bad.status);
   EXPECT_THAT(bad.err,
               HasSubstr("must be a number of degrees between -90 and 90, not "
-                        "'90'"));
+                        "'90.5'"));
 }
 
 // A mirrored placement displaces the barge's true volume; a sheared one is

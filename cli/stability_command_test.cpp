@@ -185,6 +185,33 @@ TEST_F(StabilityCommandTest, OffCentreBallastHeelsToItsSide) {
   }
 }
 
+// Ballast above the deck on the centre plane: GM negative, the lever 0
+// upright and below it at once. The angle of loll is the equilibrium heel,
+// with a note; the areas are from upright and the GM criterion fails.
+TEST_F(StabilityCommandTest, LollIsTheEquilibriumHeel) {
+  Write("barge.json", BargeAssembly(25000, 0, 2.53));
+  const ProgramRun run = Run({"stability", "barge.json", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json doc = Json::parse(run.out);
+  const double bm = 16.0 / 12;
+  const double gm = 0.5 + bm - doc["kg_m"].get<double>();
+  ASSERT_LT(gm, -0.05);
+  const double loll = std::atan(std::sqrt(-2 * gm / bm)) * 180 / kPi;
+  const Json& starboard = doc["starboard"];
+  EXPECT_NEAR(loll, starboard["equilibrium_heel_deg"].get<double>(), 1e-6);
+  EXPECT_NEAR(gm, starboard["initial_gm_m"].get<double>(), 1e-6);
+  EXPECT_THAT(run.err, HasSubstr("tarvenholm: note: the assembly lolls: its "
+                                 "initial GM is -"));
+  EXPECT_THAT(run.err, HasSubstr(" meters, so it is unstable upright and "
+                                 "settles at an angle of loll of "));
+  EXPECT_THAT(run.err, HasSubstr(" degrees to starboard, the equilibrium "
+                                 "heel; the areas are taken from upright.\n"));
+  const Json both = Json::parse(Run({"stability", "barge.json", "--heel",
+                                     "-180:180:5", "--format", "json"})
+                                    .out);
+  EXPECT_NEAR(loll, both["port"]["equilibrium_heel_deg"].get<double>(), 1e-6);
+}
+
 TEST_F(StabilityCommandTest, FailedCriteriaAreAResult) {
   // Ballast high above the deck: GM is small and the criteria fail, but
   // the run succeeds.
@@ -348,26 +375,32 @@ TEST_F(StabilityCommandTest, SampleYachtIsStableAndDrawn) {
   const double vanishing = doc["starboard"]["vanishing_heel_deg"].get<double>();
   EXPECT_GT(vanishing, 90);
   EXPECT_LT(vanishing, 180);
-  // At every angle the volume displaced carries the mass.
-  // At 35° Rudder-1's centroid lies on the water: the jump it makes holds
-  // the mass, and a note says so.
-  for (const Json& p : doc["points"]) {
+  // At every angle the volume displaced carries the mass; degree by degree
+  // the curve passes heels where the trim brings Rudder-1's centroid onto
+  // the water: the jump it makes holds the mass, and a note says so.
+  const ProgramRun fine =
+      Run({"stability", "--heel", "0:180:1", "--format", "json"});
+  ASSERT_EQ(0, fine.status) << fine.err;
+  const Json fine_doc = Json::parse(fine.out);
+  int at_jump = 0;
+  for (const Json& p : fine_doc["points"]) {
     SCOPED_TRACE(p["heel_deg"].get<double>());
     if (p["at_point_body_jump"].get<bool>()) {
+      ++at_jump;
       EXPECT_LT(p["volume_m3"].get<double>(),
-                doc["mass_kg"].get<double>() / 1025);
+                fine_doc["mass_kg"].get<double>() / 1025);
     } else {
-      EXPECT_NEAR(doc["mass_kg"].get<double>() / 1025,
+      EXPECT_NEAR(fine_doc["mass_kg"].get<double>() / 1025,
                   p["volume_m3"].get<double>(), 1e-6);
     }
   }
-  EXPECT_THAT(run.err,
-              HasSubstr("tarvenholm: note: at a heel of 35.0000 degrees no "
-                        "waterplane displaces the mass exactly: it falls "
-                        "inside the jump that Rudder-1 (no geometry) makes in "
-                        "the submerged volume, so those rows are at the "
-                        "jump, where the volume displaced is less than the "
-                        "mass needs.\n"));
+  EXPECT_GT(at_jump, 0);
+  EXPECT_THAT(fine.err,
+              HasSubstr("degrees no waterplane displaces the mass exactly: it "
+                        "falls inside the jump that Rudder-1 (no geometry) "
+                        "makes in the submerged volume, so those rows are at "
+                        "the jump, where the volume displaced is less than "
+                        "the mass needs.\n"));
   ASSERT_TRUE(fs::exists(folder_ / "yacht.svg"));
   EXPECT_EQ(
       0, std::system(("rsvg-convert -o '" + (folder_ / "yacht.png").string() +

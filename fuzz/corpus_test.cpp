@@ -29,6 +29,7 @@ const Target kTargets[] = {
     {"stl_reader", StlReaderOneInput},
     {"setting_text", SettingTextOneInput},
     {"number_format", NumberFormatOneInput},
+    {"floating", FloatingOneInput},
 };
 
 void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }

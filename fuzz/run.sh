@@ -17,7 +17,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvenholm-fuzz-run-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
-for target in assembly_file stl_reader setting_text number_format; do
+for target in assembly_file stl_reader setting_text number_format floating; do
   program=$build/bin/fuzz_$target
   if [ ! -x "$program" ]; then
     echo "fuzz: $program is missing; build the fuzz preset first" >&2

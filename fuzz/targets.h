@@ -23,6 +23,9 @@ int SettingTextOneInput(const uint8_t* data, size_t size);
 // The report's number format: 8 bytes of a double, 2 of the decimal count,
 // 1 choosing the separator.
 int NumberFormatOneInput(const uint8_t* data, size_t size);
+// The floating solver: the bytes choose the bodies and the request
+// (floating_target.cpp).
+int FloatingOneInput(const uint8_t* data, size_t size);
 
 // Writes `size` bytes to `name` in this process's own scratch folder and
 // returns the file's path.

@@ -32,31 +32,63 @@ std::string Figure(double value) {
 using detail::Batch;
 using detail::CheckedModel;
 using detail::Matrix3;
+using detail::Matrix34;
+using detail::PartlyWet;
 using detail::Position;
 using detail::SolveState;
 using Stage = SolveState::Stage;
 
-// How a change of heel, trim and height moves the body in the earth frame:
-// column p gives (heave, roll, pitch) per unit of parameter p.
-Matrix3 Motions(const CheckedModel& bodies, const Position& at,
-                const WaterPlane& plane) {
-  const ShipAxes& axes = bodies.Axes();
+// The derivatives of the water's normal (body frame) with heel and trim.
+std::array<Vector3, 2> NormalTurns(const ShipAxes& axes, const Position& at) {
   const Vector3 f = axes.Forward(), u = axes.UpAxis(), s = axes.Starboard();
   const double ch = std::cos(at.heel), sh = std::sin(at.heel);
   const double ct = std::cos(at.trim), st = std::sin(at.trim);
-  const Vector3 dn_heel = Plus(Times(-ct * ch, s), Times(-ct * sh, u));
-  const Vector3 dn_trim =
-      Plus(Plus(Times(ct, f), Times(st * sh, s)), Times(-st * ch, u));
-  Matrix3 t{};
+  return {Plus(Times(-ct * ch, s), Times(-ct * sh, u)),
+          Plus(Plus(Times(ct, f), Times(st * sh, s)), Times(-st * ch, u))};
+}
+
+// How a change of height, heel and trim moves the body in the earth frame:
+// column p gives (heave, roll, pitch, yaw) per unit of parameter p.
+using MotionMatrix = std::array<std::array<double, 3>, 4>;
+MotionMatrix Motions(const CheckedModel& bodies, const Position& at,
+                     const WaterPlane& plane) {
+  const std::array<Vector3, 2> dn = NormalTurns(bodies.Axes(), at);
+  MotionMatrix t{};
   // Height: the body heaves down by the rise of the plane.
   t[0][0] = -1;
-  const Vector3* dn[2] = {&dn_heel, &dn_trim};
   for (int p = 0; p < 2; ++p) {
-    t[0][p + 1] = Dot(*dn[p], bodies.G());
-    t[1][p + 1] = Dot(*dn[p], plane.V);
-    t[2][p + 1] = -Dot(*dn[p], plane.U);
+    t[0][p + 1] = Dot(dn[p], bodies.G());
+    t[1][p + 1] = Dot(dn[p], plane.V);
+    t[2][p + 1] = -Dot(dn[p], plane.U);
   }
+  // Heel turns the body about its trimmed forward axis, which rises out of
+  // the horizontal with the trim: it yaws by sin(trim) per radian of heel
+  // (the along axis towards the across one). Trim turns it about the
+  // horizontal across axis, without yaw.
+  t[3][1] = std::sin(at.trim);
   return t;
+}
+
+// The height of the plane through `point` at the angles of `at`: the same
+// product Evaluate tests a point body against, so that a body there lies
+// exactly on that plane (and counts dry there).
+double HeightThrough(const CheckedModel& model, const Position& at,
+                     const Vector3& point) {
+  return Dot(model.Plane(at).N, point);
+}
+
+// The volume of the bodies at a jump and their centre.
+double JumpVolume(const CheckedModel& model, const PartlyWet& wet) {
+  double volume = 0;
+  for (size_t i : wet.bodies) volume += model.Body(i).Volume;
+  return volume;
+}
+Vector3 JumpCentre(const CheckedModel& model, const PartlyWet& wet) {
+  if (wet.bodies.size() == 1) return model.Body(wet.bodies[0]).Centroid;
+  Vector3 sum;
+  for (size_t i : wet.bodies)
+    sum = Plus(sum, Times(model.Body(i).Volume, model.Body(i).Centroid));
+  return Times(1 / JumpVolume(model, wet), sum);
 }
 
 // Whether the rows and columns `keep` of `k` form a matrix that is
@@ -87,6 +119,44 @@ bool NotUnstable(const Matrix3& k, const int* keep, int n, double length,
   return true;
 }
 
+// Whether the position `at` is stable in the parameters `params` (n of
+// them: 0 the height, 1 the heel, 2 the trim) at the stiffness `k` (divided
+// by g): the stiffness of the parameters themselves, the work of the
+// restoring forces over the motions each makes (yaw included: a held trim
+// turns the heel's axis out of the horizontal, where B off G along the ship
+// couples it), is positive semi-definite to within the mass times the GM
+// faceting can produce (neutral.h).
+// With the plane held through `pinned` (a jump) each turn takes the rise
+// that keeps it there, and the height is no parameter.
+bool StableIn(const CheckedModel& model, const Position& at, const Matrix34& k,
+              const int* params, int n, const std::optional<Vector3>& pinned) {
+  const MotionMatrix t = Motions(model, at, model.Plane(at));
+  const std::array<Vector3, 2> dn = NormalTurns(model.Axes(), at);
+  std::array<std::array<double, 4>, 3> motion{};
+  int rows[3];
+  for (int c = 0; c < n; ++c) {
+    const int p = params[c];
+    for (int i = 0; i < 4; ++i) {
+      motion[c][i] = t[i][p];
+      if (pinned && p > 0) motion[c][i] += t[i][0] * Dot(dn[p - 1], *pinned);
+    }
+    rows[c] = c;
+  }
+  Matrix3 h{};
+  for (int a = 0; a < n; ++a) {
+    for (int b = 0; b < n; ++b) {
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j)
+          h[a][b] += motion[a][i] * k[i][j] * motion[b][j];
+      }
+    }
+  }
+  const double slack = model.Mass() * model.NeutralGm();
+  // The height's row is scaled by the size so that every entry is a moment;
+  // at a jump row 0 is a turn's.
+  return NotUnstable(h, rows, n, pinned ? 1 : model.Length(), slack);
+}
+
 // Solves a x = b for the first `n` unknowns by elimination with partial
 // pivoting; false when singular.
 bool Solve(std::array<std::array<double, 3>, 3> a, std::array<double, 3> b,
@@ -114,15 +184,38 @@ bool Solve(std::array<std::array<double, 3>, 3> a, std::array<double, 3> b,
   return true;
 }
 
-// The free unknowns of a request, as rows and columns of a Matrix3: heave
-// with height always, roll with heel and pitch with trim where free.
-// Returns how many.
-int FreeDegrees(const EquilibriumRequest& request, int keep[3]) {
+// Whether a change of heel turns the plane at `at`: not when the body
+// stands on its end (trimmed a quarter turn), where heel only turns it
+// about the vertical.
+bool HeelTurnsThePlane(const Position& at) {
+  return std::abs(std::cos(at.trim)) > 1e-9;
+}
+
+// The free unknowns of a solve, as rows and columns of a Matrix3: heave
+// with height always, roll with heel and pitch with trim where free (heel
+// not on end, where it does not turn the plane). Returns how many.
+int FreeDegrees(const SolveState& s, int keep[3]) {
   int n = 0;
   keep[n++] = 0;
-  if (!request.Heel) keep[n++] = 1;
-  if (!request.Trim) keep[n++] = 2;
+  if (!s.request.Heel && HeelTurnsThePlane(s.at)) keep[n++] = 1;
+  if (!s.request.Trim) keep[n++] = 2;
   return n;
+}
+
+// Solves the rows and columns `keep` (n of them) of a x = f; the others of
+// x are 0. False when singular.
+bool SolveFree(const Matrix3& a, const std::array<double, 3>& f,
+               const int* keep, int n, std::array<double, 3>& x) {
+  std::array<std::array<double, 3>, 3> reduced{};
+  std::array<double, 3> rhs{}, y{};
+  for (int r = 0; r < n; ++r) {
+    rhs[r] = f[keep[r]];
+    for (int c = 0; c < n; ++c) reduced[r][c] = a[keep[r]][keep[c]];
+  }
+  if (!Solve(reduced, rhs, n, y)) return false;
+  x = {};
+  for (int c = 0; c < n; ++c) x[keep[c]] = y[c];
+  return true;
 }
 
 // The largest move from `s.at` to `p`: the height's, or the angles' times
@@ -161,6 +254,7 @@ CheckedModel::CheckedModel(const FloatingModel& input) : input_(input) {
     BadInput("The centre of mass is not a finite point.");
   const Vector3 up = input.Axes.UpAxis();
   double mesh_lo = kInf, point_lo = kInf;
+  FacetingBound faceting;
   auto extend = [&](const Vector3& p) {
     lo_ = {std::min(lo_.X, p.X), std::min(lo_.Y, p.Y), std::min(lo_.Z, p.Z)};
     hi_ = {std::max(hi_.X, p.X), std::max(hi_.Y, p.Y), std::max(hi_.Z, p.Z)};
@@ -184,9 +278,11 @@ CheckedModel::CheckedModel(const FloatingModel& input) : input_(input) {
       continue;
     }
     bool finite = true;
+    faceting.StartMesh();
     for (size_t s = 0; s < body.Geometry->SliceCount(); ++s) {
       body.Geometry->VisitSlice(s, [&](const Triangle* t, size_t count) {
         for (size_t k = 0; k < count; ++k) {
+          faceting.Add(t[k]);
           for (const Vector3* p : {&t[k].A, &t[k].B, &t[k].C}) {
             if (!IsFinite(*p)) {
               finite = false;
@@ -214,6 +310,7 @@ CheckedModel::CheckedModel(const FloatingModel& input) : input_(input) {
     if (!std::isfinite(keel_)) keel_ = Dot(up, input.MassCenter);
   }
   length_ = std::max({hi_.X - lo_.X, hi_.Y - lo_.Y, hi_.Z - lo_.Z, 1e-9});
+  neutral_gm_ = faceting.Gm(length_);
 }
 
 std::pair<double, double> CheckedModel::Span(const Vector3& n) const {
@@ -264,10 +361,18 @@ void CheckedModel::Evaluate(PlaneEvaluator& evaluator, Batch& batch) const {
                                    : evaluator.Evaluate(planes);
   for (size_t k = 0; k < planes.size(); ++k) {
     PlaneIntegrals& sums = batch.integrals[k];
+    const std::optional<PartlyWet>& wet = batch.partly_wet[k];
     for (size_t i : points_) {
       const FloatingBody& point = Body(i);
-      if (Dot(planes[k].N, point.Centroid) < batch.positions[k].height)
+      const bool partly =
+          wet && std::find(wet->bodies.begin(), wet->bodies.end(), i) !=
+                     wet->bodies.end();
+      if (partly) {
+        sums.AddVolume(wet->fraction * point.Volume,
+                       planes[k].ToPlane(point.Centroid));
+      } else if (Dot(planes[k].N, point.Centroid) < batch.positions[k].height) {
         sums.AddVolume(point.Volume, planes[k].ToPlane(point.Centroid));
+      }
     }
   }
 }
@@ -363,13 +468,23 @@ void TakeStart(const CheckedModel& model, SolveState& s, const Batch& batch) {
         at_h.push_back(i);
       }
     }
-    if (rho * below < mass && mass < rho * (below + step)) {
+    if (!(rho * below < mass && mass < rho * (below + step))) continue;
+    if (s.request.Heel && s.request.Trim) {
       s.at.height = h;
       s.at_jump = true;
       s.jump_bodies = at_h;
       s.stage = Stage::kFinal;
       return;
     }
+    // With an angle free the start's angles are no answer: Newton steps at
+    // the jump turn them.
+    s.jump = PartlyWet{at_h, (mass / rho - below) / step};
+    s.at.height = HeightThrough(model, s.at, JumpCentre(model, *s.jump));
+    ++s.jump_entries;
+    s.steps = 0;
+    s.known = false;
+    s.stage = Stage::kNewton;
+    return;
   }
   s.fa = -mass;
   s.fb = rho * whole - mass;
@@ -468,52 +583,116 @@ double Merit(const CheckedModel& model, const SolveState& s,
   return m;
 }
 
-Matrix3 Stiffness3(const CheckedModel& model, const SolveState& s) {
-  const WaterPlane plane = model.Plane(s.at);
-  const double g_height = Dot(plane.N, model.G()) - s.at.height;
-  const StiffnessMatrix k =
-      HydrostaticStiffness(s.current, g_height, model.Density());
-  Matrix3 m{};
+Matrix34 StiffnessRows(const StiffnessMatrix& k) {
+  Matrix34 m{};
   for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) m[i][j] = k[i + 2][j + 2] / kStandardGravity;
+    for (int j = 0; j < 4; ++j) m[i][j] = k[i + 2][j + 2] / kStandardGravity;
   }
   return m;
 }
 
-Position NewtonStep(const CheckedModel& model, const SolveState& s) {
+Matrix34 Stiffness3(const CheckedModel& model, const SolveState& s) {
   const WaterPlane plane = model.Plane(s.at);
-  const std::array<double, 3> f = Residuals(model, s.current);
-  const Matrix3 k = Stiffness3(model, s);
-  const Matrix3 t = Motions(model, s.at, plane);
+  const double g_height = Dot(plane.N, model.G()) - s.at.height;
+  return StiffnessRows(
+      HydrostaticStiffness(s.current, g_height, model.Density()));
+}
+
+// Minus the change of the residuals (rows heave, roll, pitch) with the
+// height, the heel and the trim (columns), at the state's position.
+Matrix3 NewtonMatrix(const CheckedModel& model, const SolveState& s) {
+  const Matrix34 k = Stiffness3(model, s);
+  const MotionMatrix t = Motions(model, s.at, model.Plane(s.at));
   Matrix3 j{};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
-      for (int m = 0; m < 3; ++m) j[r][c] += k[r][m] * t[m][c];
+      for (int m = 0; m < 4; ++m) j[r][c] += k[r][m] * t[m][c];
     }
   }
+  return j;
+}
+
+Position NewtonStep(const CheckedModel& model, const SolveState& s) {
+  const std::array<double, 3> f = Residuals(model, s.current);
   int keep[3];
-  const int n = FreeDegrees(s.request, keep);
-  Matrix3 a{};
-  std::array<double, 3> rhs{}, x{};
-  for (int r = 0; r < n; ++r) {
-    rhs[r] = f[keep[r]];
-    for (int c = 0; c < n; ++c) a[r][c] = j[keep[r]][keep[c]];
-  }
-  if (Solve(a, rhs, n, x)) {
-    double d[3] = {x[0], 0, 0};
-    for (int c = 1; c < n; ++c) d[keep[c]] = x[c];
-    return {d[1], d[2], d[0]};
-  }
+  const int n = FreeDegrees(s, keep);
+  std::array<double, 3> x{};
+  if (SolveFree(NewtonMatrix(model, s), f, keep, n, x))
+    return {x[1], x[2], x[0]};
   // No waterplane to steer by: move the height towards the volume that
   // balances the mass.
-  const auto span = model.Span(plane.N);
+  const auto span = model.Span(model.Plane(s.at).N);
   const double target = f[0] < 0 ? span.second : span.first;
   return {0, 0, (target - s.at.height) / 2};
 }
 
+std::optional<JumpStep> JumpNewtonStep(const CheckedModel& model,
+                                       const SolveState& s) {
+  const Matrix3 j = NewtonMatrix(model, s);
+  const std::array<Vector3, 2> dn = NormalTurns(model.Axes(), s.at);
+  const Vector3 centre = JumpCentre(model, *s.jump);
+  const Vector3 c = model.Plane(s.at).ToPlane(centre);
+  const double wet = model.Density() * JumpVolume(model, *s.jump);
+  // Column 0: minus the residuals' change with the fraction, the body's
+  // buoyancy at its centroid; an angle's column takes in the rise of the
+  // plane that keeps it through the centroid.
+  Matrix3 a{};
+  const double fraction_column[3] = {-wet, -wet * c.Y, wet * c.X};
+  for (int r = 0; r < 3; ++r) {
+    a[r][0] = fraction_column[r];
+    for (int p = 0; p < 2; ++p)
+      a[r][p + 1] = j[r][p + 1] + j[r][0] * Dot(dn[p], centre);
+  }
+  int keep[3];
+  const int n = FreeDegrees(s, keep);
+  const std::array<double, 3> f = Residuals(model, s.current);
+  std::array<double, 3> x{};
+  // Where the angles do not move the levers (nothing but the body below,
+  // on the vertical through G), the fraction alone.
+  if (!SolveFree(a, f, keep, n, x) && !SolveFree(a, f, keep, 1, x))
+    return std::nullopt;
+  return JumpStep{x[1], x[2], x[0]};
+}
+
+bool EnterJump(const CheckedModel& model, SolveState& s, const Position& step) {
+  if (s.jump_entries >= kMaxJumpEntries) return false;
+  const Position to = TrialPosition(model, s, step, 1);
+  const double target = model.Mass() / model.Density();
+  std::optional<PartlyWet> nearest;
+  double nearest_height = 0, distance = kInf;
+  for (size_t i : model.Points()) {
+    const FloatingBody& body = model.Body(i);
+    if (!(body.Volume > 0)) continue;
+    const double here = HeightThrough(model, s.at, body.Centroid);
+    const bool wet = here < s.at.height;
+    if (wet == (HeightThrough(model, to, body.Centroid) < to.height)) continue;
+    // The volume without the body at the plane through it, linear in the
+    // height from here.
+    const double dry = s.current.Volume - (wet ? body.Volume : 0) +
+                       s.current.Area * (here - s.at.height);
+    const double fraction = (target - dry) / body.Volume;
+    if (fraction > 0 && fraction < 1 &&
+        std::abs(here - s.at.height) < distance) {
+      distance = std::abs(here - s.at.height);
+      nearest = PartlyWet{{i}, fraction};
+      nearest_height = here;
+    }
+  }
+  if (!nearest) return false;
+  s.jump = nearest;
+  s.at.height = nearest_height;
+  s.known = false;
+  ++s.jump_entries;
+  return true;
+}
+
 void PlanNewton(const CheckedModel& model, SolveState& s, Batch& batch) {
   if (!s.known) {
-    s.slots.push_back(batch.Add(s.at));
+    s.slots.push_back(batch.Add(s.at, s.jump));
+    return;
+  }
+  if (s.jump) {
+    PlanJumpNewton(model, s, batch);
     return;
   }
   const Position step = NewtonStep(model, s);
@@ -528,16 +707,68 @@ void PlanNewton(const CheckedModel& model, SolveState& s, Batch& batch) {
     Restart(model, s, &batch);
     return;
   }
-  PlanLineSearch(model, s, step, batch);
+  if (EnterJump(model, s, step)) {
+    s.slots.push_back(batch.Add(s.at, s.jump));
+    return;
+  }
+  PlanLineSearch(model, s, step, 0, batch);
+}
+
+void PlanJumpNewton(const CheckedModel& model, SolveState& s, Batch& batch) {
+  const std::optional<JumpStep> step = JumpNewtonStep(model, s);
+  if (!step || ++s.steps > kMaxSteps) {
+    Restart(model, s, &batch);
+    return;
+  }
+  const double volume = JumpVolume(model, *s.jump);
+  const double size = std::max(
+      std::abs(step->fraction) * volume / s.merit_area,
+      model.Length() * std::max(std::abs(step->heel), std::abs(step->trim)));
+  if (size <= kTolerance / 4) {
+    Converged(model, s, &batch);
+    return;
+  }
+  const double fraction = s.jump->fraction + step->fraction;
+  if (!(fraction > 0 && fraction < 1)) {
+    // The mass leaves the jump: the height is free again, the body dry
+    // on the plane or wet just above it as the fraction went.
+    if (fraction >= 1) {
+      s.at.height +=
+          std::max(kTolerance, std::abs(s.at.height) * 8 *
+                                   std::numeric_limits<double>::epsilon());
+    }
+    s.jump.reset();
+    s.known = false;
+    s.slots.push_back(batch.Add(s.at));
+    return;
+  }
+  PlanLineSearch(model, s, {step->heel, step->trim, 0}, step->fraction, batch);
+}
+
+Position TrialPosition(const CheckedModel& model, const SolveState& s,
+                       const Position& step, double lambda) {
+  Position p{s.at.heel + lambda * step.heel, s.at.trim + lambda * step.trim,
+             s.at.height + lambda * step.height};
+  // A free heel within a turn either way, a free trim within a quarter turn;
+  // a held angle stays as held.
+  if (!s.request.Heel) {
+    if (p.heel > kPi) p.heel -= 2 * kPi;
+    if (p.heel <= -kPi) p.heel += 2 * kPi;
+  }
+  if (!s.request.Trim) p.trim = std::clamp(p.trim, -kPi / 2, kPi / 2);
+  const auto span = model.Span(model.Plane(p).N);
+  p.height = std::clamp(p.height, span.first, span.second);
+  return p;
 }
 
 void PlanLineSearch(const CheckedModel& model, SolveState& s, Position step,
-                    Batch& batch) {
+                    double fraction_step, Batch& batch) {
   // A long turn is cut short: the levers are far from linear.
   const double turn = std::max(std::abs(step.heel), std::abs(step.trim));
   if (turn > kMaxTurn) {
     const double k = kMaxTurn / turn;
     step = {k * step.heel, k * step.trim, k * step.height};
+    fraction_step *= k;
   }
   // With the heel held and the last full step taken, the full step alone
   // is tried: near the solution it is taken, and the shorter ones would
@@ -546,15 +777,16 @@ void PlanLineSearch(const CheckedModel& model, SolveState& s, Position step,
       s.request.Heel && s.full_steps ? 1 : std::size(kTrialSteps);
   for (size_t trial = 0; trial < trials; ++trial) {
     const double lambda = kTrialSteps[trial];
-    Position p{s.at.heel + lambda * step.heel, s.at.trim + lambda * step.trim,
-               s.at.height + lambda * step.height};
-    // Heel within a turn either way, trim short of upright.
-    if (p.heel > kPi) p.heel -= 2 * kPi;
-    if (p.heel <= -kPi) p.heel += 2 * kPi;
-    p.trim = std::clamp(p.trim, -kPi / 2 + 0.05, kPi / 2 - 0.05);
-    const auto span = model.Span(model.Plane(p).N);
-    p.height = std::clamp(p.height, span.first, span.second);
-    s.slots.push_back(batch.Add(p));
+    Position p = TrialPosition(model, s, step, lambda);
+    if (!s.jump) {
+      s.slots.push_back(batch.Add(p));
+      continue;
+    }
+    const PartlyWet wet{
+        s.jump->bodies,
+        std::clamp(s.jump->fraction + lambda * fraction_step, 0.0, 1.0)};
+    p.height = HeightThrough(model, p, JumpCentre(model, wet));
+    s.slots.push_back(batch.Add(p, wet));
   }
 }
 
@@ -606,31 +838,78 @@ void TakeNewton(const CheckedModel& model, SolveState& s, const Batch& batch) {
   }
   s.at = batch.positions[s.slots[best]];
   s.current = got[s.slots[best]];
+  if (s.jump) s.jump = batch.partly_wet[s.slots[best]];
 }
 
 bool StableInFreeDegrees(const CheckedModel& model, const SolveState& s) {
-  const Matrix3 k = Stiffness3(model, s);
   int keep[3];
-  const int n = FreeDegrees(s.request, keep);
-  const double slack = kNeutral * model.Mass() * model.Length();
-  return n == 1 || NotUnstable(k, keep, n, model.Length(), slack);
+  const int n = FreeDegrees(s, keep);
+  if (n == 1) return true;
+  if (!s.jump) return StableIn(model, s.at, Stiffness3(model, s), keep, n, {});
+  return StableIn(model, s.at, Stiffness3(model, s), keep + 1, n - 1,
+                  JumpCentre(model, *s.jump));
 }
 
 void Converged(const CheckedModel& model, SolveState& s, Batch* batch) {
+  bool apart = false;
+  if (s.jump) {
+    const Vector3 n = model.Plane(s.at).N;
+    for (size_t i : s.jump->bodies) {
+      apart = apart || !(std::abs(Dot(n, model.Body(i).Centroid) -
+                                  s.at.height) <= 64 * kTolerance);
+    }
+  }
+  // A step cut to nothing by the clamps (a trim on end, a height at the
+  // span's end) stops the steps short of a root; so does a heel on end,
+  // which does not move the plane.
+  const double target = model.Mass() / model.Density();
+  const double miss =
+      std::max({std::abs(s.current.Volume - target) /
+                    std::max(s.current.Area, s.merit_area),
+                s.request.Heel ? 0 : std::abs(s.current.Vy) / target,
+                s.request.Trim ? 0 : std::abs(s.current.Vx) / target});
+  if (apart || !(miss <= 1e-7 * model.Length())) {
+    // Bodies sharing a jump that parted, or no equilibrium: the start
+    // failed.
+    Restart(model, s, batch);
+    return;
+  }
   if (StableInFreeDegrees(model, s)) {
     s.stage = Stage::kFinal;
+    if (!s.request.Heel && !s.request.Trim &&
+        kPi / 2 - std::abs(s.at.trim) <= kTolerance / model.Length()) {
+      // On end the heel only turns the body about the vertical: the
+      // position is given trimmed a quarter turn exactly, without heel, G
+      // as high above the water (the plane through the bodies at a jump).
+      const double g_height = Dot(model.Plane(s.at).N, model.G()) - s.at.height;
+      s.at.trim = std::copysign(kPi / 2, s.at.trim);
+      s.at.heel = 0;
+      s.at.height = s.jump
+                        ? HeightThrough(model, s.at, JumpCentre(model, *s.jump))
+                        : Dot(model.Plane(s.at).N, model.G()) - g_height;
+    }
+    if (s.jump) {
+      s.at_jump = true;
+      s.jump_bodies = s.jump->bodies;
+    }
     if (batch) PlanFinal(s, *batch);
     return;
   }
-  if (!s.unstable) s.unstable = s.at;
+  if (!s.unstable) {
+    s.unstable = s.at;
+    s.unstable_jump = s.jump;
+  }
   Restart(model, s, batch);
 }
 
 void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
+  s.jump.reset();
+  s.jump_entries = 0;
   if (s.warm) {
     // The guess led nowhere stable: solve as without one.
     s.warm = false;
     s.unstable.reset();
+    s.unstable_jump.reset();
     s.start = 0;
     s.at.trim = s.request.Trim.value_or(0);
     s.steps = 0;
@@ -639,10 +918,18 @@ void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
     if (batch) PlanStart(model, s, *batch);
     return;
   }
-  const bool heel_free = !s.request.Heel;
-  const size_t count =
-      heel_free ? std::size(kHeelStarts) : std::size(kTrimStarts);
+  // With both angles free, every heel start at each trim start in turn.
+  const bool heel_free = !s.request.Heel, trim_free = !s.request.Trim;
+  const size_t heels = std::size(kHeelStarts);
+  const size_t count = !heel_free  ? std::size(kTrimStarts)
+                       : trim_free ? heels * std::size(kTrimStarts)
+                                   : heels;
   if (++s.start >= count) {
+    if (!s.unstable && heel_free != trim_free) {
+      // One angle free: its lever is bracketed instead.
+      s.stage = Stage::kBracketAngle;
+      return;
+    }
     if (!s.unstable) {
       BadInput("The free equilibrium" + RequestName(s.request) +
                " did not converge from any of " + Figure(count) +
@@ -650,18 +937,32 @@ void Restart(const CheckedModel& model, SolveState& s, Batch* batch) {
     }
     // No stable position found: the first equilibrium it is.
     s.at = *s.unstable;
+    if (s.unstable_jump) {
+      s.at_jump = true;
+      s.jump_bodies = s.unstable_jump->bodies;
+    }
     s.stage = Stage::kFinal;
     if (batch) PlanFinal(s, *batch);
     return;
   }
   if (heel_free) {
-    s.at.heel = kHeelStarts[s.start];
-    s.at.trim = s.request.Trim.value_or(0);
+    s.at.heel = kHeelStarts[s.start % heels];
+    s.at.trim = trim_free ? kTrimStarts[s.start / heels] : *s.request.Trim;
   } else {
     s.at.trim = kTrimStarts[s.start];
   }
   s.steps = 0;
   s.known = false;
+  if (s.unstable) {
+    // G keeps the height above the water it had at the equilibrium found:
+    // Newton steps from there, without a bracket of the sinkage.
+    const double g_height =
+        Dot(model.Plane(*s.unstable).N, model.G()) - s.unstable->height;
+    s.at.height = Dot(model.Plane(s.at).N, model.G()) - g_height;
+    s.stage = Stage::kNewton;
+    if (batch) PlanNewton(model, s, *batch);
+    return;
+  }
   s.stage = Stage::kStart;
   if (batch) PlanStart(model, s, *batch);
 }
@@ -673,7 +974,11 @@ void PlanFinal(SolveState& s, Batch& batch) {
   Position below = s.at, above = s.at;
   below.height -= delta;
   above.height += delta;
-  s.slots.push_back(batch.Add(s.at));
+  // At a jump its bodies count dry, though the rounding of the plane
+  // through their centre may put one a hair below it.
+  std::optional<PartlyWet> dry;
+  if (s.at_jump) dry = PartlyWet{s.jump_bodies, 0};
+  s.slots.push_back(batch.Add(s.at, dry));
   s.slots.push_back(batch.Add(below));
   s.slots.push_back(batch.Add(above));
 }
@@ -749,17 +1054,136 @@ EquilibriumResult Finish(const CheckedModel& model, const SolveState& s,
   }
   for (size_t i : model.Points()) {
     const double h = Dot(plane.N, model.Body(i).Centroid);
-    if (h < s.at.height) {
+    const bool at_jump = std::find(s.jump_bodies.begin(), s.jump_bodies.end(),
+                                   i) != s.jump_bodies.end();
+    if (h < s.at.height && !at_jump) {
       r.SubmergedPointBodies.push_back(i);
     } else {
       r.DryPointBodies.push_back(i);
-      if (h == s.at.height) r.PointBodiesOnPlane.push_back(i);
+      if (h == s.at.height || at_jump) r.PointBodiesOnPlane.push_back(i);
     }
   }
+  r.NeutralGm = model.NeutralGm();
   r.AtPointBodyJump = s.at_jump;
   r.JumpBodies = s.jump_bodies;
   r.Iterations = s.steps;
   return r;
+}
+
+EquilibriumResult BracketFreeAngle(const FloatingModel& input,
+                                   const EquilibriumRequest& request) {
+  const bool heel_free = !request.Heel;
+  const CheckedModel model(input);
+  // The free angle's lever (m): positive where it turns the angle down. At
+  // a point body's jump the bodies there count with the part of their
+  // volume that carries the mass.
+  auto lever = [&](const EquilibriumResult& r) {
+    double volume = r.Integrals.Volume, vx = r.Integrals.Vx,
+           vy = r.Integrals.Vy;
+    if (r.AtPointBodyJump) {
+      double jump = 0;
+      for (size_t i : r.JumpBodies) jump += model.Body(i).Volume;
+      const double fraction = std::clamp(
+          (model.Mass() / model.Density() - volume) / jump, 0.0, 1.0);
+      for (size_t i : r.JumpBodies) {
+        const Vector3 c = r.Plane.ToPlane(model.Body(i).Centroid);
+        volume += fraction * model.Body(i).Volume;
+        vx += fraction * model.Body(i).Volume * c.X;
+        vy += fraction * model.Body(i).Volume * c.Y;
+      }
+    }
+    const int sign = model.Axes().forward_sign;
+    return (heel_free ? -sign * vy : -sign * vx) / volume;
+  };
+  auto held = [&](double angle) {
+    EquilibriumRequest both = request;
+    (heel_free ? both.Heel : both.Trim) = angle;
+    return both;
+  };
+  const double lo = heel_free ? -kPi : -kPi / 2;
+  const double hi = heel_free ? kPi : kPi / 2;
+  std::vector<double> angles;
+  std::vector<EquilibriumRequest> grid;
+  for (int k = 0; k <= kAngleGrid; ++k) {
+    angles.push_back(lo + (hi - lo) * k / kAngleGrid);
+    grid.push_back(held(angles.back()));
+  }
+  const std::vector<EquilibriumResult> at = SolveEquilibria(input, grid);
+  // Where the lever changes sign, nearest 0 first, those where it rights
+  // the body (falls through 0) before the others.
+  struct Crossing {
+    size_t k;
+    bool rights;
+    double distance;
+  };
+  std::vector<Crossing> crossings;
+  for (size_t k = 0; k + 1 < at.size(); ++k) {
+    const double a = lever(at[k]), b = lever(at[k + 1]);
+    if ((a <= 0) == (b <= 0)) continue;
+    crossings.push_back(
+        {k, b < a, std::min(std::abs(angles[k]), std::abs(angles[k + 1]))});
+  }
+  if (crossings.empty()) {
+    BadInput("The free equilibrium" + RequestName(request) +
+             " has no position where B lies under G: the lever keeps its "
+             "sign over the whole range of the " +
+             (heel_free ? "heel." : "trim."));
+  }
+  std::stable_sort(crossings.begin(), crossings.end(),
+                   [](const Crossing& x, const Crossing& y) {
+                     if (x.rights != y.rights) return x.rights;
+                     return x.distance < y.distance;
+                   });
+  const double tolerance = kTolerance / model.Length();
+  auto stable = [&](const EquilibriumResult& r) {
+    const int params[2] = {0, heel_free ? 1 : 2};
+    const Position at{r.Heel, r.Trim, Dot(r.Plane.N, r.Plane.Origin)};
+    return StableIn(model, at, StiffnessRows(r.Stiffness), params, 2,
+                    std::nullopt);
+  };
+  std::optional<EquilibriumResult> first;
+  for (size_t c = 0; c < crossings.size() && c < 4; ++c) {
+    // Each round evaluates kAngleGrid - 1 angles inside the bracket
+    // together and keeps the interval where the lever changes sign.
+    double a = angles[crossings[c].k], b = angles[crossings[c].k + 1];
+    EquilibriumResult ra = at[crossings[c].k], rb = at[crossings[c].k + 1];
+    int rounds = 0;
+    while (b - a > tolerance && rounds < 40) {
+      ++rounds;
+      std::vector<EquilibriumRequest> inside;
+      std::vector<double> inner;
+      for (int k = 1; k < kAngleGrid; ++k) {
+        inner.push_back(a + (b - a) * k / kAngleGrid);
+        inside.push_back(held(inner.back()));
+      }
+      std::vector<EquilibriumResult> got = SolveEquilibria(input, inside);
+      inner.push_back(b);
+      got.push_back(rb);
+      size_t k = 0;
+      while ((lever(ra) <= 0) == (lever(got[k]) <= 0)) {
+        a = inner[k];
+        ra = got[k];
+        ++k;
+      }
+      b = inner[k];
+      rb = std::move(got[k]);
+    }
+    EquilibriumResult r = std::abs(lever(ra)) <= std::abs(lever(rb)) ? ra : rb;
+    r.Iterations = rounds;
+    // Where bodies without geometry cross the water the lever may jump
+    // through 0 rather than pass it: no equilibrium there.
+    if (!(std::abs(lever(r)) <= 1e-7 * model.Length())) continue;
+    if (stable(r)) return r;
+    if (!first) first = std::move(r);
+  }
+  if (!first) {
+    BadInput("The free equilibrium" + RequestName(request) +
+             " has no position where B lies under G: the lever of the " +
+             (heel_free ? "heel" : "trim") +
+             " changes sign only where it jumps, as bodies without geometry "
+             "cross the water.");
+  }
+  return *first;
 }
 
 PassPlan PlanPass(const CheckedModel& model, std::vector<SolveState>& solves,
@@ -788,6 +1212,7 @@ PassPlan PlanPass(const CheckedModel& model, std::vector<SolveState>& solves,
         break;
       case Stage::kFinal:
       case Stage::kDone:
+      case Stage::kBracketAngle:
         break;
     }
     if (s.stage == Stage::kFinal && s.slots.empty()) PlanFinal(s, batch);
@@ -815,6 +1240,7 @@ void TakePass(const CheckedModel& model, std::vector<SolveState>& solves,
         TakeFinal(model, s, batch);
         break;
       case Stage::kDone:
+      case Stage::kBracketAngle:
         break;
     }
   }
@@ -882,8 +1308,13 @@ StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
   m[3][3] = k * (s.Ayy + restoring);
   m[4][4] = k * (s.Axx + restoring);
   m[3][4] = m[4][3] = -k * s.Axy;
-  m[3][5] = m[5][3] = -k * s.Vx;
-  m[4][5] = m[5][4] = -k * s.Vy;
+  // B off the vertical through G: a yaw turns the lever of the buoyancy,
+  // so it changes the roll and pitch moments; but the forces are
+  // vertical and have no moment about the vertical, whatever the motion,
+  // so the yaw row stays 0. Away from equilibrium the matrix is not
+  // symmetric.
+  m[3][5] = -k * s.Vx;
+  m[4][5] = -k * s.Vy;
   return m;
 }
 
@@ -913,7 +1344,13 @@ std::vector<EquilibriumResult> SolveEquilibria(
   }
   std::vector<EquilibriumResult> results;
   results.reserve(solves.size());
-  for (SolveState& s : solves) results.push_back(std::move(s.result));
+  for (SolveState& s : solves) {
+    if (s.stage == Stage::kBracketAngle) {
+      results.push_back(detail::BracketFreeAngle(input, s.request));
+    } else {
+      results.push_back(std::move(s.result));
+    }
+  }
   return results;
 }
 

@@ -20,11 +20,16 @@
 // radian, is searched along its line (the trial points in one pass) and
 // keeps the waterplane within the body's extent, so a step never diverges.
 // A start that stalls, or ends at an equilibrium that is unstable in its
-// free degrees of freedom (a neutral one counts as stable), is followed by
-// starts from other heels (or trims, when the heel is held); the first
-// stable position is the result, else the first equilibrium reached. A
-// request that reaches none raises an error; a result is always a
-// converged position. Quantities are SI: metres, radians, kilograms. The
+// free degrees of freedom (a neutral one counts as stable: neutral.h), is
+// followed by starts from other heels and trims (each free angle over its
+// whole range); the first stable position is the result, else the first
+// equilibrium reached. With one angle free and no start converged, that
+// angle's lever is bracketed over its range instead. A point body the
+// plane reaches at any position makes a jump in the volume: where the mass
+// falls inside it, the plane passes through the body's centroid, the part
+// of its volume that carries the mass counted wet while the angles turn.
+// A request that reaches no position raises an error; a result is always
+// a converged position. Quantities are SI: metres, radians, kilograms. The
 // stages of the solve are declared in equilibrium_stages.h.
 
 #ifndef TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_H_
@@ -102,6 +107,10 @@ struct EquilibriumResult {
   double LeverForward = 0;
 
   StiffnessMatrix Stiffness{};
+  // The largest GM (m) the faceting of the meshes can produce
+  // (hydrostatics/neutral.h): a GM within it either way is neutral, and the
+  // position counts as stable in a free angle where it is.
+  double NeutralGm = 0;
 
   // The integrals just below and just above the plane when it lies on a
   // horizontal face (a flat bottom, a shelf, a deck awash), where the
@@ -117,6 +126,8 @@ struct EquilibriumResult {
   // Set when the mass falls inside the step point bodies at one height make
   // in the submerged volume: no waterplane balances it, so the result is at
   // that height, JumpBodies still dry and the displacement below the mass.
+  // A free angle balances with the part of their volume that carries the
+  // mass counted wet; the levers above count them dry.
   bool AtPointBodyJump = false;
   std::vector<size_t> JumpBodies;
 

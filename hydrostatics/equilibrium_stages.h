@@ -37,7 +37,10 @@
 //            free degrees of freedom, and a start that stalls or ends
 //            unstable restarts from another heel (or trim);
 //   final    the position and just below and above it, from which the
-//            result is assembled.
+//            result is assembled;
+//   bracket angle  with one angle free and every start failed: that
+//            angle's lever bracketed over its range, outside the passes
+//            (BracketFreeAngle).
 
 #ifndef TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_STAGES_H_
 #define TARVENHOLM_HYDROSTATICS_EQUILIBRIUM_STAGES_H_
@@ -64,10 +67,17 @@ inline constexpr int kMaxSteps = 40;
 // from linear over larger ones.
 inline constexpr double kMaxTurn = 0.25;
 // Where a free heel starts (rad), in turn, while the solve from upright and
-// those before it fail to converge; and a free trim when the heel is held.
+// those before it fail to converge; and a free trim, over its whole range.
+// With both free, every heel start is tried at each trim start in turn.
 inline constexpr double kHeelStarts[] = {
     0, 0.5, -0.5, 1.0, -1.0, 1.6, -1.6, 2.4, -2.4, 3.14159265358979323846};
-inline constexpr double kTrimStarts[] = {0, 0.2, -0.2, 0.5, -0.5};
+inline constexpr double kTrimStarts[] = {0,   0.2,  -0.2, 0.5, -0.5,
+                                         1.0, -1.0, 1.4,  -1.4};
+// The intervals a free angle's range is cut into when its lever is
+// bracketed (BracketFreeAngle), and each bracket in every round after.
+inline constexpr int kAngleGrid = 72;
+// How many times one start may come to a point body's jump.
+inline constexpr int kMaxJumpEntries = 8;
 // The step lengths each line search tries, as fractions of the Newton
 // step, in one pass.
 inline constexpr double kTrialSteps[] = {1, 0.5, 0.2, 1.0 / 16};
@@ -80,9 +90,22 @@ struct Position {
   double height = 0;
 };
 
+// The point bodies the plane passes through, with the fraction of their
+// volume counted below the water: the one unknown of the sinkage while the
+// mass falls inside the jump they make. Several share one only where they
+// lie at one height at the start; the plane then passes through their
+// centre (volume-weighted), and a solve that does not keep them on it
+// fails.
+struct PartlyWet {
+  std::vector<size_t> bodies;  // indices into FloatingModel::Bodies
+  double fraction = 0;
+};
+
 // Positions to evaluate in one pass, with what the pass gives back.
 struct Batch {
   std::vector<Position> positions;
+  // Per position, the point body it holds partly wet, if any.
+  std::vector<std::optional<PartlyWet>> partly_wet;
   // Below each position's plane, in its frame, point bodies included.
   std::vector<PlaneIntegrals> integrals;
   // The height each plane was evaluated at (its own, or one just above
@@ -91,8 +114,10 @@ struct Batch {
   std::vector<double> evaluated;
 
   // Returns the slot of the added position.
-  size_t Add(const Position& p) {
+  size_t Add(const Position& p,
+             const std::optional<PartlyWet>& wet = std::nullopt) {
     positions.push_back(p);
+    partly_wet.push_back(wet);
     return positions.size() - 1;
   }
 };
@@ -121,6 +146,9 @@ class CheckedModel {
   const std::vector<const TriangleSource*>& Sources() const { return sources_; }
   // Indices into the model's bodies of the point bodies.
   const std::vector<size_t>& Points() const { return points_; }
+  // The largest GM the faceting of the meshes can produce (neutral.h), at
+  // least a billionth of the size.
+  double NeutralGm() const { return neutral_gm_; }
   const FloatingBody& Body(size_t i) const { return input_.Bodies[i]; }
 
   // The lowest and highest N·p (m) of the box's corners, for a unit `n`.
@@ -130,9 +158,9 @@ class CheckedModel {
   WaterPlane Plane(const Position& at) const;
 
   // Evaluates every position of the batch in one pass through `evaluator`,
-  // point bodies added. A plane above the top of the bodies is evaluated
-  // just above the top and its heights moved, so that a far plane keeps
-  // the precision of a near one.
+  // point bodies added (a partly wet one with its fraction). A plane above the
+  // top of the bodies is evaluated just above the top and its heights moved, so
+  // that a far plane keeps the precision of a near one.
   void Evaluate(PlaneEvaluator& evaluator, Batch& batch) const;
 
  private:
@@ -148,11 +176,14 @@ class CheckedModel {
               -std::numeric_limits<double>::infinity()};
   double keel_ = 0;
   double length_ = 1;
+  double neutral_gm_ = 0;
 };
 
 // Heave, roll and pitch, in that order: rows of the residuals and of the
 // stiffness, columns of its unknowns (height, heel, trim).
 using Matrix3 = std::array<std::array<double, 3>, 3>;
+// Rows heave, roll and pitch; columns heave, roll, pitch and yaw.
+using Matrix34 = std::array<std::array<double, 4>, 3>;
 
 // One request on its way to a result.
 struct SolveState {
@@ -160,7 +191,7 @@ struct SolveState {
   // The current position: the held angles, and the free ones and the
   // height as far as the solve has come.
   Position at;
-  enum class Stage { kStart, kBracket, kNewton, kFinal, kDone };
+  enum class Stage { kStart, kBracket, kNewton, kFinal, kDone, kBracketAngle };
   Stage stage = Stage::kStart;
   // The start: the heights (m) of the point bodies' centroids along the
   // start's normal, sorted, each once; the volume is evaluated at each.
@@ -175,17 +206,26 @@ struct SolveState {
   // the waterplane area), while those steps keep halving; NaN otherwise.
   double newton = std::numeric_limits<double>::quiet_NaN();
   double newton_step = std::numeric_limits<double>::infinity();
-  // Which start this is (an index into kHeelStarts, or kTrimStarts when
-  // the heel is held), and whether it is a caller's guess.
+  // Which start this is (an index into kHeelStarts, into kTrimStarts when
+  // the heel is held, or heel start + trim start × the heel starts' count
+  // when both are free), and whether it is a caller's guess.
   size_t start = 0;
   bool warm = false;
   // Whether the last Newton step was taken whole.
   bool full_steps = true;
   // Newton: whether `current` holds the integrals at `at`.
   bool known = false;
+  // Newton at a point body's jump: the body the plane passes through, its
+  // height following from the angles, and the fraction of its volume
+  // below; the fraction stands in for the height among the unknowns.
+  // `jump_entries` counts the times this start came to a jump.
+  std::optional<PartlyWet> jump;
+  int jump_entries = 0;
   // The first position reached that is an equilibrium but not a stable
-  // one, kept while other starts look for a stable one.
+  // one (with its jump, if at one), kept while other starts look for a
+  // stable one.
   std::optional<Position> unstable;
+  std::optional<PartlyWet> unstable_jump;
   PlaneIntegrals current;
   // The area (m²) that scales the sinkage in the merit: the waterplane's
   // at the start of the Newton steps, at least a thousandth of the span
@@ -252,17 +292,47 @@ double Merit(const CheckedModel& model, const SolveState& s,
 // top of the span when the volume must grow, to its bottom when it must
 // shrink.
 Position NewtonStep(const CheckedModel& model, const SolveState& s);
+// At a point body's jump (`s.jump`): the Newton step of the free angles
+// (rad) and of the body's wet fraction, the plane kept through its
+// centroid: the fraction's column stands in for the height's, and each
+// angle's takes in the rise of the plane that keeps it there. Absent when
+// singular.
+struct JumpStep {
+  double heel = 0;
+  double trim = 0;
+  double fraction = 0;
+};
+std::optional<JumpStep> JumpNewtonStep(const CheckedModel& model,
+                                       const SolveState& s);
+// Whether the Newton step `step` from the state's position carries a point
+// body across the plane while the mass falls inside the jump it makes there
+// (estimated from the volume and waterplane here, the nearest such body);
+// if so moves the state to that jump at the current angles, its integrals
+// unknown. At most kMaxJumpEntries times a start.
+bool EnterJump(const CheckedModel& model, SolveState& s, const Position& step);
 // Newton: plans the current position when its integrals are not known;
 // else takes the Newton step: converged when it is below a quarter of the
 // tolerance (the height's, or the angles' times the size), a restart past
-// kMaxSteps, else the line search along it.
+// kMaxSteps, a move to a jump the step crosses, else the line search along
+// it. At a jump the steps are the jump's (PlanJumpNewton).
 void PlanNewton(const CheckedModel& model, SolveState& s, Batch& batch);
-// Plans the trial points along `step`, cut to kMaxTurn first: every
-// fraction of kTrialSteps, or the whole step alone with the heel held and
-// the last step taken whole. A trial's heel is kept within a turn, its trim
-// 0.05 rad short of upright and its height within the span.
+// Newton at a jump: converged when the step is below a quarter of the
+// tolerance (the fraction's volume per the merit area, or the angles'
+// times the size); a restart past kMaxSteps or where singular; when the
+// fraction would leave (0, 1), the height free again with the body dry
+// on the plane or wet just above it; else the line search.
+void PlanJumpNewton(const CheckedModel& model, SolveState& s, Batch& batch);
+// The position `lambda` of `step` on from the state's: a free heel kept
+// within a turn, a free trim within a quarter turn either way, held angles
+// as held, the height within the span.
+Position TrialPosition(const CheckedModel& model, const SolveState& s,
+                       const Position& step, double lambda);
+// Plans the trial points along `step` (at a jump, `fraction_step` the
+// fraction's, each trial's height the plane through the body), cut to
+// kMaxTurn first: every fraction of kTrialSteps, or the whole step alone
+// with the heel held and the last step taken whole.
 void PlanLineSearch(const CheckedModel& model, SolveState& s, Position step,
-                    Batch& batch);
+                    double fraction_step, Batch& batch);
 // Newton: records the integrals at the current position, or moves to the
 // first trial point that reduces the merit enough (the best one when none
 // does). When the whole step alone was tried and did not do, the next pass
@@ -271,26 +341,48 @@ void PlanLineSearch(const CheckedModel& model, SolveState& s, Position step,
 void TakeNewton(const CheckedModel& model, SolveState& s, const Batch& batch);
 
 // The stiffness divided by g at the state's current position and
-// integrals, heave, roll and pitch: kg/m for heave, kg per radian between
-// heave and an angle, kg m per radian for roll and pitch.
-Matrix3 Stiffness3(const CheckedModel& model, const SolveState& s);
+// integrals, rows heave, roll and pitch, columns those and yaw: kg/m for
+// heave, kg per radian between heave and an angle, kg m per radian between
+// angles.
+Matrix34 Stiffness3(const CheckedModel& model, const SolveState& s);
+// The same rows and columns of a stiffness matrix, divided by g.
+Matrix34 StiffnessRows(const StiffnessMatrix& k);
 // Whether the converged position of `s` is stable in its free degrees of
 // freedom (heave always, heel and trim when free): its stiffness restricted
-// to them is positive semi-definite to within kNeutral (neutral.h). Heave
-// alone is always stable.
+// to them is positive semi-definite to within the mass times the model's
+// NeutralGm. Heave
+// alone is always stable. At a jump the heave is held by it, and the
+// stiffness is that of the turns that keep the plane through the body.
 bool StableInFreeDegrees(const CheckedModel& model, const SolveState& s);
-// A converged position: final when stable, else kept in `unstable` (the
-// first such) while the next start looks further. With a batch, plans the
-// next stage's first pass into it at once.
+// A converged position: final when stable (at a jump, with its body), else
+// kept in `unstable` (the first such) while the next start looks further.
+// A position whose residuals are not within 1e-7 of the size (m) of 0, the
+// steps cut short by the clamps or a heel on end, failed its start. With a
+// batch, plans the next stage's first pass into it at once.
 void Converged(const CheckedModel& model, SolveState& s, Batch* batch);
 // Starts again: a warm start from the first start of its own; else the
-// next start, or, when none is left, the first unstable equilibrium found.
+// next start (once an unstable equilibrium was found, straight to Newton
+// steps with G as high above the water as there), or, when none is left,
+// the first unstable equilibrium found.
 // Raises kBadInput when none is left and none was found. With a batch,
 // plans the next stage's first pass into it at once.
 void Restart(const CheckedModel& model, SolveState& s, Batch* batch);
 
-// Final: plans the position, just below and just above it (by the
-// tolerance, or 8 ulps of the height when more).
+// With one angle free and no start converged: the position where that
+// angle's lever (B's distance from G across the ship for the heel, along it
+// for the trim) is 0, each lever taken at both angles held. The lever is
+// evaluated over the whole range of the angle (the heel's is periodic with
+// zero mean, so it changes sign), the change of sign nearest 0 where it
+// rights the body (else any) is kept, and the bracket is cut down, its
+// angles solved together each round, to the tolerance over the body's
+// size; a change of sign that is a jump (bodies without geometry crossing
+// the water) is no root. Raises kBadInput when the lever keeps its sign or
+// only jumps.
+EquilibriumResult BracketFreeAngle(const FloatingModel& input,
+                                   const EquilibriumRequest& request);
+
+// Final: plans the position (at a jump, its bodies dry), just below and
+// just above it (by the tolerance, or 8 ulps of the height when more).
 void PlanFinal(SolveState& s, Batch& batch);
 // Raises kBadInput when nothing lies below the plane (but at a jump);
 // else assembles the result and moves to done.

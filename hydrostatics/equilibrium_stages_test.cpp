@@ -211,8 +211,12 @@ TEST(EquilibriumStagesTest, NewtonStepFromAKnownHeelReducesTheResidual) {
 
 TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
   // Upright at the draft, the roll stiffness over g is ρ ∇ GM_T: within
-  // kNeutral of the barge's length it counts as neutral, so stable.
+  // the GM faceting can produce it counts as neutral, so stable. The
+  // barge's flat facets produce none: the bound is the rounding's.
   const double neutral_kg = kT / 2 + kB * kB / (12 * kT);
+  const FloatingModel plain = BoxBarge::Model({0, 0, 1.5});
+  const double bound = CheckedModel(plain).NeutralGm();
+  EXPECT_NEAR(1e-9 * kL, bound, 1e-15);
   struct Case {
     const char* name;
     double kg;
@@ -222,9 +226,9 @@ TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
   const Case kCases[] = {
       {"positive GM", 1.5, EquilibriumRequest::Free(), true},
       {"negative GM", 1.9, EquilibriumRequest::Free(), false},
-      {"GM a little below 0, neutral", neutral_kg + 0.5 * kNeutral * kL,
+      {"GM a little below 0, neutral", neutral_kg + 0.5 * bound,
        EquilibriumRequest::Free(), true},
-      {"GM below the neutral bound", neutral_kg + 2 * kNeutral * kL,
+      {"GM below the neutral bound", neutral_kg + 2 * bound,
        EquilibriumRequest::Free(), false},
       {"negative GM with the heel held", 1.9, EquilibriumRequest::AtHeel(0),
        true},
@@ -235,7 +239,7 @@ TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
     const FloatingModel barge = BoxBarge::Model({0, 0, c.kg});
     const CheckedModel model(barge);
     const SolveState s = KnownAt(model, c.request, {0, 0, kT});
-    const Matrix3 k = Stiffness3(model, s);
+    const Matrix34 k = Stiffness3(model, s);
     EXPECT_NEAR(BoxBarge::kMass * UprightGm(c.kg), k[1][1], 1e-6);
     EXPECT_EQ(c.stable, StableInFreeDegrees(model, s));
   }
@@ -243,7 +247,9 @@ TEST(EquilibriumStagesTest, StiffnessTellsStableFromUnstableInTheFreeAngles) {
 
 TEST(EquilibriumStagesTest, RestartFromAnUnstableUprightPicksTheStableLoll) {
   // G so high that upright, an equilibrium, is unstable: the solve keeps
-  // it and starts again from the next heel, which leads to the loll.
+  // it and starts again from the next heel, which leads to the loll. The
+  // start takes Newton steps at once, G as high above the water as it was
+  // upright.
   const double kg = 1.9;
   const double bm = kB * kB / (12 * kT);
   const double loll = std::atan(std::sqrt(-2 * UprightGm(kg) / bm));
@@ -257,9 +263,11 @@ TEST(EquilibriumStagesTest, RestartFromAnUnstableUprightPicksTheStableLoll) {
   ASSERT_TRUE(s.unstable);
   EXPECT_EQ(0, s.unstable->heel);
   EXPECT_EQ(kT, s.unstable->height);
-  EXPECT_EQ(Stage::kStart, s.stage);
+  EXPECT_EQ(Stage::kNewton, s.stage);
   EXPECT_EQ(1u, s.start);
   EXPECT_EQ(kHeelStarts[1], s.at.heel);
+  const WaterPlane plane = model.Plane(s.at);
+  EXPECT_NEAR(kg - kT, Dot(plane.N, barge.MassCenter) - s.at.height, 1e-12);
   EXPECT_FALSE(s.slots.empty());  // the new start planned at once
 
   Evaluators evaluators(model);
@@ -281,9 +289,10 @@ TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
   {
     SCOPED_TRACE("an unstable equilibrium was found");
     SolveState s = StartRequest(model, {}, std::nullopt);
-    s.start = std::size(kHeelStarts) - 1;
+    s.start = std::size(kHeelStarts) * std::size(kTrimStarts) - 1;
     s.unstable = Position{0, 0, kT};
-    s.at = {kHeelStarts[s.start], 0, 0.5};
+    s.at = {kHeelStarts[std::size(kHeelStarts) - 1],
+            kTrimStarts[std::size(kTrimStarts) - 1], 0.5};
     Batch batch;
     Restart(model, s, &batch);
     EXPECT_EQ(Stage::kFinal, s.stage);
@@ -298,14 +307,18 @@ TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
     const char* message;
   };
   const Case kCases[] = {
-      {"heel free",
+      {"both free",
        {},
-       std::size(kHeelStarts),
-       "The free equilibrium did not converge from any of 10 starting "
+       std::size(kHeelStarts) * std::size(kTrimStarts),
+       "The free equilibrium did not converge from any of 90 starting "
        "positions."},
+      // With one angle free its lever is bracketed instead.
+      {"trim held",
+       {std::nullopt, 0.1, std::nullopt},
+       std::size(kHeelStarts),
+       nullptr},
       {"heel held", EquilibriumRequest::AtHeel(0.5), std::size(kTrimStarts),
-       "The free equilibrium at a heel of 28.6478897565412° did not converge "
-       "from any of 5 starting positions."},
+       nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -313,10 +326,42 @@ TEST(EquilibriumStagesTest, RestartsRunOutAtTheFirstEquilibriumOrAnError) {
     s.start = c.starts - 1;
     try {
       Restart(model, s, nullptr);
-      ADD_FAILURE() << "no error";
+      EXPECT_FALSE(c.message) << "no error";
+      EXPECT_EQ(Stage::kBracketAngle, s.stage);
     } catch (const Error& e) {
+      ASSERT_TRUE(c.message) << e.what();
       EXPECT_EQ(ErrorKind::kBadInput, e.kind());
       EXPECT_STREQ(c.message, e.what());
+    }
+  }
+}
+
+TEST(EquilibriumStagesTest, BracketedLeverFindsTheHeelNewtonMisses) {
+  // Two boxes side by side, held at a steep trim: the heel where B lies
+  // under G across, from the lever over the whole turn.
+  FloatingModel model;
+  model.Bodies.push_back(
+      testing::MeshBody("Long", 5000, testing::MakeBox({0, 0, 0}, {10, 1, 1})));
+  model.Bodies.push_back(testing::MeshBody(
+      "Flat", 3750, testing::MakeBox({0, 1, 0}, {10, 3.5, 0.3})));
+  model.MassCenter = {5, (5000 * 0.5 + 3750 * 2.25) / 8750,
+                      (5000 * 0.5 + 3750 * 0.15) / 8750};
+  model.WaterDensity = 1025;
+  for (double trim : {0.6, -1.0, 1.5}) {
+    SCOPED_TRACE(trim);
+    const EquilibriumRequest request{std::nullopt, trim, std::nullopt};
+    const EquilibriumResult r = BracketFreeAngle(model, request);
+    EXPECT_EQ(trim, r.Trim);
+    EXPECT_NEAR(0, r.LeverStarboard, 1e-9);
+    EXPECT_NEAR(8750 / 1025.0, r.Volume, 1e-9);
+    // Stable: a little more heel and B lies to starboard of G, turning it
+    // back, a little less and to port. (At a held trim the heel turns about
+    // an axis out of the horizontal: the earth's roll stiffness K44 is no
+    // test of it.)
+    for (double more : {-0.01, 0.01}) {
+      const EquilibriumResult near = SolveEquilibrium(
+          model, EquilibriumRequest{r.Heel + more, trim, std::nullopt});
+      EXPECT_GT(near.LeverStarboard * more, 0) << more;
     }
   }
 }

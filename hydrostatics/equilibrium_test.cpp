@@ -15,9 +15,11 @@ namespace tarvenholm {
 namespace {
 
 using testing::BoxBarge;
+using testing::BoxWithPointBody;
 using testing::MakeBox;
 using testing::MakePrism;
 using testing::MeshBody;
+using testing::MissOf;
 using testing::Moved;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -300,6 +302,43 @@ TEST(EquilibriumTest, PointBodiesFloatAtTheirJump) {
   }
 }
 
+// Balanced in the free degrees of freedom to within the solver's tolerance.
+void ExpectBalanced(const FloatingModel& model, const EquilibriumRequest& held,
+                    const EquilibriumResult& r) {
+  const testing::EquilibriumMiss miss = MissOf(model, r);
+  EXPECT_NEAR(0, miss.sinkage, 1e-8);
+  if (!held.Heel) {
+    EXPECT_NEAR(0, miss.starboard, 1e-8);
+  }
+  if (!held.Trim) {
+    EXPECT_NEAR(0, miss.forward, 1e-8);
+  }
+}
+
+TEST(EquilibriumTest, PointBodyCrossesTheWaterAsTheTrimTurns) {
+  // Heeled, the box trims until the point body's centroid lies on the
+  // water: the mass falls inside the jump it makes, and the trim balances
+  // with the part of it that carries the mass.
+  const FloatingModel model = BoxWithPointBody();
+  const Vector3 weight = model.Bodies[1].Centroid;
+  for (double degrees : {50.0, 57.0, 58.0}) {
+    SCOPED_TRACE(degrees);
+    const EquilibriumRequest request =
+        EquilibriumRequest::AtHeel(degrees * kPi / 180);
+    const EquilibriumResult r = SolveEquilibrium(model, request);
+    EXPECT_EQ(*request.Heel, r.Heel);
+    ExpectBalanced(model, request, r);
+    if (r.AtPointBodyJump) {
+      EXPECT_EQ(std::vector<size_t>{1}, r.JumpBodies);
+      EXPECT_NEAR(Dot(r.Plane.N, r.Plane.Origin), Dot(r.Plane.N, weight),
+                  1e-12);
+    }
+  }
+  // Free in heel too, the box comes upright with the point below the water.
+  const EquilibriumResult free = SolveEquilibrium(model, {});
+  ExpectBalanced(model, {}, free);
+}
+
 TEST(EquilibriumTest, NegativeUprightStabilityLolls) {
   // G so high that GM_T < 0: upright is an equilibrium, but not a stable
   // one. The box settles at its angle of loll, tan² φ = -2 GM / BM while
@@ -319,6 +358,87 @@ TEST(EquilibriumTest, NegativeUprightStabilityLolls) {
   const EquilibriumResult upright =
       SolveEquilibrium(Barge({0, 0, kg}), EquilibriumRequest::Level());
   EXPECT_NEAR(kRhoG * kL * kB * kT * gm_t, upright.Stiffness[3][3], 1e-3);
+}
+
+TEST(EquilibriumTest, UnstableInPitchFindsTheStablePosition) {
+  // Upright, the wall (thin along x) is unstable in pitch and falls on its
+  // face; the cube, unstable upright and edge down, floats vertex up. Both
+  // are found only by starts over trim as well as heel.
+  // The water's normal in the body frame, by the size of each component
+  // (either way up): the wall's thin axis, the cube's diagonal. (On its
+  // face the wall's heel only turns it about the vertical.)
+  struct Case {
+    const char* name;
+    Vector3 high;
+    Vector3 normal;
+  };
+  const double third = 1 / std::sqrt(3.0);
+  const Case kCases[] = {
+      {"wall", {1, 4, 3}, {1, 0, 0}},
+      {"cube", {1, 1, 1}, {third, third, third}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FloatingModel model;
+    model.Bodies.push_back(MeshBody("Body",
+                                    500 * c.high.X * c.high.Y * c.high.Z,
+                                    MakeBox({0, 0, 0}, c.high)));
+    model.MassCenter = Times(0.5, c.high);
+    model.WaterDensity = kRho;
+    const EquilibriumResult r = SolveEquilibrium(model, {});
+    EXPECT_NEAR(c.normal.X, std::abs(r.Plane.N.X), 1e-9);
+    EXPECT_NEAR(c.normal.Y, std::abs(r.Plane.N.Y), 1e-9);
+    EXPECT_NEAR(c.normal.Z, std::abs(r.Plane.N.Z), 1e-9);
+    ExpectBalanced(model, {}, r);
+    EXPECT_GT(r.Stiffness[3][3], 0);
+    EXPECT_GT(r.Stiffness[4][4], 0);
+  }
+}
+
+TEST(EquilibriumTest, FacetedNeutralBodiesStayUprightTrueNegativeGmLolls) {
+  // A cylinder of 128 sides about its axis and a sphere of 48 × 24 facets
+  // about its centre are neutral in theory; their facets leave a GM of a
+  // few tenths of a millimetre, of either sign, within what faceting can
+  // produce: they float as placed. A smooth box with GM -0.2 m lolls, one
+  // with GM +0.001 m floats upright.
+  const double bm = kB * kB / (12 * kT), neutral_kg = kT / 2 + bm;
+  struct Case {
+    const char* name;
+    FloatingModel model;
+    bool lolls;
+  };
+  auto neutral = [](TriangleList mesh, double volume) {
+    FloatingModel model;
+    model.Bodies.push_back(MeshBody("Body", 0.5 * kRho * volume, mesh));
+    model.MassCenter = {0, 0, 1};
+    model.WaterDensity = kRho;
+    return model;
+  };
+  const Case kCases[] = {
+      {"cylinder",
+       neutral(
+           Moved(MakePrism(0, 0, 1, 128, -3, 3), {0, 1, 0}, kPi / 2, {0, 0, 1}),
+           6 * 64 * std::sin(2 * kPi / 128)),
+       false},
+      {"sphere", neutral(testing::MakeUvSphere({0, 0, 1}, 1, 48, 24), 4.1),
+       false},
+      {"box, GM -0.2 m", Barge({0, 0, neutral_kg + 0.2}), true},
+      {"box, GM +0.001 m", Barge({0, 0, neutral_kg - 0.001}), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const EquilibriumResult upright =
+        SolveEquilibrium(c.model, EquilibriumRequest::Level());
+    const double gm = upright.Stiffness[3][3] / (kRhoG * upright.Volume);
+    const EquilibriumResult r = SolveEquilibrium(c.model, {});
+    EXPECT_EQ(c.lolls, -gm > r.NeutralGm) << gm << " " << r.NeutralGm;
+    if (c.lolls) {
+      EXPECT_GT(std::abs(r.Heel), 0.1);
+    } else {
+      EXPECT_NEAR(0, r.Heel, 1e-9);
+    }
+    ExpectBalanced(c.model, {}, r);
+  }
 }
 
 TEST(EquilibriumTest, PrefersTheStablePosition) {

@@ -1,34 +1,58 @@
 // When a position counts as neutral rather than unstable. A faceted body
 // that is neutral in theory (a sphere, a cylinder about its axis) shows a
-// small stiffness of either sign, left by its facets and the rounding of
-// the sums; within these bounds it is taken as neutral. There are two
-// rules, each with its own reference length: the metacentric height the
-// float command reports is held against the waterline's size, the free
-// solver's stiffness against the body's extent and mass.
+// small metacentric height of either sign, left by its facets: the
+// waterplane of a polygon is not the circle's. One rule serves the free
+// solver's stability test and the notes of the float: a GM within the
+// largest GM the faceting alone can produce is neutral, not negative.
 
 #ifndef TARVENHOLM_HYDROSTATICS_NEUTRAL_H_
 #define TARVENHOLM_HYDROSTATICS_NEUTRAL_H_
 
-#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
 
-#include "hydrostatics/hydrostatic_figures.h"
+#include "base/geometry.h"
 
 namespace tarvenholm {
 
-// Bounds a metacentric height (m): a GM of magnitude below this is neutral,
-// not negative. It is a hundred-thousandth of the waterline's larger extent
-// (LWL or BWL), and 0 when the figures have no waterline.
-inline double NeutralGm(const HydrostaticFigures& figures) {
-  return 1e-5 * std::max(figures.LWL.value_or(0), figures.BWL.value_or(0));
-}
+// Neighbouring facets whose normals turn by more than this (rad) meet at a
+// corner of the form (a chine, a box's edge), which faceting does not make.
+inline constexpr double kSmoothTurn = 0.35;  // 20°
 
-// Bounds the restoring moments of the free solver's stability test, as a
-// fraction: a converged position is stable in its free degrees of freedom
-// when its stiffness divided by g (heave, roll and pitch; kg m per radian,
-// heave scaled by the body's size) is positive semi-definite to within
-// kNeutral × mass × size, the size being the largest extent of the bodies'
-// box (m). For one free angle that is a GM within kNeutral × size of 0.
-inline constexpr double kNeutral = 1e-5;
+// The largest GM (m) the faceting of closed meshes can produce: the
+// largest sagitta of a facet, w θ / 8 over every edge two facets share, θ
+// the turn of their normals (at most kSmoothTurn; its sine, within 2% of
+// it there) and w the wider one's width across the edge. A polygon of N sides
+// inscribed in a circle of radius R has facets w = 2R sin(π/N) wide turning by
+// θ = 2π/N, and a sagitta of R (1 - cos(π/N)) ≈ w θ / 8; the metacentre of the
+// polygon lies off the circle's centre by about that much. Fed the triangles of
+// each mesh in turn, in the pass that reads them for something else.
+class FacetingBound {
+ public:
+  // The triangles that follow are another mesh's.
+  void StartMesh();
+  void Add(const Triangle& triangle);
+  // The bound so far, at least a billionth of `size` (m) for the rounding
+  // of the sums.
+  double Gm(double size) const;
+
+ private:
+  struct Edge {
+    Vector3 a, b;  // the lesser end first
+    bool operator==(const Edge& o) const;
+  };
+  struct EdgeHash {
+    size_t operator()(const Edge& e) const;
+  };
+  // The first facet seen on an edge: its unit normal and its width across
+  // the edge.
+  struct Side {
+    Vector3 normal;
+    double width = 0;
+  };
+  std::unordered_map<Edge, Side, EdgeHash> open_;
+  double largest_ = 0;
+};
 
 }  // namespace tarvenholm
 

@@ -209,7 +209,8 @@ double CurveArea(const std::vector<CurvePoint>& points, double from_deg,
 }
 
 CurveFigures AnalyseCurve(const std::vector<CurvePoint>& points, int side,
-                          std::optional<double> downflooding_deg) {
+                          std::optional<double> downflooding_deg,
+                          double neutral_gm) {
   const std::vector<CurvePoint> p = SideOf(points, side);
   if (p.size() < 3) {
     throw Error(ErrorKind::kBadInput,
@@ -232,10 +233,17 @@ CurveFigures AnalyseCurve(const std::vector<CurvePoint>& points, int side,
     }
   }
   // A lever within the solver's tolerance of 0 at the first angle (a
-  // symmetric body upright) is rounding, not a heel to starboard or port.
+  // symmetric body upright) is rounding, not a heel to starboard or port;
+  // but where the lever falls below 0 from there by more than a neutral
+  // GM gives (a negative GM), the body lolls, and its angle of loll is its
+  // equilibrium heel.
   constexpr double kLeverTolerance = 1e-9;  // m
-  if (p.front().GZ < -kLeverTolerance) {
-    for (size_t i = 0; i + 1 < p.size(); ++i) {
+  const bool lolls =
+      p.size() > 1 && std::abs(p.front().GZ) <= kLeverTolerance &&
+      p[1].GZ <
+          -kLeverTolerance - neutral_gm * std::sin(p[1].HeelDeg * kRadPerDeg);
+  if (p.front().GZ < -kLeverTolerance || lolls) {
+    for (size_t i = lolls ? 1 : 0; i + 1 < p.size(); ++i) {
       if (p[i].GZ < 0 && p[i + 1].GZ >= 0) {
         f.EquilibriumHeelDeg =
             p[i + 1].GZ == 0 ? p[i + 1].HeelDeg : RootIn(p, m, i);
@@ -352,6 +360,9 @@ class Heeling {
   // The free positions at the heels (degrees), all in one batch; with
   // `warm`, each started from the solutions at the nearest heels solved
   // before on either side.
+  // The largest GM the faceting can produce (hydrostatics/neutral.h).
+  double NeutralGm() const { return neutral_gm_; }
+
   std::vector<HeeledPosition> Solve(const std::vector<double>& heels_deg,
                                     bool warm = false) {
     std::vector<EquilibriumRequest> requests;
@@ -382,6 +393,7 @@ class Heeling {
       for (size_t b : e.SubmergedPointBodies) p.WetPointBodies[b] = true;
       p.AtPointBodyJump = e.AtPointBodyJump;
       p.JumpBodies = e.JumpBodies;
+      neutral_gm_ = std::max(neutral_gm_, e.NeutralGm);
       out.push_back(std::move(p));
     }
     return out;
@@ -454,6 +466,7 @@ class Heeling {
   Vector3 keel_;
   // The heels solved so far (degrees) and their solutions.
   std::vector<std::pair<double, EquilibriumStart>> known_;
+  double neutral_gm_ = 0;
 };
 
 std::vector<double> DefaultHeels(bool symmetric) {
@@ -598,9 +611,13 @@ StabilityResult SolveStability(const FloatingModel& input,
             });
   result.Points = solved;
   const std::vector<CurvePoint> sorted = curve();
-  if (starboard)
-    result.Starboard = AnalyseCurve(sorted, 1, options.DownfloodingDeg);
-  if (port) result.Port = AnalyseCurve(sorted, -1, options.DownfloodingDeg);
+  const double neutral = heeling.NeutralGm();
+  if (starboard) {
+    result.Starboard =
+        AnalyseCurve(sorted, 1, options.DownfloodingDeg, neutral);
+  }
+  if (port)
+    result.Port = AnalyseCurve(sorted, -1, options.DownfloodingDeg, neutral);
   return result;
 }
 

@@ -58,7 +58,9 @@ struct CurveFigures {
   // stays positive to the end of the curve.
   std::optional<double> VanishingHeelDeg;
   // The smallest angle of the side where the lever rises through zero: the
-  // equilibrium heel of a body that is not upright at rest.
+  // equilibrium heel of a body that is not upright at rest, with G off the
+  // centre plane (the lever below 0 at upright) or lolling (0 there and
+  // below 0 at the next angle).
   std::optional<double> EquilibriumHeelDeg;
   // The upper limit of the second and third areas: 40°, or the downflooding
   // angle when it is less.
@@ -88,10 +90,12 @@ double CurveArea(const std::vector<CurvePoint>& points, double from_deg,
 
 // The figures and criteria of the side `side` (+1 starboard, −1 port) of
 // the curve `points` (any order). `downflooding_deg` (positive, on the
-// side) limits the areas. Raises kBadInput when the side has fewer than
-// three points.
+// side) limits the areas; a GM within `neutral_gm` (m, what the faceting
+// can produce: hydrostatics/neutral.h) either way is neutral, no loll.
+// Raises kBadInput when the side has fewer than three points.
 CurveFigures AnalyseCurve(const std::vector<CurvePoint>& points, int side,
-                          std::optional<double> downflooding_deg);
+                          std::optional<double> downflooding_deg,
+                          double neutral_gm = 0);
 
 // Angles (degrees) at which to evaluate the curve again to pin its zero
 // crossings and its peaks: per side, the estimated root of each interval

@@ -423,6 +423,35 @@ TEST(StabilitySolveTest, OffCentreMassHeelsTheBargeToItsSide) {
   }
 }
 
+TEST(StabilitySolveTest, LollIsTheEquilibriumHeel) {
+  // G on the centre plane, so high that GM = -0.1 m: upright the lever is
+  // 0 and falls below it; it rises through 0 again at the angle of loll,
+  // tan² φ = -2 GM / BM inside the wall-sided range, on either side.
+  Barge barge;
+  const double bm = barge.B * barge.B / (12 * barge.T);
+  barge.zg = barge.T / 2 + bm + 0.1;
+  const double loll = std::atan(std::sqrt(0.2 / bm)) / kRad;
+  ASSERT_LT(std::tan(loll * kRad) * barge.B / 2, barge.D - barge.T);
+  StabilityOptions both;
+  for (double heel = -180; heel <= 180; heel += 5)
+    both.HeelsDeg.push_back(heel);
+  const StabilityOptions kOptions[] = {StabilityOptions{}, both};
+  for (const StabilityOptions& options : kOptions) {
+    SCOPED_TRACE(options.HeelsDeg.size());
+    const StabilityResult r = SolveStability(barge.Make().input, options);
+    ASSERT_TRUE(r.Starboard.has_value());
+    ASSERT_TRUE(r.Starboard->EquilibriumHeelDeg.has_value());
+    EXPECT_NEAR(loll, *r.Starboard->EquilibriumHeelDeg, 1e-6);
+    EXPECT_LT(r.Starboard->InitialGM, 0);
+    EXPECT_FALSE(r.Starboard->Criteria.back().Passed);
+    EXPECT_EQ(options.HeelsDeg.empty(), !r.Port.has_value());
+    if (r.Port) {
+      ASSERT_TRUE(r.Port->EquilibriumHeelDeg.has_value());
+      EXPECT_NEAR(loll, *r.Port->EquilibriumHeelDeg, 1e-6);
+    }
+  }
+}
+
 TEST(StabilitySolveTest, HorizontalCylinderConvergesToTheCircle) {
   // Axis along x at height 0, radius 1, G 0.3 below the axis, floating with
   // its axis 0.2 above the water. B stays on a circle about the axis, so

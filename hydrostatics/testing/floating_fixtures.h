@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/geometry.h"
+#include "hydrostatics/equilibrium.h"
 #include "hydrostatics/floating_model.h"
 
 namespace tarvenholm {
@@ -20,6 +21,23 @@ FloatingBody MeshBody(const std::string& name, double mass, TriangleList mesh);
 // A body known by its volume (m³) at its centroid only.
 FloatingBody PointBody(const std::string& name, double mass, double volume,
                        const Vector3& centroid);
+
+// How far a result is from an equilibrium, in metres: the volume
+// displaced less the mass's, per the waterplane area (per m² when there
+// is none), and B's horizontal distances from G across
+// and along the ship. At a point body's jump the jump bodies count with
+// the fraction of their volume that carries the mass (at most all of it).
+struct EquilibriumMiss {
+  double sinkage = 0;
+  double starboard = 0;
+  double forward = 0;
+};
+EquilibriumMiss MissOf(const FloatingModel& model, const EquilibriumResult& r);
+
+// A box 4 m along x, 2 m across and 1 m deep, bottom at z = 0, at 500 kg/m³,
+// with a point body "Weight" of 0.06 m³ at 600 kg/m³ at (1.9, 0, 0.45): the
+// point crosses the water as the box trims when heeled past about 50°.
+FloatingModel BoxWithPointBody();
 
 // The box barge: 10 m long along x, 4 m wide along y and 3 m deep along z,
 // its bottom centred on the origin, with the mass that floats it level at a
