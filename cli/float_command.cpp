@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/float_study.h"
+#include "app/loading_condition.h"
 #include "app/sheets.h"
 #include "base/error.h"
 #include "cli/command_line.h"
@@ -49,6 +50,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
                      "the way the bow points along x (default -x)",
                      "the model's up axis (default +z)");
   AddKeelOption(cmd, a.keel_z);
+  AddLoadingOptions(cmd, a);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format (default text)")
@@ -100,24 +102,41 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   if (a.trim_deg) request.trim = *a.trim_deg * kRadian;
   request.level = a.level;
   if (a.draft) request.draft = *a.draft * metres_per_unit;
-  const FloatReport report = FloatAssembly(study, assembly, request);
-
-  if (!a.svg.empty()) {
-    outputs.Write(a.svg,
-                  FloatDrawingSvg(assembly, report, m.totals.VolumeCenter,
-                                  options.input.threads),
-                  "write the drawing");
+  const std::vector<FloatingAssembly> runs = AssembliesToRun(
+      assembly, a, a.format, !a.svg.empty() || !a.wetted_mesh.empty());
+  std::string output;
+  std::vector<Sheet> sheets;
+  for (const FloatingAssembly& run : runs) {
+    const FloatReport report = FloatAssembly(study, run, request);
+    if (!a.svg.empty()) {
+      outputs.Write(a.svg,
+                    FloatDrawingSvg(run, report, m.totals.VolumeCenter,
+                                    options.input.threads),
+                    "write the drawing");
+    }
+    if (!a.wetted_mesh.empty()) {
+      WriteWettedSurface(run, report, a.wetted_mesh,
+                         "tarvenholm wetted surface of " + m.document);
+    }
+    std::vector<Note> notes = study.Notes();
+    for (Note& note : FloatNotes(run, report, env.decimal_symbol))
+      notes.push_back(std::move(note));
+    Sheet sheet = FloatSheet(report, std::move(notes));
+    if (run.loaded) {
+      ConditionSummary summary = SummaryOf(run);
+      if (report.position.gm_t) {
+        summary.gm_corrected =
+            *report.position.gm_t - summary.free_surface_correction;
+      }
+      AddConditionSection(summary, sheet);
+    }
+    if (!output.empty()) output += "\n";
+    output += SheetOutput(sheet, a.format, env);
+    sheets.push_back(std::move(sheet));
   }
-  if (!a.wetted_mesh.empty()) {
-    WriteWettedSurface(assembly, report, a.wetted_mesh,
-                       "tarvenholm wetted surface of " + m.document);
-  }
-  std::vector<Note> notes = study.Notes();
-  for (Note& note : FloatNotes(assembly, report, env.decimal_symbol))
-    notes.push_back(std::move(note));
-  const Sheet sheet = FloatSheet(report, std::move(notes));
-  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
-                      sheet, a, study, out, err);
+  sheets.back().notes = NotesOfAll(sheets);
+  return WriteResults(outputs.StandardOutput(output), sheets.back(), a, study,
+                      out, err);
 }
 
 }  // namespace tarvenholm

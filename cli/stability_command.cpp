@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/body_drawing.h"
+#include "app/loading_condition.h"
 #include "app/sheets.h"
 #include "base/error.h"
 #include "cli/command_line.h"
@@ -71,6 +72,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
                      "the way the bow points (default -x)",
                      "the axis that points up (default +z)");
   AddKeelOption(cmd, a.keel_z);
+  AddLoadingOptions(cmd, a);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format (default text)")
@@ -177,17 +179,31 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   StabilityRequest request;
   if (!a.heel.empty()) request.heels_deg = *ParseHeelRange(a.heel);
   request.downflooding_deg = a.downflooding;
-  const StabilityReport report = HeelAssembly(study, assembly, request);
-
-  std::vector<Note> notes = study.Notes();
-  for (Note& note :
-       StabilityNotes(assembly, report, !a.heel.empty(), env.decimal_symbol))
-    notes.push_back(std::move(note));
-  const Sheet sheet = StabilitySheet(report, std::move(notes));
-  if (!a.svg.empty())
-    outputs.Write(a.svg, StabilitySvg(report), "write the drawing");
-  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
-                      sheet, a, study, out, err);
+  const std::vector<FloatingAssembly> runs =
+      AssembliesToRun(assembly, a, a.format, !a.svg.empty());
+  std::string output;
+  std::vector<Sheet> sheets;
+  for (const FloatingAssembly& run : runs) {
+    const StabilityReport report = HeelAssembly(study, run, request);
+    std::vector<Note> notes = study.Notes();
+    for (Note& note :
+         StabilityNotes(run, report, !a.heel.empty(), env.decimal_symbol))
+      notes.push_back(std::move(note));
+    Sheet sheet = StabilitySheet(report, std::move(notes));
+    if (run.loaded) {
+      ConditionSummary summary = SummaryOf(run);
+      summary.flooding = report.flooding;
+      AddConditionSection(summary, sheet);
+    }
+    if (!a.svg.empty())
+      outputs.Write(a.svg, StabilitySvg(report), "write the drawing");
+    if (!output.empty()) output += "\n";
+    output += SheetOutput(sheet, a.format, env);
+    sheets.push_back(std::move(sheet));
+  }
+  sheets.back().notes = NotesOfAll(sheets);
+  return WriteResults(outputs.StandardOutput(output), sheets.back(), a, study,
+                      out, err);
 }
 
 }  // namespace tarvenholm
