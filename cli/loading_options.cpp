@@ -33,9 +33,10 @@ std::vector<FloatingAssembly> AssembliesToRun(const FloatingAssembly& lightship,
       SelectConditions(file, args.condition);
   if (chosen.size() > 1 && (format != "text" || files_written)) {
     throw UsageError{"The loading file has " + std::to_string(chosen.size()) +
-                     " conditions: the " +
-                     (files_written ? "files written" : format) +
-                     " hold one; name it with --condition."};
+                     " conditions and " +
+                     (files_written ? std::string("the files written hold")
+                                    : "--format " + format + " writes") +
+                     " one: name it with --condition."};
   }
   std::vector<FloatingAssembly> assemblies;
   for (const LoadingCondition* c : chosen)
