@@ -36,11 +36,8 @@ FloatingAssembly LoadCondition(const FloatingAssembly& lightship,
   const std::string in = " in condition '" + condition.name + "'";
   std::vector<Tank> tanks;
   double mass = 0;
-  Vector3 moment;
-  for (const FloatingBody& body : hull.Bodies) {
-    mass += body.Mass;
-    moment = Plus(moment, Times(body.Mass, body.Centroid));
-  }
+  for (const FloatingBody& body : hull.Bodies) mass += body.Mass;
+  Vector3 moment = Times(mass, hull.MassCenter);
   for (const LoadingTank& t : condition.tanks) {
     const std::string named = "Tank '" + t.name + "'" + in;
     std::shared_ptr<const TriangleSource> geometry;

@@ -64,6 +64,7 @@ install(FILES ${deb_dir}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
 install(DIRECTORY ${TARVENHOLM_EXAMPLES}/
         DESTINATION share/doc/tarvenholm/examples ${component})
 install(FILES ${TARVENHOLM_SCHEMA} ${TARVENHOLM_OUTPUT_SCHEMAS}
+              ${CMAKE_SOURCE_DIR}/docs/loading.schema.json
         DESTINATION share/tarvenholm ${component})
 
 # The Python package under Debian's path for Python 3 modules, with the

@@ -52,6 +52,7 @@ def test_install(package, examples, root, failures):
         "usr/share/doc/tarvenholm/copyright",
         "usr/share/doc/tarvenholm/changelog.gz",
         "usr/share/tarvenholm/assembly.schema.json",
+        "usr/share/tarvenholm/loading.schema.json",
     ] + ["usr/share/tarvenholm/%s.schema.json" % c
          for c in ("measure", "float", "hydrostatics", "stability")
     ] + ["usr/share/doc/tarvenholm/examples/" + os.path.relpath(os.path.join(d, n), examples)
