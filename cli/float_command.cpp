@@ -104,7 +104,6 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   if (a.draft) request.draft = *a.draft * metres_per_unit;
   const std::vector<FloatingAssembly> runs = AssembliesToRun(
       assembly, a, a.format, !a.svg.empty() || !a.wetted_mesh.empty());
-  std::string output;
   std::vector<Sheet> sheets;
   for (const FloatingAssembly& run : runs) {
     const FloatReport report = FloatAssembly(study, run, request);
@@ -130,13 +129,10 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
       }
       AddConditionSection(summary, sheet);
     }
-    if (!output.empty()) output += "\n";
-    output += SheetOutput(sheet, a.format, env);
     sheets.push_back(std::move(sheet));
   }
-  sheets.back().notes = NotesOfAll(sheets);
-  return WriteResults(outputs.StandardOutput(output), sheets.back(), a, study,
-                      out, err);
+  return WriteSheets(std::move(sheets), a.format, env, outputs, a, study, out,
+                     err);
 }
 
 }  // namespace tarvenholm

@@ -44,16 +44,24 @@ std::vector<FloatingAssembly> AssembliesToRun(const FloatingAssembly& lightship,
   return assemblies;
 }
 
-std::vector<Note> NotesOfAll(const std::vector<Sheet>& sheets) {
+int WriteSheets(std::vector<Sheet> sheets, const std::string& format,
+                const ConsoleEnvironment& env, const RunOutputs& outputs,
+                const MeasuringArgs& args, Study& study, std::ostream& out,
+                std::ostream& err) {
+  std::string output;
   std::vector<Note> notes;
   for (const Sheet& sheet : sheets) {
+    if (!output.empty()) output += "\n";
+    output += SheetOutput(sheet, format, env);
     for (const Note& note : sheet.notes) {
       if (std::none_of(notes.begin(), notes.end(),
                        [&](const Note& n) { return n.text == note.text; }))
         notes.push_back(note);
     }
   }
-  return notes;
+  sheets.back().notes = std::move(notes);
+  return WriteResults(outputs.StandardOutput(output), sheets.back(), args,
+                      study, out, err);
 }
 
 }  // namespace tarvenholm

@@ -6,12 +6,14 @@
 
 #include <CLI/CLI.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/floating_assembly.h"
 #include "app/note.h"
 #include "app/sheet.h"
+#include "cli/measuring_command.h"
 
 namespace tarvenholm {
 
@@ -32,8 +34,12 @@ std::vector<FloatingAssembly> AssembliesToRun(const FloatingAssembly& lightship,
                                               const std::string& format,
                                               bool files_written);
 
-// The notes of every sheet, each once, in order.
-std::vector<Note> NotesOfAll(const std::vector<Sheet>& sheets);
+// Writes the sheets of the conditions run, one after another in `format`,
+// with the notes of all of them, each once, as WriteResults writes one.
+int WriteSheets(std::vector<Sheet> sheets, const std::string& format,
+                const ConsoleEnvironment& env, const RunOutputs& outputs,
+                const MeasuringArgs& args, Study& study, std::ostream& out,
+                std::ostream& err);
 
 }  // namespace tarvenholm
 

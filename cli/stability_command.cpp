@@ -181,7 +181,6 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   request.downflooding_deg = a.downflooding;
   const std::vector<FloatingAssembly> runs =
       AssembliesToRun(assembly, a, a.format, !a.svg.empty());
-  std::string output;
   std::vector<Sheet> sheets;
   for (const FloatingAssembly& run : runs) {
     const StabilityReport report = HeelAssembly(study, run, request);
@@ -197,13 +196,10 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
     }
     if (!a.svg.empty())
       outputs.Write(a.svg, StabilitySvg(report), "write the drawing");
-    if (!output.empty()) output += "\n";
-    output += SheetOutput(sheet, a.format, env);
     sheets.push_back(std::move(sheet));
   }
-  sheets.back().notes = NotesOfAll(sheets);
-  return WriteResults(outputs.StandardOutput(output), sheets.back(), a, study,
-                      out, err);
+  return WriteSheets(std::move(sheets), a.format, env, outputs, a, study, out,
+                     err);
 }
 
 }  // namespace tarvenholm
