@@ -44,17 +44,17 @@ FloatingAssembly LoadCondition(const FloatingAssembly& lightship,
     if (!t.component.empty()) {
       // The component's bodies leave the lightship: their weight and their
       // buoyancy are the fluid's now.
-      std::vector<FloatingBody> kept;
+      // The body stays in its place, weightless and with nothing to
+      // displace, so the bodies still line up with the measured ones.
       int found = 0;
       for (FloatingBody& body : hull.Bodies) {
-        if (body.Name != t.component) {
-          kept.push_back(std::move(body));
-          continue;
-        }
+        if (body.Name != t.component) continue;
         ++found;
         geometry = body.Geometry;
         mass -= body.Mass;
         moment = Minus(moment, Times(body.Mass, body.Centroid));
+        body.Mass = 0;
+        body.Geometry = std::make_shared<TriangleListSource>(TriangleList{});
       }
       if (found == 0) {
         BadInput(named + ": the assembly has no measured component '" +
@@ -64,7 +64,6 @@ FloatingAssembly LoadCondition(const FloatingAssembly& lightship,
         BadInput(named + ": component '" + t.component +
                  "' must be one body with a closed mesh to bound the fluid.");
       }
-      hull.Bodies = std::move(kept);
     } else {
       geometry = TankMesh(file, t.mesh);
     }
@@ -92,7 +91,7 @@ FloatingAssembly LoadCondition(const FloatingAssembly& lightship,
                       std::string("Tank '" + t.name + "'").size(), in));
     }
   }
-  if (hull.Bodies.empty() || !(mass > 0))
+  if (!(mass > 0))
     BadInput("Condition '" + condition.name +
              "' leaves no lightship to float.");
   if (!tanks.empty()) hull.MassCenter = Times(1 / mass, moment);

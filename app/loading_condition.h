@@ -1,8 +1,10 @@
 // A loading condition of a study: the floating assembly as lightship, with
 // the condition's fixed weights and tanks (formats/loading_file.h) added
 // over it (hydrostatics/loading.h). A component named as a tank leaves the
-// lightship's mass and its displacing geometry, and bounds the fluid; a
-// tank given as a mesh is read from an STL file in metres.
+// lightship's mass and its displacing geometry (its body stays, weightless
+// and with no geometry, so the bodies keep the measured ones' order), and
+// bounds the fluid; a tank given as a mesh is read from an STL file in
+// metres.
 
 #ifndef TARVENHOLM_APP_LOADING_CONDITION_H_
 #define TARVENHOLM_APP_LOADING_CONDITION_H_

@@ -55,6 +55,9 @@ TEST(LoadConditionTest, TankComponentCountsOnceAsFluid) {
   const FloatingAssembly loaded =
       LoadCondition(lightship, file, HalfFull("Tank-1"));
   ASSERT_TRUE(loaded.loaded);
+  ASSERT_EQ("Tank-1", loaded.model.Bodies[1].Name);
+  EXPECT_EQ(0, loaded.model.Bodies[1].Mass);
+  EXPECT_EQ(0u, loaded.model.Bodies[1].Geometry->TriangleCount());
   EXPECT_EQ(BoxBarge::kMass, loaded.loaded->LightshipMass());
   EXPECT_NEAR(1.2, loaded.loaded->LightshipCenter().Z, 1e-12);
   EXPECT_EQ(4000 + 800, loaded.loaded->Deadweight());

@@ -239,6 +239,35 @@ TEST(LoadedStabilityTest, CurveBothWaysAgainstTheWedge) {
   }
 }
 
+// A full tank's fluid and an empty one move nothing: the curve is the one
+// of the same mass fixed at the tank's centroid, both ways.
+TEST(LoadedStabilityTest, FullAndEmptyTanksHeelAsFixedWeights) {
+  StabilityOptions options;
+  options.HeelsDeg = {0, 10, 30, 60, 90};
+  for (FreeSurfaceMethod method :
+       {FreeSurfaceMethod::kExact, FreeSurfaceMethod::kCorrection}) {
+    FloatingModel hull = BoxBarge::Model({0, 0, 1.2});
+    hull.Bodies[0].Mass -= 8000;
+    hull.MassCenter.Z =
+        (BoxBarge::kMass * 1.2 - 8000 * 0.7) / hull.Bodies[0].Mass;
+    std::vector<Tank> tanks;
+    tanks.emplace_back("Full", BoxTank(0.2), 1000, 8, ShipAxes());
+    tanks.emplace_back("Empty", BoxTank(1.5), 1000, 0, ShipAxes());
+    const LoadedModel with_tanks(hull, {}, std::move(tanks));
+    const LoadedModel with_weight(hull, {{"Fluid", 8000, {0, 0, 0.7}}}, {});
+    EXPECT_EQ(0, with_tanks.FreeSurfaceCorrection());
+    const LoadedStability a =
+        SolveLoadedStability(with_tanks, options, method, {});
+    const LoadedStability b =
+        SolveLoadedStability(with_weight, options, method, {});
+    ASSERT_EQ(a.result.Points.size(), b.result.Points.size());
+    for (size_t k = 0; k < a.result.Points.size(); ++k) {
+      SCOPED_TRACE(a.result.Points[k].HeelDeg);
+      EXPECT_NEAR(b.result.Points[k].GZ, a.result.Points[k].GZ, 1e-12);
+    }
+  }
+}
+
 // The wall-sided box heels about its middle line at the waterline: a point
 // at height z, y off the middle line, reaches the water at tan φ = (z - T)
 // / y, while neither the deck nor the bilge leaves the water.
