@@ -195,8 +195,8 @@ void AddConditionSection(const ConditionSummary& s, Sheet& sheet) {
   section.entries.push_back({std::move(points)});
   sheet.root.entries.push_back({std::move(section)});
 
-  std::vector<TextLine>& text = sheet.text;
-  text.push_back(Gap());
+  // The condition heads the text, its results follow.
+  std::vector<TextLine> text;
   for (const char* key : {"name", "free_surface", "lightship_mass_kg",
                           "deadweight_kg", "displacement_kg"}) {
     text.push_back(FigureLine(std::string("condition/") + key));
@@ -222,6 +222,8 @@ void AddConditionSection(const ConditionSummary& s, Sheet& sheet) {
     text.push_back(
         TableLine("condition/downflooding_points", TableStyle::kUnitsBelow));
   }
+  text.push_back(Gap());
+  sheet.text.insert(sheet.text.begin(), text.begin(), text.end());
 }
 
 }  // namespace tarvenholm

@@ -62,8 +62,9 @@ FloatingAssembly LoadCondition(const FloatingAssembly& lightship,
 
 ConditionSummary SummaryOf(const FloatingAssembly& loaded);
 
-// The condition as a sheet section "condition" (its figures and its
-// "loads" table) and its text lines, added after what the sheet has.
+// The condition as a sheet section "condition" (its figures, its "loads"
+// and "downflooding_points" tables), added after the sheet's entries, and
+// its text lines, before the sheet's.
 void AddConditionSection(const ConditionSummary& summary, Sheet& sheet);
 
 }  // namespace tarvenholm
