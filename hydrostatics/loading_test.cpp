@@ -289,5 +289,22 @@ TEST(LoadedStabilityTest, DownfloodingPointFloodsAtTheHandWorkedAngle) {
               1e-12);
 }
 
+TEST(LoadedStabilityTest, RefusesAPointUnderWaterUpright) {
+  const LoadedModel loaded(BoxBarge::Model({0, 0, 1.2}), {}, {});
+  StabilityOptions options;
+  options.HeelsDeg = {0, 10};
+  try {
+    SolveLoadedStability(loaded, options, FreeSurfaceMethod::kExact,
+                         {{"Sea chest", {0, 0, 0.5}}});
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::kBadInput, e.kind());
+    EXPECT_EQ(
+        "Downflooding point 'Sea chest' lies under the water before the "
+        "assembly heels.",
+        std::string(e.what()));
+  }
+}
+
 }  // namespace
 }  // namespace tarvenholm
