@@ -132,9 +132,10 @@ set(CPACK_PACKAGE_CONTACT "Tarvenholm maintainers <tarvenholm@quorvel.invalid>")
 # put one summary before every package's.
 set(CPACK_DEBIAN_TARVENHOLM_DESCRIPTION
     "mass properties, flotation and stability of CAD assemblies
-tarvenholm reads an assembly (a JSON assembly file whose parts are given by
-their figures or as STL meshes, an STL file, or a STEP file with the package
-tarvenholm-step) and studies it the way the Tarvenholm CAD add-in does:
+tarvenholm, the console host of the Tarvenholm CAD add-in, reads an assembly
+(a JSON assembly file whose parts are given by their figures or as STL
+meshes, an STL file, or a STEP file with the package tarvenholm-step) and
+runs one of its commands on it:
  * measure: mass, volume, displacement in sea water, centre of mass,
    centre of volume and inertia;
  * float: where the assembly floats freely in sea water, its sinkage, heel

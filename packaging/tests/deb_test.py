@@ -6,9 +6,10 @@
 
 deb_install        the package unpacks into a scratch root with every file in
                    its place, and the unpacked program runs: --version, and
-                   measure on each installed example. It holds nothing of
-                   OpenCASCADE, recommends tarvenholm-step, and, without it,
-                   names that package when given a STEP file.
+                   measure on each installed example. Its description names
+                   the commands, it holds nothing of OpenCASCADE, recommends
+                   tarvenholm-step, and, without it, names that package when
+                   given a STEP file.
 deb_step           tarvenholm-step holds the STEP module alone, depends on
                    the console's package and on OpenCASCADE, and, unpacked
                    beside the console's, lets the program read STEP files.
@@ -76,6 +77,10 @@ def test_install(package, examples, root, failures):
     if recommends != "tarvenholm-step (= %s)" % version:
         failures.append("tarvenholm recommends %r, not tarvenholm-step of its version"
                         % recommends)
+    description = field(package, "Description")
+    for command in COMMANDS + ["STEP"]:
+        if command != "options" and command not in description:
+            failures.append("tarvenholm's description does not name " + command)
     modules = [f for f in files_of(package) if f.endswith("tarvenholm-step.so")]
     if modules:
         failures.append("tarvenholm holds the STEP module: %s" % modules)
