@@ -96,18 +96,51 @@ bool Cross(const Triangle& t, const Triangle& u) {
 enum class Where { kInside, kOutside, kOn, kUnsure };
 
 // The triangles of one shell, and for the rays along x a grid over y and z
-// whose cells list the triangles whose boxes reach into them.
+// whose cells list the triangles whose boxes reach into them. The grid is
+// made only once a few points have been located by looking through every
+// triangle: shells that do not touch are told apart by a point or two.
 class ShellRays {
  public:
   ShellRays(const std::vector<int64_t>& triangles,
             const std::vector<Box>& boxes)
-      : triangles_(triangles) {
+      : triangles_(triangles), boxes_(boxes) {}
+
+  const std::vector<int64_t>& Triangles() const { return triangles_; }
+
+  // The triangles whose boxes may hold (y, z) within `margin`, each once and
+  // in order: those of the grid's cells, listed in `scratch`, or all.
+  const std::vector<int64_t>& Near(double y, double z, double margin_y,
+                                   double margin_z,
+                                   std::vector<int64_t>& scratch) {
+    if (++lookups_ <= kLookupsWithoutGrid) return triangles_;
+    if (start_.empty()) MakeGrid();
+    scratch.clear();
+    for (int64_t cy = Index(y - margin_y, 0); cy <= Index(y + margin_y, 0);
+         ++cy) {
+      for (int64_t cz = Index(z - margin_z, 1); cz <= Index(z + margin_z, 1);
+           ++cz) {
+        const size_t c = static_cast<size_t>(cy * side_ + cz);
+        scratch.insert(scratch.end(), listed_.begin() + start_[c],
+                       listed_.begin() + start_[c + 1]);
+      }
+    }
+    std::sort(scratch.begin(), scratch.end());
+    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+    return scratch;
+  }
+
+ private:
+  // Making the grid costs about as much as looking through every triangle
+  // this many times.
+  static constexpr int kLookupsWithoutGrid = 8;
+
+  void MakeGrid() {
     Box all;
-    for (const int64_t t : triangles) all.Add(boxes[t]);
+    for (const int64_t t : triangles_) all.Add(boxes_[t]);
     lo_[0] = all.lo[1];
     lo_[1] = all.lo[2];
     side_ = static_cast<int64_t>(
-        std::clamp(std::ceil(std::sqrt(static_cast<double>(triangles.size()))),
+        std::clamp(std::ceil(std::sqrt(static_cast<double>(triangles_.size()))),
                    1.0, 4096.0));
     const double extent =
         std::max(all.hi[1] - all.lo[1], all.hi[2] - all.lo[2]);
@@ -115,44 +148,24 @@ class ShellRays {
     // Counted, then listed, cell by cell.
     start_.assign(static_cast<size_t>(side_ * side_) + 1, 0);
     auto each_cell = [&](int64_t t, auto&& visit) {
-      const int64_t y0 = Index(boxes[t].lo[1], 0),
-                    y1 = Index(boxes[t].hi[1], 0);
-      const int64_t z0 = Index(boxes[t].lo[2], 1),
-                    z1 = Index(boxes[t].hi[2], 1);
+      const int64_t y0 = Index(boxes_[t].lo[1], 0),
+                    y1 = Index(boxes_[t].hi[1], 0);
+      const int64_t z0 = Index(boxes_[t].lo[2], 1),
+                    z1 = Index(boxes_[t].hi[2], 1);
       for (int64_t y = y0; y <= y1; ++y) {
         for (int64_t z = z0; z <= z1; ++z)
           visit(static_cast<size_t>(y * side_ + z));
       }
     };
-    for (const int64_t t : triangles)
+    for (const int64_t t : triangles_)
       each_cell(t, [&](size_t c) { ++start_[c + 1]; });
     for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
     listed_.resize(start_.back());
     std::vector<size_t> next(start_.begin(), start_.end() - 1);
-    for (const int64_t t : triangles)
+    for (const int64_t t : triangles_)
       each_cell(t, [&](size_t c) { listed_[next[c]++] = t; });
   }
 
-  const std::vector<int64_t>& Triangles() const { return triangles_; }
-
-  // The triangles whose boxes may hold (y, z) within `margin`, each once.
-  void Near(double y, double z, double margin_y, double margin_z,
-            std::vector<int64_t>& out) const {
-    out.clear();
-    for (int64_t cy = Index(y - margin_y, 0); cy <= Index(y + margin_y, 0);
-         ++cy) {
-      for (int64_t cz = Index(z - margin_z, 1); cz <= Index(z + margin_z, 1);
-           ++cz) {
-        const size_t c = static_cast<size_t>(cy * side_ + cz);
-        out.insert(out.end(), listed_.begin() + start_[c],
-                   listed_.begin() + start_[c + 1]);
-      }
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-  }
-
- private:
   int64_t Index(double c, int i) const {
     const double at = std::floor((c - lo_[i]) / cell_);
     return static_cast<int64_t>(
@@ -160,6 +173,8 @@ class ShellRays {
   }
 
   const std::vector<int64_t>& triangles_;
+  const std::vector<Box>& boxes_;
+  int lookups_ = 0;
   double lo_[2] = {0, 0};
   double cell_ = 1;
   int64_t side_ = 1;
@@ -186,14 +201,15 @@ void Approximate(const MeanPoint& point, double (&approx)[3],
 // Where `point` lies against the closed shell of `shell`, by the parity of
 // the triangles that a ray from it along an axis passes through. A ray that
 // meets an edge or a vertex, or runs in a triangle's plane, is given up for
-// the next of the six; the two along x look only at the triangles of the
-// shell's grid cell.
-Where Locate(const MeanPoint& point, const TriangleList& all,
-             const ShellRays& shell, const std::vector<Box>& boxes) {
+// the next of the six; the two along x look only at the triangles that
+// ShellRays::Near gives.
+Where Locate(const MeanPoint& point, const TriangleList& all, ShellRays& shell,
+             const std::vector<Box>& boxes) {
   double approx[3], margin[3];
   Approximate(point, approx, margin);
-  std::vector<int64_t> near;
-  shell.Near(approx[1], approx[2], margin[1], margin[2], near);
+  std::vector<int64_t> scratch;
+  const std::vector<int64_t>& near =
+      shell.Near(approx[1], approx[2], margin[1], margin[2], scratch);
   for (int ray = 0; ray < 6; ++ray) {
     const int axis = ray / 2, j = (axis + 1) % 3, k = (axis + 2) % 3;
     const int direction = ray % 2 == 0 ? 1 : -1;
@@ -248,7 +264,7 @@ Where Locate(const MeanPoint& point, const TriangleList& all,
 // triangles of the two come near (`touching` false) the surfaces do not
 // meet, so the first point off the other's surface decides.
 bool Inside(const TriangleList& all, const std::vector<int64_t>& inner,
-            const ShellRays& outer, const Box& outer_box,
+            ShellRays& outer, const Box& outer_box,
             const std::vector<Box>& boxes, bool within, bool touching) {
   bool tested = false, all_on = true, decided = false;
   auto inside = [&](const MeanPoint& point) {
