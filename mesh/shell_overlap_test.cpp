@@ -139,7 +139,8 @@ TEST(ShellOverlapTest, FindsShellsThatCrossOrLieInsideAnother) {
 }
 
 // Tori fine enough that their triangles fill several slices and the grid's
-// cells spread over every part: the first crossing pair of many (as found
+// cells spread over every part: their shells as adding the triangles one by
+// one finds them, the first crossing pair of many (as found
 // by testing the candidate pairs one after another, in order) and the
 // verdict on tori linked without touching, on any number of threads.
 TEST(ShellOverlapTest, ThreadsFindTheSameFirstCrossing) {
@@ -159,9 +160,12 @@ TEST(ShellOverlapTest, ThreadsFindTheSameFirstCrossing) {
        0, 0},
   };
   for (const Case& c : kCases) {
-    ShellSplit split;
+    ShellSplit split, one_by_one;
     split.AddAll(c.mesh, 4);
+    for (size_t i = 0; i < c.mesh.size(); ++i)
+      one_by_one.Add(c.mesh[i], static_cast<int64_t>(i) + 1);
     const std::vector<int64_t> shell_of = split.ShellOf();
+    EXPECT_EQ(one_by_one.ShellOf(), shell_of) << c.name;
     for (const int threads : {1, 3, 8}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads));
       const ShellOverlap found = FindShellOverlap(c.mesh, shell_of, threads);
