@@ -355,7 +355,8 @@ void CandidatePairs(const std::vector<int64_t>& members,
   struct Range {
     uint64_t lo[3], hi[3];
   };
-  std::vector<Range> ranges(members.size());
+  // Left unset until filled in, on the threads: every one is.
+  std::unique_ptr<Range[]> ranges(new Range[members.size()]);
   InSlices(members.size(), threads, [&](size_t n) {
     for (int i = 0; i < 3; ++i) {
       ranges[n].lo[i] = index(boxes[members[n]].lo[i], i);
