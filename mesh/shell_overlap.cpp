@@ -61,6 +61,12 @@ Box BoxOf(const Triangle& t) {
   return box;
 }
 
+// The triangles' boxes, made when asked for: cheaper than holding them.
+struct TriangleBoxes {
+  const TriangleList& triangles;
+  Box operator[](int64_t i) const { return BoxOf(triangles[i]); }
+};
+
 // Whether an edge of `t` passes through the inside of `u`: its ends
 // strictly on the two sides of u's plane (`side` holds each corner's), and
 // the line through it strictly inside u.
@@ -103,8 +109,7 @@ enum class Where { kInside, kOutside, kOn, kUnsure };
 // triangle: shells that do not touch are told apart by a point or two.
 class ShellRays {
  public:
-  ShellRays(const std::vector<int64_t>& triangles,
-            const std::vector<Box>& boxes)
+  ShellRays(const std::vector<int64_t>& triangles, const TriangleBoxes& boxes)
       : triangles_(triangles), boxes_(boxes) {}
 
   const std::vector<int64_t>& Triangles() const { return triangles_; }
@@ -175,7 +180,7 @@ class ShellRays {
   }
 
   const std::vector<int64_t>& triangles_;
-  const std::vector<Box>& boxes_;
+  const TriangleBoxes& boxes_;
   int lookups_ = 0;
   double lo_[2] = {0, 0};
   double cell_ = 1;
@@ -206,7 +211,7 @@ void Approximate(const MeanPoint& point, double (&approx)[3],
 // the next of the six; the two along x look only at the triangles that
 // ShellRays::Near gives.
 Where Locate(const MeanPoint& point, const TriangleList& all, ShellRays& shell,
-             const std::vector<Box>& boxes) {
+             const TriangleBoxes& boxes) {
   double approx[3], margin[3];
   Approximate(point, approx, margin);
   std::vector<int64_t> scratch;
@@ -266,8 +271,8 @@ Where Locate(const MeanPoint& point, const TriangleList& all, ShellRays& shell,
 // triangles of the two come near (`touching` false) the surfaces do not
 // meet, so the first point off the other's surface decides.
 bool Inside(const TriangleList& all, const std::vector<int64_t>& inner,
-            ShellRays& outer, const Box& outer_box,
-            const std::vector<Box>& boxes, bool within, bool touching) {
+            ShellRays& outer, const Box& outer_box, const TriangleBoxes& boxes,
+            bool within, bool touching) {
   bool tested = false, all_on = true, decided = false;
   auto inside = [&](const MeanPoint& point) {
     double approx[3], margin[3];
@@ -331,15 +336,14 @@ constexpr size_t kPairParts = 256;
 template <typename Test>
 void CandidatePairs(const std::vector<int64_t>& members,
                     const std::vector<int64_t>& shell_of,
-                    const std::vector<Box>& boxes, int threads,
-                    const Test& test) {
+                    const TriangleBoxes& boxes, int threads, const Test& test) {
   Box all;
   double extent = 0;
   for (const int64_t m : members) {
-    all.Add(boxes[m]);
+    const Box box = boxes[m];
+    all.Add(box);
     double size = 0;
-    for (int i = 0; i < 3; ++i)
-      size = std::max(size, boxes[m].hi[i] - boxes[m].lo[i]);
+    for (int i = 0; i < 3; ++i) size = std::max(size, box.hi[i] - box.lo[i]);
     extent += size;
   }
   double cell = members.empty() ? 1 : 4 * extent / members.size();
@@ -358,9 +362,10 @@ void CandidatePairs(const std::vector<int64_t>& members,
   // Left unset until filled in, on the threads: every one is.
   std::unique_ptr<Range[]> ranges(new Range[members.size()]);
   InSlices(members.size(), threads, [&](size_t n) {
+    const Box box = boxes[members[n]];
     for (int i = 0; i < 3; ++i) {
-      ranges[n].lo[i] = index(boxes[members[n]].lo[i], i);
-      ranges[n].hi[i] = index(boxes[members[n]].hi[i], i);
+      ranges[n].lo[i] = index(box.lo[i], i);
+      ranges[n].hi[i] = index(box.hi[i], i);
     }
   });
   auto key = [](uint64_t x, uint64_t y, uint64_t z) {
@@ -492,10 +497,7 @@ ShellOverlap FindShellOverlap(const TriangleList& triangles,
   for (const int64_t s : shell_of) found.shells = std::max(found.shells, s + 1);
   if (found.shells < 2) return found;
   const size_t count = std::min(triangles.size(), shell_of.size());
-  std::vector<Box> boxes(triangles.size());
-  InSlices(count, threads, [&](size_t i) {
-    if (shell_of[i] >= 0) boxes[i] = BoxOf(triangles[i]);
-  });
+  const TriangleBoxes boxes{triangles};
   std::vector<std::vector<int64_t>> shells;
   for (size_t i = 0; i < count; ++i) {
     if (shell_of[i] < 0) continue;
