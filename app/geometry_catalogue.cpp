@@ -46,7 +46,8 @@ std::string OverlapNoteOf(const std::string& path, int threads) {
                    [&](const Triangle& t, int64_t) { triangles.push_back(t); });
   ShellSplit split;
   split.AddAll(triangles, threads);
-  return OverlapNote(path, FindShellOverlap(triangles, split.ShellOf()));
+  return OverlapNote(path,
+                     FindShellOverlap(triangles, split.ShellOf(), threads));
 }
 
 }  // namespace

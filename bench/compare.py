@@ -984,8 +984,8 @@ def main():
         targets.append((f"`measure --check-overlap` 10⁶, {label}: time relative to `measure`",
                         "≤ 10×", f"{ratio:.2f}×", ratio <= 10,
                         f"{ns(res['measure --check-overlap'], 10**6):.0f} ns of CPU a triangle "
-                        f"against `measure`'s {ns(res['measure'], 10**6):.0f} ns; the split into "
-                        "shells and the grid run on one thread", "aim"))
+                        f"against `measure`'s {ns(res['measure'], 10**6):.0f} ns; the triangles are "
+                        "read again on one thread, the split and the grid on all", "aim"))
     w("")
 
     # --- a STEP triangulation asked far too fine ---
