@@ -1,4 +1,6 @@
-// The HTML form of a sheet: one page that needs nothing beside it. The
+// The HTML form of a sheet: one page that needs nothing beside it. Text is
+// escaped as the drawings escape theirs, bytes that are not UTF-8 becoming
+// U+FFFD. The
 // sheet's entries are tables in the units of their keys, unrounded, as the
 // JSON gives them; the pictures are inline SVG; the 3D view is three.js
 // and the page's own script, inline too, over the scene's meshes carried
@@ -10,6 +12,7 @@
 #include "app/html_page.h"
 #include "app/page_scripts.h"
 #include "app/sheet_writers.h"
+#include "drawing/svg_drawing.h"
 
 namespace tarvenholm {
 
@@ -17,31 +20,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string Leaf(const std::string& path, const std::string& text) {
-  return "<span data-path=\"" + Escaped(path) + "\">" + Escaped(text) +
+  return "<span data-path=\"" + SvgEscape(path) + "\">" + SvgEscape(text) +
          "</span>";
 }
 
@@ -51,7 +31,7 @@ std::string Cell(const Value& value, const std::string& path) {
   struct Visitor {
     const std::string& path;
     std::string operator()(std::monostate) const {
-      return "<span data-path=\"" + Escaped(path) + "\" data-null>—</span>";
+      return "<span data-path=\"" + SvgEscape(path) + "\" data-null>—</span>";
     }
     std::string operator()(double v) const {
       return Leaf(path, ShortestNumber(v));
@@ -101,15 +81,16 @@ std::string Joined(const std::string& prefix, const std::string& key) {
 }
 
 std::string TableHtml(const Table& table, const std::string& path) {
-  std::string out = "<table class=\"rows\" data-table=\"" + Escaped(path) +
+  std::string out = "<table class=\"rows\" data-table=\"" + SvgEscape(path) +
                     "\">\n<thead><tr>";
   for (const Column& column : table.columns) {
     if (!(column.forms & kJsonForm)) continue;
     const std::string unit = UnitOf(column.dimension);
-    out += "<th title=\"" + Escaped(column.key) + "\">" +
-           Escaped(column.long_name.empty() ? column.name : column.long_name) +
-           (unit.empty() ? "" : "<br><small>" + Escaped(unit) + "</small>") +
-           "</th>";
+    out +=
+        "<th title=\"" + SvgEscape(column.key) + "\">" +
+        SvgEscape(column.long_name.empty() ? column.name : column.long_name) +
+        (unit.empty() ? "" : "<br><small>" + SvgEscape(unit) + "</small>") +
+        "</th>";
   }
   out += "</tr></thead>\n<tbody>\n";
   for (size_t r = 0; r < table.rows.size(); ++r) {
@@ -150,15 +131,15 @@ std::string SectionHtml(const Section& section, const std::string& path,
     if (const Quantity* q = std::get_if<Quantity>(&entry.item)) {
       if (!q->in_json) continue;
       const std::string unit = UnitOf(q->dimension);
-      figures += "<tr><th title=\"" + Escaped(q->key) + "\">" +
-                 Escaped(q->name.empty() ? q->key : q->name) + "</th><td>" +
+      figures += "<tr><th title=\"" + SvgEscape(q->key) + "\">" +
+                 SvgEscape(q->name.empty() ? q->key : q->name) + "</th><td>" +
                  Cell(q->value, Joined(path, q->key)) + "</td><td>" +
-                 Escaped(unit) + "</td></tr>\n";
+                 SvgEscape(unit) + "</td></tr>\n";
       continue;
     }
     const std::string heading = "h" + std::to_string(std::min(level, 6));
     auto headed = [&](const std::string& key) {
-      return "<" + heading + ">" + Escaped(key) + "</" + heading + ">\n";
+      return "<" + heading + ">" + SvgEscape(key) + "</" + heading + ">\n";
     };
     if (const Table* table = std::get_if<Table>(&entry.item)) {
       rest += headed(table->key) + TableHtml(*table, Joined(path, table->key));
@@ -168,7 +149,7 @@ std::string SectionHtml(const Section& section, const std::string& path,
       const Section& inner = std::get<Section>(entry.item);
       rest += "<section>" + headed(inner.key);
       rest += inner.absent
-                  ? "<p data-path=\"" + Escaped(Joined(path, inner.key)) +
+                  ? "<p data-path=\"" + SvgEscape(Joined(path, inner.key)) +
                         "\" data-null>none</p>\n"
                   : SectionHtml(inner, Joined(path, inner.key), level + 1);
       rest += "</section>\n";
@@ -288,8 +269,8 @@ std::string SheetHtml(const Sheet& sheet, const HtmlPage& page) {
       "'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
       "img-src data:\">\n<meta name=\"viewport\" "
       "content=\"width=device-width, initial-scale=1\">\n<title>" +
-      Escaped(page.title) + "</title>\n<style>" + kStyle +
-      "</style>\n</head>\n<body>\n<h1>" + Escaped(page.title) + "</h1>\n";
+      SvgEscape(page.title) + "</title>\n<style>" + kStyle +
+      "</style>\n</head>\n<body>\n<h1>" + SvgEscape(page.title) + "</h1>\n";
   if (page.scene) {
     const Scene& scene = *page.scene;
     size_t shown = 0;
@@ -326,7 +307,7 @@ std::string SheetHtml(const Sheet& sheet, const HtmlPage& page) {
   if (!sheet.notes.empty()) {
     out += "<section>\n<h2>Notes</h2>\n<ul>\n";
     for (const Note& note : sheet.notes)
-      out += "<li>" + Escaped(note.text) + "</li>\n";
+      out += "<li>" + SvgEscape(note.text) + "</li>\n";
     out += "</ul>\n</section>\n";
   }
   out += "<footer>Written by Tarvenholm. The 3D view uses three.js " +
