@@ -81,8 +81,8 @@ std::string Joined(const std::string& prefix, const std::string& key) {
 }
 
 std::string TableHtml(const Table& table, const std::string& path) {
-  std::string out = "<table class=\"rows\" data-table=\"" + SvgEscape(path) +
-                    "\">\n<thead><tr>";
+  std::string out = "<div class=\"wide\"><table class=\"rows\" data-table=\"" +
+                    SvgEscape(path) + "\">\n<thead><tr>";
   for (const Column& column : table.columns) {
     if (!(column.forms & kJsonForm)) continue;
     const std::string unit = UnitOf(column.dimension);
@@ -104,12 +104,13 @@ std::string TableHtml(const Table& table, const std::string& path) {
     }
     out += "</tr>\n";
   }
-  return out + "</tbody></table>\n";
+  return out + "</tbody></table></div>\n";
 }
 
 std::string CriteriaHtml(const Criteria& criteria, const std::string& path) {
   std::string out =
-      "<table class=\"rows\"><thead><tr><th>criterion</th><th>unit</th>"
+      "<div class=\"wide\"><table "
+      "class=\"rows\"><thead><tr><th>criterion</th><th>unit</th>"
       "<th>required</th><th>attained</th><th>passed</th></tr></thead>"
       "<tbody>\n";
   for (size_t i = 0; i < criteria.items.size(); ++i) {
@@ -121,7 +122,7 @@ std::string CriteriaHtml(const Criteria& criteria, const std::string& path) {
            Cell(ValueOf(c.attained), at + "attained") + "</td><td>" +
            Cell(c.passed, at + "passed") + "</td></tr>\n";
   }
-  return out + "</tbody></table>\n";
+  return out + "</tbody></table></div>\n";
 }
 
 std::string SectionHtml(const Section& section, const std::string& path,
@@ -240,11 +241,30 @@ std::string InlinePicture(const std::string& svg) {
   return start == std::string::npos ? svg : svg.substr(start);
 }
 
+// "G is the centre of mass and V the centre of volume. ", for the markers
+// the scene shows, and what the plane is when there is one.
+std::string MarkerLegend(const Scene& scene) {
+  std::vector<SceneMarker> markers = scene.markers;
+  if (!scene.poses.empty()) {
+    for (const SceneMarker& m : scene.poses.front().markers)
+      markers.push_back(m);
+  }
+  std::string text;
+  for (size_t i = 0; i < markers.size(); ++i) {
+    text += i == 0 ? "" : i + 1 < markers.size() ? ", " : " and ";
+    text += SvgEscape(markers[i].label) + (i == 0 ? " is the " : " the ") +
+            SvgEscape(markers[i].name);
+  }
+  if (!text.empty()) text += ". ";
+  if (!scene.poses.empty()) text += "The translucent plane is the water. ";
+  return text;
+}
+
 constexpr char kStyle[] = R"(
 body{font:15px/1.4 system-ui,sans-serif;margin:1.5em auto;max-width:78em;
 padding:0 1em;color:#1d2733}
 h1{font-size:1.5em}h2{font-size:1.25em;margin-top:1.6em}
-table{border-collapse:collapse;margin:.5em 0}
+table{border-collapse:collapse;margin:.5em 0}.wide{overflow-x:auto}
 th,td{padding:.15em .6em;border-bottom:1px solid #dde3e8;text-align:right}
 th{font-weight:600}table.figures th{text-align:left}
 thead th{vertical-align:bottom;background:#eef2f5}
@@ -284,10 +304,10 @@ std::string SheetHtml(const Sheet& sheet, const HtmlPage& page) {
         "hidden aria-label=\"position\">\n"
         "<p id=\"pose\"></p>\n<p id=\"picked\"></p>\n<p>Drag to turn, "
         "scroll to zoom, right-drag to pan; click a body for its name, "
-        "mass and volume. G is the centre of mass, V the centre of volume, "
-        "B the centre of buoyancy. The view shows " +
-        std::to_string(shown) + " of the bodies' " +
-        std::to_string(scene.full_triangles) + " triangles" +
+        "mass and volume. " +
+        MarkerLegend(scene) + "The view shows " + std::to_string(shown) +
+        " of the bodies' " + std::to_string(scene.full_triangles) +
+        " triangles" +
         (shown < scene.full_triangles
              ? ", their vertices gathered on a grid to at most " +
                    std::to_string(kMaxViewTriangles) + " triangles a report"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/body_drawing.h"
 #include "app/sheets.h"
 #include "base/error.h"
 #include "cli/command_line.h"
@@ -153,6 +154,20 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   if (!a.html.empty()) {
     Scene scene = MeasuredScene(study);
     scene.up = request.axes.UpAxis();
+    // A waterplane a row; the slider starts at the deepest draft.
+    const DisplayUnit length =
+        DisplayUnitOf(Dimension::kLength, report.units_index);
+    for (const TableRow& row : report.table.Rows) {
+      if (row.Draft >= report.table.Rows[scene.initial_pose].Draft)
+        scene.initial_pose = scene.poses.size();
+      scene.poses.push_back(
+          {"draft " +
+               DrawingNumber(row.Draft * length.factor, report.decimals) + " " +
+               length.short_name,
+           row.Plane.N,
+           row.Plane.Origin,
+           {}});
+    }
     outputs.Write(a.html,
                   HtmlReport("Hydrostatics of " + report.document, sheet,
                              picture, std::move(scene)),
