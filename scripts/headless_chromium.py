@@ -46,6 +46,8 @@ class Browser:
             "--host-resolver-rules=MAP * ~NOTFOUND",
             "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
             "--ignore-gpu-blocklist",
+            # A chroot or container may have no /dev/shm of its own.
+            "--disable-dev-shm-usage",
             "--window-size=%d,%d" % (width, height),
         ]
         if os.geteuid() == 0:

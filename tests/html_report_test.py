@@ -174,7 +174,9 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--examples", required=True)
     options = parser.parse_args()
-    catamaran = os.path.join(options.examples, "catamaran.json")
+    cli = os.path.abspath(options.cli)
+    catamaran = os.path.abspath(os.path.join(options.examples,
+                                             "catamaran.json"))
     with tempfile.TemporaryDirectory(prefix="tarvenholm-html-") as work:
         torus = os.path.join(work, "torus.stl")
         write_torus(torus, 1000, 500)
@@ -192,7 +194,7 @@ def main():
         for name, args in reports:
             try:
                 with Browser() as browser:
-                    found = check_report(browser, options.cli, name, args,
+                    found = check_report(browser, cli, name, args,
                                          work)
             except (BrowserError, subprocess.TimeoutExpired) as e:
                 found = ["%s: %s" % (name, e)]
