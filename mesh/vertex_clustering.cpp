@@ -158,12 +158,13 @@ ClusteredMeshes ClusterVertices(
   }
   const double extent =
       std::max({high.X - low.X, high.Y - low.Y, high.Z - low.Z, 1e-300});
-  // A closed surface clustered on cells of side h keeps about two
-  // triangles a cell it crosses, and it crosses about area / h² of them:
-  // start a little finer than that guess and coarsen by a fifth until it
-  // fits.
+  // A surface clustered on cells of side h keeps about two triangles a
+  // cell it crosses, and a cubic grid has it cross about area / h² of them,
+  // a little more where it lies slanted: start at the side that leaves
+  // room for that, so that one pass mostly does, and coarsen by a fifth
+  // until it fits.
   double cell = std::max(extent / double(Keys::kMaxIndex),
-                         0.8 * std::sqrt(2 * area / double(max_triangles)));
+                         std::sqrt(2.2 * area / double(max_triangles)));
   while (!run(Keys(low, cell))) cell *= 1.25;
   result.cell = cell;
   return result;
