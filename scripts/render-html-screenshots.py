@@ -31,12 +31,15 @@ VIEW_CLIP = """(() => {
 def report(browser, page, heel=None, pick=None):
     url = page.as_uri()
     events = browser.open(url)
+    deadline = time.monotonic() + 30
     while not browser.evaluate("!!window.tarvenholmView"):
+        if time.monotonic() > deadline:
+            sys.exit(url + ": the 3D view did not start")
         time.sleep(0.1)
     if heel is not None:
         browser.evaluate(
             "(() => { const s = document.getElementById('poses');"
-            " const labels = %r; s.value = labels; "
+            " s.value = %d; "
             "s.dispatchEvent(new Event('input')); })()" % heel)
     if pick is not None:
         point = browser.evaluate("window.tarvenholmView.pointOn(%d)" % pick)
