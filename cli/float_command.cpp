@@ -57,6 +57,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--svg", a.svg,
                   "draw the side and front views with the waterline, B and G")
       ->type_name("OUT.svg");
+  AddHtmlOption(cmd, a.html);
   cmd->add_flag("--strict", a.strict,
                 "refuse a STEP part with no solid or closed shell instead of "
                 "floating it as a component without a body");
@@ -70,8 +71,8 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
 
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env) {
-  const std::vector<OutputFile> files = {{"--svg", a.svg},
-                                         {"--wetted-mesh", a.wetted_mesh}};
+  const std::vector<OutputFile> files = {
+      {"--svg", a.svg}, {"--html", a.html}, {"--wetted-mesh", a.wetted_mesh}};
   RunOutputs outputs(files);
   if (RunOutputs::Standard(a.wetted_mesh))
     throw UsageError{
@@ -102,11 +103,21 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   if (a.draft) request.draft = *a.draft * metres_per_unit;
   const FloatReport report = FloatAssembly(study, assembly, request);
 
-  if (!a.svg.empty()) {
-    outputs.Write(a.svg,
-                  FloatDrawingSvg(assembly, report, m.totals.VolumeCenter,
-                                  options.input.threads),
-                  "write the drawing");
+  const std::string picture =
+      a.svg.empty() && a.html.empty()
+          ? std::string()
+          : FloatDrawingSvg(assembly, report, m.totals.VolumeCenter,
+                            options.input.threads);
+  if (!a.svg.empty()) outputs.Write(a.svg, picture, "write the drawing");
+  std::optional<Scene> scene;
+  if (!a.html.empty()) {
+    scene = MeasuredScene(study);
+    scene->up = floating.Axes.UpAxis();
+    const EquilibriumResult& r = report.result;
+    scene->poses = {{"equilibrium: " + report.equilibrium,
+                     r.Plane.N,
+                     r.Plane.Origin,
+                     {{"B", "centre of buoyancy", r.BuoyancyCenter}}}};
   }
   if (!a.wetted_mesh.empty()) {
     WriteWettedSurface(assembly, report, a.wetted_mesh,
@@ -116,6 +127,12 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   for (Note& note : FloatNotes(assembly, report, env.decimal_symbol))
     notes.push_back(std::move(note));
   const Sheet sheet = FloatSheet(report, std::move(notes));
+  if (scene) {
+    outputs.Write(a.html,
+                  HtmlReport("Floating position of " + m.document, sheet,
+                             picture, std::move(*scene)),
+                  "write the HTML report");
+  }
   return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
                       sheet, a, study, out, err);
 }
