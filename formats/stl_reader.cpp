@@ -866,11 +866,14 @@ PassOutcome Combine(std::vector<SliceOutcome>& slices) {
 }
 
 // One pass over the `count` records of a binary file in fixed slices on
-// several threads.
+// several threads. `kept`, when given on the first pass, has room for
+// `count` triangles and takes each as ReadStlTriangles gives it, from the
+// records the pass reads.
 PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
                        const Vector3& origin, bool first, int keys,
                        const Share& share, const MeshOptions& options,
-                       const std::function<void(double)>& progress) {
+                       const std::function<void(double)>& progress,
+                       Triangle* kept = nullptr) {
   const uint64_t slices = (count + kParallelSlice - 1) / kParallelSlice;
   const unsigned threads = SliceThreadCount(options.threads, slices);
   std::vector<SliceOutcome> results(static_cast<size_t>(slices));
@@ -886,6 +889,7 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
     int keys;
     const Share& share;
     std::vector<SliceOutcome>& results;
+    Triangle* kept;
     SliceFile file{path};
     std::vector<unsigned char> buffer =
         std::vector<unsigned char>(kParallelSlice * kBinaryTriangle);
@@ -912,6 +916,14 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
                                              keys, share, result)
                 : MeasureRecords<true, false>(buffer.data(), n, scale, origin,
                                               keys, share, result);
+        if (finite && kept) {
+          for (size_t i = 0; i < n; ++i) {
+            const unsigned char* record = buffer.data() + i * kBinaryTriangle;
+            kept[start + i] = {BinaryVertex(record + 12, scale),
+                               BinaryVertex(record + 24, scale),
+                               BinaryVertex(record + 36, scale)};
+          }
+        }
         if (!finite) {
           // Find the record again, for its number.
           for (size_t i = 0;; ++i) {
@@ -936,8 +948,11 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
     }
   };
   const SliceRun run = RunSlices(slices, threads, progress, [&] {
-    return Worker{path, count, scale,  origin, first, options.second_moments,
-                  keys, share, results};
+    return Worker{path,    count,
+                  scale,   origin,
+                  first,   options.second_moments,
+                  keys,    share,
+                  results, first ? kept : nullptr};
   });
   for (uint64_t slice = 0; slice < slices; ++slice) {
     SliceOutcome& result = results[static_cast<size_t>(slice)];
@@ -1356,8 +1371,13 @@ MeshProperties MeasurePasses(const std::string& path, uint64_t most_triangles,
 
 }  // namespace
 
-MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
-                          const MeshOptions& options) {
+namespace {
+
+// MeasureStl's work; a binary file's triangles also go to `kept` (when
+// given) from the same read, an ASCII file's do not.
+MeshProperties MeasureStlKeeping(const std::string& path, LengthUnit unit,
+                                 const MeshOptions& options,
+                                 TriangleList* kept) {
   const double scale = LengthUnitScale(unit);
   // The progress only ever rises, also over several passes, or when a
   // sliced ASCII measure gives way to the reader in order.
@@ -1397,11 +1417,13 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
         origin = BinaryVertex(first + 12, scale);
       }
       const int keys = surface::KeysFor(count, 3);
+      if (kept) kept->resize(static_cast<size_t>(count));
       const MeshProperties result =
           MeasurePasses(path, count, origin, StoredPrecision::kSingle, options,
                         [&](bool first, const Share& share) {
                           return BinaryPass(path, count, scale, origin, first,
-                                            keys, share, options, paced(first));
+                                            keys, share, options, paced(first),
+                                            kept ? kept->data() : nullptr);
                         });
       report(1.0);
       return result;
@@ -1481,13 +1503,24 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
   return result;
 }
 
+}  // namespace
+
+MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
+                          const MeshOptions& options) {
+  return MeasureStlKeeping(path, unit, options, nullptr);
+}
+
 StlMesh ReadStl(const std::string& path, LengthUnit unit,
                 const MeshOptions& options) {
   StlMesh mesh;
-  mesh.properties = MeasureStl(path, unit, options);
-  ReadStlTriangles(
-      path, LengthUnitScale(unit),
-      [&](const Triangle& t, int64_t) { mesh.triangles.push_back(t); });
+  mesh.properties = MeasureStlKeeping(path, unit, options, &mesh.triangles);
+  if (mesh.triangles.empty()) {
+    // ASCII text, read once more in order.
+    mesh.triangles.reserve(static_cast<size_t>(mesh.properties.triangles));
+    ReadStlTriangles(
+        path, LengthUnitScale(unit),
+        [&](const Triangle& t, int64_t) { mesh.triangles.push_back(t); });
+  }
   return mesh;
 }
 
