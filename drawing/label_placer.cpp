@@ -217,20 +217,19 @@ PlacedLabel LabelPlacer::Place(
 
   if (inside && target.right - target.left > w &&
       target.bottom - target.top > h) {
-    std::vector<PageBox> within;
+    // Each place with how far its centre lies off the target's middle,
+    // nearest first.
+    std::vector<std::pair<double, PageBox>> within;
     for (double top = target.top; top + h <= target.bottom; top += kSearchStep)
       for (double left = target.left; left + w <= target.right;
-           left += kSearchStep)
-        within.push_back(at(left, top));
-    auto off_middle = [&](const PageBox& box) {
-      const Point2 c = Centre(box);
-      return std::hypot(c.X - own.X, c.Y - own.Y);
-    };
+           left += kSearchStep) {
+        const PageBox box = at(left, top);
+        const Point2 c = Centre(box);
+        within.push_back({std::hypot(c.X - own.X, c.Y - own.Y), box});
+      }
     std::sort(within.begin(), within.end(),
-              [&](const PageBox& a, const PageBox& b) {
-                return off_middle(a) < off_middle(b);
-              });
-    for (const PageBox& box : within)
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [off_middle, box] : within)
       if (Taken(Grown(box, kClearance)) == 0 && inside(Centre(box)) &&
           fair(box))
         return finish(box);
