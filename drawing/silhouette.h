@@ -69,7 +69,7 @@ class CellGrid {
 // The outlines of every triangle of `source` in the three views, on cells
 // of `cell` metres over the box from `lo` to `hi` (the body's extent),
 // read with its slices shared by `threads` threads (a source of fewer
-// slices than threads read once for each view). Grids are held to a few
+// than four slices a thread read once for each view). Grids are held to a few
 // thousand cells a side, coarser cells taken beyond that. Raises the
 // source's errors.
 ViewOutlines TraceOutlines(const TriangleSource& source, const Vector3& lo,
