@@ -441,6 +441,8 @@ std::vector<Vector3> OutlinePointsOf(const TriangleSource& source,
 }
 
 std::vector<Vector3> ExtremesOf(const TriangleSource& source, int threads) {
+  std::vector<Vector3> known = source.KnownExtremes();
+  if (!known.empty()) return known;
   constexpr double kNone = std::numeric_limits<double>::infinity();
   struct Box {
     double lo[3] = {kNone, kNone, kNone};

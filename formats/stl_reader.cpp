@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -708,6 +709,29 @@ constexpr double kHashesPerTriangle = 1.5;
 // about.
 constexpr double kExactBytesPerEntry = 144;
 
+// The box of the vertices a binary pass reads, slice by slice.
+struct VertexBox {
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
+  double lo[3] = {kNone, kNone, kNone};
+  double hi[3] = {-kNone, -kNone, -kNone};
+  bool Empty() const { return lo[0] > hi[0]; }
+  void Add(const Triangle& t) {
+    for (const Vector3* p : {&t.A, &t.B, &t.C}) {
+      const double c[3] = {p->X, p->Y, p->Z};
+      for (int axis = 0; axis < 3; ++axis) {
+        lo[axis] = std::min(lo[axis], c[axis]);
+        hi[axis] = std::max(hi[axis], c[axis]);
+      }
+    }
+  }
+  void Add(const VertexBox& other) {
+    for (int axis = 0; axis < 3; ++axis) {
+      lo[axis] = std::min(lo[axis], other.lo[axis]);
+      hi[axis] = std::max(hi[axis], other.hi[axis]);
+    }
+  }
+};
+
 // What a pass over a slice of a file found. The first pass over a file
 // gathers the sums and the signature; every pass gathers the hashes of the
 // forward edges in its share.
@@ -723,6 +747,7 @@ struct SliceOutcome {
   uint64_t bad_triangle = 0;
   std::exception_ptr error;
   bool measured = false;
+  VertexBox box;
 };
 
 // The share of the forward-edge hashes a pass keeps.
@@ -742,6 +767,7 @@ struct PassOutcome {
   uint64_t triangles = 0;
   uint64_t point_triangles = 0;
   std::vector<surface::HashRun> hashes;
+  VertexBox box;
 };
 
 // A triangle's corners as words, for the signature and the hashes.
@@ -861,6 +887,7 @@ PassOutcome Combine(std::vector<SliceOutcome>& slices) {
     pass.triangles += slice.triangles;
     pass.point_triangles += slice.point_triangles;
     pass.hashes.push_back(std::move(slice.hashes));
+    pass.box.Add(slice.box);
   }
   return pass;
 }
@@ -890,6 +917,7 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
     const Share& share;
     std::vector<SliceOutcome>& results;
     Triangle* kept;
+    bool extremes;
     SliceFile file{path};
     std::vector<unsigned char> buffer =
         std::vector<unsigned char>(kParallelSlice * kBinaryTriangle);
@@ -916,12 +944,14 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
                                              keys, share, result)
                 : MeasureRecords<true, false>(buffer.data(), n, scale, origin,
                                               keys, share, result);
-        if (finite && kept) {
+        if (finite && (kept || extremes)) {
           for (size_t i = 0; i < n; ++i) {
             const unsigned char* record = buffer.data() + i * kBinaryTriangle;
-            kept[start + i] = {BinaryVertex(record + 12, scale),
-                               BinaryVertex(record + 24, scale),
-                               BinaryVertex(record + 36, scale)};
+            const Triangle t{BinaryVertex(record + 12, scale),
+                             BinaryVertex(record + 24, scale),
+                             BinaryVertex(record + 36, scale)};
+            if (kept) kept[start + i] = t;
+            if (extremes) result.box.Add(t);
           }
         }
         if (!finite) {
@@ -948,11 +978,17 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
     }
   };
   const SliceRun run = RunSlices(slices, threads, progress, [&] {
-    return Worker{path,    count,
-                  scale,   origin,
-                  first,   options.second_moments,
-                  keys,    share,
-                  results, first ? kept : nullptr};
+    return Worker{path,
+                  count,
+                  scale,
+                  origin,
+                  first,
+                  options.second_moments,
+                  keys,
+                  share,
+                  results,
+                  first ? kept : nullptr,
+                  first && options.extremes};
   });
   for (uint64_t slice = 0; slice < slices; ++slice) {
     SliceOutcome& result = results[static_cast<size_t>(slice)];
@@ -1365,8 +1401,13 @@ MeshProperties MeasurePasses(const std::string& path, uint64_t most_triangles,
       whole.triangles > 0) {
     shape = ExactCheck(path, whole.triangles, precision, options, suspects);
   }
-  return MeshMeasure::FinishSums(path, origin, whole.sums,
-                                 static_cast<int64_t>(whole.triangles), shape);
+  MeshProperties properties = MeshMeasure::FinishSums(
+      path, origin, whole.sums, static_cast<int64_t>(whole.triangles), shape);
+  if (options.extremes && !whole.box.Empty()) {
+    properties.extremes = {{whole.box.lo[0], whole.box.lo[1], whole.box.lo[2]},
+                           {whole.box.hi[0], whole.box.hi[1], whole.box.hi[2]}};
+  }
+  return properties;
 }
 
 }  // namespace
