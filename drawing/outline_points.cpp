@@ -448,40 +448,24 @@ std::vector<Vector3> ExtremesOf(const TriangleSource& source, int threads) {
     double lo[3] = {kNone, kNone, kNone};
     double hi[3] = {-kNone, -kNone, -kNone};
   };
-  const size_t slices = source.SliceCount();
-  std::vector<Box> boxes(slices);
-  std::vector<std::exception_ptr> errors(slices);
-  const unsigned count = SliceThreadCount(threads, slices);
-  const SliceRun run = RunSlices(slices, count == 0 ? 1 : count, {}, [&] {
-    return [&](uint64_t index) {
-      const size_t slice = static_cast<size_t>(index);
-      Box& box = boxes[slice];
-      try {
-        source.VisitSlice(slice, [&](const Triangle* t, size_t n) {
-          for (size_t i = 0; i < n; ++i) {
-            for (const Vector3* p : {&t[i].A, &t[i].B, &t[i].C}) {
-              if (!std::isfinite(p->X) || !std::isfinite(p->Y) ||
-                  !std::isfinite(p->Z))
-                continue;
-              const double c[3] = {p->X, p->Y, p->Z};
-              for (int axis = 0; axis < 3; ++axis) {
-                box.lo[axis] = std::min(box.lo[axis], c[axis]);
-                box.hi[axis] = std::max(box.hi[axis], c[axis]);
-              }
-            }
+  std::vector<Box> boxes(source.SliceCount());
+  MeasureEachSlice(boxes.size(), threads, [&](size_t slice) {
+    Box& box = boxes[slice];
+    source.VisitSlice(slice, [&](const Triangle* t, size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        for (const Vector3* p : {&t[i].A, &t[i].B, &t[i].C}) {
+          if (!std::isfinite(p->X) || !std::isfinite(p->Y) ||
+              !std::isfinite(p->Z))
+            continue;
+          const double c[3] = {p->X, p->Y, p->Z};
+          for (int axis = 0; axis < 3; ++axis) {
+            box.lo[axis] = std::min(box.lo[axis], c[axis]);
+            box.hi[axis] = std::max(box.hi[axis], c[axis]);
           }
-        });
-        return true;
-      } catch (...) {
-        errors[slice] = std::current_exception();
-        return false;
+        }
       }
-    };
+    });
   });
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
-  for (const std::exception_ptr& error : run.thread_errors)
-    if (error) std::rethrow_exception(error);
   Box all;
   for (const Box& box : boxes) {
     for (int axis = 0; axis < 3; ++axis) {
