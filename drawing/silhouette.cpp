@@ -254,12 +254,12 @@ ViewOutlines TraceOutlines(const TriangleSource& source, const Vector3& lo,
     return grids;
   };
 
-  // A source of few slices a thread has each read once for each view, so
-  // that the threads share the filling evenly: reading a slice costs far
-  // less than filling it.
+  // A source of so few slices that each view of each can have a thread of
+  // its own is read once for each view, so that more threads share the
+  // filling; a larger one is read once.
   const size_t slices = source.SliceCount();
   const int views_a_read =
-      threads > 1 && slices < 4 * static_cast<size_t>(threads) ? 1 : 3;
+      threads > 1 && 3 * slices <= static_cast<size_t>(threads) ? 1 : 3;
   const size_t reads = slices * (3 / views_a_read);
   std::vector<std::exception_ptr> errors(reads);
   // Each thread fills grids of its own, merged when the run is over.

@@ -68,9 +68,9 @@ class CellGrid {
 
 // The outlines of every triangle of `source` in the three views, on cells
 // of `cell` metres over the box from `lo` to `hi` (the body's extent),
-// read with its slices shared by `threads` threads (a source of fewer
-// than four slices a thread read once for each view). Grids are held to a few
-// thousand cells a side, coarser cells taken beyond that. Raises the
+// read with its slices shared by `threads` threads (a source of at most a
+// third as many slices as threads read once for each view). Grids are held to a
+// few thousand cells a side, coarser cells taken beyond that. Raises the
 // source's errors.
 ViewOutlines TraceOutlines(const TriangleSource& source, const Vector3& lo,
                            const Vector3& hi, double cell, int threads = 0);
