@@ -3,6 +3,7 @@
 #   make test   builds every preset and runs every test, the sanitizer
 #               build's included, then runs the fuzz targets for a while
 #   make package  builds build/linux/tarvenholm_<version>_amd64.deb,
+#                 build/linux/tarvenholm-step_<version>_amd64.deb,
 #                 build/linux/python3-tarvenholm_<version>_amd64.deb and
 #                 build/windows/Tarvenholm-<version>-setup.exe, signed when
 #                 SIGN_CERT and SIGN_KEY (or SIGN_PKCS12 and SIGN_PASSWORD)

@@ -37,6 +37,14 @@ Vector3 Shifted(const Vector3& p, const Vector3& by) {
   return {by.X + p.X, by.Y + p.Y, by.Z + p.Z};
 }
 
+// Whether every view has a traced ring. A body within a cell or so traces
+// none, and is drawn as the hull of its outline points there.
+bool Traced(const ViewOutlines& outlines) {
+  for (const std::vector<Ring>& rings : outlines)
+    if (rings.empty()) return false;
+  return true;
+}
+
 }  // namespace
 
 void AddDrawingBodies(DrawingInput& drawing,
@@ -62,13 +70,13 @@ void AddDrawingBodies(DrawingInput& drawing,
       if (!turn.turned) {
         turn.turned =
             std::make_unique<PlacedSource>(placed->Unplaced(), transform);
-        turn.vertices = OutlinePointsOf(*turn.turned, threads);
+        turn.vertices = ExtremesOf(*turn.turned, threads);
       }
       turn_of[b] = &turn;
       for (const Vector3& p : turn.vertices)
         drawn.vertices.push_back(Shifted(p, shift[b]));
     } else {
-      drawn.vertices = OutlinePointsOf(*body.placed, threads);
+      drawn.vertices = ExtremesOf(*body.placed, threads);
     }
     drawing.bodies.push_back(std::move(drawn));
   }
@@ -93,10 +101,14 @@ void AddDrawingBodies(DrawingInput& drawing,
     TurnedOutline* turn = turn_of[b];
     if (!turn) {
       drawn.outlines = trace(*bodies[b].placed, drawn.vertices);
+      if (!Traced(drawn.outlines))
+        drawn.vertices = OutlinePointsOf(*bodies[b].placed, threads);
       continue;
     }
     if (!turn->traced) {
       turn->outlines = trace(*turn->turned, turn->vertices);
+      if (!Traced(turn->outlines))
+        turn->vertices = OutlinePointsOf(*turn->turned, threads);
       turn->traced = true;
     }
     const double by[3] = {shift[b].X, shift[b].Y, shift[b].Z};
@@ -105,6 +117,11 @@ void AddDrawingBodies(DrawingInput& drawing,
         for (Point2& q : ring) q = {by[across[v]] + q.X, by[up[v]] + q.Y};
         drawn.outlines[v].push_back(std::move(ring));
       }
+    }
+    if (!Traced(turn->outlines)) {
+      drawn.vertices.clear();
+      for (const Vector3& p : turn->vertices)
+        drawn.vertices.push_back(Shifted(p, shift[b]));
     }
   }
 }

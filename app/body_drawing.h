@@ -24,11 +24,13 @@ struct BodyToDraw {
   Vector3 centroid;
 };
 
-// Adds the bodies to `drawing` (its centres set): for each, the vertices
-// that may be corners of its outline (drawing/outline_points.h), then, at
-// half a pixel of the drawing's scale, its outline traced in every view
-// (drawing/silhouette.h), two passes over its triangles with their slices
-// shared by `threads` threads. A mesh placed by several components
+// Adds the bodies to `drawing` (its centres set): for each, the corners of
+// the box of its vertices, then, at half a pixel of the drawing's scale,
+// its outline traced in every view (drawing/silhouette.h), two passes over
+// its triangles with their slices shared by `threads` threads. A body that
+// traces no outline in some view (one within a cell or so) takes a third
+// pass for the points that may be corners of its hull there
+// (drawing/outline_points.h). A mesh placed by several components
 // (mesh/placed_source.h) is outlined once for each distinct rotation and
 // scale, and the outline moved to each place. Raises the sources' errors.
 void AddDrawingBodies(DrawingInput& drawing,

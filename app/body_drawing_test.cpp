@@ -71,7 +71,7 @@ TEST(BodyDrawingTest, OutlinesAMeshPlacedManyTimesOncePerTurn) {
   DrawingInput drawing;
   AddDrawingBodies(drawing, bodies, 1);
   ASSERT_EQ(4u, drawing.bodies.size());
-  // Two passes (points and outline) for each turn.
+  // Two passes (box and outline) for each turn.
   EXPECT_EQ(4, cube->reads.load());
   // Each placement's plan outline is the cube's square at its place.
   const double starts[4] = {0, 3, 6, 9};

@@ -46,7 +46,8 @@ std::string OverlapNoteOf(const std::string& path, int threads) {
                    [&](const Triangle& t, int64_t) { triangles.push_back(t); });
   ShellSplit split;
   split.AddAll(triangles, threads);
-  return OverlapNote(path, FindShellOverlap(triangles, split.ShellOf()));
+  return OverlapNote(path,
+                     FindShellOverlap(triangles, split.ShellOf(), threads));
 }
 
 }  // namespace
@@ -75,6 +76,8 @@ MeshProperties GeometryCatalogue::MeasureMesh(
   MeshOptions options;
   options.threads = threads_;
   options.second_moments = second_moments_;
+  // The drawing's extents, from this read instead of a pass of their own.
+  options.extremes = keep_geometry_;
   if (progress) {
     options.progress = [&](double fraction) {
       progress(std::min(0.99, fraction));
@@ -88,8 +91,8 @@ MeshProperties GeometryCatalogue::MeasureMesh(
     StlMesh read = ReadStl(mesh.path, unit, options);
     CheckMeshUnchanged(mesh.path, state);
     mesh.measure = std::move(read.properties);
-    mesh.triangles =
-        std::make_shared<const TriangleListSource>(std::move(read.triangles));
+    mesh.triangles = std::make_shared<const TriangleListSource>(
+        std::move(read.triangles), mesh.measure->extremes);
   } else {
     MeshProperties measure = MeasureStl(mesh.path, unit, options);
     CheckMeshUnchanged(mesh.path, state);
@@ -128,7 +131,8 @@ std::shared_ptr<const TriangleSource> GeometryCatalogue::MeshTriangles(
   if (mesh.triangles) return mesh.triangles;
   if (mesh.measure->triangles > kHeldTriangles) {
     mesh.triangles = std::make_shared<const StlFileSource>(
-        mesh.path, unit, mesh.measure->triangles, mesh.state);
+        mesh.path, unit, mesh.measure->triangles, mesh.state,
+        mesh.measure->extremes);
   } else {
     // Measured before the run wanted its triangles: read them once more.
     ++parses_;

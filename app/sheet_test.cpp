@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/html_page.h"
 #include "app/sheet_writers.h"
 
 namespace tarvenholm {
@@ -183,6 +184,47 @@ TEST(SheetJsonTest, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   sheet.root.entries.push_back(QuantityEntry(
       "document", "Document", Dimension::kNumber, std::string("bo\xfft")));
   EXPECT_THAT(SheetJson(sheet), ::testing::HasSubstr("\"bo\xef\xbf\xbdt\""));
+}
+
+// The page's tables hold what the JSON holds, each leaf at its JSON path;
+// names are text wherever they go, the scene's script included.
+TEST(SheetHtmlTest, TablesHoldTheJsonLeavesAndNamesStayText) {
+  Sheet sheet = SmallSheet(0);
+  sheet.root.entries.push_back(QuantityEntry(
+      "document", "Document", Dimension::kNumber, std::string("<b>&co")));
+  Entry text_only =
+      QuantityEntry("lcb_from_aft_m", "LCB from aft", Dimension::kLength, 4.0);
+  std::get<Quantity>(text_only.item).in_json = false;
+  sheet.root.entries.push_back(text_only);
+  HtmlPage page;
+  page.title = "Boat <1>";
+  const std::string plain = SheetHtml(sheet, page);
+  using ::testing::HasSubstr;
+  using ::testing::Not;
+  EXPECT_THAT(plain, HasSubstr("data-path=\"draft_m\">1.5<"));
+  EXPECT_THAT(plain, HasSubstr("data-path=\"center_m/2\">3<"));
+  EXPECT_THAT(plain, HasSubstr("data-path=\"lcf_m\" data-null>"));
+  EXPECT_THAT(plain, HasSubstr("data-path=\"rows/1/name\">hidden<"));
+  EXPECT_THAT(plain, HasSubstr("data-path=\"rows/0/b_m/2\">1<"));
+  EXPECT_THAT(plain, HasSubstr("&lt;b&gt;&amp;co"));
+  EXPECT_THAT(plain, HasSubstr("<title>Boat &lt;1&gt;</title>"));
+  EXPECT_THAT(plain, Not(HasSubstr("lcb_from_aft_m")));
+  // Without a scene the page has no script at all.
+  EXPECT_THAT(plain, Not(HasSubstr("<script")));
+
+  Scene scene;
+  SceneBody body;
+  body.name = "</script><img src=x>";
+  body.mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  body.mesh.corners = {0, 1, 2};
+  scene.bodies.push_back(body);
+  scene.full_triangles = 1;
+  page.scene = scene;
+  const std::string viewed = SheetHtml(sheet, page);
+  // Inside the scene's script only "</" could end it early.
+  EXPECT_THAT(viewed, Not(HasSubstr("</script><img src=x>")));
+  EXPECT_THAT(viewed, HasSubstr("<\\/script><img src=x>"));
+  EXPECT_THAT(viewed, HasSubstr("The view shows 1 of the bodies' 1 triangles"));
 }
 
 }  // namespace

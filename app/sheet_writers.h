@@ -1,6 +1,6 @@
-// The three written forms of a sheet (app/sheet.h). Text follows the
-// sheet's layout in its unit set and decimals; CSV is its one table and
-// JSON every entry, both in the units of their keys and unrounded.
+// The written forms of a sheet (app/sheet.h). Text follows the sheet's
+// layout in its unit set and decimals; CSV is its one table, JSON and HTML
+// every entry, all three in the units of their keys and unrounded.
 
 #ifndef TARVENHOLM_APP_SHEET_WRITERS_H_
 #define TARVENHOLM_APP_SHEET_WRITERS_H_
@@ -10,6 +10,8 @@
 #include "app/sheet.h"
 
 namespace tarvenholm {
+
+struct HtmlPage;
 
 // The text form with `line_end` after every line, the last included,
 // numbers written with `decimal_symbol`.
@@ -28,6 +30,13 @@ std::string SheetCsv(const Sheet& sheet, const std::string& line_end);
 // that are not UTF-8 (names taken from file names need not be) become
 // U+FFFD.
 std::string SheetJson(const Sheet& sheet);
+
+// One HTML page that opens offline and fetches nothing: the sheet's entries
+// as tables holding the numbers the JSON gives (each in an element whose
+// data-path is its JSON path: "rows/3/gz_m"), the notes, the page's
+// pictures inline, and, when it has a scene, its 3D view (app/html_page.h)
+// with three.js inline.
+std::string SheetHtml(const Sheet& sheet, const HtmlPage& page);
 
 // `text` with every line end (CR LF, CR or LF) replaced by `line_end`.
 std::string WithLineEnds(const std::string& text, const std::string& line_end);

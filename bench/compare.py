@@ -706,6 +706,10 @@ def main():
     has_hydrostatics = re.search(r"^\s+hydrostatics\b", commands, re.M) is not None
     has_stability = re.search(r"^\s+stability\b", commands, re.M) is not None
     svg_out = os.path.join(data, "bench-out.svg")
+    html_out = os.path.join(data, "bench-out.html")
+    measure_help = subprocess.run([ours, "measure", "--help"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+    has_html = b"--html" in measure_help.stdout
 
     def command_tools(path):
         """name -> the arguments after `tarvenholm`."""
@@ -719,6 +723,8 @@ def main():
                                               "0.1:10:0.1"]
         if has_stability:
             tools["stability"] = ["stability", path, "--heel", "0:180:5"]
+        if has_html:
+            tools["measure --html"] = ["measure", path, "--html", html_out]
         return tools
 
     w("## The commands next to `measure`")
@@ -729,6 +735,8 @@ def main():
       ("; `float` (the free float)" if has_level else "") +
       ("; `hydrostatics --drafts 0.1:10:0.1` (100 drafts)" if has_hydrostatics else "") +
       ("; `stability --heel 0:180:5` (37 angles)" if has_stability else "") +
+      ("; `measure --html OUT.html` (the page, its view clustered to at most 200,000 "
+       "triangles)" if has_html else "") +
       ". *Reads of the file* are the bytes each process reads or maps from the mesh file, over "
       "its size (strace); *beyond `measure`* takes away what `measure` itself reads of it, "
       "which leaves the command's own reads after the load. *Evaluator passes* are the passes "
@@ -742,6 +750,7 @@ def main():
     w("| triangles | command | time | × measure | CPU a triangle | reads of the file | beyond `measure` | evaluator passes | peak RSS |")
     w("|---:|---|---:|---:|---:|---:|---:|---:|---:|")
     command_results = {}
+    page_sizes = {}
     command_sizes = (("10⁵", "torus-1e5.stl", 10**5), ("10⁶", "torus-1e6.stl", 10**6),
                      ("10⁷", "torus-1e7.stl", 10**7))
     for label, name, triangles in command_sizes:
@@ -757,6 +766,8 @@ def main():
         counts = {n: (file_reads([ours] + a, path, row), evaluator_passes(ours, a, row))
                   for n, a in tools.items()}
         command_results[label] = (res, counts, triangles)
+        if has_html and os.path.exists(html_out):
+            page_sizes[label] = os.path.getsize(html_out) / 2**20
         base = med(res["measure"])
         for tool, r in res.items():
             t = stats(r["wall"])
@@ -829,6 +840,14 @@ def main():
         targets.append((f"`measure --svg` {label}: peak RSS (bounded as `measure`'s, ≤ 128 MiB)",
                         "≤ 128 MiB", f"{rss:.1f} MiB (measure {measure_rss:.1f} MiB)",
                         rss <= 128, ""))
+        if has_html and label != "10⁵":
+            targets.append((f"`measure --html` {label}: time relative to `measure`", "≤ 3×",
+                            f"{ratio_of('measure --html'):.2f}×",
+                            ratio_of("measure --html") <= 3,
+                            command_cost(label, "measure --html")))
+        if label in page_sizes:
+            targets.append((f"`measure --html` {label}: size of the page", "≤ 10 MiB",
+                            f"{page_sizes[label]:.2f} MiB", page_sizes[label] <= 10, ""))
         if label == "10⁶":
             for tool, limit in (("float", 10), ("hydrostatics --drafts", 10), ("stability", 30)):
                 if tool in res:
@@ -984,8 +1003,8 @@ def main():
         targets.append((f"`measure --check-overlap` 10⁶, {label}: time relative to `measure`",
                         "≤ 10×", f"{ratio:.2f}×", ratio <= 10,
                         f"{ns(res['measure --check-overlap'], 10**6):.0f} ns of CPU a triangle "
-                        f"against `measure`'s {ns(res['measure'], 10**6):.0f} ns; the split into "
-                        "shells and the grid run on one thread", "aim"))
+                        f"against `measure`'s {ns(res['measure'], 10**6):.0f} ns; the triangles are "
+                        "read again on one thread, the split and the grid on all", "aim"))
     w("")
 
     # --- a STEP triangulation asked far too fine ---

@@ -228,6 +228,13 @@ void AddCheckOverlapFlag(CLI::App* app, bool& check_overlap) {
                 "another (counted once for each), and say what was found");
 }
 
+void AddHtmlOption(CLI::App* app, std::string& html) {
+  app->add_option("--html", html,
+                  "write the results as one HTML page that opens offline: "
+                  "the tables, the drawing and a 3D view of the bodies")
+      ->type_name("OUT.html");
+}
+
 void AddDeflectionOption(CLI::App* app,
                          std::optional<std::string>& deflection) {
   app->add_option("--deflection", deflection,

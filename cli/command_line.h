@@ -65,6 +65,9 @@ void AddQuietFlag(CLI::App* app, bool& quiet);
 // inside another.
 void AddCheckOverlapFlag(CLI::App* app, bool& check_overlap);
 
+// --html OUT.html: the report as one page with its pictures and a 3D view.
+void AddHtmlOption(CLI::App* app, std::string& html);
+
 // The options of the commands that float the assembly: --water-density
 // (kg/m^3); --forward ("+x" or "-x") and --up ("+z" or "+y"), with the help
 // each command gives them; --keel-z, in the length unit of --units.

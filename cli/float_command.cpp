@@ -59,6 +59,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
   cmd->add_option("--svg", a.svg,
                   "draw the side and front views with the waterline, B and G")
       ->type_name("OUT.svg");
+  AddHtmlOption(cmd, a.html);
   cmd->add_flag("--strict", a.strict,
                 "refuse a STEP part with no solid or closed shell instead of "
                 "floating it as a component without a body");
@@ -72,8 +73,8 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
 
 int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
              const ConsoleEnvironment& env) {
-  const std::vector<OutputFile> files = {{"--svg", a.svg},
-                                         {"--wetted-mesh", a.wetted_mesh}};
+  const std::vector<OutputFile> files = {
+      {"--svg", a.svg}, {"--html", a.html}, {"--wetted-mesh", a.wetted_mesh}};
   RunOutputs outputs(files);
   if (RunOutputs::Standard(a.wetted_mesh))
     throw UsageError{
@@ -103,15 +104,26 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   request.level = a.level;
   if (a.draft) request.draft = *a.draft * metres_per_unit;
   const std::vector<FloatingAssembly> runs = AssembliesToRun(
-      assembly, a, a.format, !a.svg.empty() || !a.wetted_mesh.empty());
+      assembly, a, a.format,
+      !a.svg.empty() || !a.wetted_mesh.empty() || !a.html.empty());
   std::vector<Sheet> sheets;
   for (const FloatingAssembly& run : runs) {
     const FloatReport report = FloatAssembly(study, run, request);
-    if (!a.svg.empty()) {
-      outputs.Write(a.svg,
-                    FloatDrawingSvg(run, report, m.totals.VolumeCenter,
-                                    options.input.threads),
-                    "write the drawing");
+    const std::string picture =
+        a.svg.empty() && a.html.empty()
+            ? std::string()
+            : FloatDrawingSvg(run, report, m.totals.VolumeCenter,
+                              options.input.threads);
+    if (!a.svg.empty()) outputs.Write(a.svg, picture, "write the drawing");
+    std::optional<Scene> scene;
+    if (!a.html.empty()) {
+      scene = MeasuredScene(study);
+      scene->up = floating.Axes.UpAxis();
+      const EquilibriumResult& r = report.result;
+      scene->poses = {{"equilibrium: " + report.equilibrium,
+                       r.Plane.N,
+                       r.Plane.Origin,
+                       {{"B", "centre of buoyancy", r.BuoyancyCenter}}}};
     }
     if (!a.wetted_mesh.empty()) {
       WriteWettedSurface(run, report, a.wetted_mesh,
@@ -128,6 +140,12 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
             *report.position.gm_t - summary.free_surface_correction;
       }
       AddConditionSection(summary, sheet);
+    }
+    if (scene) {
+      outputs.Write(a.html,
+                    HtmlReport("Floating position of " + m.document, sheet,
+                               picture, std::move(*scene)),
+                    "write the HTML report");
     }
     sheets.push_back(std::move(sheet));
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/body_drawing.h"
 #include "app/sheets.h"
 #include "base/error.h"
 #include "cli/command_line.h"
@@ -72,6 +73,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
       ->type_name("text|csv|json");
   cmd->add_option("--svg", a.svg, "draw the curves of form")
       ->type_name("OUT.svg");
+  AddHtmlOption(cmd, a.html);
   cmd->add_flag("--strict", a.strict,
                 "refuse a STEP part with no solid or closed shell instead of "
                 "reading it as a component without a body");
@@ -117,11 +119,12 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
                     std::ostream& err, const ConsoleEnvironment& env) {
   const std::vector<double> drafts_in_units = ParseDraftRange(a.drafts);
 
-  RunOutputs outputs({{"--svg", a.svg}});
+  const std::vector<OutputFile> files = {{"--svg", a.svg}, {"--html", a.html}};
+  RunOutputs outputs(files);
   ProgressLine progress(err, env);
   Study study(GeometryStudyOptionsOf(a, env, progress));
   LoadAndMeasure(study, a, err);
-  CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
+  CheckOutputsSpareInputs(files, study);
   const DisplayUnits units = DisplayUnitsOf(study.Measured().units_index);
 
   HydrostaticsRequest request;
@@ -129,16 +132,38 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   request.axes = ShipAxesOf(a.forward, a.up);
   request.trim_deg = a.trim_deg;
   for (double d : drafts_in_units) request.drafts.push_back(d / units.length);
-  request.lines = !a.svg.empty();
+  request.lines = !a.svg.empty() || !a.html.empty();
   const HydrostaticsReport report = TabulateHydrostatics(study, request);
 
   std::vector<Note> notes = study.Notes();
   for (Note& note : HydrostaticsNotes(report, env.decimal_symbol))
     notes.push_back(std::move(note));
   const Sheet sheet = HydrostaticsSheet(report, std::move(notes));
-  if (!a.svg.empty())
-    outputs.Write(a.svg, HydrostaticsSvg(sheet, report.lines),
-                  "write the drawing");
+  const std::string picture =
+      request.lines ? HydrostaticsSvg(sheet, report.lines) : std::string();
+  if (!a.svg.empty()) outputs.Write(a.svg, picture, "write the drawing");
+  if (!a.html.empty()) {
+    Scene scene = MeasuredScene(study);
+    scene.up = request.axes.UpAxis();
+    // A waterplane a row; the slider starts at the deepest draft.
+    const DisplayUnit length =
+        DisplayUnitOf(Dimension::kLength, report.units_index);
+    for (const TableRow& row : report.table.Rows) {
+      if (row.Draft >= report.table.Rows[scene.initial_pose].Draft)
+        scene.initial_pose = scene.poses.size();
+      scene.poses.push_back(
+          {"draft " +
+               DrawingNumber(row.Draft * length.factor, report.decimals) + " " +
+               length.short_name,
+           row.Plane.N,
+           row.Plane.Origin,
+           {}});
+    }
+    outputs.Write(a.html,
+                  HtmlReport("Hydrostatics of " + report.document, sheet,
+                             picture, std::move(scene)),
+                  "write the HTML report");
+  }
   return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
                       sheet, a, study, out, err);
 }

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "app/body_drawing.h"
+#include "app/html_page.h"
+#include "app/sheet_writers.h"
 #include "app/sheets.h"
 #include "app/study.h"
 #include "base/atomic_file.h"
@@ -82,6 +84,7 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
   cmd->add_option("--svg", a.svg,
                   "draw the measured bodies and centres in three views")
       ->type_name("OUT.svg");
+  AddHtmlOption(cmd, a.html);
   cmd->add_flag("--strict", a.strict,
                 "refuse a STEP part with no solid or closed shell instead of "
                 "measuring it as a component without a body");
@@ -91,26 +94,52 @@ CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
 int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
                const ConsoleEnvironment& env) {
   CheckMeasureUsage(a);
-  RunOutputs outputs({{"--save", a.save}, {"--svg", a.svg}}, a.list);
+  const std::vector<OutputFile> files = {
+      {"--save", a.save}, {"--svg", a.svg}, {"--html", a.html}};
+  RunOutputs outputs(files, a.list);
 
   ProgressLine progress(err, env);
   StudyOptions options = StudyOptionsOf(a, env, progress);
   options.flags.marker = a.marker;
-  // The inertia is in the JSON and CSV forms only.
-  options.inertia = a.format != "text";
-  options.geometry = !a.svg.empty();
+  // The inertia is in the JSON, CSV and HTML forms only.
+  options.inertia = a.format != "text" || !a.html.empty();
+  options.geometry = !a.svg.empty() || !a.html.empty();
   Study study(options);
   LoadAndMeasure(study, a, err);
-  CheckOutputsSpareInputs({{"--save", a.save}, {"--svg", a.svg}}, study);
+  CheckOutputsSpareInputs(files, study);
 
-  // The drawing is written beside its place first and moved there only
-  // after the save, so that a failed save leaves neither.
-  std::optional<AtomicFile> drawing;
-  if (RunOutputs::Standard(a.svg)) {
-    outputs.Write(a.svg, DrawingText(study), "write the drawing");
-  } else if (!a.svg.empty()) {
-    drawing.emplace(a.svg, "write the drawing");
-    drawing->Write(DrawingText(study));
+  const std::string picture = options.geometry ? DrawingText(study) : "";
+  std::optional<Scene> scene;
+  if (!a.html.empty()) scene = MeasuredScene(study);
+  // The notes are taken after the geometry is read for the drawing and the
+  // view, which adds its own.
+  std::vector<Note> notes = study.Notes();
+  const Sheet data_sheet = MeasurementSheet(study.Measured(), a.list, notes);
+  // Only the text report rounds; the other formats give every digit.
+  if (a.format == "text") {
+    if (std::optional<Note> note = RoundedAwayNote(study.Measured()))
+      notes.push_back(std::move(*note));
+  }
+  const Sheet sheet = MeasurementSheet(study.Measured(), a.list, notes);
+
+  // The drawing and the page are written beside their places first and
+  // moved there only after the save, so that a failed save leaves none.
+  std::vector<std::unique_ptr<AtomicFile>> pending;
+  auto write = [&](const std::string& path, const std::string& bytes,
+                   const std::string& action) {
+    if (RunOutputs::Standard(path)) {
+      outputs.Write(path, bytes, action);
+    } else if (!path.empty()) {
+      pending.push_back(std::make_unique<AtomicFile>(path, action));
+      pending.back()->Write(bytes);
+    }
+  };
+  if (!a.svg.empty()) write(a.svg, picture, "write the drawing");
+  if (scene) {
+    write(a.html,
+          HtmlReport("Mass properties of " + study.Measured().document,
+                     data_sheet, picture, std::move(*scene)),
+          "write the HTML report");
   }
   if (RunOutputs::Standard(a.save)) {
     // Its geometry paths are relative to the working folder.
@@ -119,17 +148,8 @@ int RunMeasure(const MeasureArgs& a, std::ostream& out, std::ostream& err,
   } else if (!a.save.empty()) {
     study.Save(a.save);
   }
-  if (drawing) drawing->Commit();
+  for (const std::unique_ptr<AtomicFile>& file : pending) file->Commit();
 
-  // The notes are taken last: reading the geometry for the drawing adds
-  // its own.
-  std::vector<Note> notes = study.Notes();
-  // Only the text report rounds; the other formats give every digit.
-  if (a.format == "text") {
-    if (std::optional<Note> note = RoundedAwayNote(study.Measured()))
-      notes.push_back(std::move(*note));
-  }
-  const Sheet sheet = MeasurementSheet(study.Measured(), a.list, notes);
   return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
                       sheet, a, study, out, err);
 }

@@ -248,6 +248,15 @@ void CheckOutputsSpareInputs(const std::vector<OutputFile>& outputs,
   }
 }
 
+std::string HtmlReport(const std::string& title, const Sheet& sheet,
+                       const std::string& picture, Scene scene) {
+  HtmlPage page;
+  page.title = title;
+  page.pictures = {picture};
+  page.scene = std::move(scene);
+  return SheetHtml(sheet, page);
+}
+
 std::string SheetOutput(const Sheet& sheet, const std::string& format,
                         const ConsoleEnvironment& env) {
   if (format == "json") return SheetJson(sheet);

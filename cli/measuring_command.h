@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/html_page.h"
 #include "app/note.h"
 #include "app/sheet.h"
 #include "app/study.h"
@@ -40,6 +41,7 @@ struct MeasuringArgs {
   bool strict = false;
   bool quiet = false;          // print no notes
   bool check_overlap = false;  // check meshes for shells that overlap
+  std::string html;            // the HTML report's file; empty: none
 };
 
 // "LINEAR,ANGULAR" as --deflection takes it, both positive decimal numbers;
@@ -116,6 +118,11 @@ class RunOutputs {
 // name its own JSON input, which it writes back.
 void CheckOutputsSpareInputs(const std::vector<OutputFile>& outputs,
                              const Study& study);
+
+// The HTML report of a run (app/html_page.h): `sheet` as tables, `picture`
+// (an SVG document) inline and `scene` in its 3D view, headed `title`.
+std::string HtmlReport(const std::string& title, const Sheet& sheet,
+                       const std::string& picture, Scene scene);
 
 // The sheet written as `format` ("text", "csv" or "json") asks, with the
 // console's decimal symbol and line ends.

@@ -62,6 +62,11 @@ TEST_F(OutputPathsTest, AnOutputOnAFileTheAssemblyReadsIsRefused) {
       {"hydrostatics", "boat.json", "--drafts", "0:1:0.5", "--svg", "hull.stl"},
       {"stability", "boat.json", "--svg", "hull.stl"},
       {"stability", "hull.stl", "--svg", "hull.stl"},
+      {"measure", "boat.json", "--html", "boat.json"},
+      {"float", "boat.json", "--html", "hull.stl"},
+      {"hydrostatics", "boat.json", "--drafts", "0:1:0.5", "--html",
+       "link.json"},
+      {"stability", "boat.json", "--html", "sub/../hull.stl"},
   };
   const std::map<std::string, std::string> before = Files();
   for (const std::vector<std::string>& args : kRuns) {
@@ -82,6 +87,12 @@ TEST_F(OutputPathsTest, TwoOutputsOnOneFileAreAUsageError) {
       {"measure", "boat.json", "--save", "sub/x.json", "--svg",
        "./sub/../sub/x.json"},
       {"float", "boat.json", "--svg", "old.svg", "--wetted-mesh", "old.svg"},
+      {"measure", "boat.json", "--svg", "r.html", "--html", "r.html"},
+      {"measure", "boat.json", "--save", "x.json", "--html", "x.json"},
+      {"float", "boat.json", "--html", "old.svg", "--wetted-mesh", "old.svg"},
+      {"hydrostatics", "boat.json", "--drafts", "0:1:0.5", "--svg", "r",
+       "--html", "./r"},
+      {"stability", "boat.json", "--html", "old-link.svg", "--svg", "old.svg"},
   };
   fs::create_symlink("old.svg", folder_ / "old-link.svg");
   const std::map<std::string, std::string> before = Files();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "app/body_drawing.h"
@@ -82,6 +83,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
                   "draw the GZ curve with GM's tangent, the maximum and the "
                   "criteria's limits")
       ->type_name("OUT.svg");
+  AddHtmlOption(cmd, a.html);
   cmd->add_flag("--strict", a.strict,
                 "refuse a STEP part with no solid or closed shell instead of "
                 "heeling it as a component without a body");
@@ -157,15 +159,47 @@ std::string StabilitySvg(const StabilityReport& report) {
                           DrawingUnitsOf(report.units_index, report.decimals));
 }
 
+namespace {
+
+// The measured bodies at each position the table shows, upright first.
+Scene HeeledScene(Study& study, const ShipAxes& axes,
+                  const StabilityReport& report) {
+  Scene scene = MeasuredScene(study);
+  scene.up = axes.UpAxis();
+  constexpr double kRadian = 3.14159265358979323846 / 180;
+  const StabilityResult& r = report.result;
+  double nearest_upright = std::numeric_limits<double>::infinity();
+  for (const HeeledPosition& p : r.Points) {
+    if (!Shown(p)) continue;
+    // K lies Draft below the surface, along the water's normal.
+    const Vector3 up =
+        WaterNormal(axes, p.HeelDeg * kRadian, p.TrimDeg * kRadian);
+    if (std::abs(p.HeelDeg) < nearest_upright) {
+      nearest_upright = std::abs(p.HeelDeg);
+      scene.initial_pose = scene.poses.size();
+    }
+    scene.poses.push_back({"heel " + DrawingNumber(p.HeelDeg, report.decimals) +
+                               "°, trim " +
+                               DrawingNumber(p.TrimDeg, report.decimals) + "°",
+                           up,
+                           Plus(r.Keel, Times(p.Draft, up)),
+                           {{"B", "centre of buoyancy", p.CenterOfBuoyancy}}});
+  }
+  return scene;
+}
+
+}  // namespace
+
 int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
                  const ConsoleEnvironment& env) {
-  RunOutputs outputs({{"--svg", a.svg}});
+  const std::vector<OutputFile> files = {{"--svg", a.svg}, {"--html", a.html}};
+  RunOutputs outputs(files);
   ProgressLine progress(err, env);
   const StudyOptions options =
       GeometryStudyOptionsOf(a, env, progress, a.deflection);
   Study study(options);
   LoadAndMeasure(study, a, err);
-  CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
+  CheckOutputsSpareInputs(files, study);
   const Measurement& m = study.Measured();
 
   FloatingAssembly assembly =
@@ -180,7 +214,7 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   if (!a.heel.empty()) request.heels_deg = *ParseHeelRange(a.heel);
   request.downflooding_deg = a.downflooding;
   const std::vector<FloatingAssembly> runs =
-      AssembliesToRun(assembly, a, a.format, !a.svg.empty());
+      AssembliesToRun(assembly, a, a.format, !a.svg.empty() || !a.html.empty());
   std::vector<Sheet> sheets;
   for (const FloatingAssembly& run : runs) {
     const StabilityReport report = HeelAssembly(study, run, request);
@@ -194,8 +228,15 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
       summary.flooding = report.flooding;
       AddConditionSection(summary, sheet);
     }
-    if (!a.svg.empty())
-      outputs.Write(a.svg, StabilitySvg(report), "write the drawing");
+    const std::string picture =
+        a.svg.empty() && a.html.empty() ? std::string() : StabilitySvg(report);
+    if (!a.svg.empty()) outputs.Write(a.svg, picture, "write the drawing");
+    if (!a.html.empty()) {
+      outputs.Write(a.html,
+                    HtmlReport("Stability of " + m.document, sheet, picture,
+                               HeeledScene(study, heeling.Axes, report)),
+                    "write the HTML report");
+    }
     sheets.push_back(std::move(sheet));
   }
   return WriteSheets(std::move(sheets), a.format, env, outputs, a, study, out,

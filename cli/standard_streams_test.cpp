@@ -102,6 +102,13 @@ TEST_F(StandardStreamsTest, AnOutputNamedDashTakesTheReportsPlace) {
        "--svg"},
       {{"stability", "boat.json", "--heel", "0:30:10", "--svg", "out.file"},
        "--svg"},
+      {{"measure", "boat.json", "--html", "out.file"}, "--html"},
+      {{"float", "boat.json", "--html", "out.file"}, "--html"},
+      {{"hydrostatics", "boat.json", "--drafts", "0:1:0.5", "--html",
+        "out.file"},
+       "--html"},
+      {{"stability", "boat.json", "--heel", "0:30:10", "--html", "out.file"},
+       "--html"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.to_file));
@@ -122,6 +129,8 @@ TEST_F(StandardStreamsTest, AnOutputNamedDashTakesTheReportsPlace) {
   const std::vector<std::vector<std::string>> kRefused = {
       {"measure", "boat.json", "--svg", "-", "--save", "-"},
       {"measure", "boat.json", "--svg", "-", "--list"},
+      {"measure", "boat.json", "--html", "-", "--list"},
+      {"stability", "boat.json", "--svg", "-", "--html", "-"},
       {"float", "boat.json", "--wetted-mesh", "-"},
   };
   for (const std::vector<std::string>& args : kRefused) {

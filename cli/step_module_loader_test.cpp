@@ -1,5 +1,6 @@
 // The program finds its STEP module where the package installs it and
-// where the build puts it, and says plainly when it is missing.
+// where the build puts it, and names the package to install when it is
+// missing.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,15 +41,17 @@ class StepModuleLoaderTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(StepModuleLoaderTest, MissingModuleIsNamedWithThePlacesLookedIn) {
+TEST_F(StepModuleLoaderTest, MissingModuleNamesItsPackageAndThePlacesLookedIn) {
   const ProgramRun run = Measure();
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("", run.out);
   EXPECT_EQ(
-      "tarvenholm: bad.step: cannot read STEP files: their module "
-      "tarvenholm-step.so is missing (looked in " +
-          (root_ / "lib" / "tarvenholm").string() + " and " +
-          (root_ / "bin").string() + "); reinstall tarvenholm.\n",
+      "tarvenholm: bad.step: cannot read STEP files: they are read by the "
+      "package tarvenholm-step, which is not installed (its module "
+      "tarvenholm-step.so is not in " +
+          (root_ / TARVENHOLM_STEP_MODULE_DIR).string() + " or " +
+          (root_ / "bin").string() +
+          "); install it with 'sudo apt install tarvenholm-step'.\n",
       run.err);
   // JSON and STL files need no module.
   std::ofstream(root_ / "one.json")
@@ -60,7 +63,8 @@ TEST_F(StepModuleLoaderTest, MissingModuleIsNamedWithThePlacesLookedIn) {
 
 TEST_F(StepModuleLoaderTest,
        ModuleIsFoundInThePackageLayoutAndBesideTheProgram) {
-  for (const fs::path& folder : {root_ / "lib" / "tarvenholm", root_ / "bin"}) {
+  for (const fs::path& folder :
+       {root_ / TARVENHOLM_STEP_MODULE_DIR, root_ / "bin"}) {
     SCOPED_TRACE(folder.string());
     fs::create_directories(folder);
     const fs::path module = folder / "tarvenholm-step.so";
@@ -73,8 +77,9 @@ TEST_F(StepModuleLoaderTest,
 }
 
 TEST_F(StepModuleLoaderTest, ModuleThatCannotLoadIsNamedWithTheReason) {
-  fs::create_directories(root_ / "lib" / "tarvenholm");
-  const fs::path module = root_ / "lib" / "tarvenholm" / "tarvenholm-step.so";
+  fs::create_directories(root_ / TARVENHOLM_STEP_MODULE_DIR);
+  const fs::path module =
+      root_ / TARVENHOLM_STEP_MODULE_DIR / "tarvenholm-step.so";
   std::ofstream(module) << "not a shared object\n";
   const ProgramRun run = Measure();
   EXPECT_EQ(1, run.status);

@@ -158,19 +158,33 @@ void LabelPlacer::Refresh() {
     }
   }
   stale_ = false;
+  counted_ = 0;
 }
 
 int64_t LabelPlacer::Taken(const PageBox& box) {
   if (box.left < area_.left || box.top < area_.top || box.right > area_.right ||
       box.bottom > area_.bottom)
     return std::numeric_limits<int64_t>::max() / 4;
-  Refresh();
   const int x0 = static_cast<int>(std::floor(box.left - area_.left));
   const int y0 = static_cast<int>(std::floor(box.top - area_.top));
   const int x1 =
       std::min(width_, static_cast<int>(std::ceil(box.right - area_.left)));
   const int y1 =
       std::min(height_, static_cast<int>(std::ceil(box.bottom - area_.top)));
+  // While the sums are out of date, boxes are counted cell by cell until
+  // that has cost a quarter of summing the page again: a change is mostly
+  // followed by the few tries near one target.
+  const int64_t cells = int64_t{std::max(0, x1 - x0)} * std::max(0, y1 - y0);
+  if (stale_ && counted_ + cells <= static_cast<int64_t>(cells_.size() / 4)) {
+    counted_ += cells;
+    int64_t taken = 0;
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* line = cells_.data() + static_cast<size_t>(y) * width_;
+      for (int x = x0; x < x1; ++x) taken += line[x] != 0;
+    }
+    return taken;
+  }
+  Refresh();
   const size_t row = static_cast<size_t>(width_) + 1;
   return sums_[y1 * row + x1] - sums_[y0 * row + x1] - sums_[y1 * row + x0] +
          sums_[y0 * row + x0];
@@ -217,20 +231,19 @@ PlacedLabel LabelPlacer::Place(
 
   if (inside && target.right - target.left > w &&
       target.bottom - target.top > h) {
-    std::vector<PageBox> within;
+    // Each place with how far its centre lies off the target's middle,
+    // nearest first.
+    std::vector<std::pair<double, PageBox>> within;
     for (double top = target.top; top + h <= target.bottom; top += kSearchStep)
       for (double left = target.left; left + w <= target.right;
-           left += kSearchStep)
-        within.push_back(at(left, top));
-    auto off_middle = [&](const PageBox& box) {
-      const Point2 c = Centre(box);
-      return std::hypot(c.X - own.X, c.Y - own.Y);
-    };
+           left += kSearchStep) {
+        const PageBox box = at(left, top);
+        const Point2 c = Centre(box);
+        within.push_back({std::hypot(c.X - own.X, c.Y - own.Y), box});
+      }
     std::sort(within.begin(), within.end(),
-              [&](const PageBox& a, const PageBox& b) {
-                return off_middle(a) < off_middle(b);
-              });
-    for (const PageBox& box : within)
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [off_middle, box] : within)
       if (Taken(Grown(box, kClearance)) == 0 && inside(Centre(box)) &&
           fair(box))
         return finish(box);

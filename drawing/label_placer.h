@@ -92,6 +92,8 @@ class LabelPlacer {
   // a change.
   std::vector<int64_t> sums_;
   bool stale_ = true;
+  // The cells counted one by one since the sums were last rebuilt.
+  int64_t counted_ = 0;
 };
 
 }  // namespace tarvenholm

@@ -440,4 +440,41 @@ std::vector<Vector3> OutlinePointsOf(const TriangleSource& source,
   return all.Points();
 }
 
+std::vector<Vector3> ExtremesOf(const TriangleSource& source, int threads) {
+  std::vector<Vector3> known = source.KnownExtremes();
+  if (!known.empty()) return known;
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  struct Box {
+    double lo[3] = {kNone, kNone, kNone};
+    double hi[3] = {-kNone, -kNone, -kNone};
+  };
+  std::vector<Box> boxes(source.SliceCount());
+  MeasureEachSlice(boxes.size(), threads, [&](size_t slice) {
+    Box& box = boxes[slice];
+    source.VisitSlice(slice, [&](const Triangle* t, size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        for (const Vector3* p : {&t[i].A, &t[i].B, &t[i].C}) {
+          if (!std::isfinite(p->X) || !std::isfinite(p->Y) ||
+              !std::isfinite(p->Z))
+            continue;
+          const double c[3] = {p->X, p->Y, p->Z};
+          for (int axis = 0; axis < 3; ++axis) {
+            box.lo[axis] = std::min(box.lo[axis], c[axis]);
+            box.hi[axis] = std::max(box.hi[axis], c[axis]);
+          }
+        }
+      }
+    });
+  });
+  Box all;
+  for (const Box& box : boxes) {
+    for (int axis = 0; axis < 3; ++axis) {
+      all.lo[axis] = std::min(all.lo[axis], box.lo[axis]);
+      all.hi[axis] = std::max(all.hi[axis], box.hi[axis]);
+    }
+  }
+  if (all.lo[0] > all.hi[0]) return {};
+  return {{all.lo[0], all.lo[1], all.lo[2]}, {all.hi[0], all.hi[1], all.hi[2]}};
+}
+
 }  // namespace tarvenholm

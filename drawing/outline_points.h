@@ -91,6 +91,13 @@ class OutlinePoints {
 std::vector<Vector3> OutlinePointsOf(const TriangleSource& source,
                                      int threads = 0);
 
+// The two corners, lowest and highest, of the box of the finite vertices of
+// `source` (a vertex with a coordinate that is not finite left out, as the
+// drawing leaves it): the same extents as OutlinePointsOf's points give,
+// from a pass that only compares, or none when the source knows them.
+// Empty when no vertex is finite. Threads and errors as OutlinePointsOf.
+std::vector<Vector3> ExtremesOf(const TriangleSource& source, int threads = 0);
+
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_DRAWING_OUTLINE_POINTS_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -24,11 +25,15 @@ std::vector<Vector3> Vertices(const TriangleList& mesh) {
   return all;
 }
 
-std::string Svg(const std::vector<std::vector<Vector3>>& bodies) {
+DrawingInput DrawingOf(const std::vector<std::vector<Vector3>>& bodies) {
   DrawingInput input;
   for (size_t b = 0; b < bodies.size(); ++b)
     input.bodies.push_back({"body " + std::to_string(b), bodies[b], {}});
-  return DrawSvg(input, DrawingUnits());
+  return input;
+}
+
+std::string Svg(const std::vector<std::vector<Vector3>>& bodies) {
+  return DrawSvg(DrawingOf(bodies), DrawingUnits());
 }
 
 TriangleList Moved(TriangleList mesh, const Vector3& by, double scale = 1) {
@@ -92,9 +97,12 @@ TEST(OutlinePointsTest, KeptPointsDrawTheSameOutlines) {
     if (c.fewer) {
       EXPECT_LT(kept.size() * 10, all.size());
     }
-    // And from a source on several threads.
+    // And from a source on several threads; the corners of the box alone
+    // reach the same extents.
     const TriangleListSource source(c.mesh);
     EXPECT_EQ(Svg({all}), Svg({OutlinePointsOf(source, 4)}));
+    EXPECT_EQ(DrawingScale(DrawingOf({all})),
+              DrawingScale(DrawingOf({ExtremesOf(source, 4)})));
   }
   // Several bodies share the views' extents.
   const TriangleList a = testing::MakeUvSphere({0, 0, 0}, 1, 60, 30);
@@ -102,6 +110,28 @@ TEST(OutlinePointsTest, KeptPointsDrawTheSameOutlines) {
   const TriangleListSource sa(a), sb(b);
   EXPECT_EQ(Svg({Vertices(a), Vertices(b)}),
             Svg({OutlinePointsOf(sa, 1), OutlinePointsOf(sb, 3)}));
+}
+
+// The box's corners leave out a vertex with a coordinate that is not
+// finite, whichever coordinate it is, as the drawing does; with none
+// finite there is no box.
+TEST(OutlinePointsTest, ExtremesLeaveOutPointsThatAreNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const TriangleListSource some(
+      TriangleList{{{0, 1, 2}, {-1, 5, 3}, {9, nan, -9}},
+                   {{2, -inf, 0}, {4, 0, inf}, {1, 2, -3}}});
+  const std::vector<Vector3> box = ExtremesOf(some, 2);
+  ASSERT_EQ(2u, box.size());
+  EXPECT_EQ(-1, box[0].X);
+  EXPECT_EQ(1, box[0].Y);
+  EXPECT_EQ(-3, box[0].Z);
+  EXPECT_EQ(1, box[1].X);
+  EXPECT_EQ(5, box[1].Y);
+  EXPECT_EQ(3, box[1].Z);
+  const TriangleListSource none(
+      TriangleList{{{nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}}});
+  EXPECT_TRUE(ExtremesOf(none).empty());
 }
 
 // Slices from threads: the first failure in slice order is raised.
@@ -120,11 +150,17 @@ class Failing : public TriangleSource {
 TEST(OutlinePointsTest, ASourcesFirstFailureIsRaised) {
   const Failing source;
   for (int threads : {1, 3, 8}) {
-    try {
-      OutlinePointsOf(source, threads);
-      ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ("slice 3", e.what());
+    for (const bool extremes : {false, true}) {
+      try {
+        if (extremes) {
+          ExtremesOf(source, threads);
+        } else {
+          OutlinePointsOf(source, threads);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("slice 3", e.what());
+      }
     }
   }
 }

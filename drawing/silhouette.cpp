@@ -80,6 +80,25 @@ void CellGrid::MarkRow(int j, double u_lo, double u_hi) {
   for (int i = first; i <= last; ++i) row[i] = 1;
 }
 
+bool CellGrid::Covered(int first, int last, double u_lo, double u_hi) const {
+  // The ends of the rows a triangle marks are cut from its edges and may
+  // stray past its corners by a rounding; a millionth of a cell takes that
+  // in.
+  constexpr double kStray = 1e-6;
+  constexpr int kMostChecked = 16;
+  if (!(u_hi - u_lo <= kMostChecked)) return false;
+  const int from = std::max(0, static_cast<int>(std::floor(u_lo - kStray)));
+  const int to =
+      std::min(width_ - 1, static_cast<int>(std::floor(u_hi + kStray)));
+  if ((last - first + 1) * (to - from + 1) > kMostChecked) return false;
+  for (int j = first; j <= last; ++j) {
+    const uint8_t* row = cells_.data() + static_cast<size_t>(j) * width_;
+    for (int i = from; i <= to; ++i)
+      if (row[i] == 0) return false;
+  }
+  return true;
+}
+
 void CellGrid::Fill(const Point2& a, const Point2& b, const Point2& c) {
   const double per = 1 / cell_;
   const Point2 p[3] = {{(a.X - u0_) * per, (a.Y - v0_) * per},
@@ -91,11 +110,13 @@ void CellGrid::Fill(const Point2& a, const Point2& b, const Point2& c) {
   const double y_hi = std::max(p[0].Y, std::max(p[1].Y, p[2].Y));
   const int first = std::max(0, static_cast<int>(std::floor(y_lo)));
   const int last = std::min(height_ - 1, static_cast<int>(std::floor(y_hi)));
+  const double x_lo = std::min(p[0].X, std::min(p[1].X, p[2].X));
+  const double x_hi = std::max(p[0].X, std::max(p[1].X, p[2].X));
+  if (Covered(first, last, x_lo, x_hi)) return;
   // A triangle within one row, the common case of a fine mesh, covers the
   // cells of its extent across.
   if (first == last) {
-    MarkRow(first, std::min(p[0].X, std::min(p[1].X, p[2].X)),
-            std::max(p[0].X, std::max(p[1].X, p[2].X)));
+    MarkRow(first, x_lo, x_hi);
     return;
   }
   for (int j = first; j <= last; ++j) {
@@ -233,13 +254,19 @@ ViewOutlines TraceOutlines(const TriangleSource& source, const Vector3& lo,
     return grids;
   };
 
+  // A source of so few slices that each view of each can have a thread of
+  // its own is read once for each view, so that more threads share the
+  // filling; a larger one is read once.
   const size_t slices = source.SliceCount();
-  std::vector<std::exception_ptr> errors(slices);
+  const int views_a_read =
+      threads > 1 && 3 * slices <= static_cast<size_t>(threads) ? 1 : 3;
+  const size_t reads = slices * (3 / views_a_read);
+  std::vector<std::exception_ptr> errors(reads);
   // Each thread fills grids of its own, merged when the run is over.
   std::mutex adding;
   std::vector<std::unique_ptr<std::vector<CellGrid>>> parts;
-  const unsigned count = SliceThreadCount(threads, slices);
-  const SliceRun run = RunSlices(slices, count == 0 ? 1 : count, {}, [&] {
+  const unsigned count = SliceThreadCount(threads, reads);
+  const SliceRun run = RunSlices(reads, count == 0 ? 1 : count, {}, [&] {
     std::vector<CellGrid>* grids = nullptr;
     {
       std::lock_guard<std::mutex> lock(adding);
@@ -247,14 +274,16 @@ ViewOutlines TraceOutlines(const TriangleSource& source, const Vector3& lo,
       grids = parts.back().get();
     }
     return [&, grids](uint64_t index) {
-      const size_t slice = static_cast<size_t>(index);
+      const size_t read = static_cast<size_t>(index);
+      const size_t slice = read / (3 / views_a_read);
+      const int first_view = views_a_read == 3 ? 0 : static_cast<int>(read % 3);
       try {
         source.VisitSlice(slice, [&](const Triangle* t, size_t n) {
           for (size_t k = 0; k < n; ++k) {
             const double a[3] = {t[k].A.X, t[k].A.Y, t[k].A.Z};
             const double b[3] = {t[k].B.X, t[k].B.Y, t[k].B.Z};
             const double c[3] = {t[k].C.X, t[k].C.Y, t[k].C.Z};
-            for (int v = 0; v < 3; ++v) {
+            for (int v = first_view; v < first_view + views_a_read; ++v) {
               (*grids)[v].Fill({a[across[v]], a[up[v]]},
                                {b[across[v]], b[up[v]]},
                                {c[across[v]], c[up[v]]});
@@ -263,7 +292,7 @@ ViewOutlines TraceOutlines(const TriangleSource& source, const Vector3& lo,
         });
         return true;
       } catch (...) {
-        errors[slice] = std::current_exception();
+        errors[read] = std::current_exception();
         return false;
       }
     };

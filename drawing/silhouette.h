@@ -56,6 +56,10 @@ class CellGrid {
 
  private:
   void MarkRow(int j, double u_lo, double u_hi);
+  // Whether every cell a triangle spanning rows `first` to `last` (within
+  // the grid) and [u_lo, u_hi] across (in cells) can mark is marked
+  // already, for a small triangle; false for a larger one.
+  bool Covered(int first, int last, double u_lo, double u_hi) const;
 
   double u0_, v0_, cell_;
   int width_, height_;
@@ -64,8 +68,9 @@ class CellGrid {
 
 // The outlines of every triangle of `source` in the three views, on cells
 // of `cell` metres over the box from `lo` to `hi` (the body's extent),
-// read with its slices shared by `threads` threads. Grids are held to a few
-// thousand cells a side, coarser cells taken beyond that. Raises the
+// read with its slices shared by `threads` threads (a source of at most a
+// third as many slices as threads read once for each view). Grids are held to a
+// few thousand cells a side, coarser cells taken beyond that. Raises the
 // source's errors.
 ViewOutlines TraceOutlines(const TriangleSource& source, const Vector3& lo,
                            const Vector3& hi, double cell, int threads = 0);

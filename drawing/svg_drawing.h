@@ -19,8 +19,9 @@ struct DrawingBody {
   // The component's name, written as the body's label.
   std::string name;
   // Points of the body in assembly coordinates, metres, that reach its
-  // extent in every view: its outline's corners or its centroid. Their
-  // convex hull is drawn in a view that has no traced outline.
+  // extent in every view: the corners of its box, the points that may be
+  // corners of its outline, or its centroid. Their convex hull is drawn in
+  // a view that has no traced outline.
   std::vector<Vector3> vertices;
   // The body's traced outline in each view (side, front, plan), in the
   // view's coordinates (drawing/silhouette.h); empty when not traced.

@@ -43,6 +43,9 @@ constexpr int kStepModuleVersion = 3;
 // returns its StepModuleApi.
 constexpr char kStepModuleFile[] = "tarvenholm-step.so";
 constexpr char kStepModuleEntry[] = "TarvenholmStepModule";
+// The Debian package that holds the module, apart from the program's so
+// that the program installs without OpenCASCADE.
+constexpr char kStepPackage[] = "tarvenholm-step";
 
 }  // namespace tarvenholm
 

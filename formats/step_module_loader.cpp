@@ -1,8 +1,9 @@
 // The program's STEP reader: ReadStepAssembly and ReadStepPart, which load
 // the STEP module on first use and call into it. The module is looked for
-// where the package installs it, <program dir>/../lib/tarvenholm/, next to
-// the program, where the build puts it, and, when this code was linked into
-// a shared object of its own (the Python module), next to that object.
+// where its package installs it, <program dir>/../TARVENHOLM_STEP_MODULE_DIR
+// (lib/<multiarch>/tarvenholm), next to the program, where the build puts
+// it, and, when this code was linked into a shared object of its own (the
+// Python module), next to that object.
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -54,7 +55,7 @@ LoadedModule Load() {
   LoadedModule loaded;
   const fs::path folder = ProgramFolder();
   std::vector<fs::path> places = {
-      (folder / ".." / "lib" / "tarvenholm").lexically_normal(), folder};
+      (folder / ".." / TARVENHOLM_STEP_MODULE_DIR).lexically_normal(), folder};
   const fs::path code_folder = CodeFolder();
   if (!code_folder.empty() && code_folder != folder)
     places.push_back(code_folder);
@@ -75,8 +76,9 @@ LoadedModule Load() {
     const StepModuleApi* api = entry ? entry() : nullptr;
     if (!api || api->version != kStepModuleVersion) {
       loaded.failure = file.string() +
-                       " is not the STEP module of this tarvenholm; "
-                       "reinstall tarvenholm.";
+                       " is not the STEP module of this tarvenholm; install "
+                       "tarvenholm's own version of " +
+                       kStepPackage + ".";
       return loaded;
     }
     // Kept loaded until the program ends.
@@ -85,10 +87,12 @@ LoadedModule Load() {
   }
   std::string looked = places[0].string();
   for (size_t i = 1; i < places.size(); ++i)
-    looked += (i + 1 == places.size() ? " and " : ", ") + places[i].string();
-  loaded.failure = std::string("their module ") + kStepModuleFile +
-                   " is missing (looked in " + looked +
-                   "); reinstall tarvenholm.";
+    looked += (i + 1 == places.size() ? " or " : ", ") + places[i].string();
+  loaded.failure = std::string("they are read by the package ") + kStepPackage +
+                   ", which is not installed (its module " + kStepModuleFile +
+                   " is not in " + looked +
+                   "); install it with 'sudo apt install " + kStepPackage +
+                   "'.";
   return loaded;
 }
 

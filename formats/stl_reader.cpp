@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -708,6 +709,29 @@ constexpr double kHashesPerTriangle = 1.5;
 // about.
 constexpr double kExactBytesPerEntry = 144;
 
+// The box of the vertices a binary pass reads, slice by slice.
+struct VertexBox {
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
+  double lo[3] = {kNone, kNone, kNone};
+  double hi[3] = {-kNone, -kNone, -kNone};
+  bool Empty() const { return lo[0] > hi[0]; }
+  void Add(const Triangle& t) {
+    for (const Vector3* p : {&t.A, &t.B, &t.C}) {
+      const double c[3] = {p->X, p->Y, p->Z};
+      for (int axis = 0; axis < 3; ++axis) {
+        lo[axis] = std::min(lo[axis], c[axis]);
+        hi[axis] = std::max(hi[axis], c[axis]);
+      }
+    }
+  }
+  void Add(const VertexBox& other) {
+    for (int axis = 0; axis < 3; ++axis) {
+      lo[axis] = std::min(lo[axis], other.lo[axis]);
+      hi[axis] = std::max(hi[axis], other.hi[axis]);
+    }
+  }
+};
+
 // What a pass over a slice of a file found. The first pass over a file
 // gathers the sums and the signature; every pass gathers the hashes of the
 // forward edges in its share.
@@ -723,6 +747,7 @@ struct SliceOutcome {
   uint64_t bad_triangle = 0;
   std::exception_ptr error;
   bool measured = false;
+  VertexBox box;
 };
 
 // The share of the forward-edge hashes a pass keeps.
@@ -742,6 +767,7 @@ struct PassOutcome {
   uint64_t triangles = 0;
   uint64_t point_triangles = 0;
   std::vector<surface::HashRun> hashes;
+  VertexBox box;
 };
 
 // A triangle's corners as words, for the signature and the hashes.
@@ -861,16 +887,20 @@ PassOutcome Combine(std::vector<SliceOutcome>& slices) {
     pass.triangles += slice.triangles;
     pass.point_triangles += slice.point_triangles;
     pass.hashes.push_back(std::move(slice.hashes));
+    pass.box.Add(slice.box);
   }
   return pass;
 }
 
 // One pass over the `count` records of a binary file in fixed slices on
-// several threads.
+// several threads. `kept`, when given on the first pass, has room for
+// `count` triangles and takes each as ReadStlTriangles gives it, from the
+// records the pass reads.
 PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
                        const Vector3& origin, bool first, int keys,
                        const Share& share, const MeshOptions& options,
-                       const std::function<void(double)>& progress) {
+                       const std::function<void(double)>& progress,
+                       Triangle* kept = nullptr) {
   const uint64_t slices = (count + kParallelSlice - 1) / kParallelSlice;
   const unsigned threads = SliceThreadCount(options.threads, slices);
   std::vector<SliceOutcome> results(static_cast<size_t>(slices));
@@ -886,6 +916,8 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
     int keys;
     const Share& share;
     std::vector<SliceOutcome>& results;
+    Triangle* kept;
+    bool extremes;
     SliceFile file{path};
     std::vector<unsigned char> buffer =
         std::vector<unsigned char>(kParallelSlice * kBinaryTriangle);
@@ -912,6 +944,16 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
                                              keys, share, result)
                 : MeasureRecords<true, false>(buffer.data(), n, scale, origin,
                                               keys, share, result);
+        if (finite && (kept || extremes)) {
+          for (size_t i = 0; i < n; ++i) {
+            const unsigned char* record = buffer.data() + i * kBinaryTriangle;
+            const Triangle t{BinaryVertex(record + 12, scale),
+                             BinaryVertex(record + 24, scale),
+                             BinaryVertex(record + 36, scale)};
+            if (kept) kept[start + i] = t;
+            if (extremes) result.box.Add(t);
+          }
+        }
         if (!finite) {
           // Find the record again, for its number.
           for (size_t i = 0;; ++i) {
@@ -936,8 +978,17 @@ PassOutcome BinaryPass(const std::string& path, uint64_t count, double scale,
     }
   };
   const SliceRun run = RunSlices(slices, threads, progress, [&] {
-    return Worker{path, count, scale,  origin, first, options.second_moments,
-                  keys, share, results};
+    return Worker{path,
+                  count,
+                  scale,
+                  origin,
+                  first,
+                  options.second_moments,
+                  keys,
+                  share,
+                  results,
+                  first ? kept : nullptr,
+                  first && options.extremes};
   });
   for (uint64_t slice = 0; slice < slices; ++slice) {
     SliceOutcome& result = results[static_cast<size_t>(slice)];
@@ -1350,14 +1401,24 @@ MeshProperties MeasurePasses(const std::string& path, uint64_t most_triangles,
       whole.triangles > 0) {
     shape = ExactCheck(path, whole.triangles, precision, options, suspects);
   }
-  return MeshMeasure::FinishSums(path, origin, whole.sums,
-                                 static_cast<int64_t>(whole.triangles), shape);
+  MeshProperties properties = MeshMeasure::FinishSums(
+      path, origin, whole.sums, static_cast<int64_t>(whole.triangles), shape);
+  if (options.extremes && !whole.box.Empty()) {
+    properties.extremes = {{whole.box.lo[0], whole.box.lo[1], whole.box.lo[2]},
+                           {whole.box.hi[0], whole.box.hi[1], whole.box.hi[2]}};
+  }
+  return properties;
 }
 
 }  // namespace
 
-MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
-                          const MeshOptions& options) {
+namespace {
+
+// MeasureStl's work; a binary file's triangles also go to `kept` (when
+// given) from the same read, an ASCII file's do not.
+MeshProperties MeasureStlKeeping(const std::string& path, LengthUnit unit,
+                                 const MeshOptions& options,
+                                 TriangleList* kept) {
   const double scale = LengthUnitScale(unit);
   // The progress only ever rises, also over several passes, or when a
   // sliced ASCII measure gives way to the reader in order.
@@ -1397,11 +1458,13 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
         origin = BinaryVertex(first + 12, scale);
       }
       const int keys = surface::KeysFor(count, 3);
+      if (kept) kept->resize(static_cast<size_t>(count));
       const MeshProperties result =
           MeasurePasses(path, count, origin, StoredPrecision::kSingle, options,
                         [&](bool first, const Share& share) {
                           return BinaryPass(path, count, scale, origin, first,
-                                            keys, share, options, paced(first));
+                                            keys, share, options, paced(first),
+                                            kept ? kept->data() : nullptr);
                         });
       report(1.0);
       return result;
@@ -1481,13 +1544,24 @@ MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
   return result;
 }
 
+}  // namespace
+
+MeshProperties MeasureStl(const std::string& path, LengthUnit unit,
+                          const MeshOptions& options) {
+  return MeasureStlKeeping(path, unit, options, nullptr);
+}
+
 StlMesh ReadStl(const std::string& path, LengthUnit unit,
                 const MeshOptions& options) {
   StlMesh mesh;
-  mesh.properties = MeasureStl(path, unit, options);
-  ReadStlTriangles(
-      path, LengthUnitScale(unit),
-      [&](const Triangle& t, int64_t) { mesh.triangles.push_back(t); });
+  mesh.properties = MeasureStlKeeping(path, unit, options, &mesh.triangles);
+  if (mesh.triangles.empty()) {
+    // ASCII text, read once more in order.
+    mesh.triangles.reserve(static_cast<size_t>(mesh.properties.triangles));
+    ReadStlTriangles(
+        path, LengthUnitScale(unit),
+        [&](const Triangle& t, int64_t) { mesh.triangles.push_back(t); });
+  }
   return mesh;
 }
 

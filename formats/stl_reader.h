@@ -52,7 +52,9 @@ struct StlMesh {
   MeshProperties properties;
 };
 
-// Reads and measures the mesh, keeping its triangles (in metres).
+// Reads and measures the mesh, keeping its triangles (in metres): a binary
+// file's from the measure's own read, into a list as long as the file's
+// size says; an ASCII file's read once more.
 StlMesh ReadStl(const std::string& path, LengthUnit unit,
                 const MeshOptions& options = {});
 

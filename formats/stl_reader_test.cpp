@@ -103,6 +103,65 @@ TEST_F(StlFiles, CubeAndTetrahedronMatchTheirClosedForms) {
   EXPECT_NEAR(1.25, t.centroid.Z, 1e-15);
 }
 
+// ReadStl keeps the very triangles ReadStlTriangles gives, from the
+// measure's read of a binary file (on several threads, over several
+// slices) or a second read of ASCII text; the box of the vertices comes
+// with a binary file's measure when asked, and only then.
+TEST_F(StlFiles, KeptTrianglesAndTheirBoxAreTheReadersOwn) {
+  TriangleList big;
+  for (int i = 0; i < 40000; ++i) {
+    for (const Triangle& t : Cube(0.1 * i, -0.25 * (i % 7), 1e-3 * i))
+      big.push_back(t);
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    LengthUnit unit;
+    bool boxed;
+  };
+  const Case cases[] = {
+      {"binary, many slices", Binary(big), LengthUnit::kMillimetre, true},
+      {"ASCII", Ascii(Cube(2, -3, 0.5)), LengthUnit::kInch, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write("mesh.stl", c.text);
+    TriangleList want;
+    ReadStlTriangles(path, LengthUnitScale(c.unit),
+                     [&](const Triangle& t, int64_t) { want.push_back(t); });
+    for (const bool extremes : {false, true}) {
+      MeshOptions options;
+      options.threads = 3;
+      options.extremes = extremes;
+      const StlMesh mesh = ReadStl(path, c.unit, options);
+      ASSERT_EQ(want.size(), mesh.triangles.size());
+      for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(0,
+                  std::memcmp(&want[i], &mesh.triangles[i], sizeof(Triangle)))
+            << i;
+      }
+      if (!(extremes && c.boxed)) {
+        EXPECT_TRUE(mesh.properties.extremes.empty());
+        continue;
+      }
+      Vector3 lo = want[0].A, hi = lo;
+      for (const Triangle& t : want) {
+        for (const Vector3& p : {t.A, t.B, t.C}) {
+          lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+          hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+        }
+      }
+      ASSERT_EQ(2u, mesh.properties.extremes.size());
+      EXPECT_EQ(lo.X, mesh.properties.extremes[0].X);
+      EXPECT_EQ(lo.Y, mesh.properties.extremes[0].Y);
+      EXPECT_EQ(lo.Z, mesh.properties.extremes[0].Z);
+      EXPECT_EQ(hi.X, mesh.properties.extremes[1].X);
+      EXPECT_EQ(hi.Y, mesh.properties.extremes[1].Y);
+      EXPECT_EQ(hi.Z, mesh.properties.extremes[1].Z);
+    }
+  }
+}
+
 TEST_F(StlFiles, UnitsScaleTheVertices) {
   const std::string path = Write("cube.stl", Binary(Cube(0, 0, 0)));
   struct Case {

@@ -140,8 +140,11 @@ void CheckMeshUnchanged(const std::string& path,
 
 StlFileSource::StlFileSource(std::string path, LengthUnit unit,
                              int64_t known_count,
-                             std::optional<FileState> measured)
-    : path_(std::move(path)), scale_(LengthUnitScale(unit)) {
+                             std::optional<FileState> measured,
+                             std::vector<Vector3> extremes)
+    : path_(std::move(path)),
+      scale_(LengthUnitScale(unit)),
+      extremes_(std::move(extremes)) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path_, error)) {
     // The reader words what is wrong with it.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/stl_reader.h"
 #include "mesh/triangle_source.h"
@@ -56,19 +57,23 @@ class StlFileSource : public TriangleSource {
   // cannot), its vertices multiplied by LengthUnitScale(unit). An ASCII
   // file is read once here to count its triangles unless `known_count`
   // (what measuring it found) is given. `measured`: the state the file was
-  // measured in, which the file opened must still be in.
+  // measured in, which the file opened must still be in. `extremes`: the
+  // corners of the vertices' box, when the measure gathered them.
   StlFileSource(std::string path, LengthUnit unit, int64_t known_count = -1,
-                std::optional<FileState> measured = std::nullopt);
+                std::optional<FileState> measured = std::nullopt,
+                std::vector<Vector3> extremes = {});
 
   bool Binary() const { return binary_; }
 
   size_t TriangleCount() const override;
   size_t SliceCount() const override;
   void VisitSlice(size_t slice, const Visitor& visit) const override;
+  std::vector<Vector3> KnownExtremes() const override { return extremes_; }
 
  private:
   std::string path_;
   double scale_;
+  std::vector<Vector3> extremes_;
   // Raises "changed" unless the file opened is in the state it was opened
   // in (and the path still leads to it, for a read by path).
   void CheckUnchanged(bool by_path) const;

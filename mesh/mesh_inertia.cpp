@@ -1,7 +1,5 @@
 #include "mesh/mesh_inertia.h"
 
-#include <cstdint>
-#include <exception>
 #include <vector>
 
 #include "base/error.h"
@@ -13,31 +11,16 @@ MeshSecondMoments MeasureSecondMoments(const TriangleSource& source,
                                        const Vector3& origin, int threads) {
   const size_t slices = source.SliceCount();
   std::vector<MeshMeasure::Sums> parts(slices);
-  std::vector<std::exception_ptr> errors(slices);
-  const SliceRun run =
-      RunSlices(slices, SliceThreadCount(threads, slices), {}, [&] {
-        return [&](uint64_t index) {
-          const size_t slice = static_cast<size_t>(index);
-          MeshMeasure::Sums& sums = parts[slice];
-          sums.second_moments = true;
-          try {
-            source.VisitSlice(slice, [&](const Triangle* t, size_t count) {
-              for (size_t i = 0; i < count; ++i) {
-                sums.AddMeasures(Minus(t[i].A, origin), Minus(t[i].B, origin),
-                                 Minus(t[i].C, origin));
-              }
-            });
-            return true;
-          } catch (...) {
-            errors[slice] = std::current_exception();
-            return false;
-          }
-        };
-      });
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
-  for (const std::exception_ptr& error : run.thread_errors)
-    if (error) std::rethrow_exception(error);
+  MeasureEachSlice(slices, threads, [&](size_t slice) {
+    MeshMeasure::Sums& sums = parts[slice];
+    sums.second_moments = true;
+    source.VisitSlice(slice, [&](const Triangle* t, size_t count) {
+      for (size_t i = 0; i < count; ++i) {
+        sums.AddMeasures(Minus(t[i].A, origin), Minus(t[i].B, origin),
+                         Minus(t[i].C, origin));
+      }
+    });
+  });
 
   MeshMeasure::Sums total;
   total.second_moments = true;

@@ -72,6 +72,10 @@ struct MeshProperties {
   std::vector<std::string> notes;
   // When the measure was asked for them (MeshOptions::second_moments).
   std::optional<MeshSecondMoments> second_moments;
+  // When asked (MeshOptions::extremes) and the reader gathered them in its
+  // pass: the corners, lowest and highest, of the box of the vertices, in
+  // metres as the reader gives the triangles; empty otherwise.
+  std::vector<Vector3> extremes;
 };
 
 struct MeshOptions {
@@ -88,6 +92,8 @@ struct MeshOptions {
   std::function<void(double fraction)> progress;
   // Whether to gather the second moments too, in the same pass.
   bool second_moments = false;
+  // Whether to gather the box of the vertices too, in the same pass.
+  bool extremes = false;
 };
 
 // How the coordinates of the triangles were stored, for messages: as

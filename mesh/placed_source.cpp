@@ -1,6 +1,7 @@
 #include "mesh/placed_source.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/transform.h"
@@ -37,6 +38,17 @@ Vector3 PlacedSource::Place(const Vector3& p) const {
   const double scale = m[12];
   if (scale != 1.0) q = {q.X * scale, q.Y * scale, q.Z * scale};
   return {m[9] + q.X, m[10] + q.Y, m[11] + q.Z};
+}
+
+std::vector<Vector3> PlacedSource::KnownExtremes() const {
+  if (rotate_ || transform_[12] != 1.0) return {};
+  std::vector<Vector3> box = source_->KnownExtremes();
+  for (Vector3& p : box) {
+    p = Place(p);
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
+      return {};
+  }
+  return box;
 }
 
 void PlacedSource::VisitSlice(size_t slice, const Visitor& visit) const {

@@ -31,6 +31,10 @@ class PlacedSource : public TriangleSource {
   size_t TriangleCount() const override { return source_->TriangleCount(); }
   size_t SliceCount() const override { return source_->SliceCount(); }
   void VisitSlice(size_t slice, const Visitor& visit) const override;
+  // The source's box moved, when it is known and the placement only moves
+  // it (each coordinate's order is then kept, so its extremes go to the
+  // placed extremes).
+  std::vector<Vector3> KnownExtremes() const override;
 
  private:
   std::shared_ptr<const TriangleSource> source_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -63,6 +64,61 @@ TEST(PlacedSourceTest, PlacesEachVertexAsTheTransformDoes) {
         ASSERT_EQ(w[k]->Z, g[k]->Z) << i;
       }
     }
+  }
+}
+
+// A known box is moved with a placement that only moves, to the box of the
+// placed vertices; a turn or a scale, or a box unknown, gives none.
+TEST(PlacedSourceTest, AKnownBoxIsMovedWhenThePlacementOnlyMoves) {
+  const TriangleList mesh = testing::MakeTorus({0.5, 0, 0}, 2, 0.5, 30, 12);
+  Vector3 lo = mesh[0].A, hi = lo;
+  for (const Triangle& t : mesh) {
+    for (const Vector3& p : {t.A, t.B, t.C}) {
+      lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+      hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+    }
+  }
+  const auto boxed =
+      std::make_shared<TriangleListSource>(mesh, std::vector<Vector3>{lo, hi});
+  const auto unboxed = std::make_shared<TriangleListSource>(mesh);
+  const double c = std::cos(0.4), s = std::sin(0.4);
+  struct Case {
+    const char* name;
+    std::vector<double> xform;
+    bool known;
+  };
+  const Case cases[] = {
+      {"identity", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, true},
+      {"moved", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.1, -2e5, 1e-9, 1}, true},
+      {"turned", {c, s, 0, -s, c, 0, 0, 0, 1, 0, 0, 0, 1}, false},
+      {"scaled", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_TRUE(PlacedSource(unboxed, k.xform).KnownExtremes().empty());
+    const std::vector<Vector3> box =
+        PlacedSource(boxed, k.xform).KnownExtremes();
+    if (!k.known) {
+      EXPECT_TRUE(box.empty());
+      continue;
+    }
+    const TriangleList placed = Read(PlacedSource(unboxed, k.xform));
+    Vector3 want_lo = placed[0].A, want_hi = want_lo;
+    for (const Triangle& t : placed) {
+      for (const Vector3& p : {t.A, t.B, t.C}) {
+        want_lo = {std::min(want_lo.X, p.X), std::min(want_lo.Y, p.Y),
+                   std::min(want_lo.Z, p.Z)};
+        want_hi = {std::max(want_hi.X, p.X), std::max(want_hi.Y, p.Y),
+                   std::max(want_hi.Z, p.Z)};
+      }
+    }
+    ASSERT_EQ(2u, box.size());
+    EXPECT_EQ(want_lo.X, box[0].X);
+    EXPECT_EQ(want_lo.Y, box[0].Y);
+    EXPECT_EQ(want_lo.Z, box[0].Z);
+    EXPECT_EQ(want_hi.X, box[1].X);
+    EXPECT_EQ(want_hi.Y, box[1].Y);
+    EXPECT_EQ(want_hi.Z, box[1].Z);
   }
 }
 

@@ -36,9 +36,11 @@ struct ShellOverlap {
 };
 
 // `shell_of[i]` is the shell of triangle i + 1, from 0, or -1 for a
-// triangle of no shell (mesh/shell_split.h).
+// triangle of no shell (mesh/shell_split.h). The work is shared out over up
+// to `threads` threads; what is found does not depend on how many.
 ShellOverlap FindShellOverlap(const TriangleList& triangles,
-                              const std::vector<int64_t>& shell_of);
+                              const std::vector<int64_t>& shell_of,
+                              int threads = 1);
 
 // The note of what was found, headed by `source` ("hull.stl: shells 1 and
 // 2 of the mesh cross: ...").

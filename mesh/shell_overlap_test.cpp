@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,45 @@ TEST(ShellOverlapTest, FindsShellsThatCrossOrLieInsideAnother) {
     EXPECT_EQ(c.crossed, found.crossed);
     EXPECT_EQ(c.inner, found.inner);
     EXPECT_EQ(c.outer, found.outer);
+  }
+}
+
+// Tori fine enough that their triangles fill several slices and the grid's
+// cells spread over every part: their shells as adding the triangles one by
+// one finds them, the first crossing pair of many (as found
+// by testing the candidate pairs one after another, in order) and the
+// verdict on tori linked without touching, on any number of threads.
+TEST(ShellOverlapTest, ThreadsFindTheSameFirstCrossing) {
+  const TriangleList torus = testing::MakeTorus({0, 0, 0}, 3, 1, 160, 128);
+  struct Case {
+    const char* name;
+    TriangleList mesh;
+    int64_t crossing, crossed;
+  };
+  const Case kCases[] = {
+      {"crossing",
+       Joined(torus, testing::Moved(torus, {0, 0, 1}, 0.3, {2, 0, 0.25})), 513,
+       81289},
+      {"linked",
+       Joined(torus,
+              testing::Moved(torus, {1, 0, 0}, std::acos(0.0), {3, 0, 0})),
+       0, 0},
+  };
+  for (const Case& c : kCases) {
+    ShellSplit split, one_by_one;
+    split.AddAll(c.mesh, 4);
+    for (size_t i = 0; i < c.mesh.size(); ++i)
+      one_by_one.Add(c.mesh[i], static_cast<int64_t>(i) + 1);
+    const std::vector<int64_t> shell_of = split.ShellOf();
+    EXPECT_EQ(one_by_one.ShellOf(), shell_of) << c.name;
+    for (const int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads));
+      const ShellOverlap found = FindShellOverlap(c.mesh, shell_of, threads);
+      EXPECT_EQ(2, found.shells);
+      EXPECT_EQ(c.crossing, found.crossing);
+      EXPECT_EQ(c.crossed, found.crossed);
+      EXPECT_EQ(0, found.inner);
+    }
   }
 }
 

@@ -1,11 +1,58 @@
 #include "mesh/shell_split.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <numeric>
 
 #include "mesh/slice_threads.h"
 
 namespace tarvenholm {
+
+namespace {
+
+// The shells' table of a mesh held in memory, which threads join in at
+// once. Each triangle points at an earlier one of its shell or at itself,
+// so a root is its shell's first triangle whichever joins come first. A
+// root is joined under another by a compare-and-swap that fails if it was
+// joined meanwhile; a look-up walks the pointers without changing them.
+class SharedRoots {
+ public:
+  explicit SharedRoots(const std::vector<int64_t>& parent)
+      : size_(parent.size()), parent_(new std::atomic<int64_t>[size_]) {
+    for (size_t i = 0; i < size_; ++i)
+      parent_[i].store(parent[i], std::memory_order_relaxed);
+  }
+  void CopyTo(std::vector<int64_t>& parent) const {
+    for (size_t i = 0; i < size_; ++i)
+      parent[i] = parent_[i].load(std::memory_order_relaxed);
+  }
+  void Join(int64_t a, int64_t b) {
+    for (;;) {
+      a = Root(a);
+      b = Root(b);
+      if (a == b) return;
+      if (a > b) std::swap(a, b);
+      int64_t root = b;
+      if (parent_[b].compare_exchange_weak(root, a)) return;
+    }
+  }
+
+ private:
+  int64_t Root(int64_t i) const {
+    for (;;) {
+      const int64_t up = parent_[i].load(std::memory_order_relaxed);
+      if (up == i) return i;
+      i = up;
+    }
+  }
+
+  size_t size_;
+  std::unique_ptr<std::atomic<int64_t>[]> parent_;
+};
+
+}  // namespace
 
 ShellSplit::ShellSplit(int64_t triangles) {
   Grow(triangles);
@@ -24,8 +71,11 @@ size_t ShellSplit::EdgeHash::operator()(
 
 void ShellSplit::Grow(int64_t number) {
   const size_t size = static_cast<size_t>(std::max<int64_t>(0, number));
-  for (size_t i = parent_.size(); i < size; ++i)
-    parent_.push_back(static_cast<int64_t>(i));
+  if (parent_.size() < size) {
+    const size_t old = parent_.size();
+    parent_.resize(size);
+    std::iota(parent_.begin() + old, parent_.end(), static_cast<int64_t>(old));
+  }
   if (bounds_.size() < size) bounds_.resize(size, false);
 }
 
@@ -112,8 +162,11 @@ void ShellSplit::AddAll(const TriangleList& triangles, int threads) {
         WaitingMap waiting;
         waiting.reserve(1024);
         for (int64_t i = 0; i < n; ++i) {
-          Pair(triangles[i], i, static_cast<int>(share),
-               static_cast<int>(shares), waiting, joins[share]);
+          const bool bounds =
+              Pair(triangles[i], i, static_cast<int>(share),
+                   static_cast<int>(shares), waiting, joins[share]);
+          // The first share's thread alone sets which triangles bound.
+          if (share == 0) bounds_[i] = bounds;
         }
       } catch (...) {
         errors[share] = std::current_exception();
@@ -125,15 +178,15 @@ void ShellSplit::AddAll(const TriangleList& triangles, int threads) {
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
-  for (int64_t i = 0; i < n; ++i) {
-    const Triangle& t = triangles[i];
-    bounds_[i] = !(SurfaceCheck::PointOf(t.A) == SurfaceCheck::PointOf(t.B) ||
-                   SurfaceCheck::PointOf(t.B) == SurfaceCheck::PointOf(t.C) ||
-                   SurfaceCheck::PointOf(t.C) == SurfaceCheck::PointOf(t.A));
-  }
-  for (const auto& share : joins) {
-    for (const auto& [a, b] : share) Join(a, b);
-  }
+  // Each share's joins on its own thread, into a table they all join in.
+  SharedRoots roots(parent_);
+  RunSlices(shares, shares, {}, [&] {
+    return [&](uint64_t share) {
+      for (const auto& [a, b] : joins[share]) roots.Join(a, b);
+      return true;
+    };
+  });
+  roots.CopyTo(parent_);
 }
 
 void ShellSplit::EndPass() { decltype(waiting_)().swap(waiting_); }

@@ -95,6 +95,31 @@ SliceRun RunSlices(uint64_t slices, unsigned threads,
   return run;
 }
 
+// Calls `measure(slice)` for every slice on `threads` threads
+// (SliceThreadCount), each slice's result going to its own place, and
+// raises the first failure in slice order: a slice's, else what stopped a
+// thread from taking any.
+template <typename Measure>
+void MeasureEachSlice(uint64_t slices, int threads, const Measure& measure) {
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(slices));
+  const SliceRun run =
+      RunSlices(slices, SliceThreadCount(threads, slices), {}, [&] {
+        return [&](uint64_t slice) {
+          try {
+            measure(static_cast<size_t>(slice));
+            return true;
+          } catch (...) {
+            errors[static_cast<size_t>(slice)] = std::current_exception();
+            return false;
+          }
+        };
+      });
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+  for (const std::exception_ptr& error : run.thread_errors)
+    if (error) std::rethrow_exception(error);
+}
+
 }  // namespace tarvenholm
 
 #endif  // TARVENHOLM_MESH_SLICE_THREADS_H_

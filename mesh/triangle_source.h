@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/geometry.h"
 
@@ -33,6 +34,11 @@ class TriangleSource {
   // Reads slice `slice` (< SliceCount()). May be called from several
   // threads at once for different slices. Raises the reader's errors.
   virtual void VisitSlice(size_t slice, const Visitor& visit) const = 0;
+
+  // The corners, lowest and highest, of the box of the vertices, where the
+  // source knows them without a pass (from the measure that read them);
+  // empty otherwise.
+  virtual std::vector<Vector3> KnownExtremes() const { return {}; }
 };
 
 // Triangles held in memory, in slices of a fixed size.
@@ -40,8 +46,10 @@ class TriangleListSource : public TriangleSource {
  public:
   static constexpr size_t kSliceTriangles = 1 << 16;
 
-  explicit TriangleListSource(TriangleList triangles)
-      : triangles_(std::move(triangles)) {}
+  // `extremes`: the corners of the triangles' box, when known.
+  explicit TriangleListSource(TriangleList triangles,
+                              std::vector<Vector3> extremes = {})
+      : triangles_(std::move(triangles)), extremes_(std::move(extremes)) {}
 
   const TriangleList& Triangles() const { return triangles_; }
 
@@ -55,9 +63,11 @@ class TriangleListSource : public TriangleSource {
     const size_t count = std::min(kSliceTriangles, triangles_.size() - begin);
     visit(triangles_.data() + begin, count);
   }
+  std::vector<Vector3> KnownExtremes() const override { return extremes_; }
 
  private:
   TriangleList triangles_;
+  std::vector<Vector3> extremes_;
 };
 
 // Triangles held elsewhere, read in place in the slices a

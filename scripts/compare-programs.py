@@ -41,7 +41,7 @@ each difference with a short diff, then
 where N = M + K, and exits 1 when K > 0 (2 on a usage or store error). The
 report is also written to STORE/report.txt. PROGRAM is a tarvenholm binary
 or a build folder holding bin/tarvenholm; its STEP module is the one the
-program itself would load (../lib/tarvenholm/ or beside it).
+program itself would load (../lib/<multiarch>/tarvenholm/ or beside it).
 
 Runs that the tests make with standard output on /dev/full, into a closed
 pipe or at the same time as another are replayed one at a time with the
@@ -79,6 +79,7 @@ import stat
 import struct
 import subprocess
 import sys
+import sysconfig
 import tempfile
 import time
 
@@ -168,7 +169,8 @@ def ProgramOf(path):
 def ModuleOf(program):
     """The STEP module the program loads: the package's place, then beside."""
     folder = os.path.dirname(os.path.realpath(program))
-    for place in (os.path.join(folder, "..", "lib", "tarvenholm"), folder):
+    multiarch = sysconfig.get_config_var("MULTIARCH") or ""
+    for place in (os.path.join(folder, "..", "lib", multiarch, "tarvenholm"), folder):
         module = os.path.normpath(os.path.join(place, STEP_MODULE))
         if os.path.isfile(module):
             return module

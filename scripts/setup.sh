@@ -13,8 +13,9 @@ set -euo pipefail
 
 group=${1:-test}
 
-# The native build: the console host with its STEP module, and the test
-# framework its configuration needs. OpenCASCADE's visualisation libraries
+# The native build: the console host with its STEP module, three.js for
+# the HTML report it carries inline, and the test framework its
+# configuration needs. OpenCASCADE's visualisation libraries
 # bring FreeImage, FreeType, OpenGL, X11 and fontconfig onto every link line
 # that names them, so each of their development packages is listed.
 run_packages=(
@@ -24,7 +25,7 @@ run_packages=(
   libocct-data-exchange-dev libocct-foundation-dev libocct-modeling-data-dev
   libocct-modeling-algorithms-dev libocct-ocaf-dev libocct-visualization-dev
   libtbb-dev libfontconfig-dev libfreetype-dev libfreeimage-dev libgl-dev
-  libx11-dev
+  libx11-dev libjs-three
 )
 # The Python module: pybind11 to build it, Debian's Python 3 with numpy to
 # run it, pytest for its tests.
@@ -35,7 +36,7 @@ python_packages=(pybind11-dev python3-dev python3-numpy python3-pytest)
 # reading the module's debug information beside it) and the benchmarks' own
 # programs.
 # fonts-wine gives Wine the Marlett font of the caption buttons, which the
-# screenshots show.
+# screenshots show; chromium loads the HTML reports in the browser test.
 test_packages=(
   libbenchmark-dev
   mingw-w64 mingw-w64-tools libwine-dev wine wine64 fonts-wine xvfb xauth
@@ -43,7 +44,7 @@ test_packages=(
   librsvg2-bin libxml2-utils imagemagick locales
   nsis lintian dpkg-dev python3 python3-jsonschema
   osslsigncode openssl gdb
-  admesh time
+  admesh time chromium
 )
 
 packages=("${run_packages[@]}")

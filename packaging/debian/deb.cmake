@@ -1,9 +1,13 @@
 # The Debian packages, made with CPack from one build, one a component: the
-# console host (component "tarvenholm") and, where the build has the Python
-# module, python3-tarvenholm (component "python"). CPack installs only these
-# components, so install rules of other folders stay out of the packages.
+# console host (component "tarvenholm"), its STEP module with OpenCASCADE
+# behind it, tarvenholm-step (component "step"), which the console host
+# recommends, and, where the build has the Python module, python3-tarvenholm
+# (component "python"). CPack installs only these components, so install
+# rules of other folders stay out of the packages.
 
 set(TARVENHOLM_DEB ${CMAKE_BINARY_DIR}/tarvenholm_${PROJECT_VERSION}_amd64.deb)
+set(TARVENHOLM_STEP_DEB
+    ${CMAKE_BINARY_DIR}/tarvenholm-step_${PROJECT_VERSION}_amd64.deb)
 set(TARVENHOLM_PYTHON_DEB
     ${CMAKE_BINARY_DIR}/python3-tarvenholm_${PROJECT_VERSION}_amd64.deb)
 set(deb_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -28,8 +32,9 @@ if(NOT TARGET tarvenholm OR TARVENHOLM_SANITIZE)
   return()
 endif()
 
-# The man page, from the help texts of the program just built, and the
-# changelog (changelog.gz, as the package is a native one), both compressed
+# The man page, from the help texts of the program just built, the
+# changelog (changelog.gz, as the package is a native one) and the README,
+# the reference of the exit codes, JSON keys and mesh rules, all compressed
 # the way Debian wants them (-9, no timestamp).
 set(man ${CMAKE_CURRENT_BINARY_DIR}/tarvenholm.1)
 add_custom_command(
@@ -45,27 +50,55 @@ add_custom_command(
   COMMAND gzip -9nc ${CMAKE_CURRENT_BINARY_DIR}/changelog
           > ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+set(readme ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz)
+add_custom_command(
+  OUTPUT ${readme}
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/README.md > ${readme}
+  DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
 add_custom_target(tarvenholm_docs ALL
-  DEPENDS ${man}.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  DEPENDS ${man}.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz ${readme})
+
+# Drops the compiler's version notes (.comment) from the installed TARGET,
+# which lies in DESTINATION, as Debian's own strip step does; CPack's strip
+# keeps them.
+function(tarvenholm_drop_comment target destination component)
+  install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
+    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT ${component})
+endfunction()
 
 set(component COMPONENT tarvenholm)
 install(TARGETS tarvenholm RUNTIME DESTINATION bin ${component})
-# The STEP module, a private library the program loads from
-# <program dir>/../lib/tarvenholm/.
-if(TARGET tarvenholm_step_module)
-  install(TARGETS tarvenholm_step_module LIBRARY DESTINATION lib/tarvenholm
-          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ ${component})
-endif()
+tarvenholm_drop_comment(tarvenholm bin tarvenholm)
 install(FILES ${man}.gz DESTINATION share/man/man1 ${component})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/bash-completion/tarvenholm
         DESTINATION share/bash-completion/completions ${component})
 install(FILES ${deb_dir}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+              ${readme}
         DESTINATION share/doc/tarvenholm ${component})
+install(FILES ${deb_dir}/tarvenholm.lintian-overrides
+        DESTINATION share/lintian/overrides RENAME tarvenholm ${component})
 install(DIRECTORY ${TARVENHOLM_EXAMPLES}/
         DESTINATION share/doc/tarvenholm/examples ${component})
 install(FILES ${TARVENHOLM_SCHEMA} ${TARVENHOLM_OUTPUT_SCHEMAS}
               ${CMAKE_SOURCE_DIR}/docs/loading.schema.json
         DESTINATION share/tarvenholm ${component})
+
+# The STEP module, a private library the program loads from
+# <program dir>/../${TARVENHOLM_STEP_MODULE_DIR}, in a package of its own.
+set(step_package OFF)
+if(TARGET tarvenholm_step_module)
+  set(step_package ON)
+  set(step_component COMPONENT step)
+  install(TARGETS tarvenholm_step_module
+          LIBRARY DESTINATION ${TARVENHOLM_STEP_MODULE_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+          ${step_component})
+  tarvenholm_drop_comment(tarvenholm_step_module ${TARVENHOLM_STEP_MODULE_DIR}
+                          step)
+  install(FILES ${deb_dir}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION share/doc/tarvenholm-step ${step_component})
+endif()
 
 # The Python package under Debian's path for Python 3 modules, with the
 # copyright and changelog every Debian package carries.
@@ -77,6 +110,8 @@ if(TARGET tarvenholm_python)
           LIBRARY DESTINATION lib/python3/dist-packages/tarvenholm
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
           ${python_component})
+  tarvenholm_drop_comment(tarvenholm_python lib/python3/dist-packages/tarvenholm
+                          python)
   foreach(file ${TARVENHOLM_PYTHON_SOURCES})
     install(FILES ${CMAKE_SOURCE_DIR}/python/${file}
             DESTINATION lib/python3/dist-packages/tarvenholm
@@ -84,6 +119,9 @@ if(TARGET tarvenholm_python)
   endforeach()
   install(FILES ${deb_dir}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION share/doc/python3-tarvenholm ${python_component})
+  install(FILES ${deb_dir}/python3-tarvenholm.lintian-overrides
+          DESTINATION share/lintian/overrides RENAME python3-tarvenholm
+          ${python_component})
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -94,12 +132,21 @@ set(CPACK_PACKAGE_CONTACT "Tarvenholm maintainers <tarvenholm@quorvel.invalid>")
 # Each package's description starts with its own summary line: CPack would
 # put one summary before every package's.
 set(CPACK_DEBIAN_TARVENHOLM_DESCRIPTION
-    "mass properties with centre of volume of CAD assemblies
-tarvenholm totals the mass and volume of the parts of an assembly,
-derives the displacement in sea water and computes the centre of mass and
-the centre of volume. It reads assemblies described in JSON files, with parts
-given by their figures or as STL meshes, and prints the report of the
-Tarvenholm CAD add-in as text, JSON or CSV.")
+    "mass properties, flotation and stability of CAD assemblies
+tarvenholm, the console host of the Tarvenholm CAD add-in, reads an assembly
+(a JSON assembly file whose parts are given by their figures or as STL
+meshes, an STL file, or a STEP file with the package tarvenholm-step) and
+runs one of its commands on it:
+ * measure: mass, volume, displacement in sea water, centre of mass,
+   centre of volume and inertia;
+ * float: where the assembly floats freely in sea water, its sinkage, heel
+   and trim, with the centre of buoyancy and the stability there;
+ * hydrostatics: the hydrostatic table and curves of form over a range of
+   drafts;
+ * stability: the GZ curve over a range of heels, the figures read from it
+   and the stability criteria.
+Each prints as text, JSON or CSV; measure and float also draw the assembly
+and its centres as an SVG picture.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Tarvenholm;ALL;/")
@@ -107,25 +154,44 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL tarvenholm)
 set(CPACK_DEBIAN_TARVENHOLM_PACKAGE_NAME tarvenholm)
 set(CPACK_DEBIAN_TARVENHOLM_FILE_NAME tarvenholm_${PROJECT_VERSION}_amd64.deb)
+set(CPACK_DEBIAN_TARVENHOLM_PACKAGE_RECOMMENDS
+    "tarvenholm-step (= ${PROJECT_VERSION})")
+if(step_package)
+  list(APPEND CPACK_COMPONENTS_ALL step)
+  set(CPACK_DEBIAN_STEP_PACKAGE_NAME tarvenholm-step)
+  set(CPACK_DEBIAN_STEP_FILE_NAME
+      tarvenholm-step_${PROJECT_VERSION}_amd64.deb)
+  set(CPACK_DEBIAN_STEP_PACKAGE_DEPENDS "tarvenholm (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_STEP_DESCRIPTION
+      "STEP files for tarvenholm, through OpenCASCADE
+The module through which the tarvenholm console and its Python module read
+the parts, placements and solids of STEP assemblies. It links the
+data-exchange libraries of OpenCASCADE, which bring its visualisation
+libraries, Tcl/Tk and OpenGL with them, so it comes apart from tarvenholm,
+which reads JSON and STL files without it.")
+endif()
 if(python_package)
   list(APPEND CPACK_COMPONENTS_ALL python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tarvenholm)
   set(CPACK_DEBIAN_PYTHON_FILE_NAME
       python3-tarvenholm_${PROJECT_VERSION}_amd64.deb)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-  # Built for Debian 12's Python and numpy; the STEP module is the console
-  # package's.
+  # Built for Debian 12's Python and numpy; STEP files are read through the
+  # STEP module of tarvenholm-step, as for the console.
   string(CONCAT CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
          "tarvenholm (= ${PROJECT_VERSION}), "
          "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), "
          "python3 (<< ${Python3_VERSION_MAJOR}.${TARVENHOLM_PYTHON_NEXT_MINOR}), "
          "python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS
+      "tarvenholm-step (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION
       "mass properties and hydrostatics of CAD assemblies, for Python
 The Python 3 module tarvenholm runs the study of the tarvenholm console from
-Python: it loads assembly files, STL and STEP files or meshes given as numpy
-arrays, and measures, floats, tabulates and heels them, each result with the
-same keys as the console's JSON.")
+Python: it loads assembly files, STL files, STEP files (with the package
+tarvenholm-step) or meshes given as numpy arrays, and measures, floats,
+tabulates and heels them, each result with the same keys as the console's
+JSON.")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -157,16 +223,19 @@ endif()
 add_test(NAME deb_build
          COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target tarvenholm_deb)
 set_tests_properties(deb_build PROPERTIES FIXTURES_SETUP deb RESOURCE_LOCK build_tree)
-foreach(test deb_install deb_lintian deb_help_coverage)
+set(deb_args --package ${TARVENHOLM_DEB} --examples ${TARVENHOLM_EXAMPLES})
+set(deb_tests deb_install deb_lintian deb_help_coverage)
+if(step_package)
+  list(APPEND deb_args --step-package ${TARVENHOLM_STEP_DEB})
+  list(APPEND deb_tests deb_step)
+endif()
+if(python_package)
+  list(APPEND deb_args --python-package ${TARVENHOLM_PYTHON_DEB}
+                       --python ${Python3_EXECUTABLE})
+  list(APPEND deb_tests deb_python)
+endif()
+foreach(test ${deb_tests})
   add_test(NAME ${test}
-           COMMAND python3 ${tests_dir}/deb_test.py ${test} ${TARVENHOLM_DEB}
-                   ${TARVENHOLM_EXAMPLES})
+           COMMAND python3 ${tests_dir}/deb_test.py ${test} ${deb_args})
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED deb)
 endforeach()
-if(python_package)
-  add_test(NAME deb_python
-           COMMAND python3 ${tests_dir}/deb_test.py deb_python ${TARVENHOLM_DEB}
-                   ${TARVENHOLM_EXAMPLES} ${TARVENHOLM_PYTHON_DEB}
-                   ${Python3_EXECUTABLE})
-  set_tests_properties(deb_python PROPERTIES FIXTURES_REQUIRED deb)
-endif()

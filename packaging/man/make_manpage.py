@@ -203,8 +203,10 @@ def main():
     lines += [
         ".SH \"SEE ALSO\"",
         "The example assemblies in \\fI/usr/share/doc/tarvenholm/examples\\fR, the JSON "
-        "Schemas in \\fI/usr/share/tarvenholm\\fR, and the README of the source, which "
-        "describes the JSON keys and the rules for meshes in full.",
+        "Schemas in \\fI/usr/share/tarvenholm\\fR, and the README, "
+        "\\fI/usr/share/doc/tarvenholm/README.md.gz\\fR, which describes the exit codes, "
+        "the JSON keys and the rules for meshes in full. STEP files are read by the "
+        "package \\fBtarvenholm\\-step\\fR.",
     ]
     with open(output, "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""Tests of the Debian package, each on a fresh scratch root.
+"""Tests of the Debian packages, each on a fresh scratch root.
 
-    deb_test.py deb_install|deb_lintian|deb_help_coverage PACKAGE EXAMPLES
-    deb_test.py deb_python PACKAGE EXAMPLES PYTHON_PACKAGE PYTHON
+    deb_test.py TEST --package DEB --examples DIR [--step-package DEB]
+                [--python-package DEB --python PYTHON]
 
 deb_install        the package unpacks into a scratch root with every file in
                    its place, and the unpacked program runs: --version, and
-                   measure on each installed example.
-deb_lintian        lintian reports no errors.
+                   measure on each installed example. Its description names
+                   the commands, it holds nothing of OpenCASCADE, recommends
+                   tarvenholm-step, and, without it, names that package when
+                   given a STEP file.
+deb_step           tarvenholm-step holds the STEP module alone, depends on
+                   the console's package and on OpenCASCADE, and, unpacked
+                   beside the console's, lets the program read STEP files.
+deb_lintian        lintian --pedantic, info tags shown, reports nothing on
+                   any package.
 deb_help_coverage  every option that a --help text lists is in the man page
                    and among what the bash completion offers in that place.
 deb_python         python3-tarvenholm unpacks beside the console's package,
@@ -16,6 +23,7 @@ deb_python         python3-tarvenholm unpacks beside the console's package,
                    example, leaving the settings store alone.
 """
 
+import argparse
 import gzip
 import os
 import re
@@ -40,17 +48,49 @@ def unpack(package, root):
     run(["dpkg-deb", "-x", package, root], check=True)
 
 
+def files_of(package):
+    """The regular files and links a package holds, without the leading
+    "./"."""
+    out = run(["dpkg-deb", "-c", package], check=True).stdout
+    return sorted(line.split(None, 5)[5].split(" -> ")[0][2:]
+                  for line in out.splitlines() if not line.startswith("d"))
+
+
+def measure_step(root):
+    """Runs the unpacked program on a file that is not STEP inside: the
+    STEP reader's complaint, or the loader's when it finds no reader."""
+    part = os.path.join(root, "part.step")
+    with open(part, "w") as f:
+        f.write("not a STEP file\n")
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(root, "config"))
+    return run([os.path.join(root, "usr/bin/tarvenholm"), "measure", part], env=env)
+
+
 def test_install(package, examples, root, failures):
     version = field(package, "Version")
     depends = field(package, "Depends")
     if "libc6" not in depends:
         failures.append("Depends lacks the C library, shlibdeps did not run: %r" % depends)
+    if "libocct" in depends:
+        failures.append("tarvenholm depends on OpenCASCADE: %r" % depends)
+    recommends = field(package, "Recommends")
+    if recommends != "tarvenholm-step (= %s)" % version:
+        failures.append("tarvenholm recommends %r, not tarvenholm-step of its version"
+                        % recommends)
+    description = field(package, "Description")
+    for command in COMMANDS + ["STEP"]:
+        if command != "options" and command not in description:
+            failures.append("tarvenholm's description does not name " + command)
+    modules = [f for f in files_of(package) if f.endswith("tarvenholm-step.so")]
+    if modules:
+        failures.append("tarvenholm holds the STEP module: %s" % modules)
     expected = [
         "usr/bin/tarvenholm",
         "usr/share/man/man1/tarvenholm.1.gz",
         "usr/share/bash-completion/completions/tarvenholm",
         "usr/share/doc/tarvenholm/copyright",
         "usr/share/doc/tarvenholm/changelog.gz",
+        "usr/share/doc/tarvenholm/README.md.gz",
         "usr/share/tarvenholm/assembly.schema.json",
         "usr/share/tarvenholm/loading.schema.json",
     ] + ["usr/share/tarvenholm/%s.schema.json" % c
@@ -78,8 +118,39 @@ def test_install(package, examples, root, failures):
         if out.returncode != 0 or len(lines) != 16 or lines[-1] != "":
             failures.append("tarvenholm measure %s: exit %d, stderr %r, output %r"
                             % (name, out.returncode, out.stderr, out.stdout))
+    out = measure_step(root)
+    head = ("tarvenholm: %s: cannot read STEP files: they are read by the package "
+            "tarvenholm-step, which is not installed" % os.path.join(root, "part.step"))
+    tail = "; install it with 'sudo apt install tarvenholm-step'.\n"
+    if (out.returncode != 1 or not out.stderr.startswith(head)
+            or not out.stderr.endswith(tail)):
+        failures.append("tarvenholm measure part.step without tarvenholm-step: exit %d, %r"
+                        % (out.returncode, out.stderr))
     if os.path.exists(os.path.join(root, "config")):
         failures.append("tarvenholm measure wrote the settings store")
+
+
+def test_step(package, step_package, root, failures):
+    version = field(package, "Version")
+    depends = field(step_package, "Depends")
+    for needed in ("tarvenholm (= %s)" % version, "libocct-data-exchange", "libc6"):
+        if needed not in depends:
+            failures.append("tarvenholm-step's Depends lacks %s: %r" % (needed, depends))
+    files = files_of(step_package)
+    modules = [f for f in files if not f.startswith("usr/share/doc/tarvenholm-step/")]
+    if (len(modules) != 1 or not re.fullmatch(r"usr/lib/[\w-]+/tarvenholm/tarvenholm-step\.so",
+                                               modules[0])):
+        failures.append("tarvenholm-step holds %s, not the STEP module in "
+                        "/usr/lib/<multiarch>/tarvenholm alone" % modules)
+    for doc in ("copyright", "changelog.gz"):
+        if "usr/share/doc/tarvenholm-step/" + doc not in files:
+            failures.append("tarvenholm-step lacks its " + doc)
+    unpack(step_package, root)
+    out = measure_step(root)
+    expected = "tarvenholm: %s: it is not a STEP file.\n" % os.path.join(root, "part.step")
+    if out.returncode != 1 or out.stderr != expected:
+        failures.append("tarvenholm measure part.step with tarvenholm-step: exit %d, %r"
+                        % (out.returncode, out.stderr))
 
 
 def test_python(package, python_package, python, root, failures):
@@ -88,6 +159,12 @@ def test_python(package, python_package, python, root, failures):
     for needed in ("tarvenholm (= %s)" % version, "python3-numpy", "libc6"):
         if needed not in depends:
             failures.append("python3-tarvenholm's Depends lacks %s: %r" % (needed, depends))
+    if "libocct" in depends:
+        failures.append("python3-tarvenholm depends on OpenCASCADE: %r" % depends)
+    recommends = field(python_package, "Recommends")
+    if recommends != "tarvenholm-step (= %s)" % version:
+        failures.append("python3-tarvenholm recommends %r, not tarvenholm-step of its "
+                        "version" % recommends)
     unpack(python_package, root)
     folder = os.path.join(root, "usr/lib/python3/dist-packages")
     for path in ("tarvenholm/__init__.py", "tarvenholm/_results.py"):
@@ -108,11 +185,14 @@ def test_python(package, python_package, python, root, failures):
         failures.append("the installed module wrote the settings store")
 
 
-def test_lintian(package, failures):
-    out = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", package])
+def test_lintian(packages, failures):
+    # Overridden tags are justified where the package's override file says.
+    out = run(["lintian", "--pedantic", "--display-info", "--tag-display-limit", "0",
+               "--fail-on", "error,warning,info,pedantic"] + packages)
     print(out.stdout + out.stderr)
-    if out.returncode != 0:
-        failures.append("lintian reports errors (exit %d)" % out.returncode)
+    tags = [line for line in out.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
+    if out.returncode != 0 or tags:
+        failures.append("lintian --pedantic: exit %d, %s" % (out.returncode, tags))
 
 
 def options_in(text):
@@ -162,22 +242,32 @@ def test_help_coverage(root, failures):
 
 
 def main():
-    test, package, examples = sys.argv[1:4]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("test", choices=["deb_install", "deb_step", "deb_lintian",
+                                         "deb_help_coverage", "deb_python"])
+    parser.add_argument("--package", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--step-package")
+    parser.add_argument("--python-package")
+    parser.add_argument("--python")
+    args = parser.parse_args()
     failures = []
     root = tempfile.mkdtemp(prefix="tarvenholm-deb-")
     try:
-        if test == "deb_lintian":
-            test_lintian(package, failures)
+        if args.test == "deb_lintian":
+            packages = [args.package, args.step_package, args.python_package]
+            test_lintian([p for p in packages if p], failures)
         else:
-            unpack(package, root)
-            if test == "deb_install":
-                test_install(package, examples, root, failures)
-            elif test == "deb_help_coverage":
+            unpack(args.package, root)
+            if args.test == "deb_install":
+                test_install(args.package, args.examples, root, failures)
+            elif args.test == "deb_step":
+                test_step(args.package, args.step_package, root, failures)
+            elif args.test == "deb_help_coverage":
                 test_help_coverage(root, failures)
-            elif test == "deb_python":
-                test_python(package, sys.argv[4], sys.argv[5], root, failures)
             else:
-                sys.exit("unknown test " + test)
+                test_python(args.package, args.python_package, args.python, root,
+                            failures)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for failure in failures:

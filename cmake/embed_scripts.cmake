@@ -1,0 +1,27 @@
+# tarvenholm_embed_scripts(OUT NAME=FILE...) writes OUT, a C++ file that
+# defines each `std::string_view NAME()` as the bytes of FILE, read at
+# configure time and configured again whenever a FILE changes.
+function(tarvenholm_embed_scripts out)
+  set(text "// Written by CMake from the files it names; do not edit.\n")
+  string(APPEND text "#include \"app/page_scripts.h\"\n\nnamespace tarvenholm {\n")
+  foreach(pair IN LISTS ARGN)
+    string(REGEX MATCH "^([A-Za-z]+)=(.*)$" matched "${pair}")
+    set(name "${CMAKE_MATCH_1}")
+    set(file "${CMAKE_MATCH_2}")
+    if(NOT EXISTS "${file}")
+      message(FATAL_ERROR "${file} is missing: the HTML report inlines it. "
+        "Install Debian's libjs-three (scripts/setup.sh does).")
+    endif()
+    file(READ "${file}" content)
+    if(content MATCHES "\\)tvh_js\"")
+      message(FATAL_ERROR "${file} holds the end of the raw string that carries it.")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    string(APPEND text "\nstd::string_view ${name}() {\n  static const char kText[] = R\"tvh_js(")
+    string(APPEND text "${content}")
+    string(APPEND text ")tvh_js\";\n  return {kText, sizeof kText - 1};\n}\n")
+  endforeach()
+  string(APPEND text "\n}  // namespace tarvenholm\n")
+  file(WRITE "${out}.new" "${text}")
+  file(COPY_FILE "${out}.new" "${out}" ONLY_IF_DIFFERENT)
+endfunction()
