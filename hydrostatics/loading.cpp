@@ -262,7 +262,7 @@ class LoadedHeeling {
       : loaded_(loaded),
         method_(method),
         upright_(loaded.MassCenterAt(0, 0)),
-        axes_(loaded.ModelWith(upright_).Axes),
+        axes_(loaded.Axes()),
         keel_(curve.Keel) {}
 
   // The lever arm's direction at heel `deg`.

@@ -115,6 +115,7 @@ class LoadedModel {
   LoadedModel(FloatingModel lightship, std::vector<FixedWeight> weights,
               std::vector<Tank> tanks);
 
+  const ShipAxes& Axes() const { return lightship_.Axes; }
   const std::vector<FixedWeight>& Weights() const { return weights_; }
   const std::vector<Tank>& Tanks() const { return tanks_; }
   double LightshipMass() const { return lightship_mass_; }
