@@ -172,7 +172,9 @@ FloatReport FloatAssembly(const Study& study, const FloatingAssembly& assembly,
   }
   report.result =
       SolveWithProgress(study, floating, [&](const FloatingModel& model) {
-        return SolveEquilibrium(model, solve);
+        return assembly.loaded ? SolveLoadedEquilibrium(*assembly.loaded, solve,
+                                                        assembly.free_surface)
+                               : SolveEquilibrium(model, solve);
       });
   report.position = DescribePosition(report.result, report.axes);
   study.Named([&] { AddRigidBodyMass(study, assembly, report); });

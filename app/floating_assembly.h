@@ -9,12 +9,15 @@
 #define TARVENHOLM_APP_FLOATING_ASSEMBLY_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/note.h"
 #include "app/study.h"
 #include "hydrostatics/floating_model.h"
+#include "hydrostatics/loading.h"
 
 namespace tarvenholm {
 
@@ -26,6 +29,13 @@ struct FloatingAssembly {
   double step_exact = 0;
   double step_triangulated = 0;
   bool any_step = false;
+  // Set for a loading condition: its name, the lightship with its weights
+  // and tanks (`model` is then the condition with the fluid upright), how
+  // its criteria count the free surface, and its downflooding points.
+  std::string condition;
+  std::shared_ptr<const LoadedModel> loaded;
+  FreeSurfaceMethod free_surface = FreeSurfaceMethod::kExact;
+  std::vector<DownfloodingPoint> downflooding;
 };
 
 // The study's measured bodies floating in water of `water_density`

@@ -36,9 +36,32 @@ StabilityReport HeelAssembly(const Study& study,
   report.decimals = m.decimals;
   report.water_density = assembly.model.WaterDensity;
   report.downflooding = request.downflooding_deg;
-  report.result = SolveWithProgress(
-      study, assembly.model,
-      [&](const FloatingModel& model) { return SolveStability(model, solve); });
+  if (!assembly.loaded) {
+    report.result = SolveWithProgress(study, assembly.model,
+                                      [&](const FloatingModel& model) {
+                                        return SolveStability(model, solve);
+                                      });
+    return report;
+  }
+  const LoadedStability loaded =
+      SolveWithProgress(study, assembly.model, [&](const FloatingModel&) {
+        return SolveLoadedStability(*assembly.loaded, solve,
+                                    assembly.free_surface,
+                                    assembly.downflooding);
+      });
+  report.result = loaded.result;
+  if (loaded.starboard_flooding_deg) {
+    report.flooding.push_back({"starboard", *loaded.starboard_flooding_deg,
+                               loaded.starboard_flooding_point});
+  }
+  if (loaded.port_flooding_deg) {
+    report.flooding.push_back(
+        {"port", *loaded.port_flooding_deg, loaded.port_flooding_point});
+  }
+  // The drawing marks the angle the starboard areas stop at.
+  if (!report.downflooding && !report.flooding.empty() &&
+      report.flooding[0].side == "starboard")
+    report.downflooding = report.flooding[0].angle_deg;
   return report;
 }
 

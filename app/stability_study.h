@@ -36,6 +36,14 @@ struct StabilityReport {
   double water_density = kSeaWaterDensity;
   std::optional<double> downflooding;
   StabilityResult result;
+  // For a loading condition with downflooding points: per side they reach
+  // the water on, the first heel (degrees) and the point.
+  struct Flooding {
+    std::string side;  // "starboard" or "port"
+    double angle_deg = 0;
+    std::string point;
+  };
+  std::vector<Flooding> flooding;
 };
 
 // Whether a position of the curve is one the table shows: asked or refined,

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/float_study.h"
+#include "app/loading_condition.h"
 #include "app/sheets.h"
 #include "base/error.h"
 #include "cli/command_line.h"
@@ -49,6 +50,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
                      "the way the bow points along x (default -x)",
                      "the model's up axis (default +z)");
   AddKeelOption(cmd, a.keel_z);
+  AddLoadingOptions(cmd, a);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format (default text)")
@@ -101,40 +103,54 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   if (a.trim_deg) request.trim = *a.trim_deg * kRadian;
   request.level = a.level;
   if (a.draft) request.draft = *a.draft * metres_per_unit;
-  const FloatReport report = FloatAssembly(study, assembly, request);
-
-  const std::string picture =
-      a.svg.empty() && a.html.empty()
-          ? std::string()
-          : FloatDrawingSvg(assembly, report, m.totals.VolumeCenter,
-                            options.input.threads);
-  if (!a.svg.empty()) outputs.Write(a.svg, picture, "write the drawing");
-  std::optional<Scene> scene;
-  if (!a.html.empty()) {
-    scene = MeasuredScene(study);
-    scene->up = floating.Axes.UpAxis();
-    const EquilibriumResult& r = report.result;
-    scene->poses = {{"equilibrium: " + report.equilibrium,
-                     r.Plane.N,
-                     r.Plane.Origin,
-                     {{"B", "centre of buoyancy", r.BuoyancyCenter}}}};
+  const std::vector<FloatingAssembly> runs = AssembliesToRun(
+      assembly, a, a.format,
+      !a.svg.empty() || !a.wetted_mesh.empty() || !a.html.empty());
+  std::vector<Sheet> sheets;
+  for (const FloatingAssembly& run : runs) {
+    const FloatReport report = FloatAssembly(study, run, request);
+    const std::string picture =
+        a.svg.empty() && a.html.empty()
+            ? std::string()
+            : FloatDrawingSvg(run, report, m.totals.VolumeCenter,
+                              options.input.threads);
+    if (!a.svg.empty()) outputs.Write(a.svg, picture, "write the drawing");
+    std::optional<Scene> scene;
+    if (!a.html.empty()) {
+      scene = MeasuredScene(study);
+      scene->up = floating.Axes.UpAxis();
+      const EquilibriumResult& r = report.result;
+      scene->poses = {{"equilibrium: " + report.equilibrium,
+                       r.Plane.N,
+                       r.Plane.Origin,
+                       {{"B", "centre of buoyancy", r.BuoyancyCenter}}}};
+    }
+    if (!a.wetted_mesh.empty()) {
+      WriteWettedSurface(run, report, a.wetted_mesh,
+                         "tarvenholm wetted surface of " + m.document);
+    }
+    std::vector<Note> notes = study.Notes();
+    for (Note& note : FloatNotes(run, report, env.decimal_symbol))
+      notes.push_back(std::move(note));
+    Sheet sheet = FloatSheet(report, std::move(notes));
+    if (run.loaded) {
+      ConditionSummary summary = SummaryOf(run);
+      if (report.position.gm_t) {
+        summary.gm_corrected =
+            *report.position.gm_t - summary.free_surface_correction;
+      }
+      AddConditionSection(summary, sheet);
+    }
+    if (scene) {
+      outputs.Write(a.html,
+                    HtmlReport("Floating position of " + m.document, sheet,
+                               picture, std::move(*scene)),
+                    "write the HTML report");
+    }
+    sheets.push_back(std::move(sheet));
   }
-  if (!a.wetted_mesh.empty()) {
-    WriteWettedSurface(assembly, report, a.wetted_mesh,
-                       "tarvenholm wetted surface of " + m.document);
-  }
-  std::vector<Note> notes = study.Notes();
-  for (Note& note : FloatNotes(assembly, report, env.decimal_symbol))
-    notes.push_back(std::move(note));
-  const Sheet sheet = FloatSheet(report, std::move(notes));
-  if (scene) {
-    outputs.Write(a.html,
-                  HtmlReport("Floating position of " + m.document, sheet,
-                             picture, std::move(*scene)),
-                  "write the HTML report");
-  }
-  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
-                      sheet, a, study, out, err);
+  return WriteSheets(std::move(sheets), a.format, env, outputs, a, study, out,
+                     err);
 }
 
 }  // namespace tarvenholm

@@ -31,6 +31,7 @@
 #include "app/float_study.h"
 #include "base/physics.h"
 #include "cli/console_host.h"
+#include "cli/loading_options.h"
 #include "cli/measuring_command.h"
 
 namespace CLI {
@@ -39,7 +40,7 @@ class App;
 
 namespace tarvenholm {
 
-struct FloatArgs : MeasuringArgs {
+struct FloatArgs : MeasuringArgs, LoadingArgs {
   double water_density = kSeaWaterDensity;
   // In the length unit of `units` (the stored unit when not given): the
   // depth of the waterplane above the lowest point of the geometry.

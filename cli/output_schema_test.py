@@ -56,6 +56,9 @@ def criterion_names(d):
 # its document reaches it, whether its document is the command's one to
 # break). A file of None is the built-in sample; a bare name is an example
 # or a file this test writes (box.step).
+# The sample's loading file, in the examples' folder the test is given.
+LOADING = "{examples}/sample-loading/loading.json"
+
 VARIANTS = [
     ("measure", None, ["--units", "in"], "the inch unit set",
      lambda d: d["units"]["length"] == "inches", True),
@@ -67,6 +70,9 @@ VARIANTS = [
     ("measure", "box.step", [], "a STEP part", lambda d: len(d["bodies"]) == 1, False),
 
     ("float", None, [], "a free position", lambda d: d["equilibrium"] == "free", False),
+    ("float", None, ["--loading", LOADING, "--condition", "Arrival"], "a loading condition",
+     lambda d: d["condition"]["gm_transverse_corrected_m"] is not None
+     and any(l["kind"] == "tank" for l in d["condition"]["loads"]), False),
     ("float", None, ["--level"], "a level float", lambda d: d["equilibrium"] == "level", False),
     ("float", "barge.json", ["--water-density", "2500"],
      "natural periods without a restoring stiffness",
@@ -116,6 +122,14 @@ VARIANTS = [
     ("stability", None, ["--heel", "0:90:15", "--downflooding", "35", "--units", "mm"],
      "a downflooding angle between 30 and 40 degrees",
      lambda d: d["downflooding_deg"] == 35 and d["starboard"]["area_limit_deg"] == 35, False),
+    ("stability", None, ["--heel", "-90:90:10", "--loading", LOADING, "--condition", "Full load"],
+     "a loading condition whose downflooding points flood on both sides",
+     lambda d: d["condition"]["deadweight_kg"] > 0
+     and "starboard_downflooding_deg" in d["condition"]
+     and "port_downflooding_deg" in d["condition"], False),
+    ("stability", None, ["--loading", LOADING, "--condition", "Lightship"],
+     "a loading condition of the lightship alone",
+     lambda d: d["condition"]["deadweight_kg"] == 0, False),
     ("stability", "catamaran.json", [], "an assembly that is not symmetric",
      lambda d: not d["symmetric"] and has_sides("starboard", "port")(d)
      and d["starboard"]["equilibrium_heel_deg"] is not None, True),
@@ -286,6 +300,11 @@ def main():
     examples_dir = os.path.abspath(args.examples)
 
     failures = []
+    with open(os.path.join(args.schemas, "loading.schema.json")) as f:
+        loading_schema = json.load(f)
+    with open(LOADING.replace("{examples}", examples_dir)) as f:
+        for error in jsonschema.Draft202012Validator(loading_schema).iter_errors(json.load(f)):
+            failures.append("the sample's loading file: %s" % error.message)
     validators = {}
     for command in COMMANDS:
         path = os.path.join(args.schemas, command + ".schema.json")
@@ -312,6 +331,7 @@ def main():
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"))
         broken = {}
         for command, name, extra, purpose, reaches, mutate in runs:
+            extra = [x.replace("{examples}", examples_dir) for x in extra]
             argv = [command] + ([name] if name else []) + extra + ["--format", "json"]
             what = "tarvenholm " + " ".join(argv) + (" (%s)" % purpose if purpose else "")
             if name:

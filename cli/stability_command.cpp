@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/body_drawing.h"
+#include "app/loading_condition.h"
 #include "app/sheets.h"
 #include "base/error.h"
 #include "cli/command_line.h"
@@ -72,6 +73,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
                      "the way the bow points (default -x)",
                      "the axis that points up (default +z)");
   AddKeelOption(cmd, a.keel_z);
+  AddLoadingOptions(cmd, a);
   AddDeflectionOption(cmd, a.deflection);
   AddReportUnits(cmd, a.units, a.decimals);
   cmd->add_option("--format", a.format, "output format (default text)")
@@ -211,24 +213,34 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   StabilityRequest request;
   if (!a.heel.empty()) request.heels_deg = *ParseHeelRange(a.heel);
   request.downflooding_deg = a.downflooding;
-  const StabilityReport report = HeelAssembly(study, assembly, request);
-
-  std::vector<Note> notes = study.Notes();
-  for (Note& note :
-       StabilityNotes(assembly, report, !a.heel.empty(), env.decimal_symbol))
-    notes.push_back(std::move(note));
-  const Sheet sheet = StabilitySheet(report, std::move(notes));
-  const std::string picture =
-      a.svg.empty() && a.html.empty() ? std::string() : StabilitySvg(report);
-  if (!a.svg.empty()) outputs.Write(a.svg, picture, "write the drawing");
-  if (!a.html.empty()) {
-    outputs.Write(a.html,
-                  HtmlReport("Stability of " + m.document, sheet, picture,
-                             HeeledScene(study, heeling.Axes, report)),
-                  "write the HTML report");
+  const std::vector<FloatingAssembly> runs =
+      AssembliesToRun(assembly, a, a.format, !a.svg.empty() || !a.html.empty());
+  std::vector<Sheet> sheets;
+  for (const FloatingAssembly& run : runs) {
+    const StabilityReport report = HeelAssembly(study, run, request);
+    std::vector<Note> notes = study.Notes();
+    for (Note& note :
+         StabilityNotes(run, report, !a.heel.empty(), env.decimal_symbol))
+      notes.push_back(std::move(note));
+    Sheet sheet = StabilitySheet(report, std::move(notes));
+    if (run.loaded) {
+      ConditionSummary summary = SummaryOf(run);
+      summary.flooding = report.flooding;
+      AddConditionSection(summary, sheet);
+    }
+    const std::string picture =
+        a.svg.empty() && a.html.empty() ? std::string() : StabilitySvg(report);
+    if (!a.svg.empty()) outputs.Write(a.svg, picture, "write the drawing");
+    if (!a.html.empty()) {
+      outputs.Write(a.html,
+                    HtmlReport("Stability of " + m.document, sheet, picture,
+                               HeeledScene(study, heeling.Axes, report)),
+                    "write the HTML report");
+    }
+    sheets.push_back(std::move(sheet));
   }
-  return WriteResults(outputs.StandardOutput(SheetOutput(sheet, a.format, env)),
-                      sheet, a, study, out, err);
+  return WriteSheets(std::move(sheets), a.format, env, outputs, a, study, out,
+                     err);
 }
 
 }  // namespace tarvenholm

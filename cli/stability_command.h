@@ -23,6 +23,7 @@
 #include "app/stability_study.h"
 #include "base/physics.h"
 #include "cli/console_host.h"
+#include "cli/loading_options.h"
 #include "cli/measuring_command.h"
 
 namespace CLI {
@@ -31,7 +32,7 @@ class App;
 
 namespace tarvenholm {
 
-struct StabilityArgs : MeasuringArgs {
+struct StabilityArgs : MeasuringArgs, LoadingArgs {
   double water_density = kSeaWaterDensity;
   // "FROM:TO:STEP" in degrees; empty: the default range.
   std::string heel;

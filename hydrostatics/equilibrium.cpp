@@ -325,21 +325,7 @@ std::pair<double, double> CheckedModel::Span(const Vector3& n) const {
 }
 
 WaterPlane CheckedModel::Plane(const Position& at) const {
-  const ShipAxes& axes = Axes();
-  const Vector3 f = axes.Forward();
-  const Vector3 u = axes.UpAxis();
-  const Vector3 s = axes.Starboard();
-  const double ch = std::cos(at.heel), sh = std::sin(at.heel);
-  const double ct = std::cos(at.trim), st = std::sin(at.trim);
-  const Vector3 tilted_up = Plus(Times(ch, u), Times(-sh, s));
-  const double sign = axes.forward_sign;
-  WaterPlane plane;
-  plane.N = WaterNormal(axes, at.heel, at.trim);
-  plane.U = Times(sign, Plus(Times(ct, f), Times(-st, tilted_up)));
-  plane.V = Times(-sign, Plus(Times(ch, s), Times(sh, u)));
-  const double above = Dot(plane.N, G()) - at.height;
-  plane.Origin = Plus(G(), Times(-above, plane.N));
-  return plane;
+  return PlaneAtPosition(Axes(), at.heel, at.trim, G(), at.height);
 }
 
 void CheckedModel::Evaluate(PlaneEvaluator& evaluator, Batch& batch) const {
@@ -1295,6 +1281,24 @@ PlaneEvaluator& Evaluators::For(const std::vector<SolveState>& solves,
 }
 
 }  // namespace detail
+
+WaterPlane PlaneAtPosition(const ShipAxes& axes, double heel, double trim,
+                           const Vector3& point, double height) {
+  const Vector3 f = axes.Forward();
+  const Vector3 u = axes.UpAxis();
+  const Vector3 s = axes.Starboard();
+  const double ch = std::cos(heel), sh = std::sin(heel);
+  const double ct = std::cos(trim), st = std::sin(trim);
+  const Vector3 tilted_up = Plus(Times(ch, u), Times(-sh, s));
+  const double sign = axes.forward_sign;
+  WaterPlane plane;
+  plane.N = WaterNormal(axes, heel, trim);
+  plane.U = Times(sign, Plus(Times(ct, f), Times(-st, tilted_up)));
+  plane.V = Times(-sign, Plus(Times(ch, s), Times(sh, u)));
+  const double above = Dot(plane.N, point) - height;
+  plane.Origin = Plus(point, Times(-above, plane.N));
+  return plane;
+}
 
 StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& s, double g_height,
                                      double water_density) {

@@ -166,6 +166,12 @@ std::vector<EquilibriumResult> SolveEquilibria(
     const FloatingModel& input, const std::vector<EquilibriumRequest>& requests,
     const std::vector<std::optional<EquilibriumStart>>& starts);
 
+// The water's plane at heel and trim (rad) in the body frame, `height`
+// (m) along its normal: N up, U and V the earth frame's along and across
+// axes, Origin the point of the plane nearest `point`.
+WaterPlane PlaneAtPosition(const ShipAxes& axes, double heel, double trim,
+                           const Vector3& point, double height);
+
 // The stiffness about G at one position, from the integrals below `plane`
 // (in its frame, Origin the point nearest G) and the height of G above it.
 StiffnessMatrix HydrostaticStiffness(const PlaneIntegrals& below,

@@ -81,6 +81,7 @@ install(FILES ${deb_dir}/tarvenholm.lintian-overrides
 install(DIRECTORY ${TARVENHOLM_EXAMPLES}/
         DESTINATION share/doc/tarvenholm/examples ${component})
 install(FILES ${TARVENHOLM_SCHEMA} ${TARVENHOLM_OUTPUT_SCHEMAS}
+              ${CMAKE_SOURCE_DIR}/docs/loading.schema.json
         DESTINATION share/tarvenholm ${component})
 
 # The STEP module, a private library the program loads from

@@ -92,9 +92,11 @@ def test_install(package, examples, root, failures):
         "usr/share/doc/tarvenholm/changelog.gz",
         "usr/share/doc/tarvenholm/README.md.gz",
         "usr/share/tarvenholm/assembly.schema.json",
+        "usr/share/tarvenholm/loading.schema.json",
     ] + ["usr/share/tarvenholm/%s.schema.json" % c
          for c in ("measure", "float", "hydrostatics", "stability")
-    ] + ["usr/share/doc/tarvenholm/examples/" + n for n in sorted(os.listdir(examples))]
+    ] + ["usr/share/doc/tarvenholm/examples/" + os.path.relpath(os.path.join(d, n), examples)
+         for d, _, names in sorted(os.walk(examples)) for n in sorted(names)]
     for path in expected:
         if not os.path.isfile(os.path.join(root, path)):
             failures.append("the package lacks /" + path)
