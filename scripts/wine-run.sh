@@ -7,8 +7,9 @@
 # nothing and wine exits with the loader's status (c0000135 and the like,
 # of which the exit code keeps the low byte) or after a message of its own.
 # Such a launch failure is tried again, up to three starts in all, and said
-# on stderr; the later starts show the loader's errors. A program that ran, that printed anything or exited with a code
-# of its own, is never started twice: its exit code is passed on at once.
+# on stderr; the later starts show the loader's errors. A program that ran,
+# that printed anything or exited with a code of its own, is never started
+# twice: its exit code is passed on at once.
 set -euo pipefail
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEPREFIX=${WINEPREFIX:-${TARVENHOLM_WINEPREFIX:?TARVENHOLM_WINEPREFIX is not set}}
