@@ -12,6 +12,12 @@ fi
 rm -rf "$prefix"
 mkdir -p "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w
-test -f "$prefix/system.reg"
+# wineboot, like any Wine program, now and then fails to start at all; the
+# prefix then has no registry yet, and is booted again.
+for attempt in 1 2 3; do
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  [ ! -f "$prefix/system.reg" ] || exit 0
+  echo "wine-prefix.sh: wineboot left no registry in $prefix ($attempt of 3)" >&2
+done
+exit 1

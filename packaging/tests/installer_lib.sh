@@ -27,23 +27,20 @@ wine_path() { echo "Z:${1//\//\\}"; }
 
 # The keys the setup program writes, exported as UTF-8 text with LF line
 # ends (reg writes UTF-16); a key that does not exist exports as nothing.
+# wine-run.sh starts reg again when Wine failed to launch it, so an export
+# that fails with the key there is a fault of its own.
 keys=('HKLM\Software\Classes' 'HKLM\Software\SolidWorks'
       'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall')
-# A key that exists says so through `reg query` too: an export that fails
-# for a key that is there (Wine now and then fails to start a program under
-# load) is tried again rather than read as a missing key.
 export_keys() {
-  local out=$1 i attempt
+  local out=$1 i
   mkdir -p "$out"
   for i in "${!keys[@]}"; do
     : >"$out/$i.reg"
-    for attempt in 1 2 3; do
-      if wine reg export "${keys[$i]}" "$(wine_path "$work/export.reg")" /y >/dev/null 2>&1; then
-        iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r' >"$out/$i.reg"
-        break
-      fi
-      wine reg query "${keys[$i]}" >/dev/null 2>&1 || break
-    done
+    if wine reg export "${keys[$i]}" "$(wine_path "$work/export.reg")" /y >"$work/export.log" 2>&1; then
+      iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r' >"$out/$i.reg"
+    elif wine reg query "${keys[$i]}" >/dev/null 2>&1; then
+      fail "reg could not export ${keys[$i]}, which is there: $(cat "$work/export.log")"
+    fi
   done
 }
 same_keys() {  # same_keys BEFORE AFTER WHAT: both exports are equal

@@ -187,7 +187,16 @@ FunctionEnd
 
 ; Waits until no other setup or uninstaller of the add-in runs, then holds
 ; the mutex until this process ends.
+; The mutex needs the System plug-in, unpacked into $PLUGINSDIR. NSIS would
+; make that folder from a temporary file it deletes first, so two setups
+; started in the same clock tick can take the same name and one of them
+; quits with exit code 2. The folder is named here after a temporary file
+; that stays until the folder is there, which no other process gets.
 !macro WAIT_FOR_OTHER_SETUPS
+  GetTempFileName $0
+  CreateDirectory "$0.d"
+  Delete $0
+  UnsafeStrCpy $PLUGINSDIR "$0.d"
   System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${MUTEX}") p .r0'
   ${If} $0 P<> 0
     ; WAIT_OBJECT_0, or WAIT_ABANDONED when the other one was killed: either
