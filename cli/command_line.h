@@ -66,13 +66,20 @@ void AddQuietFlag(CLI::App* app, bool& quiet);
 void AddCheckOverlapFlag(CLI::App* app, bool& check_overlap);
 
 // The options of the commands that float the assembly: --water-density
-// (kg/m^3); --forward ("+x" or "-x") and --up ("+z" or "+y"), with the help
-// each command gives them; --keel-z, in the length unit of --units.
+// (kg/m^3, fresh water to brine); --forward ("+x" or "-x") and --up ("+z" or
+// "+y"), with the help each command gives them; --keel-z, in the length unit of
+// --units.
 void AddWaterDensityOption(CLI::App* app, double& water_density);
 void AddShipAxesOptions(CLI::App* app, std::string& forward, std::string& up,
                         const std::string& forward_help,
                         const std::string& up_help);
 void AddKeelOption(CLI::App* app, std::optional<double>& keel_z);
+
+// Throws UsageError when `value` (a draft or keel height that `option`
+// gave) lies farther than `reach` from zero either way; both in `unit`
+// ("m"), which the message names.
+void CheckWithinReach(const std::string& option, double value, double reach,
+                      const std::string& unit);
 
 // The axes --forward and --up give.
 ShipAxes ShipAxesOf(const std::string& forward, const std::string& up);

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -526,7 +527,12 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* first_line;
+    std::optional<std::string> first_line;
+  };
+  const auto too_far = [](const std::string& option) {
+    return "tarvenholm: " + option +
+           " lies too far from the geometry: at most 462.258 meters either "
+           "way (100 times the diagonal of its box, beyond where it lies).";
   };
   const Case kCases[] = {
       {{"float", "scaled.json"},
@@ -542,16 +548,29 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
        2,
        "tarvenholm: --deflection: needs two positive numbers, LINEAR,ANGULAR "
        "(metres and radians), not '0.001'"},
-      {{"float", "barge.stl", "--deflection", "0.001,-1"}, 2, nullptr},
+      {{"float", "barge.stl", "--deflection", "0.001,-1"}, 2, std::nullopt},
       {{"float", "barge.stl", "--draft", "0"},
        2,
        "tarvenholm: --draft: must be a positive decimal number, not '0'"},
       {{"float", "barge.stl", "--water-density", "-1000"},
        2,
-       "tarvenholm: --water-density: must be a positive decimal number, not "
-       "'-1000'"},
-      {{"float", "barge.stl", "--format", "csv"}, 2, nullptr},
-      {{"float", "barge.stl", "--units", "ft"}, 2, nullptr},
+       "tarvenholm: --water-density: must be a density from 900 (fresh "
+       "water) to 1300 (brine) kg/m^3, not '-1000'"},
+      {{"float", "barge.stl", "--water-density", "1e308"},
+       2,
+       "tarvenholm: --water-density: must be a density from 900 (fresh "
+       "water) to 1300 (brine) kg/m^3, not '1e308'"},
+      {{"float", "barge.stl", "--water-density", "899.99"},
+       2,
+       "tarvenholm: --water-density: must be a density from 900 (fresh "
+       "water) to 1300 (brine) kg/m^3, not '899.99'"},
+      // The box's diagonal is the square root of 21 m, its far corner 4 m
+      // from the origin.
+      {{"float", "barge.stl", "--keel-z", "1e308"}, 2, too_far("--keel-z")},
+      {{"float", "barge.stl", "--keel-z", "-462.3"}, 2, too_far("--keel-z")},
+      {{"float", "barge.stl", "--draft", "1e6"}, 2, too_far("--draft")},
+      {{"float", "barge.stl", "--format", "csv"}, 2, std::nullopt},
+      {{"float", "barge.stl", "--units", "ft"}, 2, std::nullopt},
       {{"float", "barge.stl", "--level", "--heel", "5"},
        2,
        "tarvenholm: --level cannot be given with --heel or --trim."},
@@ -563,8 +582,8 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
        2,
        "tarvenholm: --trim: must be a number of degrees between -90 and 90, "
        "not '1e999'"},
-      {{"float", "barge.stl", "--forward", "y"}, 2, nullptr},
-      {{"float", "barge.stl", "--up", "-z"}, 2, nullptr},
+      {{"float", "barge.stl", "--forward", "y"}, 2, std::nullopt},
+      {{"float", "barge.stl", "--up", "-z"}, 2, std::nullopt},
       {{"float", "barge.stl", "--keel-z", "inf"},
        2,
        "tarvenholm: --keel-z: must be a number, not 'inf'"},
@@ -581,7 +600,7 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
         c.status == 2 ? "; try 'tarvenholm float --help'" : "";
     if (c.first_line) {
       // A usage error's message gives up its full stop to the hint.
-      std::string expected = c.first_line;
+      std::string expected = *c.first_line;
       if (!hint.empty() && expected.back() == '.') expected.pop_back();
       EXPECT_EQ(expected + hint, line);
     } else {
@@ -820,8 +839,9 @@ TEST_F(FloatCommandTest, PlacementsPointsAndFarDrafts) {
   EXPECT_TRUE(b["center_of_flotation_m"].is_null());
   EXPECT_THAT(buoy.err, HasSubstr("its centroid lies on the water"));
 
-  // Far above the top the whole barge is under water, exactly.
-  for (const char* far : {"1e15", "1e20"}) {
+  // Far above the top, as far as a draft may lie, the whole barge is
+  // under water, exactly.
+  for (const char* far : {"50", "462.25"}) {
     SCOPED_TRACE(far);
     const ProgramRun run = Run({"float", "barge.stl", "--density", "512.5",
                                 "--draft", far, "--format", "json"});

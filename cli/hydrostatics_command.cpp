@@ -124,13 +124,21 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   CheckOutputsSpareInputs({{"--svg", a.svg}}, study);
   const DisplayUnits units = DisplayUnitsOf(study.Measured().units_index);
 
+  FloatingAssembly assembly =
+      BuildFloatingAssembly(study, a.water_density, "hydrostatics");
+  const double reach = ReachOf(assembly.model) * units.length;
+  CheckWithinReach("--drafts", drafts_in_units.front(), reach,
+                   units.length_name);
+  CheckWithinReach("--drafts", drafts_in_units.back(), reach,
+                   units.length_name);
+
   HydrostaticsRequest request;
-  request.water_density = a.water_density;
   request.axes = ShipAxesOf(a.forward, a.up);
   request.trim_deg = a.trim_deg;
   for (double d : drafts_in_units) request.drafts.push_back(d / units.length);
   request.lines = !a.svg.empty();
-  const HydrostaticsReport report = TabulateHydrostatics(study, request);
+  const HydrostaticsReport report =
+      TabulateHydrostatics(study, assembly, request);
 
   std::vector<Note> notes = study.Notes();
   for (Note& note : HydrostaticsNotes(report, env.decimal_symbol))

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,17 @@ TEST_F(HydrostaticsCommandTest, CsvAndTheNoWaterplaneNote) {
 }
 
 TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
+  // No draft may lie beyond 100 times the box's diagonal, plus its far
+  // corner's distance from the origin.
+  const double reach =
+      100 * std::sqrt(kL * kL + kB * kB + kH * kH) + std::max(kL, kH);
+  char reach_text[32];
+  std::snprintf(reach_text, sizeof reach_text, "%.6g", reach);
+  const std::string too_far =
+      std::string("--drafts lies too far from the geometry: at most ") +
+      reach_text +
+      " meters either way (100 times the diagonal of its box, beyond where "
+      "it lies).";
   struct Case {
     std::string drafts;
     std::string message;
@@ -287,6 +299,9 @@ TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
       {"0:1:-0.1", "--drafts 0:1:-0.1: the step must be positive."},
       {"2:1:0.1", "--drafts 2:1:0.1: FROM lies above TO."},
       {"0:1:0.0001", "--drafts 0:1:0.0001 makes more than 10000 rows."},
+      {"1e300:1e300:1", too_far},
+      {"-1e6:-1e6:1", too_far},
+      {"0:2000:500", too_far},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.drafts);
@@ -305,6 +320,8 @@ TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
       10000u,
       RunJson({"barge.stl", "--drafts", "0:0.9999:0.0001"})["rows"].size());
   EXPECT_EQ(1u, RunJson({"barge.stl", "--drafts", "1:1:1"})["rows"].size());
+  // Rows below the keel and far above the top are within reach.
+  EXPECT_EQ(3u, RunJson({"barge.stl", "--drafts", "-1:99:50"})["rows"].size());
   const ProgramRun missing = Run({"hydrostatics", "barge.stl"});
   EXPECT_EQ(2, missing.status);
   EXPECT_THAT(missing.err, HasSubstr("--drafts is required"));

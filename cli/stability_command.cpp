@@ -171,7 +171,10 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   FloatingModel& heeling = assembly.model;
   heeling.Axes = ShipAxesOf(a.forward, a.up);
   if (a.keel_z) {
-    heeling.KeelHeight = *a.keel_z / DisplayUnitsOf(m.units_index).length;
+    const DisplayUnits units = DisplayUnitsOf(m.units_index);
+    CheckWithinReach("--keel-z", *a.keel_z, ReachOf(heeling) * units.length,
+                     units.length_name);
+    heeling.KeelHeight = *a.keel_z / units.length;
   }
 
   StabilityRequest request;
