@@ -101,7 +101,7 @@ double ReachOf(const FloatingModel& model) {
   const double offset =
       std::max({std::abs(lo.X), std::abs(lo.Y), std::abs(lo.Z), std::abs(hi.X),
                 std::abs(hi.Y), std::abs(hi.Z)});
-  return 100 * std::sqrt(Dot(d, d)) + offset;
+  return 100 * std::max(std::sqrt(Dot(d, d)), 1.0) + offset;
 }
 
 std::optional<Note> StepGeometryNote(const FloatingAssembly& assembly,

@@ -170,7 +170,8 @@ void AddFlagPair(CLI::App* app, const std::string& name,
 }
 
 void AddFileAndSelection(CLI::App* app, std::string& file,
-                         std::vector<std::string>& select) {
+                         std::vector<std::string>& select,
+                         bool& whole_assembly) {
   app->add_option("FILE", file,
                   "assembly file (.json), STEP file or STL mesh; - reads an "
                   "assembly file from standard input (default: the built-in "
@@ -181,6 +182,9 @@ void AddFileAndSelection(CLI::App* app, std::string& file,
                   "assembly when it has none)")
       ->allow_extra_args(false)
       ->type_name("NAME");
+  app->add_flag("--whole-assembly", whole_assembly,
+                "measure the whole assembly, as when nothing is selected, "
+                "for this run only");
 }
 
 void AddQuietFlag(CLI::App* app, bool& quiet) {

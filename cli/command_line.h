@@ -50,8 +50,11 @@ void AddFlagPair(CLI::App* app, const std::string& name,
 
 // The options that measure and float share, with the same names, checks and
 // help in both.
+// --whole-assembly sets `whole_assembly`: the selection is cleared for the
+// run.
 void AddFileAndSelection(CLI::App* app, std::string& file,
-                         std::vector<std::string>& select);
+                         std::vector<std::string>& select,
+                         bool& whole_assembly);
 void AddReportUnits(CLI::App* app, std::optional<std::string>& units,
                     std::optional<int>& decimals);
 void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,

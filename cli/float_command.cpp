@@ -18,7 +18,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       "Float the measured assembly freely in still water (sinkage, heel and "
       "trim): drafts, centre of buoyancy, metacentric heights and the "
       "hydrostatic stiffness.");
-  AddFileAndSelection(cmd, a.file, a.select);
+  AddFileAndSelection(cmd, a.file, a.select, a.whole_assembly);
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);

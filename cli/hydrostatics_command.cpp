@@ -46,7 +46,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
       "hydrostatics",
       "Tabulate the hydrostatics of the measured assembly floating level or "
       "at a held trim, one row a draft, and draw the curves of form.");
-  AddFileAndSelection(cmd, a.file, a.select);
+  AddFileAndSelection(cmd, a.file, a.select, a.whole_assembly);
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);

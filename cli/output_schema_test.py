@@ -35,12 +35,17 @@ COMMANDS = ["measure", "float", "hydrostatics", "stability"]
 # there is no waterplane.
 BASE_ARGS = {"hydrostatics": ["--drafts", "0:2:0.25"]}
 
-# The barge's parts give no geometry and it is heavier than the sea water
-# its volume displaces: it floats in denser water, as points only.
+# What a command needs beyond BASE_ARGS on one example; the catamaran's
+# whole assembly floats on both hulls.
 EXAMPLE_ARGS = {
-    ("barge.json", "float"): ["--water-density", "2500"],
-    ("barge.json", "stability"): ["--water-density", "2500"],
+    ("catamaran.json", "float"): ["--whole-assembly"],
 }
+
+# Bodies with no geometry, floating at the jump of the one below the water:
+# nothing restores them.
+POINTS_JSON = """{"root": {"name": "Points", "components": [
+  {"name": "Float-1", "density": 500, "body": {"centroid": [0, 0, 0], "volume": 2}},
+  {"name": "Load-1", "density": 1000, "body": {"centroid": [0, 0, 1], "volume": 0.1}}]}}"""
 
 
 def has_sides(*sides):
@@ -55,7 +60,7 @@ def criterion_names(d):
 # (command, file, arguments, what the run is there to reach, a check that
 # its document reaches it, whether its document is the command's one to
 # break). A file of None is the built-in sample; a bare name is an example
-# or a file this test writes (box.step).
+# or a file this test writes (box.step, points.json).
 VARIANTS = [
     ("measure", None, ["--units", "in"], "the inch unit set",
      lambda d: d["units"]["length"] == "inches", True),
@@ -68,7 +73,7 @@ VARIANTS = [
 
     ("float", None, [], "a free position", lambda d: d["equilibrium"] == "free", False),
     ("float", None, ["--level"], "a level float", lambda d: d["equilibrium"] == "level", False),
-    ("float", "barge.json", ["--water-density", "2500"],
+    ("float", "points.json", [],
      "natural periods without a restoring stiffness",
      lambda d: d["natural_periods"]["roll_s"] is None, False),
     ("float", None, ["--heel", "10"], "a held heel",
@@ -309,6 +314,8 @@ def main():
     try:
         with open(os.path.join(tmp, "box.step"), "w") as f:
             f.write(box_step(2, 1, 0.5))
+        with open(os.path.join(tmp, "points.json"), "w") as f:
+            f.write(POINTS_JSON)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"))
         broken = {}
         for command, name, extra, purpose, reaches, mutate in runs:

@@ -33,7 +33,7 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
       "stability",
       "Heel the measured assembly with free sinkage and trim: the righting "
       "lever (GZ) curve, its figures and the intact-stability criteria.");
-  AddFileAndSelection(cmd, a.file, a.select);
+  AddFileAndSelection(cmd, a.file, a.select, a.whole_assembly);
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);

@@ -171,9 +171,11 @@ def test_errors_are_the_console_s(examples, tmp_path):
 
 
 @needs_console
-def test_a_failure_after_the_measurement_is_the_console_s(examples):
-    # The barge is heavier than the water its volume displaces.
-    path = examples / "barge.json"
+def test_a_failure_after_the_measurement_is_the_console_s(tmp_path):
+    # A rock is heavier than the water its volume displaces.
+    path = tmp_path / "rock.json"
+    path.write_text('{"root": {"name": "Rock", "components": [{"name": "Rock-1", '
+                    '"density": 2500, "body": {"centroid": [0, 0, 0.5], "volume": 1}}]}}')
     s = tv.load(path)
     for command, call in (("float", s.float), ("stability", s.stability)):
         run = console(command, path)
