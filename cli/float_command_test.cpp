@@ -956,31 +956,28 @@ TEST_F(FloatCommandTest, SampleYachtFloatsUprightAndStable) {
   EXPECT_NEAR(mass, r["displacement_kg"].get<double>(), 1e-9 * mass);
   const ProgramRun measured = Run({"measure", "--format", "json"});
   EXPECT_EQ(Json::parse(measured.out)["mass_kg"], r["mass_kg"]);
-  // The mast and the rudder are the sample's bodies without geometry.
-  EXPECT_EQ(
-      "tarvenholm: note: Rudder-1 has no geometry to cut at the waterplane: "
-      "its centroid lies below the water, so its whole volume counts as "
-      "submerged.\n"
-      "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
-      "centroid lies above the water, so it counts as dry.\n",
-      run.err);
+  // Every body of the sample has geometry to cut: nothing to note.
+  EXPECT_EQ("", run.err);
 }
 
-// Heeled about 32°, the sample trims until its rudder, a body without
-// geometry, lies on the water: the position is at the jump it makes, with
-// the note the level float gives there.
-TEST_F(FloatCommandTest, SampleYachtHeeledTrimsToTheRuddersJump) {
-  for (const char* heel : {"31.2", "32", "33.2"}) {
+// Held at any heel over half a turn the sample floats with its mass
+// displaced and nothing to note: its mast and rudder are meshes, so no
+// trim brings a body without geometry onto the water (heels of 31° to 33°
+// once stood at the rudder's jump).
+TEST_F(FloatCommandTest, SampleYachtFloatsAtEveryHeldHeel) {
+  std::vector<std::string> heels = {"31.2", "32", "33.2", "180"};
+  for (int tenths = 0; tenths < 1800; tenths += 73)
+    heels.push_back(std::to_string(tenths / 10) + "." +
+                    std::to_string(tenths % 10));
+  for (const std::string& heel : heels) {
     SCOPED_TRACE(heel);
     const ProgramRun run = Run({"float", "--heel", heel, "--format", "json"});
     ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
     const Json r = Json::parse(run.out);
-    EXPECT_LT(r["displacement_kg"].get<double>(), r["mass_kg"].get<double>());
-    EXPECT_THAT(run.err,
-                HasSubstr("tarvenholm: note: no waterplane displaces the mass "
-                          "exactly: it falls inside the jump that Rudder-1 (no "
-                          "geometry) makes in the submerged volume at its "
-                          "centroid"));
+    EXPECT_FALSE(r["at_point_body_jump"].get<bool>());
+    const double mass = r["mass_kg"].get<double>();
+    EXPECT_NEAR(mass, r["displacement_kg"].get<double>(), 1e-9 * mass);
   }
 }
 

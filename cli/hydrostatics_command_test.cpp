@@ -485,21 +485,39 @@ TEST_F(HydrostaticsCommandTest, SampleYachtAgreesWithFloatAtADraft) {
   EXPECT_NEAR(floating["center_of_flotation_m"][0].get<double>(),
               row["lcf_m"].get<double>(), 1e-9);
 
-  // The rudder and the mast have no geometry: the notes say where each
-  // counts as submerged; above the hull's top there is no waterplane.
-  const ProgramRun notes = Run({"hydrostatics", "--drafts", "1:3:0.5"});
+  // Every body of the sample has geometry: only drafts above the masthead
+  // have no waterplane.
+  const ProgramRun sample = Run({"hydrostatics", "--drafts", "1:17:8"});
+  ASSERT_EQ(0, sample.status) << sample.err;
+  EXPECT_EQ(
+      "tarvenholm: note: nothing crosses the waterplane at the draft 17.0000 "
+      "meters (the assembly lies wholly below or above it, or touches it "
+      "only along an edge or a face): its waterplane figures are absent "
+      "there.\n",
+      sample.err);
+}
+
+// Bodies without geometry: the notes say at which drafts each counts as
+// submerged; above the barge's top there is no waterplane.
+TEST_F(HydrostaticsCommandTest, NotesOnPointBodies) {
+  Write("points.json", R"({"root": {"name": "Barge", "components": [
+    {"name": "Hull-1", "body": {"mesh": "barge.stl"}},
+    {"name": "Tank-1", "body": {"centroid": [5, 0, 1.25], "volume": 0.5}},
+    {"name": "Lamp-1", "body": {"centroid": [5, 0, 4], "volume": 0.01}}]}})");
+  const ProgramRun notes =
+      Run({"hydrostatics", "points.json", "--drafts", "1:3:0.5"});
   ASSERT_EQ(0, notes.status) << notes.err;
   EXPECT_EQ(
       "tarvenholm: note: nothing crosses the waterplane at the draft 3.0000 "
       "meters (the assembly lies wholly below or above it, or touches it "
       "only along an edge or a face): its waterplane figures are absent "
       "there.\n"
-      "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
-      "centroid lies on or above the water at every draft, so it counts as "
-      "dry.\n"
-      "tarvenholm: note: Rudder-1 has no geometry to cut at the waterplane: "
-      "its whole volume counts as submerged at the drafts above 1.3500 "
-      "meters, where its centroid lies, and as dry below.\n",
+      "tarvenholm: note: Tank-1 has no geometry to cut at the waterplane: "
+      "its whole volume counts as submerged at the drafts above 1.2500 "
+      "meters, where its centroid lies, and as dry below.\n"
+      "tarvenholm: note: Lamp-1 has no geometry to cut at the waterplane: "
+      "its centroid lies on or above the water at every draft, so it counts "
+      "as dry.\n",
       notes.err);
 }
 

@@ -375,39 +375,62 @@ TEST_F(StabilityCommandTest, SampleYachtIsStableAndDrawn) {
   const double vanishing = doc["starboard"]["vanishing_heel_deg"].get<double>();
   EXPECT_GT(vanishing, 90);
   EXPECT_LT(vanishing, 180);
-  // At every angle the volume displaced carries the mass; degree by degree
-  // the curve passes heels where the trim brings Rudder-1's centroid onto
-  // the water: the jump it makes holds the mass, and a note says so.
+  // Every body of the sample has geometry: degree by degree, all the way
+  // over, the volume displaced carries the mass and no row is at a jump.
   const ProgramRun fine =
       Run({"stability", "--heel", "0:180:1", "--format", "json"});
   ASSERT_EQ(0, fine.status) << fine.err;
+  EXPECT_EQ("", fine.err);
   const Json fine_doc = Json::parse(fine.out);
-  int at_jump = 0;
+  const double volume = fine_doc["mass_kg"].get<double>() / 1025;
+  ASSERT_GE(fine_doc["points"].size(), 181u);
   for (const Json& p : fine_doc["points"]) {
     SCOPED_TRACE(p["heel_deg"].get<double>());
-    if (p["at_point_body_jump"].get<bool>()) {
-      ++at_jump;
-      EXPECT_LT(p["volume_m3"].get<double>(),
-                fine_doc["mass_kg"].get<double>() / 1025);
-    } else {
-      EXPECT_NEAR(fine_doc["mass_kg"].get<double>() / 1025,
-                  p["volume_m3"].get<double>(), 1e-6);
-    }
+    EXPECT_FALSE(p["at_point_body_jump"].get<bool>());
+    EXPECT_NEAR(volume, p["volume_m3"].get<double>(), 1e-9 * volume);
   }
-  EXPECT_GT(at_jump, 0);
-  EXPECT_THAT(fine.err,
-              HasSubstr("degrees no waterplane displaces the mass exactly: it "
-                        "falls inside the jump that Rudder-1 (no geometry) "
-                        "makes in the submerged volume, so those rows are at "
-                        "the jump, where the volume displaced is less than "
-                        "the mass needs.\n"));
   ASSERT_TRUE(fs::exists(folder_ / "yacht.svg"));
   EXPECT_EQ(
       0, std::system(("rsvg-convert -o '" + (folder_ / "yacht.png").string() +
                       "' '" + (folder_ / "yacht.svg").string() + "'")
                          .c_str()));
-  EXPECT_THAT(run.err, HasSubstr("Mast-1 has no geometry to cut at the "
-                                 "waterplane"));
+  EXPECT_EQ("", run.err);
+}
+
+// A body without geometry at the barge's side, just above the water
+// upright: heeling puts its centroid under, and at the heels where the mass
+// falls inside the jump it makes, those rows stand at the jump, short of
+// the volume the mass needs, and a note says so.
+TEST_F(StabilityCommandTest, RowsAtAPointBodysJump) {
+  Write("sponson.json", R"({"title": "Barge", "density": 200,
+    "root": {"name": "Barge", "components": [
+      {"name": "Hull-1", "body": {"mesh": "box.stl", "units": "m"}},
+      {"name": "Ballast-1",
+       "body": {"centroid": [5, 0, 0.8], "volume": 0, "mass": 25000}},
+      {"name": "Sponson-1",
+       "body": {"centroid": [5, 1.9, 1.3], "volume": 4, "mass": 0}}]}})");
+  const ProgramRun run = Run(
+      {"stability", "sponson.json", "--heel", "0:40:1", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json doc = Json::parse(run.out);
+  const double volume = doc["mass_kg"].get<double>() / 1025;
+  int at_jump = 0;
+  for (const Json& p : doc["points"]) {
+    SCOPED_TRACE(p["heel_deg"].get<double>());
+    if (p["at_point_body_jump"].get<bool>()) {
+      ++at_jump;
+      EXPECT_LT(p["volume_m3"].get<double>(), volume);
+    } else {
+      EXPECT_NEAR(volume, p["volume_m3"].get<double>(), 1e-9 * volume);
+    }
+  }
+  EXPECT_GT(at_jump, 0);
+  EXPECT_THAT(run.err,
+              HasSubstr("degrees no waterplane displaces the mass exactly: it "
+                        "falls inside the jump that Sponson-1 (no geometry) "
+                        "makes in the submerged volume, so those rows are at "
+                        "the jump, where the volume displaced is less than "
+                        "the mass needs.\n"));
 }
 
 }  // namespace
