@@ -114,7 +114,8 @@ VARIANTS = [
      has_sides("port"), False),
     ("stability", None, ["--heel", "-60:60:10"], "both sides", has_sides("starboard", "port"),
      False),
-    ("stability", None, ["--heel", "0:0:1"], "upright only: no side", has_sides(), False),
+    ("stability", None, ["--heel", "0:0:1"], "upright only: the whole curve's figures",
+     has_sides("starboard"), False),
     ("stability", None, ["--downflooding", "25"], "a downflooding angle below 30 degrees",
      lambda d: "Area 0 to the downflooding angle" in criterion_names(d)
      and d["starboard"]["area_30_limit_m_rad"] == 0, False),
