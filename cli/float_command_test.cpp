@@ -529,6 +529,11 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
     int status;
     std::optional<std::string> first_line;
   };
+  const auto water = [](const std::string& text) {
+    return "tarvenholm: --water-density: must be a density from 900 (fresh "
+           "water) to 1300 (brine) kg/m^3, not '" +
+           text + "'";
+  };
   const auto too_far = [](const std::string& option) {
     return "tarvenholm: " + option +
            " lies too far from the geometry: at most 462.258 meters either "
@@ -552,18 +557,9 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
       {{"float", "barge.stl", "--draft", "0"},
        2,
        "tarvenholm: --draft: must be a positive decimal number, not '0'"},
-      {{"float", "barge.stl", "--water-density", "-1000"},
-       2,
-       "tarvenholm: --water-density: must be a density from 900 (fresh "
-       "water) to 1300 (brine) kg/m^3, not '-1000'"},
-      {{"float", "barge.stl", "--water-density", "1e308"},
-       2,
-       "tarvenholm: --water-density: must be a density from 900 (fresh "
-       "water) to 1300 (brine) kg/m^3, not '1e308'"},
-      {{"float", "barge.stl", "--water-density", "899.99"},
-       2,
-       "tarvenholm: --water-density: must be a density from 900 (fresh "
-       "water) to 1300 (brine) kg/m^3, not '899.99'"},
+      {{"float", "barge.stl", "--water-density", "-1000"}, 2, water("-1000")},
+      {{"float", "barge.stl", "--water-density", "1e308"}, 2, water("1e308")},
+      {{"float", "barge.stl", "--water-density", "899.99"}, 2, water("899.99")},
       // The box's diagonal is the square root of 21 m, its far corner 4 m
       // from the origin.
       {{"float", "barge.stl", "--keel-z", "1e308"}, 2, too_far("--keel-z")},
