@@ -40,9 +40,10 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
   AddCheckOverlapFlag(cmd, a.check_overlap);
   AddWaterDensityOption(cmd, a.water_density);
   cmd->add_option("--heel", a.heel,
-                  "heel angles in degrees, positive with starboard down "
-                  "(default 0:180:5, or -180:180:5 for an assembly that is "
-                  "not symmetric about its centre plane)")
+                  "heel angles to print, in degrees, positive with "
+                  "starboard down; the figures come from the whole curve "
+                  "whatever they are (default 0:180:5, or -180:180:5 for an "
+                  "assembly that is not symmetric about its centre plane)")
       ->check(CLI::Validator(
           [](std::string& text) {
             return ParseHeelRange(text)
