@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "base/error.h"
@@ -23,6 +24,15 @@ constexpr double kSlopeStepDeg = kSlopeSpanDeg / 2;
 // The step of the grid the whole curve is solved on, whatever range is
 // asked, so that its figures and areas do not depend on that range.
 constexpr double kCurveStepDeg = 2.5;
+// The areas' reach, either way (degrees), and how far the cubic through the
+// curve may miss the solver's lever over one interval there (m·rad), the
+// narrowest interval halved and the rounds of halving.
+constexpr double kAreaReachDeg = 40;
+constexpr double kIntervalAreaError = 2.5e-6;
+constexpr double kNarrowestDeg = 1e-3;
+// Each round halves the grid's step where needed: four take it to 0.16°,
+// and bound the work on a faceted curve whose lever never settles.
+constexpr int kAreaRounds = 4;
 
 Vector3 Axpy(double t, const Vector3& a, const Vector3& b) {
   return {b.X + t * a.X, b.Y + t * a.Y, b.Z + t * a.Z};
@@ -579,6 +589,48 @@ StabilityResult SolveStability(const FloatingModel& input,
     if (more.empty()) break;
     // Between solved angles: each starts from its neighbours.
     solve(more, HeeledPosition::Kind::kAuxiliary, true);
+  }
+
+  // Where the cubic between two solved angles misses the solver's lever at
+  // their middle, the areas miss it too: such intervals within the areas'
+  // reach are halved until the cubic holds there, so that each area stays
+  // within a ten-thousandth of a metre-radian of the solver's curve
+  // however sharp its turns (a hull lifting clear, a point body's jump).
+  {
+    std::set<std::pair<double, double>> settled;
+    for (int round = 0; round < kAreaRounds; ++round) {
+      std::vector<CurvePoint> sorted = curve();
+      std::sort(sorted.begin(), sorted.end(),
+                [](const CurvePoint& a, const CurvePoint& b) {
+                  return a.HeelDeg < b.HeelDeg;
+                });
+      std::vector<std::pair<double, double>> open;
+      std::vector<double> middles, predicted;
+      for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+        const double a = sorted[i].HeelDeg, b = sorted[i + 1].HeelDeg;
+        // The slope's own angles near upright are left as they are.
+        const bool slope = a >= -kSlopeSpanDeg && b <= kSlopeSpanDeg;
+        if (slope || a < -kAreaReachDeg || b > kAreaReachDeg ||
+            b - a < kNarrowestDeg || settled.count({a, b}))
+          continue;
+        open.push_back({a, b});
+        middles.push_back((a + b) / 2);
+        predicted.push_back(CurveValue(sorted, (a + b) / 2));
+      }
+      if (middles.empty()) break;
+      solve(middles, HeeledPosition::Kind::kAuxiliary, true);
+      for (size_t k = 0; k < open.size(); ++k) {
+        const auto at = std::find_if(
+            solved.begin(), solved.end(),
+            [&](const HeeledPosition& p) { return p.HeelDeg == middles[k]; });
+        const double width = (open[k].second - open[k].first) * kRadPerDeg;
+        if (at != solved.end() &&
+            std::fabs(at->GZ - predicted[k]) * width <= kIntervalAreaError) {
+          settled.insert({open[k].first, middles[k]});
+          settled.insert({middles[k], open[k].second});
+        }
+      }
+    }
   }
 
   std::sort(solved.begin(), solved.end(),
