@@ -1,6 +1,7 @@
 #include "app/floating_assembly.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -71,6 +72,36 @@ FloatingAssembly BuildFloatingAssembly(Study& study, double water_density,
   if (bodies.any_step && mass > 0)
     floating.MassCenter = {moment.X / mass, moment.Y / mass, moment.Z / mass};
   return bodies;
+}
+
+double ReachOf(const FloatingModel& model) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  Vector3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+  const auto include = [&](const Vector3& p) {
+    lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+    hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+  };
+  for (const FloatingBody& body : model.Bodies) {
+    if (!body.Geometry) {
+      include(body.Centroid);
+      continue;
+    }
+    for (size_t slice = 0; slice < body.Geometry->SliceCount(); ++slice) {
+      body.Geometry->VisitSlice(slice, [&](const Triangle* t, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+          include(t[i].A);
+          include(t[i].B);
+          include(t[i].C);
+        }
+      });
+    }
+  }
+  if (!(lo.X <= hi.X)) return 0;
+  const Vector3 d{hi.X - lo.X, hi.Y - lo.Y, hi.Z - lo.Z};
+  const double offset =
+      std::max({std::abs(lo.X), std::abs(lo.Y), std::abs(lo.Z), std::abs(hi.X),
+                std::abs(hi.Y), std::abs(hi.Z)});
+  return 100 * std::max(std::sqrt(Dot(d, d)), 1.0) + offset;
 }
 
 std::optional<Note> StepGeometryNote(const FloatingAssembly& assembly,

@@ -46,6 +46,14 @@ struct FloatingAssembly {
 FloatingAssembly BuildFloatingAssembly(Study& study, double water_density,
                                        const std::string& command);
 
+// How far from zero, in metres either way, a draft or a keel height may
+// lie: 100 times the diagonal of the box around the model's meshes and
+// point bodies' centroids (a metre at least, for a lone point), plus the box's
+// farthest coordinate from the origin so that geometry placed far away keeps
+// its own reach. Beyond it the water's figures would lose their digits to the
+// distance. One pass over the geometry.
+double ReachOf(const FloatingModel& model);
+
 // Said when STEP bodies float as their triangulation: by how much its
 // volume differs from the exact solids', in unit set `units_index` with
 // `decimals` places and `decimal_symbol`; `verb` is what they do ("float",

@@ -85,10 +85,9 @@ LinesPlan ShipLines(const FloatingModel& model, double keel_z,
 }  // namespace
 
 HydrostaticsReport TabulateHydrostatics(Study& study,
+                                        FloatingAssembly& assembly,
                                         const HydrostaticsRequest& request) {
   const Measurement& m = study.Measured();
-  FloatingAssembly assembly =
-      BuildFloatingAssembly(study, request.water_density, "hydrostatics");
   FloatingModel& model = assembly.model;
   model.Axes = request.axes;
   const double trim = request.trim_deg * (3.14159265358979323846 / 180);
@@ -102,7 +101,7 @@ HydrostaticsReport TabulateHydrostatics(Study& study,
   report.document = m.document;
   report.units_index = m.units_index;
   report.decimals = m.decimals;
-  report.water_density = request.water_density;
+  report.water_density = model.WaterDensity;
   report.trim_deg = request.trim_deg;
   report.axes = request.axes;
   report.up_axis = request.axes.up == ShipAxes::Up::kY ? "y" : "z";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/floating_assembly.h"
 #include "app/note.h"
 #include "app/study.h"
 #include "base/physics.h"
@@ -23,7 +24,6 @@
 namespace tarvenholm {
 
 struct HydrostaticsRequest {
-  double water_density = kSeaWaterDensity;  // kg/m³
   ShipAxes axes;
   double trim_deg = 0;  // held trim, degrees, by the stern
   // Metres above the keel, the lowest point of the geometry along the up
@@ -55,9 +55,10 @@ struct HydrostaticsReport {
   std::optional<LinesPlan> lines;
 };
 
-// Tabulates the study's assembly. Raises BodyGeometry::Floating's errors and
-// the table's, these headed by the study's name.
+// Tabulates `assembly`, the study's floating assembly (its axes set here
+// from `request`). Raises the table's errors, headed by the study's name.
 HydrostaticsReport TabulateHydrostatics(Study& study,
+                                        FloatingAssembly& assembly,
                                         const HydrostaticsRequest& request);
 
 // The drafts where nothing crosses the waterplane, and how each body without

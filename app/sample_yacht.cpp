@@ -30,6 +30,24 @@ SimBodySpec MeshBody(const std::string& name, const TriangleList& mesh) {
   return body;
 }
 
+// `fin` widened or narrowed across (along y) to `volume`, then moved along
+// x to put its centroid at `x`: its outline seen from the side and its
+// centroid's height stay as they were.
+TriangleList FittedFin(TriangleList fin, double volume, double x) {
+  MeshMeasure before("the sample's fin");
+  for (const Triangle& t : fin) before.Add(t);
+  const MeshProperties shape = before.Finish();
+  const double widen = volume / shape.volume;
+  const double shift = x - shape.centroid.X;
+  for (Triangle& t : fin) {
+    for (Vector3* p : {&t.A, &t.B, &t.C}) {
+      p->X += shift;
+      p->Y *= widen;
+    }
+  }
+  return fin;
+}
+
 SimBodySpec PointBody(const Vector3& centroid, double volume) {
   SimBodySpec body;
   body.centroid = centroid;
@@ -62,16 +80,34 @@ SampleYacht MakeSampleYacht() {
   SimNode keel =
       Leaf("Keel-1", MeshBody("keel", yacht.meshes["Keel-1"]), kLeadDensity);
 
-  // A 13 m extruded mast section of 1,600 mm^2, stepped on deck 4 m aft of
-  // the bow; the part's origin is its foot.
-  SimNode mast =
-      Leaf("Mast-1", PointBody({0, 0, 6.5}, 13 * 0.0016), kAluminiumDensity);
+  // A 13 m extruded mast section of 1,600 mm^2, measured as a solid of that
+  // section: a foil 16 cm fore and aft, stepped on the flat deck 4 m aft of
+  // the bow. The part's origin is its foot.
+  SampleKeelShape mast_shape;
+  mast_shape.RootChord = mast_shape.TipChord = 0.16;
+  mast_shape.Sweep = 0;
+  mast_shape.RootZ = kMastLength;
+  mast_shape.Span = kMastLength;
+  yacht.meshes["Mast-1"] =
+      FittedFin(MakeSampleKeel(mast_shape), kMastLength * kMastSection, 0);
+  SimNode mast = Leaf("Mast-1", MeshBody("mast", yacht.meshes["Mast-1"]),
+                      kAluminiumDensity);
   mast.transform = Translation(4.0, 0, 0);
 
-  // A spade rudder just forward of the transom; the part's origin is its
-  // stock at the hull.
+  // A low spade rudder just forward of the transom: a blade of 1 m chord
+  // from 33 cm to 77 cm below its stock, clear of the hull's keel line above
+  // it and wholly under the water when the yacht floats upright. The part's
+  // origin is its stock at the hull.
+  SampleKeelShape rudder_shape;
+  rudder_shape.RootChord = rudder_shape.TipChord = 1.0;
+  rudder_shape.Sweep = 0;
+  rudder_shape.RootZ = -0.33;
+  rudder_shape.Span = 0.44;
+  yacht.meshes["Rudder-1"] =
+      FittedFin(MakeSampleKeel(rudder_shape), kRudderVolume, 0.1);
   SimNode rudder =
-      Leaf("Rudder-1", PointBody({0.1, 0, -0.55}, 0.06), kCoredLaminateDensity);
+      Leaf("Rudder-1", MeshBody("rudder", yacht.meshes["Rudder-1"]),
+           kCoredLaminateDensity);
   rudder.transform = Translation(9.1, 0, -0.9);
 
   // Loaded lightweight in the model: measured only with --lightweight.

@@ -1,6 +1,6 @@
 // The assembly `tarvenholm measure` measures when it is given no file: a
-// 10 m sailing yacht whose hull and keel ballast are closed meshes, with a
-// mast, a rudder, a lightweight engine and a suppressed dinghy. Nothing is
+// 10 m sailing yacht whose hull, keel ballast, mast and rudder are closed
+// meshes, with a lightweight engine and a suppressed dinghy. Nothing is
 // selected, so the whole assembly is measured; with the default settings the
 // engine and the dinghy are skipped.
 //
@@ -25,6 +25,11 @@ constexpr double kAluminiumDensity = 2700;
 constexpr double kCoredLaminateDensity = 600;  // foam-cored rudder blade
 constexpr double kCastIronDensity = 7200;
 constexpr double kDinghyDensity = 950;  // polyethylene
+// The mast's length from its foot on deck (m) and the area of its extruded
+// section (m^2); the rudder blade's volume (m^3).
+constexpr double kMastLength = 13;
+constexpr double kMastSection = 0.0016;
+constexpr double kRudderVolume = 0.06;
 // The hull's laminate is this thick over its whole surface; the hull mesh
 // encloses the hull's displacement, so its mass comes from its skin.
 constexpr double kHullLaminateThickness = 0.012;  // m

@@ -228,6 +228,20 @@ std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
                   " degrees: the lever may grow beyond it.");
     }
   }
+  if (report.downflooding && *report.downflooding < kSlopeSpanDeg) {
+    // As given: at the report's decimals it would read as 0.
+    char given[32];
+    std::snprintf(given, sizeof given, "%g", *report.downflooding);
+    std::string angle = given;
+    const size_t point = angle.find('.');
+    if (point != std::string::npos) angle.replace(point, 1, decimal_symbol);
+    result_note(
+        "the downflooding angle, " + angle +
+        " degrees, lies among the angles within " +
+        FormatNumber(kSlopeSpanDeg, 1, decimal_symbol) +
+        " degrees of upright that the initial GM is read from: the areas to "
+        "it are next to nothing, and it takes no part in the GM.");
+  }
   for (const Side& side : SidesOf(r)) {
     if (!side.figures->CoversAreas) {
       result_note(std::string("the ") + side.name +

@@ -66,9 +66,9 @@ StabilityReport HeelAssembly(const Study& study,
 // What the curve needs said beside its figures: how bodies without geometry
 // counted, rows at the jump such a body makes, the geometry STEP bodies
 // heel as, the range chosen for an assembly that is not symmetric (when no
-// range was asked), a maximum at the end of the curve and areas the curve
-// does not reach; numbers in the report's decimals, written with
-// `decimal_symbol`.
+// range was asked), a maximum at the end of the curve, a downflooding angle
+// among the slope's angles and areas the curve does not reach; numbers in the
+// report's decimals, written with `decimal_symbol`.
 std::vector<Note> StabilityNotes(const FloatingAssembly& assembly,
                                  const StabilityReport& report,
                                  bool range_asked,

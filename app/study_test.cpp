@@ -16,6 +16,7 @@
 #include "app/stability_study.h"
 #include "base/error.h"
 #include "formats/testing/scratch_folder.h"
+#include "formats/testing/stl_bytes.h"
 #include "host/sim/testing/sim_document_builder.h"
 
 namespace tarvenholm {
@@ -193,11 +194,16 @@ TEST_F(StudyTest, NamedHeadsAnErrorWithTheInputAndKeepsItsKind) {
   }
 }
 
-// The sample's mast and rudder have no geometry: their notes name them as
-// the bodies they are about, the others name no one.
+// A tank below the water and a lamp above it have no geometry: their notes
+// name them as the bodies they are about, the others name no one.
 TEST_F(StudyTest, FloatNotesNameTheBodiesTheyAreAbout) {
+  Write("hull.stl", BinaryStl(Cube(0, -0.5, 0, 4)));
   StudyOptions options;
   options.geometry = true;
+  options.file = Write("boat.json", R"({"root": {"name": "A", "components": [
+    {"name": "Hull-1", "density": 400, "body": {"mesh": "hull.stl"}},
+    {"name": "Lamp-1", "body": {"centroid": [2, 0, 3], "volume": 0.01}},
+    {"name": "Tank-1", "body": {"centroid": [2, 0, 0.1], "volume": 0.1}}]}})");
   Study study(options);
   study.Load();
   study.Measure();
@@ -217,7 +223,7 @@ TEST_F(StudyTest, FloatNotesNameTheBodiesTheyAreAbout) {
     named.push_back(note.component);
   }
   // The submerged one first.
-  EXPECT_EQ((std::vector<std::string>{"Rudder-1", "Mast-1"}), named);
+  EXPECT_EQ((std::vector<std::string>{"Tank-1", "Lamp-1"}), named);
 }
 
 // A solve reports the passes it makes over the geometry, on the calling

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
 
+#include "base/physics.h"
 #include "cli/measuring_command.h"
 #include "formats/mesh_units.h"
 #include "report/units.h"
@@ -168,7 +170,8 @@ void AddFlagPair(CLI::App* app, const std::string& name,
 }
 
 void AddFileAndSelection(CLI::App* app, std::string& file,
-                         std::vector<std::string>& select) {
+                         std::vector<std::string>& select,
+                         bool& whole_assembly) {
   app->add_option("FILE", file,
                   "assembly file (.json), STEP file or STL mesh; - reads an "
                   "assembly file from standard input (default: the built-in "
@@ -179,6 +182,9 @@ void AddFileAndSelection(CLI::App* app, std::string& file,
                   "assembly when it has none)")
       ->allow_extra_args(false)
       ->type_name("NAME");
+  app->add_flag("--whole-assembly", whole_assembly,
+                "measure the whole assembly, as when nothing is selected, "
+                "for this run only");
 }
 
 void AddQuietFlag(CLI::App* app, bool& quiet) {
@@ -254,9 +260,30 @@ void AddDeflectionOption(CLI::App* app,
 
 void AddWaterDensityOption(CLI::App* app, double& water_density) {
   app->add_option("--water-density", water_density,
-                  "density of the water, kg/m^3 (default 1025)")
-      ->check(Positive())
+                  "density of the water, kg/m^3, from 900 (fresh water) to "
+                  "1300 (brine) (default 1025)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            const std::optional<double> value = PositiveDecimal(text);
+            return value && *value >= kLowestWaterDensity &&
+                           *value <= kHighestWaterDensity
+                       ? std::string()
+                       : "must be a density from 900 (fresh water) to 1300 "
+                         "(brine) kg/m^3, not '" +
+                             text + "'";
+          },
+          ""))
       ->type_name("KG_PER_M3");
+}
+
+void CheckWithinReach(const std::string& option, double value, double reach,
+                      const std::string& unit) {
+  if (std::abs(value) <= reach) return;
+  char text[80];
+  std::snprintf(text, sizeof text, "%.6g %s", reach, unit.c_str());
+  throw UsageError{
+      option + " lies too far from the geometry: at most " + text +
+      " either way (100 times the diagonal of its box, beyond where it lies)."};
 }
 
 void AddShipAxesOptions(CLI::App* app, std::string& forward, std::string& up,

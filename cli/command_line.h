@@ -50,8 +50,11 @@ void AddFlagPair(CLI::App* app, const std::string& name,
 
 // The options that measure and float share, with the same names, checks and
 // help in both.
+// --whole-assembly sets `whole_assembly`: the selection is cleared for the
+// run.
 void AddFileAndSelection(CLI::App* app, std::string& file,
-                         std::vector<std::string>& select);
+                         std::vector<std::string>& select,
+                         bool& whole_assembly);
 void AddReportUnits(CLI::App* app, std::optional<std::string>& units,
                     std::optional<int>& decimals);
 void AddTraversalFlags(CLI::App* app, std::optional<bool>& suppressed,
@@ -69,13 +72,20 @@ void AddCheckOverlapFlag(CLI::App* app, bool& check_overlap);
 void AddHtmlOption(CLI::App* app, std::string& html);
 
 // The options of the commands that float the assembly: --water-density
-// (kg/m^3); --forward ("+x" or "-x") and --up ("+z" or "+y"), with the help
-// each command gives them; --keel-z, in the length unit of --units.
+// (kg/m^3, fresh water to brine); --forward ("+x" or "-x") and --up ("+z" or
+// "+y"), with the help each command gives them; --keel-z, in the length unit of
+// --units.
 void AddWaterDensityOption(CLI::App* app, double& water_density);
 void AddShipAxesOptions(CLI::App* app, std::string& forward, std::string& up,
                         const std::string& forward_help,
                         const std::string& up_help);
 void AddKeelOption(CLI::App* app, std::optional<double>& keel_z);
+
+// Throws UsageError when `value` (a draft or keel height that `option`
+// gave) lies farther than `reach` from zero either way; both in `unit`
+// ("m"), which the message names.
+void CheckWithinReach(const std::string& option, double value, double reach,
+                      const std::string& unit);
 
 // The axes --forward and --up give.
 ShipAxes ShipAxesOf(const std::string& forward, const std::string& up);

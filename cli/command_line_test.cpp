@@ -20,6 +20,9 @@ TEST_F(CommandLineTest, NumbersAreStrictlyDecimal) {
       "tarvenholm: --decimals: must be a whole number from 0 to 6 in decimal "
       "digits, not '";
   const std::string positive = ": must be a positive decimal number, not '";
+  const std::string water =
+      "tarvenholm: --water-density: must be a density from 900 (fresh "
+      "water) to 1300 (brine) kg/m^3, not '";
   struct Case {
     std::vector<std::string> args;
     std::string refusal;  // the error before its hint; empty: accepted
@@ -62,8 +65,13 @@ TEST_F(CommandLineTest, NumbersAreStrictlyDecimal) {
        "tarvenholm: --density" + positive + "5 '"},
       {{"float", "--density", "0x10"},
        "tarvenholm: --density" + positive + "0x10'"},
-      {{"float", "--water-density", "0x400"},
-       "tarvenholm: --water-density" + positive + "0x400'"},
+      {{"float", "--water-density", "0x400"}, water + "0x400'"},
+      {{"float", "--water-density", "900", "--quiet"}, ""},
+      {{"stability", "--water-density", "1300", "--heel", "0:10:10", "--quiet"},
+       ""},
+      {{"hydrostatics", "--drafts", "1:2:1", "--water-density", "1300.01"},
+       water + "1300.01'"},
+      {{"stability", "--water-density", "1e308"}, water + "1e308'"},
       {{"float", "--draft", "0x1"}, "tarvenholm: --draft" + positive + "0x1'"},
       {{"float", "--heel", "0x1"},
        "tarvenholm: --heel: must be a number of degrees between -180 and 180, "

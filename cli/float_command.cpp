@@ -19,7 +19,7 @@ CLI::App* AddFloatCommand(CLI::App& app, FloatArgs& a) {
       "Float the measured assembly freely in still water (sinkage, heel and "
       "trim): drafts, centre of buoyancy, metacentric heights and the "
       "hydrostatic stiffness.");
-  AddFileAndSelection(cmd, a.file, a.select);
+  AddFileAndSelection(cmd, a.file, a.select, a.whole_assembly);
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
@@ -93,6 +93,14 @@ int RunFloat(const FloatArgs& a, std::ostream& out, std::ostream& err,
   FloatingModel& floating = assembly.model;
   const double metres_per_unit = 1 / DisplayUnitsOf(m.units_index).length;
   floating.Axes = ShipAxesOf(a.forward, a.up);
+  if (a.keel_z || a.draft) {
+    const DisplayUnits units = DisplayUnitsOf(m.units_index);
+    const double reach = ReachOf(floating) * units.length;
+    if (a.keel_z)
+      CheckWithinReach("--keel-z", *a.keel_z, reach, units.length_name);
+    if (a.draft)
+      CheckWithinReach("--draft", *a.draft, reach, units.length_name);
+  }
   if (a.keel_z) floating.KeelHeight = *a.keel_z * metres_per_unit;
 
   if (a.level && (a.heel_deg || a.trim_deg))

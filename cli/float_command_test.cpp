@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -526,7 +527,17 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* first_line;
+    std::optional<std::string> first_line;
+  };
+  const auto water = [](const std::string& text) {
+    return "tarvenholm: --water-density: must be a density from 900 (fresh "
+           "water) to 1300 (brine) kg/m^3, not '" +
+           text + "'";
+  };
+  const auto too_far = [](const std::string& option) {
+    return "tarvenholm: " + option +
+           " lies too far from the geometry: at most 462.258 meters either "
+           "way (100 times the diagonal of its box, beyond where it lies).";
   };
   const Case kCases[] = {
       {{"float", "scaled.json"},
@@ -542,16 +553,20 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
        2,
        "tarvenholm: --deflection: needs two positive numbers, LINEAR,ANGULAR "
        "(metres and radians), not '0.001'"},
-      {{"float", "barge.stl", "--deflection", "0.001,-1"}, 2, nullptr},
+      {{"float", "barge.stl", "--deflection", "0.001,-1"}, 2, std::nullopt},
       {{"float", "barge.stl", "--draft", "0"},
        2,
        "tarvenholm: --draft: must be a positive decimal number, not '0'"},
-      {{"float", "barge.stl", "--water-density", "-1000"},
-       2,
-       "tarvenholm: --water-density: must be a positive decimal number, not "
-       "'-1000'"},
-      {{"float", "barge.stl", "--format", "csv"}, 2, nullptr},
-      {{"float", "barge.stl", "--units", "ft"}, 2, nullptr},
+      {{"float", "barge.stl", "--water-density", "-1000"}, 2, water("-1000")},
+      {{"float", "barge.stl", "--water-density", "1e308"}, 2, water("1e308")},
+      {{"float", "barge.stl", "--water-density", "899.99"}, 2, water("899.99")},
+      // The box's diagonal is the square root of 21 m, its far corner 4 m
+      // from the origin.
+      {{"float", "barge.stl", "--keel-z", "1e308"}, 2, too_far("--keel-z")},
+      {{"float", "barge.stl", "--keel-z", "-462.3"}, 2, too_far("--keel-z")},
+      {{"float", "barge.stl", "--draft", "1e6"}, 2, too_far("--draft")},
+      {{"float", "barge.stl", "--format", "csv"}, 2, std::nullopt},
+      {{"float", "barge.stl", "--units", "ft"}, 2, std::nullopt},
       {{"float", "barge.stl", "--level", "--heel", "5"},
        2,
        "tarvenholm: --level cannot be given with --heel or --trim."},
@@ -563,8 +578,8 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
        2,
        "tarvenholm: --trim: must be a number of degrees between -90 and 90, "
        "not '1e999'"},
-      {{"float", "barge.stl", "--forward", "y"}, 2, nullptr},
-      {{"float", "barge.stl", "--up", "-z"}, 2, nullptr},
+      {{"float", "barge.stl", "--forward", "y"}, 2, std::nullopt},
+      {{"float", "barge.stl", "--up", "-z"}, 2, std::nullopt},
       {{"float", "barge.stl", "--keel-z", "inf"},
        2,
        "tarvenholm: --keel-z: must be a number, not 'inf'"},
@@ -581,7 +596,7 @@ TEST_F(FloatCommandTest, InputAndUsageErrors) {
         c.status == 2 ? "; try 'tarvenholm float --help'" : "";
     if (c.first_line) {
       // A usage error's message gives up its full stop to the hint.
-      std::string expected = c.first_line;
+      std::string expected = *c.first_line;
       if (!hint.empty() && expected.back() == '.') expected.pop_back();
       EXPECT_EQ(expected + hint, line);
     } else {
@@ -820,8 +835,9 @@ TEST_F(FloatCommandTest, PlacementsPointsAndFarDrafts) {
   EXPECT_TRUE(b["center_of_flotation_m"].is_null());
   EXPECT_THAT(buoy.err, HasSubstr("its centroid lies on the water"));
 
-  // Far above the top the whole barge is under water, exactly.
-  for (const char* far : {"1e15", "1e20"}) {
+  // Far above the top, as far as a draft may lie, the whole barge is
+  // under water, exactly.
+  for (const char* far : {"50", "462.25"}) {
     SCOPED_TRACE(far);
     const ProgramRun run = Run({"float", "barge.stl", "--density", "512.5",
                                 "--draft", far, "--format", "json"});
@@ -936,31 +952,28 @@ TEST_F(FloatCommandTest, SampleYachtFloatsUprightAndStable) {
   EXPECT_NEAR(mass, r["displacement_kg"].get<double>(), 1e-9 * mass);
   const ProgramRun measured = Run({"measure", "--format", "json"});
   EXPECT_EQ(Json::parse(measured.out)["mass_kg"], r["mass_kg"]);
-  // The mast and the rudder are the sample's bodies without geometry.
-  EXPECT_EQ(
-      "tarvenholm: note: Rudder-1 has no geometry to cut at the waterplane: "
-      "its centroid lies below the water, so its whole volume counts as "
-      "submerged.\n"
-      "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
-      "centroid lies above the water, so it counts as dry.\n",
-      run.err);
+  // Every body of the sample has geometry to cut: nothing to note.
+  EXPECT_EQ("", run.err);
 }
 
-// Heeled about 32°, the sample trims until its rudder, a body without
-// geometry, lies on the water: the position is at the jump it makes, with
-// the note the level float gives there.
-TEST_F(FloatCommandTest, SampleYachtHeeledTrimsToTheRuddersJump) {
-  for (const char* heel : {"31.2", "32", "33.2"}) {
+// Held at any heel over half a turn the sample floats with its mass
+// displaced and nothing to note: its mast and rudder are meshes, so no
+// trim brings a body without geometry onto the water (heels of 31° to 33°
+// once stood at the rudder's jump).
+TEST_F(FloatCommandTest, SampleYachtFloatsAtEveryHeldHeel) {
+  std::vector<std::string> heels = {"31.2", "32", "33.2", "180"};
+  for (int tenths = 0; tenths < 1800; tenths += 73)
+    heels.push_back(std::to_string(tenths / 10) + "." +
+                    std::to_string(tenths % 10));
+  for (const std::string& heel : heels) {
     SCOPED_TRACE(heel);
     const ProgramRun run = Run({"float", "--heel", heel, "--format", "json"});
     ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
     const Json r = Json::parse(run.out);
-    EXPECT_LT(r["displacement_kg"].get<double>(), r["mass_kg"].get<double>());
-    EXPECT_THAT(run.err,
-                HasSubstr("tarvenholm: note: no waterplane displaces the mass "
-                          "exactly: it falls inside the jump that Rudder-1 (no "
-                          "geometry) makes in the submerged volume at its "
-                          "centroid"));
+    EXPECT_FALSE(r["at_point_body_jump"].get<bool>());
+    const double mass = r["mass_kg"].get<double>();
+    EXPECT_NEAR(mass, r["displacement_kg"].get<double>(), 1e-9 * mass);
   }
 }
 

@@ -47,7 +47,7 @@ CLI::App* AddHydrostaticsCommand(CLI::App& app, HydrostaticsArgs& a) {
       "hydrostatics",
       "Tabulate the hydrostatics of the measured assembly floating level or "
       "at a held trim, one row a draft, and draw the curves of form.");
-  AddFileAndSelection(cmd, a.file, a.select);
+  AddFileAndSelection(cmd, a.file, a.select, a.whole_assembly);
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
@@ -127,13 +127,21 @@ int RunHydrostatics(const HydrostaticsArgs& a, std::ostream& out,
   CheckOutputsSpareInputs(files, study);
   const DisplayUnits units = DisplayUnitsOf(study.Measured().units_index);
 
+  FloatingAssembly assembly =
+      BuildFloatingAssembly(study, a.water_density, "hydrostatics");
+  const double reach = ReachOf(assembly.model) * units.length;
+  CheckWithinReach("--drafts", drafts_in_units.front(), reach,
+                   units.length_name);
+  CheckWithinReach("--drafts", drafts_in_units.back(), reach,
+                   units.length_name);
+
   HydrostaticsRequest request;
-  request.water_density = a.water_density;
   request.axes = ShipAxesOf(a.forward, a.up);
   request.trim_deg = a.trim_deg;
   for (double d : drafts_in_units) request.drafts.push_back(d / units.length);
   request.lines = !a.svg.empty() || !a.html.empty();
-  const HydrostaticsReport report = TabulateHydrostatics(study, request);
+  const HydrostaticsReport report =
+      TabulateHydrostatics(study, assembly, request);
 
   std::vector<Note> notes = study.Notes();
   for (Note& note : HydrostaticsNotes(report, env.decimal_symbol))

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,17 @@ TEST_F(HydrostaticsCommandTest, CsvAndTheNoWaterplaneNote) {
 }
 
 TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
+  // No draft may lie beyond 100 times the box's diagonal, plus its far
+  // corner's distance from the origin.
+  const double reach =
+      100 * std::sqrt(kL * kL + kB * kB + kH * kH) + std::max(kL, kH);
+  char reach_text[32];
+  std::snprintf(reach_text, sizeof reach_text, "%.6g", reach);
+  const std::string too_far =
+      std::string("--drafts lies too far from the geometry: at most ") +
+      reach_text +
+      " meters either way (100 times the diagonal of its box, beyond where "
+      "it lies).";
   struct Case {
     std::string drafts;
     std::string message;
@@ -287,6 +299,9 @@ TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
       {"0:1:-0.1", "--drafts 0:1:-0.1: the step must be positive."},
       {"2:1:0.1", "--drafts 2:1:0.1: FROM lies above TO."},
       {"0:1:0.0001", "--drafts 0:1:0.0001 makes more than 10000 rows."},
+      {"1e300:1e300:1", too_far},
+      {"-1e6:-1e6:1", too_far},
+      {"0:2000:500", too_far},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.drafts);
@@ -305,6 +320,8 @@ TEST_F(HydrostaticsCommandTest, BadRangesAreUsageErrors) {
       10000u,
       RunJson({"barge.stl", "--drafts", "0:0.9999:0.0001"})["rows"].size());
   EXPECT_EQ(1u, RunJson({"barge.stl", "--drafts", "1:1:1"})["rows"].size());
+  // Rows below the keel and far above the top are within reach.
+  EXPECT_EQ(3u, RunJson({"barge.stl", "--drafts", "-1:99:50"})["rows"].size());
   const ProgramRun missing = Run({"hydrostatics", "barge.stl"});
   EXPECT_EQ(2, missing.status);
   EXPECT_THAT(missing.err, HasSubstr("--drafts is required"));
@@ -468,21 +485,39 @@ TEST_F(HydrostaticsCommandTest, SampleYachtAgreesWithFloatAtADraft) {
   EXPECT_NEAR(floating["center_of_flotation_m"][0].get<double>(),
               row["lcf_m"].get<double>(), 1e-9);
 
-  // The rudder and the mast have no geometry: the notes say where each
-  // counts as submerged; above the hull's top there is no waterplane.
-  const ProgramRun notes = Run({"hydrostatics", "--drafts", "1:3:0.5"});
+  // Every body of the sample has geometry: only drafts above the masthead
+  // have no waterplane.
+  const ProgramRun sample = Run({"hydrostatics", "--drafts", "1:17:8"});
+  ASSERT_EQ(0, sample.status) << sample.err;
+  EXPECT_EQ(
+      "tarvenholm: note: nothing crosses the waterplane at the draft 17.0000 "
+      "meters (the assembly lies wholly below or above it, or touches it "
+      "only along an edge or a face): its waterplane figures are absent "
+      "there.\n",
+      sample.err);
+}
+
+// Bodies without geometry: the notes say at which drafts each counts as
+// submerged; above the barge's top there is no waterplane.
+TEST_F(HydrostaticsCommandTest, NotesOnPointBodies) {
+  Write("points.json", R"({"root": {"name": "Barge", "components": [
+    {"name": "Hull-1", "body": {"mesh": "barge.stl"}},
+    {"name": "Tank-1", "body": {"centroid": [5, 0, 1.25], "volume": 0.5}},
+    {"name": "Lamp-1", "body": {"centroid": [5, 0, 4], "volume": 0.01}}]}})");
+  const ProgramRun notes =
+      Run({"hydrostatics", "points.json", "--drafts", "1:3:0.5"});
   ASSERT_EQ(0, notes.status) << notes.err;
   EXPECT_EQ(
       "tarvenholm: note: nothing crosses the waterplane at the draft 3.0000 "
       "meters (the assembly lies wholly below or above it, or touches it "
       "only along an edge or a face): its waterplane figures are absent "
       "there.\n"
-      "tarvenholm: note: Mast-1 has no geometry to cut at the waterplane: its "
-      "centroid lies on or above the water at every draft, so it counts as "
-      "dry.\n"
-      "tarvenholm: note: Rudder-1 has no geometry to cut at the waterplane: "
-      "its whole volume counts as submerged at the drafts above 1.3500 "
-      "meters, where its centroid lies, and as dry below.\n",
+      "tarvenholm: note: Tank-1 has no geometry to cut at the waterplane: "
+      "its whole volume counts as submerged at the drafts above 1.2500 "
+      "meters, where its centroid lies, and as dry below.\n"
+      "tarvenholm: note: Lamp-1 has no geometry to cut at the waterplane: "
+      "its centroid lies on or above the water at every draft, so it counts "
+      "as dry.\n",
       notes.err);
 }
 

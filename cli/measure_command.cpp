@@ -63,7 +63,7 @@ std::string DrawingText(Study& study) {
 CLI::App* AddMeasureCommand(CLI::App& app, MeasureArgs& a) {
   CLI::App* cmd = app.add_subcommand(
       "measure", "Measure an assembly and print the report the dialog shows.");
-  AddFileAndSelection(cmd, a.file, a.select);
+  AddFileAndSelection(cmd, a.file, a.select, a.whole_assembly);
   AddQuietFlag(cmd, a.quiet);
   AddReportUnits(cmd, a.units, a.decimals);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);

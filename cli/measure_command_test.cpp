@@ -74,6 +74,10 @@ TEST_F(MeasureCommandTest, SaveKeepsTheSelectionTheFileWasReadWith) {
         "out.json"},
        "out.json",
        nullptr},
+      {{"measure", "boat.json", "--whole-assembly", "--marker", "--save",
+        "out.json"},
+       "out.json",
+       R"(["Hull-1"])"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args[c.args.size() - 3]);
@@ -94,6 +98,45 @@ TEST_F(MeasureCommandTest, SaveKeepsTheSelectionTheFileWasReadWith) {
       Run({"measure", "boat.json", "--marker", "--save", "boat.json"}).status);
   EXPECT_THAT(Run({"measure", "boat.json"}).out,
               ::testing::StartsWith("Mass = 2000.0000 kilograms\n"));
+}
+
+// --whole-assembly measures every body whatever the file selects, in each
+// measuring command, and cannot be given with --select.
+TEST_F(MeasureCommandTest, WholeAssemblyClearsTheSelectionForTheRun) {
+  Write("boat.json", kSelected);
+  struct Case {
+    std::vector<std::string> args;
+    double volume;  // m³: the hull's 2 selected, 2.5 with the keel
+  };
+  const Case kCases[] = {
+      {{"measure", "boat.json"}, 2},
+      {{"measure", "boat.json", "--whole-assembly"}, 2.5},
+      {{"float", "boat.json", "--whole-assembly"}, 2.5},
+      {{"stability", "boat.json", "--whole-assembly", "--heel", "0:0:1"}, 2.5},
+      {{"hydrostatics", "boat.json", "--whole-assembly", "--drafts", "3:3:1"},
+       2.5},
+      {{"hydrostatics", "boat.json", "--drafts", "3:3:1"}, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--format", "json", "--quiet"}) args.push_back(a);
+    const ProgramRun run = Run(args);
+    ASSERT_EQ(0, run.status) << run.err;
+    const Json j = Json::parse(run.out);
+    const double volume = c.args[0] == "measure" ? j["volume_m3"].get<double>()
+                          : c.args[0] == "hydrostatics"
+                              ? j["rows"][0]["volume_m3"].get<double>()
+                              : j["mass_kg"].get<double>() / 1000;
+    EXPECT_DOUBLE_EQ(c.volume, volume);
+  }
+  const ProgramRun both =
+      Run({"float", "boat.json", "--whole-assembly", "--select", "Keel-1"});
+  EXPECT_EQ(2, both.status);
+  EXPECT_EQ(
+      "tarvenholm: --whole-assembly cannot be given with --select; try "
+      "'tarvenholm float --help'\n",
+      both.err);
 }
 
 TEST_F(MeasureCommandTest, SaveAndDrawingRefuseWhatIsNoRegularFile) {

@@ -71,6 +71,11 @@ StudyOptions StudyOptionsOf(const MeasuringArgs& args,
         MeshUnitOfWord(*args.mesh_units).value_or(LengthUnit::kMetre);
   }
   if (args.select_given) options.input.select = args.select;
+  if (args.whole_assembly) {
+    if (args.select_given)
+      throw UsageError{"--whole-assembly cannot be given with --select."};
+    options.input.select = WholeAssembly();
+  }
   options.input.strict = args.strict;
   options.input.check_overlap = args.check_overlap;
   options.input.threads = ProcessorCount();

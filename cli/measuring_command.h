@@ -30,7 +30,8 @@ constexpr char kStandardStream[] = "-";
 struct MeasuringArgs {
   std::string file;  // kStandardStream: an assembly file on standard input
   std::vector<std::string> select;
-  bool select_given = false;  // --select replaces the document's selection
+  bool select_given = false;    // --select replaces the document's selection
+  bool whole_assembly = false;  // the whole assembly, whatever is selected
   std::optional<std::string> units;
   std::optional<int> decimals;
   std::optional<bool> suppressed;
@@ -52,7 +53,8 @@ std::optional<StepDeflection> ParseStepDeflection(const std::string& text);
 // processor the program may run on, its progress drawn on `progress`;
 // without the marker, geometry or triangulation, which each command
 // decides. FILE "-" is read from `env.in` here: raises kIo when it cannot
-// be read, kBadInput when it holds more than an assembly file may.
+// be read, kBadInput when it holds more than an assembly file may. Throws
+// UsageError for --whole-assembly with --select.
 StudyOptions StudyOptionsOf(const MeasuringArgs& args,
                             const ConsoleEnvironment& env,
                             ProgressLine& progress);

@@ -456,7 +456,10 @@ TEST_F(HydrostaticsColumnsTest, EveryColumnHoldsTheFigureItIsNamedFor) {
     HydrostaticsRequest request;
     for (double d : c.in_units)
       request.drafts.push_back(d / DisplayUnitsOf(units).length);
-    const HydrostaticTable table = TabulateHydrostatics(study, request).table;
+    FloatingAssembly assembly =
+        BuildFloatingAssembly(study, kSeaWaterDensity, "hydrostatics");
+    const HydrostaticTable table =
+        TabulateHydrostatics(study, assembly, request).table;
     ASSERT_EQ(c.in_units.size(), table.Rows.size());
 
     auto text_of = [&](Dimension dimension, double value) {

@@ -35,12 +35,17 @@ COMMANDS = ["measure", "float", "hydrostatics", "stability"]
 # there is no waterplane.
 BASE_ARGS = {"hydrostatics": ["--drafts", "0:2:0.25"]}
 
-# The barge's parts give no geometry and it is heavier than the sea water
-# its volume displaces: it floats in denser water, as points only.
+# What a command needs beyond BASE_ARGS on one example; the catamaran's
+# whole assembly floats on both hulls.
 EXAMPLE_ARGS = {
-    ("barge.json", "float"): ["--water-density", "2500"],
-    ("barge.json", "stability"): ["--water-density", "2500"],
+    ("catamaran.json", "float"): ["--whole-assembly"],
 }
+
+# Bodies with no geometry, floating at the jump of the one below the water:
+# nothing restores them.
+POINTS_JSON = """{"root": {"name": "Points", "components": [
+  {"name": "Float-1", "density": 500, "body": {"centroid": [0, 0, 0], "volume": 2}},
+  {"name": "Load-1", "density": 1000, "body": {"centroid": [0, 0, 1], "volume": 0.1}}]}}"""
 
 
 def has_sides(*sides):
@@ -52,13 +57,13 @@ def criterion_names(d):
             for c in d[side]["criteria"]]
 
 
-# (command, file, arguments, what the run is there to reach, a check that
-# its document reaches it, whether its document is the command's one to
-# break). A file of None is the built-in sample; a bare name is an example
-# or a file this test writes (box.step).
 # The sample's loading file, in the examples' folder the test is given.
 LOADING = "{examples}/sample-loading/loading.json"
 
+# (command, file, arguments, what the run is there to reach, a check that
+# its document reaches it, whether its document is the command's one to
+# break). A file of None is the built-in sample; a bare name is an example
+# or a file this test writes (box.step, points.json).
 VARIANTS = [
     ("measure", None, ["--units", "in"], "the inch unit set",
      lambda d: d["units"]["length"] == "inches", True),
@@ -74,7 +79,7 @@ VARIANTS = [
      lambda d: d["condition"]["gm_transverse_corrected_m"] is not None
      and any(l["kind"] == "tank" for l in d["condition"]["loads"]), False),
     ("float", None, ["--level"], "a level float", lambda d: d["equilibrium"] == "level", False),
-    ("float", "barge.json", ["--water-density", "2500"],
+    ("float", "points.json", [],
      "natural periods without a restoring stiffness",
      lambda d: d["natural_periods"]["roll_s"] is None, False),
     ("float", None, ["--heel", "10"], "a held heel",
@@ -115,7 +120,8 @@ VARIANTS = [
      has_sides("port"), False),
     ("stability", None, ["--heel", "-60:60:10"], "both sides", has_sides("starboard", "port"),
      False),
-    ("stability", None, ["--heel", "0:0:1"], "upright only: no side", has_sides(), False),
+    ("stability", None, ["--heel", "0:0:1"], "upright only: the whole curve's figures",
+     has_sides("starboard"), False),
     ("stability", None, ["--downflooding", "25"], "a downflooding angle below 30 degrees",
      lambda d: "Area 0 to the downflooding angle" in criterion_names(d)
      and d["starboard"]["area_30_limit_m_rad"] == 0, False),
@@ -328,6 +334,8 @@ def main():
     try:
         with open(os.path.join(tmp, "box.step"), "w") as f:
             f.write(box_step(2, 1, 0.5))
+        with open(os.path.join(tmp, "points.json"), "w") as f:
+            f.write(POINTS_JSON)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"))
         broken = {}
         for command, name, extra, purpose, reaches, mutate in runs:

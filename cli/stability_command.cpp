@@ -35,16 +35,17 @@ CLI::App* AddStabilityCommand(CLI::App& app, StabilityArgs& a) {
       "stability",
       "Heel the measured assembly with free sinkage and trim: the righting "
       "lever (GZ) curve, its figures and the intact-stability criteria.");
-  AddFileAndSelection(cmd, a.file, a.select);
+  AddFileAndSelection(cmd, a.file, a.select, a.whole_assembly);
   AddQuietFlag(cmd, a.quiet);
   AddTraversalFlags(cmd, a.suppressed, a.lightweight);
   AddGeometryOptions(cmd, a.density, a.mesh_units);
   AddCheckOverlapFlag(cmd, a.check_overlap);
   AddWaterDensityOption(cmd, a.water_density);
   cmd->add_option("--heel", a.heel,
-                  "heel angles in degrees, positive with starboard down "
-                  "(default 0:180:5, or -180:180:5 for an assembly that is "
-                  "not symmetric about its centre plane)")
+                  "heel angles to print, in degrees, positive with "
+                  "starboard down; the figures come from the whole curve "
+                  "whatever they are (default 0:180:5, or -180:180:5 for an "
+                  "assembly that is not symmetric about its centre plane)")
       ->check(CLI::Validator(
           [](std::string& text) {
             return ParseHeelRange(text)
@@ -207,7 +208,10 @@ int RunStability(const StabilityArgs& a, std::ostream& out, std::ostream& err,
   FloatingModel& heeling = assembly.model;
   heeling.Axes = ShipAxesOf(a.forward, a.up);
   if (a.keel_z) {
-    heeling.KeelHeight = *a.keel_z / DisplayUnitsOf(m.units_index).length;
+    const DisplayUnits units = DisplayUnitsOf(m.units_index);
+    CheckWithinReach("--keel-z", *a.keel_z, ReachOf(heeling) * units.length,
+                     units.length_name);
+    heeling.KeelHeight = *a.keel_z / units.length;
   }
 
   StabilityRequest request;

@@ -15,6 +15,7 @@
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -91,10 +93,12 @@ TEST_F(StabilityCommandTest, BoxBargeFollowsTheWallSidedFormula) {
   const double gm = 0.5 + bm - zg;
   EXPECT_TRUE(doc["symmetric"].get<bool>());
   EXPECT_NEAR(zg, doc["kg_m"].get<double>(), 1e-9);
-  int shown = 0;
+  // The asked rows, all wall-sided; the figures' rows (30°, 40°, the
+  // maximum, ...) lie past the deck edge.
+  int asked = 0;
   for (const Json& p : doc["points"]) {
-    if (p["kind"] == "auxiliary") continue;
-    ++shown;
+    if (p["kind"] != "asked") continue;
+    ++asked;
     const double phi = p["heel_deg"].get<double>() * kPi / 180;
     const double t = std::tan(phi);
     EXPECT_NEAR(std::sin(phi) * (gm + bm * t * t / 2), p["gz_m"].get<double>(),
@@ -102,7 +106,7 @@ TEST_F(StabilityCommandTest, BoxBargeFollowsTheWallSidedFormula) {
     EXPECT_NEAR(p["gz_m"].get<double>() + zg * std::sin(phi),
                 p["kn_m"].get<double>(), 1e-8);
   }
-  EXPECT_EQ(6, shown);
+  EXPECT_EQ(6, asked);
   EXPECT_NEAR(gm, doc["starboard"]["initial_gm_m"].get<double>(), 1e-6);
   EXPECT_FALSE(doc.contains("port"));
   EXPECT_EQ(6u, doc["starboard"]["criteria"].size());
@@ -256,11 +260,9 @@ TEST_F(StabilityCommandTest, TextTakesTheLocalesDecimalSymbol) {
   const ProgramRun point = Run(args);
   ASSERT_EQ(0, point.status) << point.err;
   const std::string drawn = Slurp(folder_ / "gz.svg");
-  // The curve ends at 40°, the criteria's angle, still rising.
-  EXPECT_THAT(point.err,
-              HasSubstr("tarvenholm: note: the largest GZ of the starboard "
-                        "side lies at the end of the curve, 40.0000 degrees: "
-                        "the lever may grow beyond it.\n"));
+  // The whole curve is solved, so its maximum is found past the asked
+  // range and no note says the lever may grow beyond its end.
+  EXPECT_THAT(point.err, Not(HasSubstr("the largest GZ")));
   env_["LC_ALL"] = "de_DE.UTF-8";
   const ProgramRun comma = Run(args);
   ASSERT_EQ(0, comma.status) << comma.err;
@@ -375,39 +377,118 @@ TEST_F(StabilityCommandTest, SampleYachtIsStableAndDrawn) {
   const double vanishing = doc["starboard"]["vanishing_heel_deg"].get<double>();
   EXPECT_GT(vanishing, 90);
   EXPECT_LT(vanishing, 180);
-  // At every angle the volume displaced carries the mass; degree by degree
-  // the curve passes heels where the trim brings Rudder-1's centroid onto
-  // the water: the jump it makes holds the mass, and a note says so.
+  // Every body of the sample has geometry: degree by degree, all the way
+  // over, the volume displaced carries the mass and no row is at a jump.
   const ProgramRun fine =
       Run({"stability", "--heel", "0:180:1", "--format", "json"});
   ASSERT_EQ(0, fine.status) << fine.err;
+  EXPECT_EQ("", fine.err);
   const Json fine_doc = Json::parse(fine.out);
-  int at_jump = 0;
+  const double volume = fine_doc["mass_kg"].get<double>() / 1025;
+  ASSERT_GE(fine_doc["points"].size(), 181u);
   for (const Json& p : fine_doc["points"]) {
     SCOPED_TRACE(p["heel_deg"].get<double>());
-    if (p["at_point_body_jump"].get<bool>()) {
-      ++at_jump;
-      EXPECT_LT(p["volume_m3"].get<double>(),
-                fine_doc["mass_kg"].get<double>() / 1025);
-    } else {
-      EXPECT_NEAR(fine_doc["mass_kg"].get<double>() / 1025,
-                  p["volume_m3"].get<double>(), 1e-6);
-    }
+    EXPECT_FALSE(p["at_point_body_jump"].get<bool>());
+    EXPECT_NEAR(volume, p["volume_m3"].get<double>(), 1e-9 * volume);
   }
-  EXPECT_GT(at_jump, 0);
-  EXPECT_THAT(fine.err,
-              HasSubstr("degrees no waterplane displaces the mass exactly: it "
-                        "falls inside the jump that Rudder-1 (no geometry) "
-                        "makes in the submerged volume, so those rows are at "
-                        "the jump, where the volume displaced is less than "
-                        "the mass needs.\n"));
   ASSERT_TRUE(fs::exists(folder_ / "yacht.svg"));
   EXPECT_EQ(
       0, std::system(("rsvg-convert -o '" + (folder_ / "yacht.png").string() +
                       "' '" + (folder_ / "yacht.svg").string() + "'")
                          .c_str()));
-  EXPECT_THAT(run.err, HasSubstr("Mast-1 has no geometry to cut at the "
-                                 "waterplane"));
+  EXPECT_EQ("", run.err);
+}
+
+// The figures come from the whole curve, 0 to 180 degrees, whatever range
+// is asked: each area within 1e-4 m·rad of a curve solved every quarter
+// degree, and every figure's angle a row of the table, its largest lever
+// that row's. A downflooding angle among the slope's angles leaves the GM
+// as it is and says so.
+TEST_F(StabilityCommandTest, FiguresFromTheWholeCurveWhateverTheRange) {
+  auto figures = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "stability");
+    for (const char* a : {"--format", "json", "--quiet"}) args.push_back(a);
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(0, run.status) << run.err;
+    return run.status == 0 ? Json::parse(run.out) : Json::object();
+  };
+  const Json fine = figures({"--heel", "0:180:0.25"})["starboard"];
+  const char* const kAreas[] = {"area_0_30_m_rad", "area_0_limit_m_rad",
+                                "area_30_limit_m_rad"};
+  for (const char* range : {"0:10:5", "0:1:1", "0:0:1", "0:180:5", "-5:5:5"}) {
+    SCOPED_TRACE(range);
+    const Json doc = figures({"--heel", range});
+    ASSERT_TRUE(doc.contains("starboard"));
+    const Json& side = doc["starboard"];
+    for (const char* area : kAreas) {
+      SCOPED_TRACE(area);
+      EXPECT_NEAR(fine[area].get<double>(), side[area].get<double>(), 1e-4);
+    }
+    EXPECT_NEAR(fine["initial_gm_m"].get<double>(),
+                side["initial_gm_m"].get<double>(), 1e-6);
+    std::vector<double> angles = {30, 40, side["max_gz_heel_deg"],
+                                  side["vanishing_heel_deg"]};
+    for (double angle : angles) {
+      SCOPED_TRACE(angle);
+      const auto row = std::find_if(
+          doc["points"].begin(), doc["points"].end(), [&](const Json& p) {
+            return p["heel_deg"].get<double>() == angle &&
+                   p["kind"] != "auxiliary";
+          });
+      ASSERT_NE(doc["points"].end(), row);
+      if (angle == side["max_gz_heel_deg"].get<double>()) {
+        EXPECT_EQ(side["max_gz_m"], (*row)["gz_m"]);
+      }
+    }
+  }
+  const double gm = fine["initial_gm_m"].get<double>();
+  for (const char* angle : {"1e-200", "1e-15", "0.1"}) {
+    SCOPED_TRACE(angle);
+    const ProgramRun run = Run({"stability", "--heel", "0:60:10",
+                                "--downflooding", angle, "--format", "json"});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_NEAR(gm,
+                Json::parse(run.out)["starboard"]["initial_gm_m"].get<double>(),
+                1e-6);
+    EXPECT_THAT(run.err, HasSubstr(std::string("the downflooding angle, ") +
+                                   angle + " degrees, lies among the angles"));
+  }
+}
+
+// A body without geometry at the barge's side, just above the water
+// upright: heeling puts its centroid under, and at the heels where the mass
+// falls inside the jump it makes, those rows stand at the jump, short of
+// the volume the mass needs, and a note says so.
+TEST_F(StabilityCommandTest, RowsAtAPointBodysJump) {
+  Write("sponson.json", R"({"title": "Barge", "density": 200,
+    "root": {"name": "Barge", "components": [
+      {"name": "Hull-1", "body": {"mesh": "box.stl", "units": "m"}},
+      {"name": "Ballast-1",
+       "body": {"centroid": [5, 0, 0.8], "volume": 0, "mass": 25000}},
+      {"name": "Sponson-1",
+       "body": {"centroid": [5, 1.9, 1.3], "volume": 4, "mass": 0}}]}})");
+  const ProgramRun run = Run(
+      {"stability", "sponson.json", "--heel", "0:40:1", "--format", "json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Json doc = Json::parse(run.out);
+  const double volume = doc["mass_kg"].get<double>() / 1025;
+  int at_jump = 0;
+  for (const Json& p : doc["points"]) {
+    SCOPED_TRACE(p["heel_deg"].get<double>());
+    if (p["at_point_body_jump"].get<bool>()) {
+      ++at_jump;
+      EXPECT_LT(p["volume_m3"].get<double>(), volume);
+    } else {
+      EXPECT_NEAR(volume, p["volume_m3"].get<double>(), 1e-9 * volume);
+    }
+  }
+  EXPECT_GT(at_jump, 0);
+  EXPECT_THAT(run.err,
+              HasSubstr("degrees no waterplane displaces the mass exactly: it "
+                        "falls inside the jump that Sponson-1 (no geometry) "
+                        "makes in the submerged volume, so those rows are at "
+                        "the jump, where the volume displaced is less than "
+                        "the mass needs.\n"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "base/error.h"
@@ -19,7 +20,19 @@ constexpr double kRadPerDeg = kPi / 180;
 
 // The step of the extra angles on each side of upright that the slope there
 // is read from.
-constexpr double kSlopeStepDeg = 0.25;
+constexpr double kSlopeStepDeg = kSlopeSpanDeg / 2;
+// The step of the grid the whole curve is solved on, whatever range is
+// asked, so that its figures and areas do not depend on that range.
+constexpr double kCurveStepDeg = 2.5;
+// The areas' reach, either way (degrees), and how far the cubic through the
+// curve may miss the solver's lever over one interval there (m·rad), the
+// narrowest interval halved and the rounds of halving.
+constexpr double kAreaReachDeg = 40;
+constexpr double kIntervalAreaError = 2.5e-6;
+constexpr double kNarrowestDeg = 1e-3;
+// Each round halves the grid's step where needed: four take it to 0.16°,
+// and bound the work on a faceted curve whose lever never settles.
+constexpr int kAreaRounds = 4;
 
 Vector3 Axpy(double t, const Vector3& a, const Vector3& b) {
   return {b.X + t * a.X, b.Y + t * a.Y, b.Z + t * a.Z};
@@ -163,11 +176,14 @@ double InitialSlope(const std::vector<CurvePoint>& points) {
             [](const CurvePoint& a, const CurvePoint& b) {
               return std::fabs(a.HeelDeg) < std::fabs(b.HeelDeg);
             });
+  // A node much nearer another than the slope's step (a downflooding angle
+  // of 1e-15 degrees, say) would make the polynomial meaningless.
   std::vector<CurvePoint> used;
   for (const CurvePoint& p : near) {
-    bool seen = false;
-    for (const CurvePoint& q : used) seen = seen || q.HeelDeg == p.HeelDeg;
-    if (!seen) used.push_back(p);
+    bool crowded = false;
+    for (const CurvePoint& q : used)
+      crowded = crowded || std::fabs(q.HeelDeg - p.HeelDeg) < kSlopeStepDeg / 2;
+    if (!crowded) used.push_back(p);
     if (used.size() == 5) break;
   }
   if (used.size() < 2) {
@@ -512,15 +528,11 @@ StabilityResult SolveStability(const FloatingModel& input,
   auto extras = [&](const std::vector<double>& asked) {
     std::vector<double> aux = {0, kSlopeStepDeg, 2 * kSlopeStepDeg,
                                -kSlopeStepDeg, -2 * kSlopeStepDeg};
-    std::vector<double> limits = {30, 40};
-    if (options.DownfloodingDeg) limits.push_back(*options.DownfloodingDeg);
-    for (double l : limits) {
-      if (std::any_of(asked.begin(), asked.end(),
-                      [](double a) { return a > 0; }))
-        aux.push_back(l);
-      if (std::any_of(asked.begin(), asked.end(),
-                      [](double a) { return a < 0; }))
-        aux.push_back(-l);
+    const bool port_asked =
+        std::any_of(asked.begin(), asked.end(), [](double a) { return a < 0; });
+    for (int k = 1; k * kCurveStepDeg <= 180; ++k) {
+      aux.push_back(k * kCurveStepDeg);
+      if (port_asked) aux.push_back(-k * kCurveStepDeg);
     }
     return aux;
   };
@@ -546,62 +558,78 @@ StabilityResult SolveStability(const FloatingModel& input,
     const double tol = 1e-9 * std::max(heeling.Reach(), 1e-9);
     result.Symmetric = std::fabs(g_s) <= tol && std::fabs(b_s) <= tol;
   }
-  if (asked.empty()) {
-    asked = DefaultHeels(result.Symmetric);
-    if (!result.Symmetric) batch(asked);
+  if (asked.empty()) asked = DefaultHeels(result.Symmetric);
+  // Not symmetric: both sides of the whole curve, whatever was asked.
+  if (!result.Symmetric) {
+    std::vector<double> other = asked;
+    for (int k = 1; k * kCurveStepDeg <= 180; ++k)
+      other.push_back(-k * kCurveStepDeg);
+    batch(other);
   }
   for (HeeledPosition& p : solved) {
     if (std::find(asked.begin(), asked.end(), p.HeelDeg) == asked.end())
       p.Origin = HeeledPosition::Kind::kAuxiliary;
   }
-  bool port = false, starboard = false;
+  // The sides the asked angles reach have figures, starboard when upright
+  // alone is asked, and both when the assembly is not symmetric.
+  bool port = !result.Symmetric, starboard = !result.Symmetric;
   for (double a : asked) {
     port = port || a < 0;
     starboard = starboard || a > 0;
   }
+  starboard = starboard || !port;
 
   auto curve = [&] {
     std::vector<CurvePoint> c;
     for (const HeeledPosition& p : solved) c.push_back({p.HeelDeg, p.GZ});
     return c;
   };
-  const double lowest = *std::min_element(asked.begin(), asked.end());
-  const double highest = *std::max_element(asked.begin(), asked.end());
   for (int round = 0; round < options.RefinementRounds; ++round) {
-    std::vector<double> more = RefinementAngles(curve());
-    // Only within the asked range.
-    more.erase(
-        std::remove_if(more.begin(), more.end(),
-                       [&](double a) { return a < lowest || a > highest; }),
-        more.end());
+    const std::vector<double> more = RefinementAngles(curve());
     if (more.empty()) break;
     // Between solved angles: each starts from its neighbours.
-    solve(more, HeeledPosition::Kind::kRefined, true);
+    solve(more, HeeledPosition::Kind::kAuxiliary, true);
   }
 
-  // Of the points refinement added near each crossing and peak, the table
-  // keeps the nearest; the others only shape the curve.
+  // Where the cubic between two solved angles misses the solver's lever at
+  // their middle, the areas miss it too: such intervals within the areas'
+  // reach are halved until the cubic holds there, so that each area stays
+  // within a ten-thousandth of a metre-radian of the solver's curve
+  // however sharp its turns (a hull lifting clear, a point body's jump).
   {
-    const std::vector<double> features = RefinementAngles(curve(), -1);
-    std::vector<bool> keep(solved.size(), false);
-    for (double angle : features) {
-      size_t best = solved.size();
-      for (size_t k = 0; k < solved.size(); ++k) {
-        if (solved[k].Origin != HeeledPosition::Kind::kRefined) continue;
-        if (best == solved.size() ||
-            std::fabs(solved[k].HeelDeg - angle) <
-                std::fabs(solved[best].HeelDeg - angle)) {
-          best = k;
+    std::set<std::pair<double, double>> settled;
+    for (int round = 0; round < kAreaRounds; ++round) {
+      std::vector<CurvePoint> sorted = curve();
+      std::sort(sorted.begin(), sorted.end(),
+                [](const CurvePoint& a, const CurvePoint& b) {
+                  return a.HeelDeg < b.HeelDeg;
+                });
+      std::vector<std::pair<double, double>> open;
+      std::vector<double> middles, predicted;
+      for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+        const double a = sorted[i].HeelDeg, b = sorted[i + 1].HeelDeg;
+        // The slope's own angles near upright are left as they are.
+        const bool slope = a >= -kSlopeSpanDeg && b <= kSlopeSpanDeg;
+        if (slope || a < -kAreaReachDeg || b > kAreaReachDeg ||
+            b - a < kNarrowestDeg || settled.count({a, b}))
+          continue;
+        open.push_back({a, b});
+        middles.push_back((a + b) / 2);
+        predicted.push_back(CurveValue(sorted, (a + b) / 2));
+      }
+      if (middles.empty()) break;
+      solve(middles, HeeledPosition::Kind::kAuxiliary, true);
+      for (size_t k = 0; k < open.size(); ++k) {
+        const auto at = std::find_if(
+            solved.begin(), solved.end(),
+            [&](const HeeledPosition& p) { return p.HeelDeg == middles[k]; });
+        const double width = (open[k].second - open[k].first) * kRadPerDeg;
+        if (at != solved.end() &&
+            std::fabs(at->GZ - predicted[k]) * width <= kIntervalAreaError) {
+          settled.insert({open[k].first, middles[k]});
+          settled.insert({middles[k], open[k].second});
         }
       }
-      if (best < solved.size() &&
-          std::fabs(solved[best].HeelDeg - angle) < 0.5) {
-        keep[best] = true;
-      }
-    }
-    for (size_t k = 0; k < solved.size(); ++k) {
-      if (solved[k].Origin == HeeledPosition::Kind::kRefined && !keep[k])
-        solved[k].Origin = HeeledPosition::Kind::kAuxiliary;
     }
   }
 
@@ -609,7 +637,6 @@ StabilityResult SolveStability(const FloatingModel& input,
             [](const HeeledPosition& a, const HeeledPosition& b) {
               return a.HeelDeg < b.HeelDeg;
             });
-  result.Points = solved;
   const std::vector<CurvePoint> sorted = curve();
   const double neutral = heeling.NeutralGm();
   if (starboard) {
@@ -618,6 +645,42 @@ StabilityResult SolveStability(const FloatingModel& input,
   }
   if (port)
     result.Port = AnalyseCurve(sorted, -1, options.DownfloodingDeg, neutral);
+
+  // Every angle a figure names is a row of the table: solved there when it
+  // is not already, the largest lever then the solver's own at its angle.
+  std::vector<double> figure_angles;
+  for (const auto& [figures, sign] :
+       {std::pair<std::optional<CurveFigures>*, int>{&result.Starboard, 1},
+        {&result.Port, -1}}) {
+    if (!*figures) continue;
+    const CurveFigures& f = **figures;
+    figure_angles.push_back(sign * f.MaxGZHeelDeg);
+    if (f.VanishingHeelDeg) figure_angles.push_back(sign * *f.VanishingHeelDeg);
+    if (f.EquilibriumHeelDeg)
+      figure_angles.push_back(sign * *f.EquilibriumHeelDeg);
+    figure_angles.push_back(sign * 30.0);
+    figure_angles.push_back(sign * f.AreaLimitDeg);
+  }
+  solve(figure_angles, HeeledPosition::Kind::kRefined, true);
+  for (HeeledPosition& p : solved) {
+    if (p.Origin == HeeledPosition::Kind::kAuxiliary &&
+        std::find(figure_angles.begin(), figure_angles.end(), p.HeelDeg) !=
+            figure_angles.end())
+      p.Origin = HeeledPosition::Kind::kRefined;
+  }
+  std::sort(solved.begin(), solved.end(),
+            [](const HeeledPosition& a, const HeeledPosition& b) {
+              return a.HeelDeg < b.HeelDeg;
+            });
+  for (const auto& [figures, sign] :
+       {std::pair<std::optional<CurveFigures>*, int>{&result.Starboard, 1},
+        {&result.Port, -1}}) {
+    if (!*figures) continue;
+    CurveFigures& f = **figures;
+    for (const HeeledPosition& p : solved)
+      if (p.HeelDeg == sign * f.MaxGZHeelDeg) f.MaxGZ = sign * p.GZ;
+  }
+  result.Points = solved;
   return result;
 }
 

@@ -16,8 +16,9 @@
 // the geometry), at the keel height (the lowest point along u unless given).
 //
 // Curve figures are pure functions of the points handed in; the angles are
-// solved in a few batches (the asked ones, then each round of refinement),
-// every batch's iterates sharing each pass over the geometry.
+// solved in a few batches (the asked ones with a grid over the whole curve,
+// each round of refinement, then the figures' own angles), every batch's
+// iterates sharing each pass over the geometry.
 
 #ifndef TARVENHOLM_HYDROSTATICS_STABILITY_H_
 #define TARVENHOLM_HYDROSTATICS_STABILITY_H_
@@ -32,6 +33,10 @@
 #include "hydrostatics/equilibrium.h"
 
 namespace tarvenholm {
+
+// The initial GM is read from the curve at angles within this many degrees
+// of upright.
+inline constexpr double kSlopeSpanDeg = 0.5;
 
 // One point of a GZ curve: heel in degrees, lever in metres.
 struct CurvePoint {
@@ -154,13 +159,16 @@ struct StabilityResult {
 std::vector<CurvePoint> CurveOf(const StabilityResult& result);
 
 // Heels the bodies of `input` (the bodies, G, the water, the axes and the
-// keel height as the free float takes them) through the angles and analyses
-// the curve, each batch of angles solved together by the free-equilibrium
-// solver with the heel held (hydrostatics/equilibrium.h). A body without
-// geometry heels as a point. Raises kBadInput for no bodies and the
-// solver's errors: a mass that is not positive, numbers that are not
-// finite, an assembly heavier than the water its volume displaces, a
-// position that does not converge.
+// keel height as the free float takes them) through the angles and the
+// whole curve, 0 to 180 degrees (and 0 to -180 when the assembly is not
+// symmetric or port angles are asked), and analyses it: the figures do not
+// depend on the angles asked, and each figure's angle is a kRefined point,
+// the largest lever that point's. Each batch of angles is solved together
+// by the free-equilibrium solver with the heel held
+// (hydrostatics/equilibrium.h). A body without geometry heels as a point.
+// Raises kBadInput for no bodies and the solver's errors: a mass that is not
+// positive, numbers that are not finite, an assembly heavier than the water its
+// volume displaces, a position that does not converge.
 StabilityResult SolveStability(const FloatingModel& input,
                                const StabilityOptions& options);
 

@@ -670,9 +670,11 @@ TEST(StabilitySolveTest, RefinedAnglesStartFromTheirNeighbours) {
     const StabilityResult plain = SolveStability(input, options);
     const int first = source->passes;
     // Three rounds of refinement, a handful of passes each: a fresh
-    // bracket would cost every round as much as the first batch.
+    // bracket would cost every round as much as the first batch. The
+    // halving for the areas and the figures' own rows are a few more
+    // batches, warm too, in both runs.
     EXPECT_LE(passes - first, 15);
-    EXPECT_LE(passes, 30);
+    EXPECT_LE(passes, 50);
     bool any = false;
     for (const HeeledPosition& p : refined.Points) {
       EXPECT_NEAR(c.mass / 1025, p.Volume, 1e-9 * c.mass / 1025);

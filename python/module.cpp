@@ -187,6 +187,17 @@ py::tuple MeshArrays(const TriangleList& triangles) {
   return py::make_tuple(vertices, faces);
 }
 
+// Raises kBadInput when `metres`, a draft or keel height `what` names, lies
+// beyond `reach` (ReachOf) either way.
+void CheckReach(const std::string& what, double metres, double reach) {
+  if (std::abs(metres) <= reach) return;
+  throw Error(ErrorKind::kBadInput,
+              what + " lies too far from the geometry: at most " +
+                  std::to_string(reach) +
+                  " m either way (100 times the diagonal of its box, beyond "
+                  "where it lies).");
+}
+
 // The triangles of `faces` over `vertices`. Raises kBadInput for arrays of
 // the wrong shape or a face naming a vertex that is not there.
 TriangleList MeshTriangles(const Vertices& vertices, const Faces& faces) {
@@ -324,7 +335,12 @@ class ScriptStudy {
       auto assembly = std::make_shared<FloatingAssembly>(
           BuildFloatingAssembly(*study_, water_density, "float"));
       assembly->model.Axes = AxesOf(forward, up);
-      if (keel_z) assembly->model.KeelHeight = *keel_z;
+      const double reach = ReachOf(assembly->model);
+      if (keel_z) {
+        CheckReach("keel_z", *keel_z, reach);
+        assembly->model.KeelHeight = *keel_z;
+      }
+      if (draft) CheckReach("draft", *draft, reach);
       FloatRequest request;
       request.draft = draft;
       request.level = level;
@@ -355,12 +371,16 @@ class ScriptStudy {
     SheetResult result;
     Run([&] {
       Measured();
+      FloatingAssembly assembly =
+          BuildFloatingAssembly(*study_, water_density, "hydrostatics");
+      const double reach = ReachOf(assembly.model);
+      for (double draft : drafts) CheckReach("a draft", draft, reach);
       HydrostaticsRequest request;
-      request.water_density = water_density;
       request.axes = AxesOf(forward, up);
       request.trim_deg = trim_deg;
       request.drafts = drafts;
-      const HydrostaticsReport report = TabulateHydrostatics(*study_, request);
+      const HydrostaticsReport report =
+          TabulateHydrostatics(*study_, assembly, request);
       std::vector<Note> notes = study_->Notes();
       for (Note& note : HydrostaticsNotes(report, "."))
         notes.push_back(std::move(note));
@@ -379,7 +399,10 @@ class ScriptStudy {
       FloatingAssembly assembly =
           BuildFloatingAssembly(*study_, water_density, "stability");
       assembly.model.Axes = AxesOf(forward, up);
-      if (keel_z) assembly.model.KeelHeight = *keel_z;
+      if (keel_z) {
+        CheckReach("keel_z", *keel_z, ReachOf(assembly.model));
+        assembly.model.KeelHeight = *keel_z;
+      }
       StabilityRequest request;
       request.heels_deg = heels_deg;
       request.downflooding_deg = downflooding_deg;

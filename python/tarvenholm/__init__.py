@@ -116,10 +116,19 @@ def _values(values, what, limit):
     return array.tolist()
 
 
+def _water_density(value):
+    value = _finite(value, "water_density")
+    if not 900 <= value <= 1300:
+        raise ArgumentError(
+            f"water_density must be from 900 (fresh water) to 1300 (brine) kg/m³, not {value!r}."
+        )
+    return value
+
+
 def _water(water_density, forward, up):
     """The water and the ship's axes every floating call takes."""
     return {
-        "water_density": _positive(water_density, "water_density"),
+        "water_density": _water_density(water_density),
         "forward": _word(forward, ("-x", "+x"), "forward"),
         "up": _word(up, ("+z", "+y"), "up"),
     }

@@ -171,9 +171,11 @@ def test_errors_are_the_console_s(examples, tmp_path):
 
 
 @needs_console
-def test_a_failure_after_the_measurement_is_the_console_s(examples):
-    # The barge is heavier than the water its volume displaces.
-    path = examples / "barge.json"
+def test_a_failure_after_the_measurement_is_the_console_s(tmp_path):
+    # A rock is heavier than the water its volume displaces.
+    path = tmp_path / "rock.json"
+    path.write_text('{"root": {"name": "Rock", "components": [{"name": "Rock-1", '
+                    '"density": 2500, "body": {"centroid": [0, 0, 0.5], "volume": 1}}]}}')
     s = tv.load(path)
     for command, call in (("float", s.float), ("stability", s.stability)):
         run = console(command, path)
@@ -233,6 +235,8 @@ def test_bad_meshes_and_arguments_raise():
     calls = [
         lambda: s.float(level=True, heel=5),
         lambda: s.float(water_density=0),
+        lambda: s.float(water_density=1e308),
+        lambda: s.stability(water_density=899.5),
         lambda: s.hydrostatics(drafts=(1, 0, 0.1)),
         lambda: s.hydrostatics(drafts=(0, 1, 0)),
         lambda: s.hydrostatics(drafts=[0.1, float("nan")]),
@@ -244,6 +248,18 @@ def test_bad_meshes_and_arguments_raise():
     for call in calls:
         with pytest.raises(tv.ArgumentError):
             call()
+
+    # Drafts and keel heights beyond 100 times the box's diagonal.
+    far = [
+        lambda: s.float(keel_z=1e308),
+        lambda: s.float(draft=1e9),
+        lambda: s.hydrostatics(drafts=[0.5, 1e300]),
+        lambda: s.stability(keel_z=1e6),
+    ]
+    for call in far:
+        with pytest.raises(tv.Error, match="too far from the geometry") as raised:
+            call()
+        assert raised.value.kind == "bad_input"
 
 
 def test_angles_and_drafts_take_arrays_or_ranges():
