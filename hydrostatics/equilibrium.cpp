@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "hydrostatics/equilibrium_stages.h"
 #include "hydrostatics/neutral.h"
+#include "mesh/slice_threads.h"
 
 namespace tarvenholm {
 
@@ -277,22 +279,44 @@ CheckedModel::CheckedModel(const FloatingModel& input) : input_(input) {
       points_.push_back(i);
       continue;
     }
-    bool finite = true;
-    faceting.StartMesh();
-    for (size_t s = 0; s < body.Geometry->SliceCount(); ++s) {
+    // The slices are scanned on the model's threads, each into its own
+    // scan, and taken together in slice order.
+    struct Scan {
+      Vector3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+      double mesh_lo = kInf;
+      bool finite = true;
+      FacetingBound faceting;
+    };
+    std::vector<Scan> scans(body.Geometry->SliceCount());
+    MeasureEachSlice(scans.size(), input.Threads, [&](size_t s) {
+      Scan& scan = scans[s];
       body.Geometry->VisitSlice(s, [&](const Triangle* t, size_t count) {
         for (size_t k = 0; k < count; ++k) {
-          faceting.Add(t[k]);
+          scan.faceting.Add(t[k]);
           for (const Vector3* p : {&t[k].A, &t[k].B, &t[k].C}) {
             if (!IsFinite(*p)) {
-              finite = false;
+              scan.finite = false;
               continue;
             }
-            extend(*p);
-            mesh_lo = std::min(mesh_lo, Dot(up, *p));
+            scan.lo = {std::min(scan.lo.X, p->X), std::min(scan.lo.Y, p->Y),
+                       std::min(scan.lo.Z, p->Z)};
+            scan.hi = {std::max(scan.hi.X, p->X), std::max(scan.hi.Y, p->Y),
+                       std::max(scan.hi.Z, p->Z)};
+            scan.mesh_lo = std::min(scan.mesh_lo, Dot(up, *p));
           }
         }
       });
+    });
+    bool finite = true;
+    faceting.StartMesh();
+    for (const Scan& scan : scans) {
+      finite = finite && scan.finite;
+      if (scan.lo.X <= scan.hi.X) {
+        extend(scan.lo);
+        extend(scan.hi);
+      }
+      mesh_lo = std::min(mesh_lo, scan.mesh_lo);
+      faceting.Merge(scan.faceting);
     }
     if (!finite)
       BadInput("Body " + name + " has a vertex that is not a finite point.");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -206,6 +207,35 @@ TEST(EquilibriumStagesTest, NewtonStepFromAKnownHeelReducesTheResidual) {
     EXPECT_NEAR(0, f[0], 1e-6 * BoxBarge::kMass);
     EXPECT_NEAR(0, f[1], 1e-6 * BoxBarge::kMass);
     EXPECT_NEAR(0, f[2], 1e-6 * BoxBarge::kMass);
+  }
+}
+
+// The faceting bound of a mesh read in slices on several threads, each
+// slice's bound merged in turn, is the bound of the mesh read whole: the
+// edges a slice saw once pair with the other slices'.
+TEST(EquilibriumStagesTest, FacetingBoundOfSlicesMergedIsTheWholeMesh) {
+  // Two facets turning by about 6° across their shared edge, one a slice.
+  const TriangleList hinge = {{{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}},
+                              {{1, 0, 0}, {0, 0, 0}, {0.5, -1, 0.1}}};
+  const TriangleList sphere = testing::MakeUvSphere({1, -2, 0.5}, 0.8, 48, 24);
+  struct Case {
+    const char* name;
+    const TriangleList* mesh;
+    size_t parts;  // triangle k goes to slice k % parts
+  };
+  const Case kCases[] = {
+      {"hinge", &hinge, 2}, {"sphere", &sphere, 2}, {"sphere", &sphere, 7}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.parts));
+    FacetingBound whole;
+    for (const Triangle& t : *c.mesh) whole.Add(t);
+    EXPECT_GT(whole.Gm(1), 1e-3);
+    std::vector<FacetingBound> slices(c.parts);
+    for (size_t k = 0; k < c.mesh->size(); ++k)
+      slices[k % c.parts].Add((*c.mesh)[k]);
+    FacetingBound merged;
+    for (const FacetingBound& slice : slices) merged.Merge(slice);
+    EXPECT_EQ(whole.Gm(1), merged.Gm(1));
   }
 }
 

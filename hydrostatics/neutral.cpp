@@ -49,21 +49,28 @@ void FacetingBound::Add(const Triangle& t) {
     const Vector3 d = Minus(q, p);
     const double length = std::sqrt(Dot(d, d));
     if (!(length > 0)) continue;
-    const Side side{unit, twice_area / length};
-    const Edge key = Less(p, q) ? Edge{p, q} : Edge{q, p};
-    const auto found = open_.find(key);
-    if (found == open_.end()) {
-      open_.emplace(key, side);
-      continue;
-    }
-    // The turn's sine stands in for it: within 2% up to kSmoothTurn.
-    if (Dot(found->second.normal, unit) >= std::cos(kSmoothTurn)) {
-      const Vector3 across = Cross(found->second.normal, unit);
-      largest_ = std::max(largest_, std::max(found->second.width, side.width) *
-                                        std::sqrt(Dot(across, across)) / 8);
-    }
-    open_.erase(found);
+    Pair(Less(p, q) ? Edge{p, q} : Edge{q, p}, Side{unit, twice_area / length});
   }
+}
+
+void FacetingBound::Merge(const FacetingBound& part) {
+  largest_ = std::max(largest_, part.largest_);
+  for (const auto& [key, side] : part.open_) Pair(key, side);
+}
+
+void FacetingBound::Pair(const Edge& key, const Side& side) {
+  const auto found = open_.find(key);
+  if (found == open_.end()) {
+    open_.emplace(key, side);
+    return;
+  }
+  // The turn's sine stands in for it: within 2% up to kSmoothTurn.
+  if (Dot(found->second.normal, side.normal) >= std::cos(kSmoothTurn)) {
+    const Vector3 across = Cross(found->second.normal, side.normal);
+    largest_ = std::max(largest_, std::max(found->second.width, side.width) *
+                                      std::sqrt(Dot(across, across)) / 8);
+  }
+  open_.erase(found);
 }
 
 double FacetingBound::Gm(double size) const {

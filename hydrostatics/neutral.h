@@ -32,6 +32,10 @@ class FacetingBound {
   // The triangles that follow are another mesh's.
   void StartMesh();
   void Add(const Triangle& triangle);
+  // Takes in what `part` found in other triangles of the same mesh (a
+  // slice of it read on another thread): its bound, and the edges it saw
+  // once, paired here with this one's.
+  void Merge(const FacetingBound& part);
   // The bound so far, at least a billionth of `size` (m) for the rounding
   // of the sums.
   double Gm(double size) const;
@@ -50,6 +54,10 @@ class FacetingBound {
     Vector3 normal;
     double width = 0;
   };
+  // Pairs `side`, a facet's on edge `key`, with the facet seen before on it,
+  // else keeps it until the edge's other facet comes.
+  void Pair(const Edge& key, const Side& side);
+
   std::unordered_map<Edge, Side, EdgeHash> open_;
   double largest_ = 0;
 };
